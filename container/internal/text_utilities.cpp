@@ -1,0 +1,50 @@
+// File existence test, right trim and split on one character, shared by the subsystems.
+#include "container/internal/text_utilities.h"
+
+#include <filesystem>
+#include <system_error>
+
+bool file_exists(std::string path)
+{
+    // The operating system sees a path only up to its first NUL, so such a name could only ever test a
+    // different path than the caller meant.
+    if (path.find('\0') != std::string::npos)
+        return false;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    if (!error)
+        return exists;
+    if (error == std::errc::filename_too_long)
+        return false;
+    // Any other failure (a loop of symbolic links, no permission to search a directory): let the
+    // standard test raise its own error for it.
+    return std::filesystem::exists(path);
+}
+
+void rtrim(std::string& text)
+{
+    // The white-space set of the C library's default locale, spelled out so that a locale another part of
+    // the process sets cannot change what is trimmed.
+    const auto is_space = [](unsigned char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    while (!text.empty() && is_space(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+}
+
+std::vector<std::string> split(std::string_view text, char delimiter)
+{
+    std::vector<std::string> pieces;
+    if (text.empty())
+        return pieces;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = text.find(delimiter, begin);
+        if (end == std::string_view::npos) {
+            pieces.emplace_back(text.substr(begin));
+            return pieces;
+        }
+        pieces.emplace_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+}

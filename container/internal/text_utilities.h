@@ -1,0 +1,17 @@
+// Small file and text helpers that the subsystems share but that are not part of the exported interface.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when a file or a directory exists at the path (symbolic links are followed). Absence, a missing
+// parent directory and a name the system cannot take give false; any other failure of the status query
+// raises std::filesystem::filesystem_error.
+bool file_exists(std::string path);
+
+// Removes trailing white space (blank, tab, newline, vertical tab, form feed, carriage return) in place.
+void rtrim(std::string& text);
+
+// Cuts the text at every delimiter; empty pieces are kept, and an empty text gives no piece at all.
+std::vector<std::string> split(std::string_view text, char delimiter);

@@ -1,0 +1,121 @@
+/* The container-file library: named groups of cells holding named elements, stored in one SQLite file. */
+#ifndef ZUNTO_H
+#define ZUNTO_H
+
+/*
+ * Vocabulary. A container file holds element definitions (name, type, byte size of one value, own
+ * dimensions), cell definitions (an ordered list of element names) and groups (a cell name and one to
+ * five dimensions). Every cell of a group holds one value array of each element of the group's cell.
+ * Groups also carry named integer attributes. Names are at most ZUNTO_NAME_MAX characters.
+ *
+ * Every call returns 0 on success and a non-zero status on failure; Zunerr then gives a text that names
+ * the call, the group, the element and what was wrong. The last error is kept per thread.
+ *
+ * Handles. Crezun writes a handle (> 0) through its first argument; every other call takes the address
+ * of that handle. Handles are never reused within a process, so a call with the handle of a closed file
+ * fails cleanly instead of reaching another file.
+ *
+ * Index table. Getelt, Getels and Putelt take a table of up to ZUNTO_MAX_RANGES rows of three integers
+ * {start, end, step}. The table ends at the first row whose three values are all 0, or after
+ * ZUNTO_MAX_RANGES rows; callers pass a zero-filled table of ZUNTO_MAX_RANGES rows and fill the rows
+ * they use. With a group of D dimensions and R rows:
+ *   - R <= D: the rows select indexes of the first R group dimensions; the remaining dimensions take
+ *     index 1. All values of the element are returned for each selected cell.
+ *   - R == D + 1: the first D rows select cells, the last row selects positions (1-based) within the
+ *     element's value array of each cell.
+ * A range counts (end - start) / step + 1 indexes; a count of 0 selects nothing and succeeds. A start
+ * below 1, a step below 1 or a negative count is refused.
+ *
+ * Value order: selected cells in index order with the first range's index varying fastest; each cell's
+ * selected values in order before the next cell's. Numbers are 32-bit integers ("INTEGER") or 32-bit
+ * floats ("REAL"); texts ("CHARACTER") are fixed-width byte slots, unwritten slots read as NULs.
+ *
+ * Growing groups. The last dimension of a group may be declared with size 0: it grows as cells are
+ * written. Inqmxi reports the highest written index of a group's last dimension (0 before any write).
+ * Reading past it is refused. Unwritten cells below it read as zeros.
+ *
+ * Durability. Writes become visible to other handles and processes, and durable, at Flsdef, Flsdat or
+ * Clszun; everything written between two of those calls is committed as one unit, so a process that is
+ * killed part-way leaves the file as it stood at its last flush. Several handles, in one process or in
+ * several, may have a file open at once; a writer waits at most a few seconds for another writer's
+ * flush and otherwise fails with a "locked" error. Whenever no handle is open, the file is a single
+ * self-contained file.
+ */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZUNTO_NAME_MAX 16     /* longest name of a group, cell, element or attribute */
+#define ZUNTO_NAME_BUF 17     /* a name slot: ZUNTO_NAME_MAX characters and a NUL */
+#define ZUNTO_MAX_RANGES 5    /* rows of an index table, and most dimensions of a group or element */
+#define ZUNTO_TEXT_BUF 17     /* type, quantity and unit texts of Inqelm, attribute name of Inqfia */
+#define ZUNTO_DESC_BUF 65     /* description text of Inqelm */
+#define ZUNTO_ERROR_BUF 1024  /* the last error text, NUL included */
+
+/* Opens a file. mode 'r': read only; 'u': read and write; 'c': read and write, creating an empty
+ * container when nothing exists at the path (an existing file is never truncated). The definition
+ * file must be the data file; coding is ignored. */
+int Crezun(int *handle, const char *data_file, const char *def_file, char coding, char mode);
+int Clszun(int *handle);
+/* Both commit what was written since the last flush. */
+int Flsdef(int *handle);
+int Flsdat(int *handle);
+
+/* Group inquiry: cell name (ZUNTO_NAME_BUF), dimension count in/out (in: room in dims and order; out:
+ * the group's dimension count), dimension sizes (0 for a growing dimension) and the order 1..n. */
+int Inqgrp(int *handle, const char *group, char *cell, int *ndim, int *dims, int *order);
+/* Element inquiry: type "INTEGER", "REAL" or "CHARACTER" (ZUNTO_TEXT_BUF), byte size of one value (a
+ * text's width), quantity and unit (ZUNTO_TEXT_BUF), description (ZUNTO_DESC_BUF), own dimension count
+ * in/out as for Inqgrp, own dimension sizes. */
+int Inqelm(int *handle, const char *element, char *type, int *nbytes, char *quantity, char *unit,
+           char *description, int *ndim, int *dims);
+/* Element names of a cell into slots of ZUNTO_NAME_BUF characters. count in: the slots available;
+ * out: the number of names the cell holds (only the first "in" of them are written). */
+int Inqcel3(int *handle, const char *cell, int *count, char *names);
+/* Group iteration in definition order: name and cell name of the first or next group, each
+ * ZUNTO_NAME_BUF. Inqnxt fails after the last group. */
+int Inqfst(int *handle, char *group, char *cell);
+int Inqnxt(int *handle, char *group, char *cell);
+/* Name (ZUNTO_TEXT_BUF) and value of a group's first integer attribute. */
+int Inqfia(int *handle, const char *group, char *attribute, int *value);
+/* Highest written index of the group's last dimension. */
+int Inqmxi(int *handle, const char *group, int *max_index);
+
+/* Reads the selected values into buffer. buffer_size in: the buffer's size in bytes, reads stop there;
+ * out: the bytes delivered. order is the user order {1, 2, 3, 4, 5}; only that order is supported. */
+int Getelt(int *handle, const char *group, const char *element, const int *index_table, const int *order,
+           int *buffer_size, void *buffer);
+/* Getelt for text elements. */
+int Getels(int *handle, const char *group, const char *element, const int *index_table, const int *order,
+           int *buffer_size, char *buffer);
+/* Writes the selected values from buffer, which must hold every value the index table selects. */
+int Putelt(int *handle, const char *group, const char *element, const int *index_table, const int *order,
+           const void *buffer);
+
+int Getiat(int *handle, const char *group, const char *attribute, int *value);
+/* Writes an integer attribute, creating it when the group lacks it. */
+int Putiat(int *handle, const char *group, const char *attribute, const int *value);
+
+/* The last error text of this thread into text (ZUNTO_ERROR_BUF); flag must be 0. */
+int Zunerr(int flag, char *text);
+
+/* Creating containers. These are this library's own calls, used by the installation builder, the
+ * stand-in simulators and tests. The definition calls take effect with the next flush, like writes. */
+
+/* Creates a new, empty container at path and opens it for writing; fails when anything exists there. */
+int zun_create(int *handle, const char *path);
+/* Defines an element. type is "INTEGER", "REAL" (nbytes must be 4) or "CHARACTER" (nbytes is the text
+ * width). ndim (1..ZUNTO_MAX_RANGES) own dimensions of sizes >= 1. Texts may be NULL. */
+int zun_define_element(int *handle, const char *name, const char *type, int nbytes, const char *quantity,
+                       const char *unit, const char *description, int ndim, const int *dims);
+/* Defines a cell holding count elements, names in slots of ZUNTO_NAME_BUF characters. */
+int zun_define_cell(int *handle, const char *name, int count, const char *elements);
+/* Defines a group of ndim (1..ZUNTO_MAX_RANGES) dimensions; only the last size may be 0 (growing). */
+int zun_define_group(int *handle, const char *name, const char *cell, int ndim, const int *dims);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

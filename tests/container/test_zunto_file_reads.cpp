@@ -1,0 +1,283 @@
+// Tests of the container file wrapper's element reads: value order, result sizes and refusals.
+#include "container/zunto_file.h"
+
+#include "container_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace container_test {
+namespace {
+
+class ContainerReadTest : public ContainerTest {
+protected:
+    void SetUp() override
+    {
+        ContainerTest::SetUp();
+        file = zunto_file(sample_copy(), true);
+        ASSERT_EQ(file.open(), 0);
+    }
+    void TearDown() override
+    {
+        file.close();
+        ContainerTest::TearDown();
+    }
+    zunto_file file;
+};
+
+// Runs the call and expects a zunto_exception of the wrapper itself with exactly this text.
+void expect_refusal(const std::function<void()>& call, const std::string& text)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no exception, expected: " << text;
+    } catch (const zunto_exception& e) {
+        EXPECT_EQ(std::string(e.what()), text);
+        EXPECT_EQ(e.file, nullptr);
+    }
+}
+
+using int_rows = std::vector<std::vector<int>>;
+using float_rows = std::vector<std::vector<float>>;
+using text_rows = std::vector<std::vector<std::string>>;
+
+TEST_F(ContainerReadTest, OneRangeNumericReadsFillTheResultFromItsStart)
+{
+    struct read_case {
+        const char* what;
+        const char* element;
+        zunto_uindex range;
+        std::size_t size;
+        std::vector<int> expected;
+    };
+    const std::vector<read_case> cases = {
+        {"all cells", "Count", {1, 3, 1}, 3, {1, 2, 3}},
+        {"entries beyond the range keep their contents", "Count", {1, 3, 1}, 5, {1, 2, 3, -1, -1}},
+        {"a step", "Count", {1, 3, 2}, 2, {1, 3}},
+        {"one cell", "Count", {3, 3, 1}, 1, {3}},
+        {"no cell", "Count", {1, 0, 1}, 0, {}},
+        {"every value of a two-value element", "Pair", {2, 3, 1}, 4, {20, 21, 30, 31}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> result(c.size, -1);
+        file.get_int_element("ITEMS", c.element, c.range, result);
+        EXPECT_EQ(result, c.expected) << c.what;
+    }
+    // One range over a two-dimensional group: the first dimension, at the second's index 1.
+    std::vector<float> values(2, -1);
+    file.get_float_element("SERIES", "Value", {1, 2, 1}, values);
+    EXPECT_EQ(values, (std::vector<float>{1, 2}));
+    values.assign(1, -1);
+    file.get_float_element("SERIES", "Value", zunto_file::single_elem_uindex, values);
+    EXPECT_EQ(values, (std::vector<float>{1}));
+}
+
+TEST_F(ContainerReadTest, OneRangeNumericReadsRefuseASmallResult)
+{
+    std::vector<int> ints(2, -1);
+    expect_refusal([&] { file.get_int_element("ITEMS", "Count", {1, 3, 1}, ints); },
+                   "get_int_element: resarray is too small");
+    EXPECT_EQ(ints, (std::vector<int>{-1, -1}));
+    std::vector<float> floats(1, -1);
+    expect_refusal([&] { file.get_float_element("SERIES", "Value", {1, 2, 1}, floats); },
+                   "get_float_element: resarray is too small");
+}
+
+TEST_F(ContainerReadTest, TwoRangeFloatReadsPlaceTheFirstRangeAlongTheRows)
+{
+    // SERIES holds 1..6 with the first index fastest: (1,1)=1, (2,1)=2, (1,2)=3, ...
+    float_rows result(2, std::vector<float>(3, -1));
+    file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, result, false);
+    EXPECT_EQ(result, (float_rows{{1, 3, 5}, {2, 4, 6}}));
+    // The same buffer taken as rows of the second range's values.
+    file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, result, true);
+    EXPECT_EQ(result, (float_rows{{1, 2, 3}, {4, 5, 6}}));
+    // Parts of both ranges.
+    float_rows part(1, std::vector<float>(2, -1));
+    file.get_float_element("SERIES", "Value", {2, 2, 1}, {2, 3, 1}, part, false);
+    EXPECT_EQ(part, (float_rows{{4, 6}}));
+}
+
+TEST_F(ContainerReadTest, TwoRangeReadsIntoALargerResultLeaveTheRestUntouched)
+{
+    // A result wider and longer than the ranges: values land by their range indexes, not by the result's
+    // shape, and nothing outside the ranges is written.
+    float_rows transposed(4, std::vector<float>(5, -1));
+    file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, transposed, false);
+    EXPECT_EQ(transposed, (float_rows{{1, 3, 5, -1, -1}, {2, 4, 6, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}}));
+
+    float_rows by_row(3, std::vector<float>(5, -1));
+    file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, by_row, true);
+    EXPECT_EQ(by_row, (float_rows{{1, 2, 3, -1, -1}, {4, 5, 6, -1, -1}, {-1, -1, -1, -1, -1}}));
+
+    int_rows pairs(4, std::vector<int>(3, -1));
+    file.get_int_element("ITEMS", "Pair", {1, 3, 1}, {1, 2, 1}, pairs);
+    EXPECT_EQ(pairs, (int_rows{{10, 11, -1}, {20, 21, -1}, {30, 31, -1}, {-1, -1, -1}}));
+}
+
+TEST_F(ContainerReadTest, TwoRangeIntegerReadsTakePositionsWithinCells)
+{
+    int_rows exact(3, std::vector<int>(2, -1));
+    file.get_int_element("ITEMS", "Pair", {1, 3, 1}, {1, 2, 1}, exact);
+    EXPECT_EQ(exact, (int_rows{{10, 11}, {20, 21}, {30, 31}}));
+    int_rows second_only(2, std::vector<int>(1, -1));
+    file.get_int_element("ITEMS", "Pair", {2, 3, 1}, {2, 2, 1}, second_only);
+    EXPECT_EQ(second_only, (int_rows{{21}, {31}}));
+}
+
+TEST_F(ContainerReadTest, TwoRangeReadsRefuseResultsThatDoNotFit)
+{
+    struct refusal_case {
+        const char* what;
+        std::function<void()> call;
+        std::string text;
+    };
+    int_rows few_int_rows(2, std::vector<int>(2));
+    int_rows narrow_ints(3, std::vector<int>(1));
+    int_rows no_int_rows;
+    float_rows few_float_rows(1, std::vector<float>(3));
+    float_rows narrow_floats(2, std::vector<float>(2));
+    float_rows ragged_floats{{0, 0, 0}, {0, 0, 0}, {0}};
+    float_rows no_float_rows;
+    text_rows few_text_rows(2, std::vector<std::string>(3));
+    text_rows ragged_texts{{"", "", ""}, {""}, {"", "", ""}};
+    text_rows no_text_rows;
+    const std::vector<refusal_case> cases = {
+        {"fewer rows than the first range", [&] { file.get_int_element("ITEMS", "Pair", {1, 3, 1}, {1, 2, 1}, few_int_rows); },
+         "get_int_element: resarray is too small"},
+        {"rows narrower than the second range", [&] { file.get_int_element("ITEMS", "Pair", {1, 3, 1}, {1, 2, 1}, narrow_ints); },
+         "get_int_element: resarray is too small"},
+        {"no rows", [&] { file.get_int_element("ITEMS", "Pair", {1, 0, 1}, {1, 2, 1}, no_int_rows); },
+         "get_int_element: the vector has no rows"},
+        {"float: fewer rows", [&] { file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, few_float_rows, false); },
+         "get_float_element: resarray is too small"},
+        {"float: narrower rows", [&] { file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, narrow_floats, true); },
+         "get_float_element: resarray is too small"},
+        {"float: a later row shorter than the first", [&] { file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, ragged_floats, false); },
+         "get_float_element: row 2 of the results vector holds 1 entries, fewer than the first row's 3"},
+        {"float: no rows", [&] { file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, no_float_rows, false); },
+         "get_float_element: the vector has no rows"},
+        {"text: fewer rows", [&] { file.get_string_element("ITEMS", "Labels", {1, 3, 1}, {1, 3, 1}, 0, few_text_rows); },
+         "get_string_element: results vector is too small"},
+        {"text: a later row shorter than the first", [&] { file.get_string_element("ITEMS", "Labels", {1, 2, 1}, {1, 1, 1}, 0, ragged_texts); },
+         "get_string_element: row 1 of the results vector holds 1 entries, fewer than the first row's 3"},
+        {"text: no rows", [&] { file.get_string_element("ITEMS", "Labels", {1, 1, 1}, {1, 3, 1}, 0, no_text_rows); },
+         "get_string_element: the vector has no rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refusal(c.call, c.text);
+    }
+    EXPECT_EQ(few_float_rows, (float_rows{{0, 0, 0}})) << "a refused read changes nothing";
+}
+
+TEST_F(ContainerReadTest, RangesTheLibraryCannotTakeAreRefusedBeforeTheCall)
+{
+    struct range_case {
+        zunto_uindex range;
+        std::string problem;
+    };
+    const std::vector<range_case> cases = {
+        {{1, 3, 0}, "index range {1, 3, 0} has a step below 1"},
+        {{1, 3, -2}, "index range {1, 3, -2} has a step below 1"},
+        {{5, 3, 1}, "index range {5, 3, 1} selects a negative number of indexes"},
+        {{9, 1, 3}, "index range {9, 1, 3} selects a negative number of indexes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        std::vector<int> ints(3);
+        std::vector<float> floats(3);
+        std::vector<std::string> texts(3);
+        int_rows int_table(3, std::vector<int>(3));
+        float_rows float_table(3, std::vector<float>(3));
+        text_rows text_table(3, std::vector<std::string>(3));
+        expect_refusal([&] { file.get_int_element("ITEMS", "Count", c.range, ints); }, "get_int_element: " + c.problem);
+        expect_refusal([&] { file.get_float_element("SERIES", "Value", c.range, floats); },
+                       "get_float_element: " + c.problem);
+        expect_refusal([&] { file.get_string_element("ITEMS", "Name", c.range, 0, texts); },
+                       "get_string_element: " + c.problem);
+        expect_refusal([&] { file.get_int_element("ITEMS", "Pair", {1, 1, 1}, c.range, int_table); },
+                       "get_int_element: " + c.problem);
+        expect_refusal([&] { file.get_float_element("SERIES", "Value", c.range, {1, 1, 1}, float_table, false); },
+                       "get_float_element: " + c.problem);
+        expect_refusal([&] { file.get_string_element("ITEMS", "Labels", c.range, {1, 1, 1}, 0, text_table); },
+                       "get_string_element: " + c.problem);
+    }
+    // The count is taken wide: bounds that would overflow 32 bits give a clear refusal, not a wrap.
+    std::vector<int> ints(1);
+    expect_refusal([&] { file.get_int_element("ITEMS", "Count", {INT32_MAX, INT32_MIN, 1}, ints); },
+                   "get_int_element: index range {2147483647, -2147483648, 1} selects a negative number of indexes");
+}
+
+TEST_F(ContainerReadTest, OneRangeTextReadsTrimAndClearEveryEntry)
+{
+    std::vector<std::string> names(3);
+    file.get_string_element("ITEMS", "Name", {1, 3, 1}, 0, names);
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    // Entries beyond the cells read come back empty.
+    std::vector<std::string> five(5, "stale");
+    file.get_string_element("ITEMS", "Name", {1, 3, 1}, 8, five);
+    EXPECT_EQ(five, (std::vector<std::string>{"alpha", "beta", "gamma", "", ""}));
+    // Every text of a three-text element.
+    std::vector<std::string> labels(3);
+    file.get_string_element("ITEMS", "Labels", {2, 2, 1}, 0, labels);
+    EXPECT_EQ(labels, (std::vector<std::string>{"b1", "b2", "b3"}));
+
+    std::vector<std::string> small(2);
+    try {
+        file.get_string_element("ITEMS", "Name", {1, 3, 1}, 0, small);
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "results vector is too small");
+    }
+    expect_refusal([&] { file.get_string_element("ITEMS", "Name", {1, 1, 1}, -1, small); },
+                   "get_string_element: text width -1 is negative");
+}
+
+TEST_F(ContainerTest, TextSlotsLoseTrailingBlanksAndNuls)
+{
+    const std::string path =
+        make_container("texts.dat", "LIST", {0}, {{"Tag", "CHARACTER", 8, 1}, {"Count", "INTEGER", 4, 1}});
+    zunto_file file(path, false);
+    ASSERT_EQ(file.open(), 0);
+    // Cell 1: "AB" and six blanks; cell 2 never written (eight NULs); cell 3: a text with inner blanks.
+    std::vector<std::string> first{"AB"};
+    file.write_string_elements("LIST", "Tag", {1, 1, 1}, 0, first);
+    std::vector<std::string> third{" a b"};
+    file.write_string_elements("LIST", "Tag", {3, 3, 1}, 0, third);
+    std::vector<std::string> texts(3, "stale");
+    file.get_string_element("LIST", "Tag", {1, 3, 1}, 0, texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"AB", "", " a b"}));
+    EXPECT_EQ(file.close(), 0);
+}
+
+TEST_F(ContainerReadTest, TwoRangeTextReadsTakePositionsWithinCells)
+{
+    text_rows labels(3, std::vector<std::string>(3));
+    file.get_string_element("ITEMS", "Labels", {1, 3, 1}, {1, 3, 1}, 0, labels);
+    EXPECT_EQ(labels, (text_rows{{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3"}}));
+    // A part of both ranges into a larger result: only the selected entries change.
+    text_rows part(3, std::vector<std::string>(4, "?"));
+    file.get_string_element("ITEMS", "Labels", {2, 3, 1}, {2, 3, 1}, 4, part);
+    EXPECT_EQ(part, (text_rows{{"b2", "b3", "?", "?"}, {"c2", "c3", "?", "?"}, {"?", "?", "?", "?"}}));
+}
+
+TEST_F(ContainerReadTest, LibraryFailuresOfReadsNameTheFile)
+{
+    std::vector<int> ints(3);
+    try {
+        file.get_int_element("NO_GROUP", "Count", {1, 3, 1}, ints);
+        FAIL() << "no exception";
+    } catch (const zunto_exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(file.get_filename() + ", Error:", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("NO_GROUP"), std::string::npos) << e.what();
+        EXPECT_EQ(e.file, &file);
+    }
+    // Reading past the highest written cell is the library's refusal.
+    float_rows series(2, std::vector<float>(4));
+    EXPECT_THROW(file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 4, 1}, series, false), zunto_exception);
+}
+
+} // namespace
+} // namespace container_test
