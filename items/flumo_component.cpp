@@ -1,0 +1,424 @@
+// Construction and completion of components from their type definitions, their channels and type data,
+// and the data side of the component calculation.
+#include "items/flumo_component.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "definitions/flumo_def.h"
+#include "items/flumo_node.h"
+#include "items/flumo_object_tag.h"
+#include "items/internal/connection_messages.h"
+
+namespace msg = flumo_connection_messages;
+
+const std::string flumo_component::_object_name = "FlumoComponent Object";
+
+namespace {
+constexpr const char* no_type_text = "empty";
+constexpr const char* pipe_type = "PIPE";
+constexpr const char* sensor_class = "SENSOR";
+// Calculated results below this value mean "not calculated": the property keeps its value.
+constexpr double no_result_limit = -1e20;
+constexpr float pi_float = 3.1415927f;
+} // namespace
+
+flumo_component::flumo_component(int key, std::string class_name, std::string class_sort_key,
+                                 std::string name_prefix, std::string name, flumo_type kind,
+                                 std::string physcomp_type, std::string type_name, flumo_def* def)
+    : flumo_item(key, std::move(class_name), std::move(class_sort_key), std::move(name_prefix), std::move(name),
+                 kind, std::move(type_name)),
+      component_tag(flumo_object_tag("FlumoComponent Object")),
+      physcomp_type(std::move(physcomp_type)),
+      def(def)
+{
+    initialize();
+}
+
+flumo_component::flumo_component(std::string class_sort_key, std::string name_prefix, flumo_type kind,
+                                 std::string physcomp_type, int num_common_specs, int num_oper_specs, int num_hcs,
+                                 int number_of_connect_points, bool controlable,
+                                 std::vector<std::string> core_quants,
+                                 std::unordered_map<std::string, flumo_property> properties,
+                                 std::string ctrl_input_type, std::string type_name, std::string default_mask,
+                                 std::string convert2component, flumo_def* def)
+    : flumo_item(std::move(class_sort_key), std::move(name_prefix), kind, std::move(default_mask),
+                 std::move(convert2component), std::move(type_name)),
+      component_tag(flumo_object_tag("FlumoComponent Object")),
+      physcomp_type(std::move(physcomp_type)),
+      num_common_specs(num_common_specs),
+      num_oper_specs(num_oper_specs),
+      num_hcs(num_hcs),
+      ctrl_input_type(std::move(ctrl_input_type)),
+      number_of_connect_points(number_of_connect_points),
+      controlable(controlable),
+      def(def)
+{
+    this->core_quants = std::move(core_quants);
+    this->properties = std::move(properties);
+    initialize();
+}
+
+flumo_component::flumo_component()
+    : flumo_item(0, no_type_text, no_type_text, no_type_text, no_type_text, flumo_type::physical, ""),
+      component_tag(flumo_object_tag("FlumoComponent Object")),
+      physcomp_type("NONE")
+{
+    throw std::runtime_error(msg::component_default_constructor);
+}
+
+flumo_component::flumo_component(flumo_component&& other) noexcept
+    : flumo_item(other),
+      component_tag(other.component_tag),
+      physcomp_type(std::move(other.physcomp_type)),
+      num_common_specs(other.num_common_specs),
+      num_oper_specs(other.num_oper_specs),
+      num_hcs(other.num_hcs),
+      angle(other.angle),
+      num_elements(other.num_elements),
+      max_input_channels(std::move(other.max_input_channels)),
+      min_input_channels(std::move(other.min_input_channels)),
+      input_channel_type(std::move(other.input_channel_type)),
+      output_channel_type(std::move(other.output_channel_type)),
+      nodes(std::move(other.nodes)),
+      input_sig_lines(std::move(other.input_sig_lines)),
+      output_sig_lines(std::move(other.output_sig_lines)),
+      ctrl_input_type(std::move(other.ctrl_input_type)),
+      number_of_connect_points(other.number_of_connect_points),
+      controlable(other.controlable),
+      comp_num(other.comp_num),
+      num_input_channels(other.num_input_channels),
+      num_output_channels(other.num_output_channels),
+      is_flipped(other.is_flipped),
+      def(other.def),
+      hcs_error(std::move(other.hcs_error))
+{
+}
+
+flumo_component::~flumo_component() = default;
+
+void flumo_component::initialize()
+{
+    const std::string key_text = class_sort_key;
+    if (def == nullptr)
+        throw std::invalid_argument(msg::component_without_definitions + key_text);
+    if (def->is_hydraulic_sort(key_text)) {
+        properties = def->get_type_properties(key_text);
+        const std::vector<int> counts = def->get_spec_counts(key_text);
+        num_common_specs = counts.at(0);
+        num_oper_specs = counts.at(1);
+        num_hcs = counts.at(2);
+        number_of_connect_points = def->get_h_node_count(key_text);
+        controlable = def->is_controllable(key_text);
+        ctrl_input_type = def->get_ctrl_input_type(key_text);
+        // Pipe-wide quantities (names not ending in a point number) get one series per pipe element.
+        for (auto& [description, property] : properties) {
+            if (!property.is_glo_quant() || description.empty())
+                continue;
+            const char last = description.back();
+            if (last < '1' || last > '9')
+                property.set_number_of_elements(num_elements);
+        }
+        core_quants = def->get_glob_core_quants(key_text);
+    } else if (def->is_control_class(key_text)) {
+        // Properties already there (a prototype's) keep their values.
+        for (auto& entry : def->load_ctrl_input_specs(key_text))
+            properties.insert(std::move(entry));
+        for (auto& entry : def->load_ctrl_output_specs(key_text))
+            properties.insert(std::move(entry));
+        num_input_channels = def->get_num_input_channels(key_text).at(0);
+        num_output_channels = def->get_num_output_channels(key_text).at(0);
+        min_input_channels = def->get_chanl_in_minsign(key_text);
+        max_input_channels = def->get_chanl_in_maxsign(key_text);
+        if (key_text == sensor_class)
+            number_of_connect_points = 1;
+    } else {
+        throw std::invalid_argument(fmt::format("{}{}{}{}", msg::unknown_class_sort, key_text,
+                                                msg::unknown_class_sort_key, key));
+    }
+}
+
+void flumo_component::set_angle(float value)
+{
+    angle = value;
+    modified = true;
+}
+
+bool flumo_component::is_pipe() const { return physcomp_type == pipe_type; }
+
+bool flumo_component::is_sensor() const
+{
+    return item_type == flumo_type::control && class_sort_key == sensor_class;
+}
+
+int flumo_component::get_number_hsc() const
+{
+    int count = 0;
+    for (const auto& entry : properties)
+        if (entry.second.get_property_type() == flumo_property_types::hcs)
+            ++count;
+    return count;
+}
+
+// ---- channels ----
+
+void flumo_component::check_input_channel(int channel) const
+{
+    if (channel < 1 || channel > num_input_channels)
+        throw std::invalid_argument(fmt::format("{}{}{}{}{}", get_complete_name_spec(), msg::invalid_channel, channel,
+                                                msg::number_of_inputs, num_input_channels));
+}
+
+int flumo_component::get_max_input_channels(int channel) const
+{
+    check_input_channel(channel);
+    if (static_cast<std::size_t>(channel) > max_input_channels.size())
+        throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
+    return max_input_channels[static_cast<std::size_t>(channel - 1)];
+}
+
+int flumo_component::get_min_input_channels(int channel) const
+{
+    check_input_channel(channel);
+    if (static_cast<std::size_t>(channel) > min_input_channels.size())
+        throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
+    return min_input_channels[static_cast<std::size_t>(channel - 1)];
+}
+
+std::string flumo_component::get_input_channel_type(int channel) const
+{
+    if (channel < 1 || channel > num_input_channels)
+        throw std::invalid_argument(fmt::format("{}{}{}{}{}", get_complete_name_spec(), msg::has_only,
+                                                num_input_channels, msg::and_not, channel));
+    // The model sets the channel types after it builds a control component; until then there are none.
+    if (static_cast<std::size_t>(channel) > input_channel_type.size())
+        throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
+    return input_channel_type[static_cast<std::size_t>(channel - 1)];
+}
+
+std::string flumo_component::get_output_channel_type(int channel) const
+{
+    if (channel < 1 || channel > num_output_channels)
+        throw std::invalid_argument(fmt::format("{}{}{}{}{}", get_complete_name_spec(), msg::has_only,
+                                                num_output_channels, msg::and_not, channel));
+    if (static_cast<std::size_t>(channel) > output_channel_type.size())
+        throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
+    return output_channel_type[static_cast<std::size_t>(channel - 1)];
+}
+
+std::string flumo_component::get_core_quants(int point) const
+{
+    if (core_quants.empty())
+        return {};
+    if (point < 0 || static_cast<std::size_t>(point) > core_quants.size())
+        throw std::invalid_argument(msg::core_point_out_of_range);
+    if (point == 0)
+        throw std::out_of_range(msg::core_point_out_of_range);
+    return core_quants[static_cast<std::size_t>(point - 1)];
+}
+
+// ---- component calculation ----
+
+int flumo_component::slot_of(const flumo_property& property) const
+{
+    return (property.get_property_spec_code() == 'C' ? 0 : num_common_specs) + property.get_index();
+}
+
+std::vector<float> flumo_component::get_his_values() const
+{
+    const int slots = num_common_specs + num_oper_specs;
+    std::vector<float> values(static_cast<std::size_t>(slots > 0 ? slots : 0), 0.0f);
+    if (values.empty())
+        return values;
+    for (const auto& [description, property] : properties) {
+        if (!property.is_input() || description == flumo_action_table_name)
+            continue;
+        const int slot = slot_of(property);
+        if (slot < 0 || slot >= slots)
+            throw std::runtime_error(fmt::format("{}{}{}", description, msg::slot_out_of_range, get_complete_name_spec()));
+        values[static_cast<std::size_t>(slot)] = property.get_spec_status() ? property.get_scalar_float() : flumo_unset_value;
+    }
+    return values;
+}
+
+std::vector<float> flumo_component::get_height_nodes() const
+{
+    std::vector<float> heights;
+    for (int point = 1; point <= number_of_connect_points; ++point) {
+        const auto found = nodes.find(point);
+        float height = flumo_unset_value;
+        if (found != nodes.end()) {
+            const flumo_property& elevation = found->second->get_const_property("Elevation");
+            if (elevation.get_spec_status())
+                height = elevation.get_scalar_float();
+        }
+        heights.push_back(height);
+    }
+    return heights;
+}
+
+table_data flumo_component::get_table_data()
+{
+    table_data data;
+    data.num_slots = num_common_specs + num_oper_specs;
+    const std::size_t slots = static_cast<std::size_t>(data.num_slots > 0 ? data.num_slots : 0);
+    data.first_column.assign(slots, nullptr);
+    data.second_column.assign(slots, nullptr);
+    data.column_lengths.assign(slots, 0);
+    for (auto& [description, property] : properties) {
+        if (!property.has_table() || description == flumo_action_table_name)
+            continue;
+        flumo_table& table = property.get_table();
+        const int base = property.get_property_spec_code() == 'C' ? 0 : num_common_specs;
+        for (const std::string& column_name : table.get_descriptions()) {
+            flumo_table_data* column = table.get_table_data(column_name);
+            if (column->table_type == 'S' || column->floats.empty())
+                continue;
+            const int slot = base + column->index;
+            if (slot < 0 || slot >= data.num_slots)
+                throw std::runtime_error(fmt::format("{}{}{}", column_name, msg::slot_out_of_range, get_complete_name_spec()));
+            auto& target = (column->table_type == 'T' && column->col_num == 1) ? data.second_column : data.first_column;
+            target[static_cast<std::size_t>(slot)] = column->floats.data();
+            data.column_lengths[static_cast<std::size_t>(slot)] = static_cast<int>(column->floats.size());
+        }
+    }
+    return data;
+}
+
+void flumo_component::set_hsc_results(std::vector<float> results)
+{
+    // Check every index first, so that a short result list changes nothing.
+    for (const auto& [description, property] : properties) {
+        if (property.get_property_type() != flumo_property_types::hcs)
+            continue;
+        const int index = property.get_index();
+        if (index < 0 || static_cast<std::size_t>(index) >= results.size())
+            throw std::invalid_argument(fmt::format("{}{}{}", description, msg::result_out_of_range, get_complete_name_spec()));
+    }
+    for (auto& [description, property] : properties) {
+        if (property.get_property_type() != flumo_property_types::hcs)
+            continue;
+        const float value = results[static_cast<std::size_t>(property.get_index())];
+        if (static_cast<double>(value) < no_result_limit)
+            continue;
+        property.set_scalar(value);
+    }
+    const auto count = properties.find("Pipe element count");
+    if (count != properties.end())
+        set_num_elements(static_cast<int>(count->second.get_scalar_float()));
+}
+
+void flumo_component::set_length_from_hsc(std::vector<float> input_values)
+{
+    const auto found = properties.find("Length");
+    if (found == properties.end())
+        return;
+    flumo_property& length = found->second;
+    const int slot = slot_of(length);
+    if (slot < 0 || static_cast<std::size_t>(slot) >= input_values.size())
+        throw std::invalid_argument(fmt::format("Length{}{}", msg::slot_out_of_range, get_complete_name_spec()));
+    const bool was_modified = length.is_modified();
+    length.set_scalar(input_values[static_cast<std::size_t>(slot)]);
+    length.set_modified(was_modified);
+}
+
+// ---- pipes ----
+
+void flumo_component::set_material_name(std::string value)
+{
+    if (!is_pipe())
+        throw std::runtime_error(get_complete_name_spec() + " is not a pipe");
+    if (value.size() > flumo_material_name_max_length)
+        throw std::length_error(msg::material_too_long);
+    material_name = std::move(value);
+    modified = true;
+}
+
+void flumo_component::set_num_elements(int count)
+{
+    // Check before changing anything: a negative count is refused by every property alike.
+    if (count < 0)
+        throw std::invalid_argument(fmt::format("{} cannot have {} elements", get_complete_name_spec(), count));
+    num_elements = count;
+    for (auto& entry : properties)
+        if (entry.second.is_glo_quant() && !entry.second.is_con_point_quant())
+            entry.second.set_number_of_elements(count);
+}
+
+float flumo_component::get_area()
+{
+    const std::string name = get_complete_name_spec();
+    auto require = [&](const char* description, const char* label) -> float {
+        const flumo_property& property = get_property(description);
+        if (!property.get_spec_status())
+            throw std::runtime_error(label + name + msg::not_filled_in_yet);
+        return property.get_scalar_float();
+    };
+    if (contains_property("Cross section") && get_property("Cross section").get_scalar_str() == "Rectangle") {
+        const float width = require("Inner width", "Inner width of component ");
+        const float height = require("Inner height", "Inner height of component ");
+        const float fillet = require("Fillet size", "Fillet size of component ");
+        return width * height - 2.0f * (fillet * fillet);
+    }
+    if (contains_property("Inner diameter")) {
+        const float diameter = require("Inner diameter", "Inner diameter of component ");
+        return diameter * diameter * pi_float * 0.25f;
+    }
+    throw std::runtime_error(name + msg::has_no_area);
+}
+
+// ---- sensors and dependent properties ----
+
+void flumo_component::fill_sensor_list(flumo_component measured, int point)
+{
+    if (def == nullptr)
+        throw std::invalid_argument(msg::component_without_definitions + class_sort_key);
+    std::vector<std::string> quantities;
+    if (point > measured.get_number_of_connnect_points()) {
+        // The sensor measures the component itself: its own output series, at their output positions.
+        if (measured.is_pipe())
+            quantities = def->get_sensor_quantities(measured.get_class_sort_key());
+        const std::size_t first = quantities.size();
+        quantities.resize(first + static_cast<std::size_t>(measured.get_number_of_outputs()));
+        for (const auto& [description, property] : measured) {
+            if (property.get_property_type() != flumo_property_types::hos)
+                continue;
+            const std::size_t position = first + static_cast<std::size_t>(property.get_hos_index());
+            if (property.get_hos_index() < 0 || position >= quantities.size())
+                throw std::runtime_error(fmt::format("Output {} of {} lies outside its output list", description,
+                                                     measured.get_complete_name_spec()));
+            quantities[position] = description;
+        }
+    } else {
+        quantities = def->get_sensor_quantities(measured.get_class_sort_key());
+    }
+    (*this)["Quantity"].set_list(std::move(quantities));
+}
+
+void flumo_component::fill_sensor_list(flumo_node measured)
+{
+    if (def == nullptr)
+        throw std::invalid_argument(msg::component_without_definitions + class_sort_key);
+    std::vector<std::string> quantities = def->get_sensor_quantities(measured.get_class_sort_key());
+    for (const auto& [description, property] : measured)
+        if (property.get_property_type() == flumo_property_types::nos)
+            quantities.push_back(description);
+    (*this)["Quantity"].set_list(std::move(quantities));
+}
+
+void flumo_component::set_related_property_pointers()
+{
+    for (auto& [description, property] : properties) {
+        const std::string dependency = property.get_list_dependency();
+        if (dependency.empty() || dependency == flumo_no_dependency)
+            continue;
+        const auto governing = properties.find(dependency);
+        if (governing == properties.end())
+            throw std::runtime_error(std::string(msg::dependency_property) + description + msg::dependency_on +
+                                     dependency + msg::dependency_missing);
+        property.set_related_property_pointer(&governing->second);
+    }
+}

@@ -1,0 +1,172 @@
+// The network component: a physical component (pipe, pump, valve, ...) or a control component (sensor,
+// controller, ...), with its type data, channels, connections and the data side of the component
+// calculation.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "items/flumo_item.h"
+
+class flumo_def;
+class flumo_node;
+class flumo_sig_line;
+
+// What the component-calculation library reads of a component's tables, one entry per input
+// specification slot. The pointers point into the component's own float columns: they stay valid while
+// those columns are not changed and the component lives.
+struct table_data {
+    std::vector<float*> first_column;  // per slot: the floats of a table's first column, or null
+    std::vector<float*> second_column; // per slot: the floats of a two-column table's second column, or null
+    std::vector<int> column_lengths;   // per slot: the number of floats behind the pointer, else 0
+    int num_slots = 0;                 // common plus operational specifications
+};
+
+// Ownership. A component owns its properties. `def` points at the model's definitions; the connection
+// maps point at nodes and signal lines of the model. None of these pointers is owned: the model keeps
+// them valid and releases the links (through the operations below) before it removes an item. Copies
+// point at the same nodes and lines as their source.
+//
+// Numbering: hydraulic connection points are 1 to get_number_of_connnect_points(); the control
+// connection point of a physical component is that number plus 1; input and output channels of a
+// control component are numbered from 1.
+class flumo_component : public flumo_item {
+public:
+    static const std::string _object_name; // "FlumoComponent Object"
+
+    flumo_component(int key, std::string class_name, std::string class_sort_key, std::string name_prefix,
+                    std::string name, flumo_type kind, std::string physcomp_type, std::string type_name,
+                    flumo_def* def);
+    // For the component prototypes of the definitions (key -999).
+    flumo_component(std::string class_sort_key, std::string name_prefix, flumo_type kind,
+                    std::string physcomp_type, int num_common_specs, int num_oper_specs, int num_hcs,
+                    int number_of_connect_points, bool controlable, std::vector<std::string> core_quants,
+                    std::unordered_map<std::string, flumo_property> properties, std::string ctrl_input_type,
+                    std::string type_name, std::string default_mask, std::string convert2component,
+                    flumo_def* def);
+    // Always throws: a component needs its type.
+    flumo_component();
+    flumo_component(const flumo_component& other) = default;
+    flumo_component(flumo_component&& other) noexcept;
+    flumo_component& operator=(const flumo_component& other) = default;
+    ~flumo_component() override;
+
+    std::uint64_t flm_get_hash() const { return component_tag; }
+
+    // Type data.
+    std::string get_physcomp_type() const { return physcomp_type; }
+    void set_physcomp_type(std::string value) { physcomp_type = std::move(value); }
+    int get_num_common_specs() const { return num_common_specs; }
+    int get_num_oper_specs() const { return num_oper_specs; }
+    int get_num_hcs() const { return num_hcs; }
+    int get_number_of_connnect_points() const { return number_of_connect_points; }
+    int get_num_input_channels() const { return num_input_channels; }
+    int get_num_output_channels() const { return num_output_channels; }
+    bool is_controlable() const { return controlable; }
+    int get_comp_num() const { return comp_num; }
+    void set_comp_num(int value) { comp_num = value; }
+    float get_angle() const { return angle; }
+    void set_angle(float value);
+    bool get_is_flipped() const { return is_flipped; }
+    void set_flipped(bool value) { is_flipped = value; }
+    std::string get_ctrl_input_type() const { return ctrl_input_type; }
+    void set_ctrl_input_type(std::string value) { ctrl_input_type = std::move(value); }
+    void set_max_input_channels(std::vector<int> value) { max_input_channels = std::move(value); }
+    void set_min_input_channels(std::vector<int> value) { min_input_channels = std::move(value); }
+    void set_input_channel_type(std::vector<std::string> value) { input_channel_type = std::move(value); }
+    void set_output_channel_type(std::vector<std::string> value) { output_channel_type = std::move(value); }
+    std::string get_hcs_error() const { return hcs_error; }
+    void set_hcs_error(std::string value) { hcs_error = std::move(value); }
+    bool has_hcs_error() const { return !hcs_error.empty(); }
+    int get_num_elements() const { return num_elements; }
+    bool is_pipe() const;
+    // Number of calculated-specification properties, counted in the property map.
+    int get_number_hsc() const;
+
+    // Channels, 1-based; a channel outside the component's channels is refused with std::invalid_argument.
+    int get_max_input_channels(int channel) const;
+    int get_min_input_channels(int channel) const;
+    std::string get_input_channel_type(int channel) const;
+    std::string get_output_channel_type(int channel) const;
+
+    // Core quantity of a 1-based connection point; empty for a component without core quantities.
+    std::string get_core_quants(int point) const;
+
+    // Connections. Each operation records or removes this component's side of a link only.
+    void connect(flumo_node& node, int point);
+    void connect(flumo_sig_line& line, int point, bool input_side);
+    void disconnect(flumo_node& node);
+    void disconnect(flumo_sig_line& line);
+    void disconnect(int point);
+    void disconnect(int point, bool input_side);
+    int get_connect_point(const flumo_item& item) const;
+    flumo_node& get_connected_node(int point) const;
+    std::vector<flumo_node*> get_connected_nodes() const;
+    std::vector<flumo_sig_line*> get_connected_sigline(int point, bool input_side) const;
+    bool is_node_connected(int point) const;
+    bool is_sigline_connected(int point, bool input_side) const;
+    bool has_valid_connections() const;
+    std::vector<int> get_unconnected_connection_points() const;
+    // The sensor's unconnected points, under the name the connectivity check uses.
+    std::vector<int> check_connectivity_sensor() const;
+
+    // Data side of the component calculation; values are the properties' stored values (no unit factor).
+    std::vector<float> get_his_values() const;
+    std::vector<float> get_height_nodes() const;
+    table_data get_table_data();
+    void set_hsc_results(std::vector<float> results);
+    void set_length_from_hsc(std::vector<float> input_values);
+
+    // Pipes.
+    void set_material_name(std::string value) override;
+    void set_num_elements(int count);
+    float get_area();
+    void fill_profile_table();
+    void change_profile_tab(std::string geometry_input, std::vector<float> global_values);
+
+    // Sensors and dependent properties.
+    void fill_sensor_list(flumo_component measured, int point);
+    void fill_sensor_list(flumo_node measured);
+    void set_related_property_pointers();
+
+private:
+    void initialize();
+    int slot_of(const flumo_property& property) const;
+    bool is_sensor() const;
+    void check_input_channel(int channel) const;
+
+    bool has_valid_connections_hydraulic_component() const;
+    bool has_valid_connections_control_component() const;
+    bool has_valid_connection_control_connection_point(int channel) const;
+    bool has_valid_connection_sensor() const;
+    std::vector<int> get_unconnected_connection_points_physical_component() const;
+    std::vector<int> get_unconnected_connection_points_control_component() const;
+    std::vector<int> get_unconnected_connection_points_sensor() const;
+
+    std::uint64_t component_tag;            // object tag of "FlumoComponent Object"
+    std::string physcomp_type;              // "Comp_type" of the type ("PIPE", ...); empty for control components
+    int num_common_specs = 0;               // "N_his_com"
+    int num_oper_specs = 0;                 // "N_his_ope"
+    int num_hcs = 0;                        // "N_hydr_calc_spec"
+    float angle = 0.0f;                     // diagram rotation in degrees, counter-clockwise
+    int num_elements = 0;                   // calculation elements of a pipe
+    std::vector<int> max_input_channels;    // per input channel (index channel - 1): most signal lines
+    std::vector<int> min_input_channels;    // per input channel: fewest signal lines; 0: optional channel
+    std::vector<std::string> input_channel_type;  // signal type per input channel
+    std::vector<std::string> output_channel_type; // signal type per output channel
+    std::unordered_map<int, flumo_node*> nodes;   // node per hydraulic connection point; non-owning
+    std::multimap<int, flumo_sig_line*> input_sig_lines;  // lines ending here, by channel or point; non-owning
+    std::multimap<int, flumo_sig_line*> output_sig_lines; // lines starting here, by channel or point; non-owning
+    std::string ctrl_input_type;            // signal type accepted at the control connection point
+    int number_of_connect_points = 1;       // hydraulic connection points; 1 for a sensor
+    bool controlable = false;               // "Comp_contrl_code" is -1
+    int comp_num = -999;                    // component number given by the case storage; -999: none yet
+    int num_input_channels = 0;             // "N_input_chanl"
+    int num_output_channels = 0;            // "N_output_chanl"
+    bool is_flipped = false;                // diagram symbol flipped horizontally
+    flumo_def* def = nullptr;               // the model's definitions; non-owning
+    std::string hcs_error;                  // error text of the last failed component calculation
+};

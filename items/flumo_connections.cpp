@@ -1,0 +1,236 @@
+// The component's side of its links to nodes and signal lines, the topology queries and the rules that
+// decide whether a component is properly connected.
+#include "items/flumo_component.h"
+
+#include <stdexcept>
+
+#include "items/flumo_node.h"
+#include "items/flumo_sig_line.h"
+#include "items/internal/connection_messages.h"
+
+namespace msg = flumo_connection_messages;
+
+void flumo_component::connect(flumo_node& node, int point)
+{
+    const bool accepted = node.get_item_type() == flumo_type::node &&
+                          (item_type == flumo_type::physical || is_sensor());
+    if (!accepted)
+        throw std::invalid_argument(msg::invalid_connection + get_complete_name_spec() + msg::and_text +
+                                    node.get_complete_name_spec());
+    // An occupied point keeps its node.
+    nodes.emplace(point, &node);
+    modified = true;
+}
+
+void flumo_component::connect(flumo_sig_line& line, int point, bool input_side)
+{
+    (input_side ? input_sig_lines : output_sig_lines).emplace(point, &line);
+    modified = true;
+}
+
+void flumo_component::disconnect(flumo_node& node)
+{
+    // A node may be registered at several points of one component; it is released from all of them, so
+    // that no point keeps a pointer to a node that no longer knows this component.
+    bool removed = false;
+    for (auto entry = nodes.begin(); entry != nodes.end();) {
+        if (entry->first != 0 && entry->second->get_key() == node.get_key()) {
+            entry = nodes.erase(entry);
+            removed = true;
+        } else {
+            ++entry;
+        }
+    }
+    if (!removed)
+        throw std::invalid_argument(msg::node_not_connected);
+    modified = true;
+}
+
+void flumo_component::disconnect(flumo_sig_line& line)
+{
+    // Only the named line is released: other lines that fan in to or out of the same channel keep
+    // their registration.
+    for (auto* side : {&input_sig_lines, &output_sig_lines}) {
+        for (auto entry = side->begin(); entry != side->end(); ++entry) {
+            if (entry->second->get_key() == line.get_key()) {
+                side->erase(entry);
+                modified = true;
+                return;
+            }
+        }
+    }
+    throw std::invalid_argument(msg::signal_line_text + line.get_complete_name_spec() + msg::line_not_connected);
+}
+
+void flumo_component::disconnect(int point)
+{
+    nodes.erase(point);
+    modified = true;
+}
+
+void flumo_component::disconnect(int point, bool input_side)
+{
+    (input_side ? input_sig_lines : output_sig_lines).erase(point);
+    modified = true;
+}
+
+int flumo_component::get_connect_point(const flumo_item& item) const
+{
+    const std::string wanted = item.get_complete_name_spec();
+    for (const auto& [point, node] : nodes)
+        if (node->get_complete_name_spec() == wanted)
+            return point;
+    for (const auto* side : {&input_sig_lines, &output_sig_lines})
+        for (const auto& [point, line] : *side)
+            if (line->get_complete_name_spec() == wanted)
+                return point;
+    throw std::runtime_error(wanted + msg::not_connected_to_component + get_complete_name_spec());
+}
+
+flumo_node& flumo_component::get_connected_node(int point) const
+{
+    if (point > number_of_connect_points)
+        throw std::invalid_argument(msg::point_above_count + get_complete_name_spec());
+    const auto found = nodes.find(point);
+    if (found == nodes.end())
+        throw std::invalid_argument(msg::no_node_at_point);
+    return *found->second;
+}
+
+std::vector<flumo_node*> flumo_component::get_connected_nodes() const
+{
+    std::vector<flumo_node*> result;
+    result.reserve(nodes.size());
+    for (const auto& entry : nodes)
+        result.push_back(entry.second);
+    return result;
+}
+
+std::vector<flumo_sig_line*> flumo_component::get_connected_sigline(int point, bool input_side) const
+{
+    const auto& side = input_side ? input_sig_lines : output_sig_lines;
+    std::vector<flumo_sig_line*> result;
+    if (side.empty())
+        return result;
+    if (side.lower_bound(point) == side.end())
+        throw std::invalid_argument(msg::no_lines_at_point);
+    const auto [first, last] = side.equal_range(point);
+    for (auto entry = first; entry != last; ++entry)
+        result.push_back(entry->second);
+    return result;
+}
+
+bool flumo_component::is_node_connected(int point) const { return nodes.count(point) != 0; }
+
+bool flumo_component::is_sigline_connected(int point, bool input_side) const
+{
+    return (input_side ? input_sig_lines : output_sig_lines).count(point) != 0;
+}
+
+// ---- validity rules ----
+
+bool flumo_component::has_valid_connections_hydraulic_component() const
+{
+    for (int point = 1; point <= number_of_connect_points; ++point) {
+        const auto found = nodes.find(point);
+        if (found == nodes.end() || found->second->is_disused())
+            return false;
+    }
+    return true;
+}
+
+bool flumo_component::has_valid_connection_control_connection_point(int channel) const
+{
+    if (get_min_input_channels(channel) == 0)
+        return true;
+    const auto [first, last] = input_sig_lines.equal_range(channel);
+    for (auto entry = first; entry != last; ++entry)
+        if (!entry->second->is_disused())
+            return true;
+    return false;
+}
+
+bool flumo_component::has_valid_connection_sensor() const
+{
+    const auto found = nodes.find(1);
+    if (found != nodes.end() && !found->second->is_disused())
+        return true;
+    return has_valid_connection_control_connection_point(1);
+}
+
+bool flumo_component::has_valid_connections_control_component() const
+{
+    if (is_sensor())
+        return has_valid_connection_sensor();
+    for (int channel = 1; channel <= num_input_channels; ++channel)
+        if (!has_valid_connection_control_connection_point(channel))
+            return false;
+    return true;
+}
+
+bool flumo_component::has_valid_connections() const
+{
+    if (item_type != flumo_type::physical && item_type != flumo_type::control)
+        throw std::runtime_error(get_complete_name_spec() + msg::not_physical_or_control);
+    if (disused)
+        return true;
+    return item_type == flumo_type::physical ? has_valid_connections_hydraulic_component()
+                                              : has_valid_connections_control_component();
+}
+
+std::vector<int> flumo_component::get_unconnected_connection_points() const
+{
+    if (has_valid_connections())
+        return {};
+    return item_type == flumo_type::physical ? get_unconnected_connection_points_physical_component()
+                                              : get_unconnected_connection_points_control_component();
+}
+
+std::vector<int> flumo_component::get_unconnected_connection_points_physical_component() const
+{
+    std::vector<int> points;
+    if (disused || has_valid_connections_hydraulic_component())
+        return points;
+    for (int point = 1; point <= number_of_connect_points; ++point) {
+        const auto found = nodes.find(point);
+        if (found == nodes.end() || found->second->is_disused())
+            points.push_back(point);
+    }
+    return points;
+}
+
+std::vector<int> flumo_component::get_unconnected_connection_points_control_component() const
+{
+    std::vector<int> points;
+    if (disused || has_valid_connections_control_component())
+        return points;
+    if (is_sensor())
+        return get_unconnected_connection_points_sensor();
+    for (int channel = 1; channel <= num_input_channels; ++channel)
+        if (get_min_input_channels(channel) != 0 && !has_valid_connection_control_connection_point(channel))
+            points.push_back(channel);
+    return points;
+}
+
+std::vector<int> flumo_component::get_unconnected_connection_points_sensor() const
+{
+    const auto node = nodes.find(1);
+    const auto [first, last] = input_sig_lines.equal_range(1);
+    if (node == nodes.end() && first == last)
+        return {1};
+    if (node != nodes.end() && node->second->is_disused())
+        return {1};
+    if (first != last) {
+        bool all_disused = true;
+        for (auto entry = first; entry != last; ++entry)
+            all_disused = all_disused && entry->second->is_disused();
+        if (all_disused)
+            return {1};
+    }
+    return {};
+}
+
+std::vector<int> flumo_component::check_connectivity_sensor() const
+{
+    return get_unconnected_connection_points_sensor();
+}

@@ -1,0 +1,360 @@
+// The item base: construction, key and names, stored texts, keywords, flags, messages and lookups.
+#include "items/flumo_item.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "items/flumo_item_limits.h"
+#include "items/flumo_object_tag.h"
+#include "items/internal/item_messages.h"
+
+namespace msg = flumo_item_messages;
+
+namespace {
+
+constexpr std::string_view item_object_name = "FlumoItem Object";
+
+// Refuses a text wider than the slot the case file keeps for it, so that a save never cuts it.
+void check_length(const std::string& text, std::size_t limit, const std::string& message)
+{
+    if (text.size() > limit)
+        throw std::length_error(message);
+}
+
+} // namespace
+
+const std::string flumo_item::_object_name{item_object_name};
+
+flumo_item::flumo_item(int key, std::string class_name, std::string class_sort_key, std::string name_prefix,
+                       std::string name, flumo_type kind, std::string type_name)
+    : item_tag(flumo_object_tag(item_object_name)),
+      item_type(kind),
+      name(std::move(name)),
+      key(key),
+      class_sort_key(std::move(class_sort_key)),
+      class_name(std::move(class_name)),
+      name_prefix(std::move(name_prefix)),
+      type_name(std::move(type_name))
+{
+}
+
+flumo_item::flumo_item(std::string class_sort_key, std::string name_prefix, flumo_type kind,
+                       std::string default_mask, std::string convert2component, std::string type_name)
+    : item_tag(flumo_object_tag(item_object_name)),
+      item_type(kind),
+      key(flumo_no_key),
+      class_sort_key(std::move(class_sort_key)),
+      name_prefix(std::move(name_prefix)),
+      default_mask(std::move(default_mask)),
+      convert2component(std::move(convert2component)),
+      type_name(std::move(type_name))
+{
+}
+
+flumo_item::~flumo_item() = default;
+
+flumo_type flumo_item::get_item_type() const { return item_type; }
+
+void flumo_item::set_name(std::string value)
+{
+    check_length(value, flumo_name_max_length, msg::name_too_long + value);
+    name = std::move(value);
+    modified = true;
+}
+
+void flumo_item::set_class_name(std::string value) { class_name = std::move(value); }
+void flumo_item::set_comp_key(int value) { key = value; }
+int flumo_item::get_key() const { return key; }
+int flumo_item::get_sequence_number() const { return sequence_number; }
+int flumo_item::get_group_index() const { return group_index; }
+int flumo_item::get_com_index() const { return com_index; }
+int flumo_item::get_oper_index() const { return oper_index; }
+bool flumo_item::is_disused() const { return disused; }
+
+bool flumo_item::has_keyword(const std::string& keyword) const
+{
+    return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
+}
+
+void flumo_item::remove_keyword(const std::string& keyword)
+{
+    const auto found = std::find(keywords.begin(), keywords.end(), keyword);
+    if (found == keywords.end())
+        throw std::invalid_argument(get_complete_name_spec() + msg::has_no_keyword + keyword);
+    keywords.erase(found);
+    modified = true;
+}
+
+void flumo_item::clear_keywords() { keywords.clear(); }
+
+bool flumo_item::is_modified() const
+{
+    if (modified)
+        return true;
+    // Only input changes count: outputs and calculated values change with every run.
+    return std::any_of(properties.begin(), properties.end(), [](const auto& entry) {
+        const flumo_property& property = entry.second;
+        return (property.is_input() && property.is_modified()) ||
+               (property.has_table() && property.get_table().is_modified());
+    });
+}
+
+bool flumo_item::is_new() const { return is_new_item; }
+
+bool flumo_item::is_action_table_used() const
+{
+    if (!has_action_table())
+        throw std::runtime_error(msg::no_action_table);
+    return use_action_table;
+}
+
+bool flumo_item::has_action_table() const
+{
+    return properties.contains(std::string(flumo_action_table_name));
+}
+
+void flumo_item::set_disused(bool value)
+{
+    disused = value;
+    modified = true;
+    for (auto& [description, property] : properties)
+        if (property.has_series())
+            property.set_disused(value);
+}
+
+void flumo_item::add_keyword(std::string keyword)
+{
+    keywords.push_back(std::move(keyword));
+    modified = true;
+}
+
+void flumo_item::set_modified(bool value) { modified = value; }
+
+void flumo_item::reset_modified()
+{
+    for (auto& [description, property] : properties)
+        property.set_modified(false);
+    modified = false;
+}
+
+void flumo_item::set_new(bool value) { is_new_item = value; }
+
+void flumo_item::set_use_action_table(bool value)
+{
+    if (!has_action_table())
+        throw std::runtime_error(msg::no_action_table);
+    use_action_table = value;
+    modified = true;
+}
+
+void flumo_item::set_comment(std::string value)
+{
+    check_length(value, flumo_comment_max_length, msg::comment_too_long + value);
+    comment = std::move(value);
+    modified = true;
+}
+
+void flumo_item::set_user_name(std::string value)
+{
+    check_length(value, flumo_user_name_max_length, msg::user_name_too_long + value);
+    user_name = std::move(value);
+    modified = true;
+}
+
+void flumo_item::set_date_mod(std::string value)
+{
+    check_length(value, flumo_date_mod_max_length, msg::date_mod_too_long);
+    date_mod = std::move(value);
+    modified = true;
+}
+
+void flumo_item::set_model_name(std::string value)
+{
+    if (item_type != flumo_type::physical)
+        throw std::runtime_error(msg::model_name_not_physical);
+    check_length(value, flumo_model_name_max_length, msg::model_name_too_long);
+    model_name = std::move(value);
+    modified = true;
+}
+
+void flumo_item::set_ref_id(std::string value)
+{
+    check_length(value, flumo_ref_id_max_length, msg::ref_id_too_long);
+    ref_id = std::move(value);
+    modified = true;
+}
+
+// Only pipes have a material; the component class accepts it for them.
+void flumo_item::set_material_name(std::string)
+{
+    throw std::runtime_error(get_complete_name_spec() + msg::not_a_pipe);
+}
+
+void flumo_item::set_sequence_number(int value)
+{
+    sequence_number = value;
+    modified = true;
+}
+
+void flumo_item::set_group_index(int value) { group_index = value; }
+void flumo_item::set_com_index(int value) { com_index = value; }
+void flumo_item::set_oper_index(int value) { oper_index = value; }
+
+std::string flumo_item::get_key_as_string() const
+{
+    if (key == flumo_no_key)
+        return std::string(flumo_unreferenced_key);
+    char letter = 'X';
+    switch (item_type) {
+    case flumo_type::physical: letter = 'H'; break;
+    case flumo_type::control: letter = 'C'; break;
+    case flumo_type::node: letter = 'N'; break;
+    case flumo_type::signal_line: letter = 'S'; break;
+    }
+    return fmt::format("{}{:0>7}", letter, key);
+}
+
+std::string flumo_item::get_name() const { return name; }
+std::string flumo_item::get_name_prefix() const { return name_prefix; }
+std::string flumo_item::get_complete_name_spec() const { return name_prefix + " " + name; }
+std::string flumo_item::get_class_sort_key() const { return class_sort_key; }
+std::string flumo_item::get_comp_type() const { return comp_type; }
+std::string flumo_item::get_comment() const { return comment; }
+std::string flumo_item::get_user_name() const { return user_name; }
+std::string flumo_item::get_date_mod() const { return date_mod; }
+std::string flumo_item::get_model_name() const { return model_name; }
+std::string flumo_item::get_ref_id() const { return ref_id; }
+std::string flumo_item::get_material_name() const { return material_name; }
+std::vector<std::string> flumo_item::get_keywords() const { return keywords; }
+std::vector<float> flumo_item::get_position() const { return position; }
+
+void flumo_item::set_position(std::vector<float> value)
+{
+    // Readers of a position take its x and y without a test (midpoints, the case file's two floats).
+    if (value.size() < 2)
+        throw std::invalid_argument(msg::short_position);
+    position = std::move(value);
+    modified = true;
+}
+
+std::string flumo_item::get_class_name() const { return class_name; }
+
+bool flumo_item::contains_property(const std::string& description) const
+{
+    return properties.contains(description);
+}
+
+const flumo_property& flumo_item::get_const_property(const std::string& description) const
+{
+    const auto found = properties.find(description);
+    if (found == properties.end())
+        throw std::invalid_argument(msg::property_missing + description);
+    // A species quantity beyond the case's species count exists in the type but not in this case.
+    if (number_of_species != nullptr && found->second.get_species_number() > *number_of_species)
+        throw std::invalid_argument(fmt::format("Flumo case only has {} {} is not existing in this case",
+                                                *number_of_species, description));
+    return found->second;
+}
+
+flumo_property& flumo_item::get_property(const std::string& description)
+{
+    return const_cast<flumo_property&>(get_const_property(description));
+}
+
+void flumo_item::add_message(std::string text, char type, float time)
+{
+    messages.push_back(flumo_message{std::move(text), type, time});
+}
+
+void flumo_item::clear_messages() { messages.clear(); }
+
+std::vector<std::string> flumo_item::get_messages() const
+{
+    std::vector<std::string> texts;
+    texts.reserve(messages.size());
+    for (const auto& message : messages)
+        texts.push_back(message.text);
+    return texts;
+}
+
+std::vector<float> flumo_item::get_message_time() const
+{
+    std::vector<float> times;
+    times.reserve(messages.size());
+    for (const auto& message : messages)
+        times.push_back(message.time);
+    return times;
+}
+
+std::vector<char> flumo_item::get_message_type() const
+{
+    std::vector<char> types;
+    types.reserve(messages.size());
+    for (const auto& message : messages)
+        types.push_back(message.type);
+    return types;
+}
+
+std::vector<flumo_message> flumo_item::get_all_messages() const { return messages; }
+
+void flumo_item::add_data_from_template(std::unordered_map<std::string, flumo_prop_template> entries)
+{
+    for (auto& [description, entry] : entries)
+        if (contains_property(description))
+            get_property(description).set_value_from_template({description, entry});
+}
+
+std::string flumo_item::get_default_mask() const { return default_mask; }
+void flumo_item::set_default_mask(std::string value) { default_mask = std::move(value); }
+void flumo_item::set_convert2component(std::string value) { convert2component = std::move(value); }
+std::string flumo_item::get_type_name() const { return type_name; }
+std::uint64_t flumo_item::flm_get_hash_item() const { return item_tag; }
+
+int flumo_item::get_number_of_species() const
+{
+    if (number_of_species == nullptr)
+        throw std::runtime_error(get_complete_name_spec() + msg::no_species_count);
+    return *number_of_species;
+}
+
+void flumo_item::set_number_of_species(const int* count) { number_of_species = count; }
+
+void flumo_item::copy_input(const flumo_item& other)
+{
+    if (other.has_action_table())
+        use_action_table = other.is_action_table_used();
+    for (const auto& [description, property] : other.properties)
+        if (property.get_spec_status() && contains_property(description))
+            get_property(description).copy_data(property);
+}
+
+int flumo_item::get_number_of_outputs() const
+{
+    return static_cast<int>(std::count_if(properties.begin(), properties.end(),
+                                          [](const auto& entry) { return entry.second.has_series(); }));
+}
+
+void flumo_item::add_lines_info(std::string line_key) { line_info.push_back(std::move(line_key)); }
+std::vector<std::string> flumo_item::get_all_line_info() const { return line_info; }
+
+flumo_property& flumo_item::operator[](const std::string& description) { return properties[description]; }
+flumo_property& flumo_item::operator[](std::string&& description) { return properties[std::move(description)]; }
+
+std::vector<flumo_property*> flumo_item::get_all_properties()
+{
+    std::vector<flumo_property*> all;
+    all.reserve(properties.size());
+    for (auto& [description, property] : properties)
+        all.push_back(&property);
+    return all;
+}
+
+std::string flumo_item::get_convert2component() const { return convert2component; }
+
+void flumo_item::clear_output_pointers()
+{
+    for (auto& [description, property] : properties)
+        property.clear_output_pointers();
+}

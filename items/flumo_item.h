@@ -1,0 +1,166 @@
+// The base of every network item: identity, texts, flags, keywords, properties, messages and validation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "items/flumo_item_limits.h"
+#include "items/flumo_message.h"
+#include "items/flumo_module.h"
+#include "items/flumo_prop_template.h"
+#include "items/flumo_property.h"
+#include "items/flumo_property_map.h"
+#include "items/flumo_type.h"
+
+// Items are owned by value by the model's maps and copied from the type prototypes of the definitions.
+// An item owns its properties (and through them their tables); `number_of_species` points at the
+// model's species count and is not owned. An item never calls the model.
+//
+// Copying copies every field; the links between the item's own properties are re-pointed at the copy's
+// properties (see flumo_property_map), so no copy keeps pointing into the item it came from. There is
+// no move constructor: a move copies, as a subclass's move copies its item part.
+class flumo_item {
+public:
+    using property_map = flumo_property_map;
+    using iterator = property_map::iterator;
+    using const_iterator = property_map::const_iterator;
+
+    static const std::string _object_name; // "FlumoItem Object"
+
+    flumo_item(int key, std::string class_name, std::string class_sort_key, std::string name_prefix,
+               std::string name, flumo_type kind, std::string type_name);
+    // For the type prototypes of the definitions: no key (-999), no name and no class name.
+    flumo_item(std::string class_sort_key, std::string name_prefix, flumo_type kind, std::string default_mask,
+               std::string convert2component, std::string type_name);
+    flumo_item(const flumo_item& other) = default;
+    flumo_item& operator=(const flumo_item& other) = default;
+    virtual ~flumo_item();
+
+    // Virtual operations, in the order of the virtual table that subclasses extend at its end.
+    virtual flumo_type get_item_type() const;
+    virtual void set_name(std::string value);
+    virtual void set_class_name(std::string value);
+    virtual void set_comp_key(int value);
+    virtual int get_key() const;
+    virtual int get_sequence_number() const;
+    virtual int get_group_index() const;
+    virtual int get_com_index() const;
+    virtual int get_oper_index() const;
+    virtual bool is_disused() const;
+    virtual bool has_keyword(const std::string& keyword) const;
+    virtual void remove_keyword(const std::string& keyword);
+    virtual void clear_keywords();
+    virtual bool is_modified() const;
+    virtual bool is_new() const;
+    virtual bool is_action_table_used() const;
+    virtual bool has_action_table() const;
+    virtual void set_disused(bool value);
+    virtual void add_keyword(std::string keyword);
+    virtual void set_modified(bool value);
+    virtual void reset_modified();
+    virtual void set_new(bool value);
+    virtual void set_use_action_table(bool value);
+    virtual void set_comment(std::string value);
+    virtual void set_user_name(std::string value);
+    virtual void set_date_mod(std::string value);
+    virtual void set_model_name(std::string value);
+    virtual void set_ref_id(std::string value);
+    virtual void set_material_name(std::string value);
+    virtual void set_sequence_number(int value);
+    virtual void set_group_index(int value);
+    virtual void set_com_index(int value);
+    virtual void set_oper_index(int value);
+    virtual std::string get_key_as_string() const;
+    virtual std::string get_name() const;
+    virtual std::string get_name_prefix() const;
+    virtual std::string get_complete_name_spec() const;
+    virtual std::string get_class_sort_key() const;
+    virtual std::string get_comp_type() const;
+    virtual std::string get_comment() const;
+    virtual std::string get_user_name() const;
+    virtual std::string get_date_mod() const;
+    virtual std::string get_model_name() const;
+    virtual std::string get_ref_id() const;
+    virtual std::string get_material_name() const;
+    virtual std::vector<std::string> get_keywords() const;
+    virtual std::vector<float> get_position() const;
+    virtual void set_position(std::vector<float> value);
+    virtual std::string get_class_name() const;
+    virtual bool contains_property(const std::string& description) const;
+    virtual flumo_property& get_property(const std::string& description);
+    virtual const flumo_property& get_const_property(const std::string& description) const;
+    virtual void add_message(std::string text, char type, float time);
+    virtual void clear_messages();
+    virtual std::vector<std::string> get_messages() const;
+    virtual std::vector<float> get_message_time() const;
+    virtual std::vector<char> get_message_type() const;
+    virtual std::vector<flumo_message> get_all_messages() const;
+    virtual void add_data_from_template(std::unordered_map<std::string, flumo_prop_template> entries);
+    virtual std::string get_default_mask() const;
+    virtual flumo_module get_default_mask_enum() const;
+    virtual void set_default_mask(std::string value);
+    virtual void set_convert2component(std::string value);
+    virtual std::string get_type_name() const;
+    virtual std::uint64_t flm_get_hash_item() const;
+    virtual int get_number_of_species() const;
+    virtual void set_number_of_species(const int* count);
+    virtual void copy_input(const flumo_item& other);
+    virtual int get_number_of_outputs() const;
+    virtual void add_lines_info(std::string line_key);
+    virtual std::vector<std::string> get_all_line_info() const;
+
+    // The property of that description; a placeholder property is inserted first when there is none.
+    flumo_property& operator[](const std::string& description);
+    flumo_property& operator[](std::string&& description);
+    iterator begin() { return properties.begin(); }
+    iterator end() { return properties.end(); }
+    const_iterator begin() const { return properties.begin(); }
+    const_iterator end() const { return properties.end(); }
+    iterator find(const std::string& description) { return properties.find(description); }
+    const_iterator find(const std::string& description) const { return properties.find(description); }
+    // Pointers into this item, valid while the item lives and no property is removed.
+    std::vector<flumo_property*> get_all_properties();
+    std::string get_convert2component() const;
+    flumo_module get_parent_module() const;
+    flumo_module get_parent_module_from_corequants(int position) const;
+    // Descriptions of the visible input properties (for this view mask) that still lack a value.
+    std::vector<std::string> validate_input(int view_mask) const;
+    // Forgets the output pointers of every property, for when the model releases its output buffers.
+    void clear_output_pointers();
+
+protected:
+    std::uint64_t item_tag;                // object tag of "FlumoItem Object", also for every subclass
+    flumo_type item_type;                  // kind of the item
+    bool disused = false;                  // item switched off
+    bool modified = false;                 // changed since the last reset (the properties keep their own flags)
+    bool use_action_table = false;         // the item's action table is in use
+    std::string name;                      // at most 128 characters
+    int key = flumo_no_key;                // number of the item key; -999: no key
+    std::string class_sort_key;            // type key of the item in the definitions
+    std::string class_name;                // class name of the type
+    std::string comp_type;                 // never set: get_comp_type always answers an empty text
+    std::string name_prefix;               // name prefix of the type
+    std::vector<float> position{0.0f, 0.0f}; // diagram position x, y (at least these two values)
+    std::string comment;                   // at most 50 characters
+    std::vector<std::string> keywords;     // user keywords, in the order added
+    std::string user_name;                 // at most 24 characters
+    std::string date_mod;                  // modification date text, at most 17 characters
+    std::string model_name;                // physical components only, at most 24 characters
+    int sequence_number = 0;
+    std::string ref_id;                    // reference id, at most 120 characters
+    std::string material_name;             // pipes only, at most 24 characters
+    property_map properties;               // the item's properties by description
+    bool is_new_item = false;              // not yet stored in the case file
+    int group_index = 0;                   // record row in the case or output file
+    int oper_index = 0;                    // operational-spec cell in the case file; set by storage
+    int com_index = 0;                     // common-spec cell in the case file; set by storage
+    std::vector<std::string> core_quants;  // core-quantity codes: one for a node, one per point of a component
+    std::vector<flumo_message> messages;   // simulator messages, in the order added
+    std::string default_mask;              // mask letters of the type; the first gives the module
+    std::string convert2component;         // type key that replaces an obsolete type
+    std::string type_name;                 // type name text
+    const int* number_of_species = nullptr; // the model's species count; non-owning, null outside a model
+    std::vector<std::string> line_info;    // keys of the diagram lines that belong to the item
+};

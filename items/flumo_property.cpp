@@ -1,0 +1,411 @@
+// Property construction, kinds, value rules, choices, templates, unit factors and visibility.
+#include "items/flumo_property.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "items/flumo_object_tag.h"
+#include "items/internal/item_messages.h"
+#include "items/internal/text_to_float.h"
+
+namespace msg = flumo_item_messages;
+
+namespace {
+
+constexpr std::string_view property_object_name = "FlumoProperty Object";
+constexpr std::uint64_t property_tag = flumo_object_tag(property_object_name);
+
+// The bit of a 32-bit mask that a 1-based number stands for; number 0 wraps round to bit 31.
+constexpr unsigned mask_bit(long long number)
+{
+    return static_cast<unsigned>(static_cast<unsigned long long>(number - 1) & 31u);
+}
+
+bool mask_has_bit(int mask, unsigned bit)
+{
+    return ((static_cast<unsigned>(mask) >> bit) & 1u) != 0;
+}
+
+} // namespace
+
+const std::string flumo_property::_object_name{property_object_name};
+
+flumo_property::flumo_property() : hash(property_tag), table("not available") {}
+
+flumo_property::flumo_property(int index, std::string description, char spec_code, char inp_fld,
+                               std::string group_code, std::string unit_dim, flumo_property_types kind,
+                               std::string short_quant_name, float default_value, float min_value,
+                               float max_value, std::string list_dependency, int view_list_mask,
+                               char input_type_code, int view_mask)
+    : hash(property_tag),
+      value(default_value),
+      table(description),
+      property_type(kind),
+      description(std::move(description)),
+      index(index),
+      property_spec_code(spec_code),
+      property_spec_inp_fld(inp_fld),
+      hxo_postfix(std::move(group_code)),
+      unit_dim(std::move(unit_dim)),
+      default_input_value(default_value),
+      min_input_value(min_value),
+      max_input_value(max_value),
+      // A choice's default is a position, where 0 means nothing chosen; other defaults use -999 for none.
+      spec_status(inp_fld == 'C' ? default_value != 0.0f : default_value != flumo_unset_value),
+      short_quant_name(std::move(short_quant_name)),
+      list_dependency(std::move(list_dependency)),
+      view_list_mask(view_list_mask),
+      input_type_code(input_type_code),
+      view_mask(view_mask)
+{
+}
+
+bool flumo_property::is_input() const
+{
+    return property_type == flumo_property_types::his || property_type == flumo_property_types::cis ||
+           property_type == flumo_property_types::nis;
+}
+
+bool flumo_property::is_calculated() const
+{
+    return property_type == flumo_property_types::hcs;
+}
+
+bool flumo_property::is_output() const
+{
+    return property_type == flumo_property_types::glo_quant || property_type == flumo_property_types::hos ||
+           property_type == flumo_property_types::cos || property_type == flumo_property_types::nos;
+}
+
+bool flumo_property::has_series() const
+{
+    return is_output();
+}
+
+bool flumo_property::is_output_value() const
+{
+    return property_type == flumo_property_types::hov || property_type == flumo_property_types::cov ||
+           property_type == flumo_property_types::nov || property_type == flumo_property_types::glov;
+}
+
+bool flumo_property::is_glo_quant() const
+{
+    return property_type == flumo_property_types::glo_quant;
+}
+
+bool flumo_property::has_scalar() const
+{
+    if (has_table())
+        return false;
+    switch (property_type) {
+    case flumo_property_types::his:
+    case flumo_property_types::hov:
+    case flumo_property_types::cis:
+    case flumo_property_types::cov:
+    case flumo_property_types::nis:
+    case flumo_property_types::nov:
+    case flumo_property_types::glov:
+    case flumo_property_types::mao:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool flumo_property::has_table() const
+{
+    return property_spec_inp_fld == 'S' || property_spec_inp_fld == 'T' || property_spec_inp_fld == 'N';
+}
+
+bool flumo_property::has_string() const
+{
+    return property_spec_inp_fld == 'C';
+}
+
+bool flumo_property::is_modified() const
+{
+    return modified || table.is_modified();
+}
+
+float flumo_property::get_scalar_float() const
+{
+    if (!spec_status)
+        throw std::runtime_error(description + msg::no_input_yet);
+    return value;
+}
+
+std::string flumo_property::get_scalar_str() const
+{
+    if (spec_status && property_spec_inp_fld == 'S')
+        return string_value;
+    // A choice answers with its text even when no value was given explicitly.
+    if (!list.empty() && value > 0.0f)
+        return get_selected_item();
+    throw std::runtime_error(description + msg::no_input_yet);
+}
+
+std::string flumo_property::get_selected_item() const
+{
+    // A position outside the list (the list was replaced after the value was stored) reads as no choice,
+    // as get_list_item does for positions outside the list.
+    const double entry = std::trunc(static_cast<double>(value) - 1.0);
+    if (!(entry >= 0.0 && entry < static_cast<double>(list.size())))
+        return "";
+    return list[static_cast<std::size_t>(entry)];
+}
+
+std::string flumo_property::get_list_item(int position) const
+{
+    if (position < 1 || static_cast<std::size_t>(position) > list.size())
+        return "";
+    return list[static_cast<std::size_t>(position) - 1];
+}
+
+// A choice position runs from 0 (nothing chosen) to the number of texts. Positions below 0 and NaN would
+// reach the list unchecked when the choice is read, so they are refused like values below a minimum.
+void flumo_property::check_choice_position(float candidate, const std::string& below_message) const
+{
+    if (property_spec_inp_fld != 'C')
+        return;
+    if (static_cast<double>(candidate) > static_cast<double>(list.size()))
+        throw std::runtime_error(msg::above_dropdown);
+    if (std::isnan(candidate) || candidate < 0.0f)
+        throw std::runtime_error(below_message);
+}
+
+void flumo_property::set_scalar(float candidate)
+{
+    // The default is accepted below the minimum: it is how a value is taken back to "not given".
+    if (is_input() && candidate < min_input_value && candidate != default_input_value)
+        throw std::runtime_error(description + msg::below_minimum_of);
+    check_choice_position(candidate, description + msg::below_minimum_of);
+    value = candidate;
+    spec_status = true;
+    modified = true;
+}
+
+void flumo_property::set_scalar_by_ref(const float& source)
+{
+    const float candidate = source;
+    if (is_input() && candidate < min_input_value)
+        throw std::runtime_error(msg::below_minimum);
+    check_choice_position(candidate, msg::below_minimum);
+    value = candidate;
+    spec_status = true;
+    modified = true;
+}
+
+void flumo_property::set_scalar(std::string text)
+{
+    if (!is_input() && property_type != flumo_property_types::glov)
+        return;
+    if (property_spec_inp_fld == 'C') {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == text) {
+                value = static_cast<float>(i + 1);
+                modified = true;
+                spec_status = true;
+                return;
+            }
+        }
+        // The value stays as it was: a failed store must not pick the first choice behind the caller's back.
+        throw std::runtime_error("Value " + text + msg::not_in_dropdown);
+    }
+    if (property_spec_inp_fld == 'S') {
+        string_value = std::move(text);
+        modified = true;
+        spec_status = true;
+    }
+}
+
+void flumo_property::set_modified(bool flag)
+{
+    modified = flag;
+    if (has_table())
+        table.set_modified(flag);
+}
+
+flumo_table& flumo_property::get_table()
+{
+    if (!has_table())
+        throw std::runtime_error(description + msg::not_a_table);
+    return table;
+}
+
+const flumo_table& flumo_property::get_table() const
+{
+    if (!has_table())
+        throw std::runtime_error(description + msg::not_a_table);
+    return table;
+}
+
+void flumo_property::copy_data(flumo_property other)
+{
+    if (!other.has_scalar() && other.property_spec_inp_fld != 'C') {
+        list = other.list;
+        if (other.has_table())
+            get_table().copy_table(other.get_table());
+        return;
+    }
+    // The choice tests run against the copied list; a refused value leaves this property as it was.
+    auto saved_list = list;
+    const float saved_value = value;
+    const bool saved_status = spec_status;
+    const bool saved_modified = modified;
+    try {
+        list = other.list;
+        set_scalar(other.get_scalar_float());
+        if (!other.has_scalar())
+            set_scalar(other.get_scalar_str());
+    } catch (...) {
+        list = std::move(saved_list);
+        value = saved_value;
+        spec_status = saved_status;
+        modified = saved_modified;
+        throw;
+    }
+}
+
+void flumo_property::set_value_from_template(std::pair<std::string, flumo_prop_template> entry)
+{
+    if (has_table())
+        set_table_from_template(entry.second.rows);
+    else
+        set_scalar_from_template(entry.second.value);
+}
+
+void flumo_property::set_table_from_template(const std::vector<std::vector<std::string>>& rows)
+{
+    if (rows.empty())
+        return;
+    // Turn the rows into columns. Entries beyond the width of the first row have no column to go to.
+    const std::size_t row_count = rows.size();
+    const std::size_t column_count = rows.front().size();
+    std::vector<std::vector<std::string>> columns(column_count, std::vector<std::string>(row_count));
+    for (std::size_t r = 0; r < row_count; ++r)
+        for (std::size_t k = 0; k < column_count && k < rows[r].size(); ++k)
+            columns[k][r] = rows[r][k];
+
+    for (auto& texts : columns) {
+        const std::string column_name = texts.front();
+        if (!table.has_description(column_name))
+            continue;
+        std::vector<std::string> values(std::make_move_iterator(texts.begin() + 1),
+                                        std::make_move_iterator(texts.end()));
+        if (table.is_string_column(column_name)) {
+            table.set_string_column(column_name, std::move(values));
+            continue;
+        }
+        std::vector<float> numbers;
+        numbers.reserve(values.size());
+        for (const auto& text : values) {
+            float number = 0.0f;
+            switch (flumo_items_internal::text_to_float(text, number)) {
+            case flumo_items_internal::float_conversion::ok:
+                numbers.push_back(number);
+                break;
+            case flumo_items_internal::float_conversion::invalid:
+                throw std::runtime_error("Error converting value '" + text + "' for property '" + description +
+                                         "' in table column '" + column_name + "': " + msg::stof_invalid);
+            case flumo_items_internal::float_conversion::out_of_range:
+                throw std::runtime_error("Value '" + text + "' out of range for property '" + description +
+                                         "' in table column '" + column_name + "': " + msg::stof_out_of_range);
+            }
+        }
+        table.set_float_column(column_name, std::move(numbers));
+    }
+}
+
+void flumo_property::set_scalar_from_template(const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (property_spec_inp_fld == 'C') {
+        set_scalar(text);
+        return;
+    }
+    float number = 0.0f;
+    switch (flumo_items_internal::text_to_float(text, number)) {
+    case flumo_items_internal::float_conversion::ok:
+        set_scalar(number);
+        return;
+    case flumo_items_internal::float_conversion::invalid:
+        throw std::runtime_error(" Error in conversion of " + text + msg::stof_invalid);
+    case flumo_items_internal::float_conversion::out_of_range:
+        throw std::runtime_error(" Value " + text + " out of range " + msg::stof_out_of_range);
+    }
+}
+
+void flumo_property::settype()
+{
+    static const std::unordered_map<std::string, flumo_property_types> kinds{
+        {"HIS", flumo_property_types::his},   {"HCS", flumo_property_types::hcs},
+        {"HOS", flumo_property_types::hos},   {"HOV", flumo_property_types::hov},
+        {"CIS", flumo_property_types::cis},   {"COS", flumo_property_types::cos},
+        {"COV", flumo_property_types::cov},   {"NIS", flumo_property_types::nis},
+        {"NOS", flumo_property_types::nos},   {"NOV", flumo_property_types::nov},
+        {"GLOV", flumo_property_types::glov}, {"MAO", flumo_property_types::mao},
+    };
+    // Every other code names a global or node quantity or a control channel, whose output is a series.
+    const auto found = kinds.find(hxo_postfix);
+    property_type = found == kinds.end() ? flumo_property_types::glo_quant : found->second;
+}
+
+void flumo_property::set_unit_factor(flumo_unit_table& unit_table, flumo_unit_selection& current_units)
+{
+    const auto selected = current_units.find(unit_dim);
+    if (selected == current_units.end()) {
+        unit_factor = 1.0f;
+        return;
+    }
+    // A unit the table lacks gives 0.0 and is left in the table, as the lookup inserts it.
+    unit_factor = unit_table[unit_dim][selected->second];
+}
+
+void flumo_property::set_related_property_pointer(flumo_property* property)
+{
+    related_property = property;
+    if (has_table())
+        table.set_related_property(property);
+}
+
+std::string flumo_property::get_related_property_name() const
+{
+    if (related_property == nullptr)
+        throw std::runtime_error(description + msg::no_related_property);
+    return related_property->description;
+}
+
+std::vector<int> flumo_property::get_view_list_numbers() const
+{
+    std::vector<int> numbers;
+    for (unsigned bit = 0; bit < 32; ++bit)
+        if (mask_has_bit(view_list_mask, bit))
+            numbers.push_back(static_cast<int>(bit) + 1);
+    return numbers;
+}
+
+std::vector<std::string> flumo_property::get_depended_items() const
+{
+    if (related_property == nullptr)
+        throw std::runtime_error(description + msg::no_related_property);
+    std::vector<std::string> shown;
+    const auto& choices = related_property->list;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (mask_has_bit(view_list_mask, static_cast<unsigned>(i % 32)))
+            shown.push_back(choices[i]);
+    return shown;
+}
+
+bool flumo_property::is_visible() const
+{
+    if (related_property == nullptr)
+        throw std::runtime_error(description + msg::no_related_property);
+    const double choice = std::trunc(static_cast<double>(related_property->get_scalar_float()));
+    // A choice that is no number at all, or beyond any position, selects no bit.
+    if (!(choice > -1e15 && choice < 1e15))
+        return false;
+    return mask_has_bit(view_list_mask, mask_bit(static_cast<long long>(choice)));
+}

@@ -1,0 +1,207 @@
+// One named value of a network item, global variable or mode/option: number, text, choice, table or output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "items/flumo_item_limits.h"
+#include "items/flumo_prop_template.h"
+#include "items/flumo_table.h"
+
+// The kind of a property, from the code of the definition group it comes from.
+enum class flumo_property_types : int {
+    glo_quant = 0,      // any other group code: global quantity, node quantity or control channel (series)
+    his = 1,            // "HIS": input specification of a physical component
+    hcs = 2,            // "HCS": calculated specification of a physical component
+    hos = 3,            // "HOS": output series of a physical component
+    hov = 4,            // "HOV": output value of a physical component
+    cis = 5,            // "CIS": input specification of a control component
+    cos = 6,            // "COS": output series of a control component
+    cov = 7,            // "COV": output value of a control component
+    nis = 8,            // "NIS": input specification of a node
+    nos = 9,            // "NOS": output series of a node
+    nov = 10,           // "NOV": output value of a node
+    glov = 11,          // "GLOV": global variable
+    mao = 12,           // "MAO": mode or option
+    not_available = 13, // placeholder made by the default constructor
+};
+
+class flumo_property;
+
+// A property set: properties by description, which is also each property's own description.
+using flumo_property_set = std::unordered_map<std::string, flumo_property>;
+// Unit dimension to (unit name to conversion factor).
+using flumo_unit_table = std::unordered_map<std::string, std::unordered_map<std::string, float>>;
+// Unit dimension to the unit in use.
+using flumo_unit_selection = std::unordered_map<std::string, std::string>;
+
+// Ownership. A property owns its table by value. The output series and extremes point into buffers that
+// the model loads and owns; the model clears those pointers (clear_output_pointers) when it drops the
+// buffers, and a null pointer reads as "data not loaded". `related_property` points at the governing
+// property of the same item; the item keeps it pointing inside itself when the item is copied. A copied
+// property on its own shares the output buffers and the governing property of its source.
+class flumo_property {
+public:
+    static const std::string _object_name; // "FlumoProperty Object"
+
+    // The placeholder "not available", which an item's map inserts for a name it does not hold.
+    flumo_property();
+    flumo_property(int index, std::string description, char spec_code, char inp_fld, std::string group_code,
+                   std::string unit_dim, flumo_property_types kind, std::string short_quant_name,
+                   float default_value, float min_value, float max_value, std::string list_dependency,
+                   int view_list_mask, char input_type_code, int view_mask);
+
+    std::uint64_t flm_get_hash() const { return hash; }
+
+    // Plain fields.
+    std::string get_description() const { return description; }
+    void set_description(std::string value) { description = std::move(value); }
+    int get_index() const { return index; }
+    void set_index(int value) { index = value; }
+    int get_group_index() const { return group_index; }
+    void set_group_index(int value) { group_index = value; }
+    int get_hos_index() const { return hos_index; }
+    void set_hos_index(int value) { hos_index = value; }
+    char get_property_spec_code() const { return property_spec_code; }
+    char get_property_spec_inp_fld() const { return property_spec_inp_fld; }
+    void set_property_spec_inp_fld(char value) { property_spec_inp_fld = value; }
+    std::string get_hxo_postfix() const { return hxo_postfix; }
+    void set_hxo_postfix(std::string value) { hxo_postfix = std::move(value); } // the kind follows at settype
+    std::string get_unit_dim() const { return unit_dim; }
+    void set_unit_dim(std::string value) { unit_dim = std::move(value); }
+    float get_unit_factor() const { return unit_factor; }
+    void set_unit_factor(float value) { unit_factor = value; }
+    void set_unit_factor(flumo_unit_table& unit_table, flumo_unit_selection& current_units);
+    float get_default_input_value() const { return default_input_value; }
+    float get_min_input_value() const { return min_input_value; }
+    float get_max_input_value() const { return max_input_value; }
+    int get_number_of_elements() const { return number_of_elements; }
+    bool get_spec_status() const { return spec_status; }
+    void set_spec_status(bool value) { spec_status = value; }
+    std::string get_short_quant_name() const { return short_quant_name; }
+    bool is_con_point_quant() const { return con_point_quant; }
+    void set_con_point_quant(bool value) { con_point_quant = value; }
+    std::string get_list_dependency() const { return list_dependency; }
+    char get_input_type_code() const { return input_type_code; }
+    int get_view_mask() const { return view_mask; }
+    bool is_disused() const { return disused; }
+    void set_disused(bool value) { disused = value; }
+    int get_species_number() const { return species_number; }
+    void set_species_number(int value) { species_number = value; }
+    int get_connection_point() const { return connection_point; }
+    void set_connection_point(int value) { connection_point = value; }
+    flumo_property_types get_property_type() const { return property_type; }
+    std::vector<std::string> get_list() const { return list; }
+    void set_list(std::vector<std::string> value) { list = std::move(value); }
+    bool has_related_property() const { return related_property != nullptr; }
+
+    // Kind predicates.
+    bool is_input() const;
+    bool is_calculated() const;
+    bool is_output() const;
+    bool has_series() const;
+    bool is_output_value() const;
+    bool is_glo_quant() const;
+    bool has_scalar() const;
+    bool has_table() const;
+    bool has_string() const;
+    bool is_modified() const;
+
+    // Values.
+    float get_scalar_float() const;
+    std::string get_scalar_str() const;
+    std::string get_selected_item() const;
+    std::string get_list_item(int position) const;
+    void set_scalar(float value);
+    void set_scalar(std::string text);
+    void set_scalar_by_ref(const float& value);
+    void set_modified(bool value);
+    flumo_table& get_table();
+    const flumo_table& get_table() const;
+    void copy_data(flumo_property other);
+    void set_value_from_template(std::pair<std::string, flumo_prop_template> entry);
+    void settype();
+
+    // Governing property and visibility. Without a governing property, get_related_property_name,
+    // get_depended_items and is_visible all fail with "<description> has no related property".
+    void set_related_property_pointer(flumo_property* property);
+    std::string get_related_property_name() const;
+    std::vector<int> get_view_list_numbers() const;
+    std::vector<std::string> get_depended_items() const;
+    bool is_visible() const;
+
+    // Output series and extremes. Elements count from 0: a pipe quantity of n elements has elements 0 to n;
+    // every operation that takes an element refuses one outside 0 to n, and a negative count is refused.
+    void set_number_of_elements(int count);
+    void set_series_by_ref(const std::vector<float>* values);
+    void set_series_pipe_by_ref(int element, const std::vector<float>* values);
+    void set_extremes(const float* min, const float* max, const float* tmin, const float* tmax);
+    void set_extremes(int element, const float* min, const float* max, const float* tmin, const float* tmax);
+    // Forgets every output pointer, for when the buffers they point into are released.
+    void clear_output_pointers();
+    std::vector<float> get_series() const;
+    std::vector<float> get_series(int element) const;
+    std::vector<std::vector<float>> get_series_pipe() const;
+    float get_extr_min() const;
+    float get_extr_max() const;
+    float get_extr_tmin() const;
+    float get_extr_tmax() const;
+    float get_extr_min(int element) const;
+    float get_extr_max(int element) const;
+    float get_extr_tmin(int element) const;
+    float get_extr_tmax(int element) const;
+    std::vector<float> get_extr_min_pipe() const;
+    std::vector<float> get_extr_max_pipe() const;
+    std::vector<float> get_extr_tmin_pipe() const;
+    std::vector<float> get_extr_tmax_pipe() const;
+
+private:
+    friend class flumo_property_map; // keeps related_property inside the copied item
+
+    void check_choice_position(float value, const std::string& below_message) const;
+    void set_table_from_template(const std::vector<std::vector<std::string>>& rows);
+    void set_scalar_from_template(const std::string& text);
+    float read_extreme(const std::vector<const float*>& values, int element) const;
+    std::vector<float> read_extremes(const std::vector<const float*>& values) const;
+
+    std::uint64_t hash;                              // object tag of "FlumoProperty Object"
+    bool modified = false;                           // the value changed since the last reset
+    float value = flumo_unset_value;                 // the number, or the 1-based choice position (0: none)
+    std::string string_value;                        // value of a text property
+    const std::vector<float>* series = nullptr;      // output series without pipe elements; non-owning
+    std::vector<const std::vector<float>*> element_series{nullptr}; // series of elements 0..n; non-owning
+    std::vector<const float*> extr_min{nullptr};     // per element: minimum over the run; non-owning
+    std::vector<const float*> extr_max{nullptr};     // per element: maximum; non-owning
+    std::vector<const float*> extr_tmin{nullptr};    // per element: time of the minimum; non-owning
+    std::vector<const float*> extr_tmax{nullptr};    // per element: time of the maximum; non-owning
+    std::vector<std::string> list;                   // choice texts; position p is entry p - 1
+    flumo_table table;                               // table value, named after the description
+    flumo_property_types property_type = flumo_property_types::not_available;
+    std::string description = "not available";       // name; the key under which the owner holds it
+    int index = 0;                                   // row of the specification in its definitions group
+    int group_index = 0;                             // the owning item's first row in the output index group
+    char property_spec_code = ' ';                   // 'C' common specification, else as the definitions give
+    char property_spec_inp_fld = ' ';                // 'C' choice, 'S'/'N'/'T' table, other letters a number
+    std::string hxo_postfix = "-";                   // group code; for outputs also the output code
+    std::string unit_dim = ".";                      // unit dimension key of the value
+    float unit_factor = 0.0f;                        // factor of the selected unit; never applied here
+    int hos_index = 0;                               // row offset within the owning item's output rows
+    float default_input_value = 0.0f;                // default value; -999 means none
+    float min_input_value = 0.0f;                    // minimum, enforced for input kinds
+    float max_input_value = 0.0f;                    // maximum, stored and handed out only
+    int number_of_elements = 0;                      // pipe elements n; series exist for elements 0..n
+    bool spec_status = false;                        // a value has been given
+    std::string short_quant_name;                    // short name of the quantity
+    bool con_point_quant = true;                     // the quantity belongs to a connection point
+    std::string list_dependency;                     // governing choice property, or "NoDependency"
+    int view_list_mask = 0;                          // bit p - 1: shown when the governing choice is p
+    char input_type_code = ' ';                      // input type letter; validation skips 'J'
+    int view_mask = 0;                               // view mask bits from the definitions
+    bool disused = false;                            // the owning item is disused
+    int species_number = 0;                          // species of a species quantity, else 0
+    int connection_point = 0;                        // connection point of a point quantity, else 0
+    flumo_property* related_property = nullptr;      // governing property of the same item; non-owning
+};
