@@ -1,0 +1,73 @@
+// The cached component and node prototypes of every type, and the quantities a sensor can measure.
+#include "definitions/flumo_def.h"
+
+#include "definitions/internal/definitions_layout.h"
+#include "definitions/internal/specification_layout.h"
+
+#include <utility>
+
+namespace defs = flumo_definitions;
+
+flumo_component& flumo_def::get_component_prototype(std::string key)
+{
+    if (const auto cached = component_prototypes.find(key); cached != component_prototypes.end())
+        return cached->second;
+
+    flumo_property_set properties = get_type_properties(key);
+    std::string default_mask = get_default_mask(key);
+    std::string convert2key = get_convert2key(key);
+    if (is_hydraulic_sort(key)) {
+        const std::vector<int> counts = get_spec_counts(key);
+        std::string name_prefix = get_phys_name_prefix(key);
+        const int points = get_h_node_count(key);
+        const bool controllable = is_controllable(key);
+        std::vector<std::string> core_quants = get_glob_core_quants(key);
+        std::string ctrl_input_type = get_ctrl_input_type(key);
+        std::string type_name = get_phys_type_name(key);
+        std::string comp_type = get_comp_type(key);
+        flumo_component prototype(key, std::move(name_prefix), flumo_type::physical, std::move(comp_type), counts.at(0),
+                                  counts.at(1), counts.at(2), points, controllable, std::move(core_quants),
+                                  std::move(properties), std::move(ctrl_input_type), std::move(type_name),
+                                  std::move(default_mask), std::move(convert2key), this);
+        return component_prototypes.emplace(key, std::move(prototype)).first->second;
+    }
+    // Anything else is taken as a control class; a key of another kind fails in the reads of its header.
+    std::string name_prefix = get_ctrl_name_prefix(key);
+    std::string type_name = get_ctrl_type_name(key);
+    const int points = key == "SENSOR" ? 1 : 0;
+    flumo_component prototype(key, std::move(name_prefix), flumo_type::control, "", 0, 0, 0, points, false, {},
+                              std::move(properties), "", std::move(type_name), std::move(default_mask),
+                              std::move(convert2key), this);
+    return component_prototypes.emplace(key, std::move(prototype)).first->second;
+}
+
+flumo_node& flumo_def::get_node_prototype(std::string key)
+{
+    if (const auto cached = node_prototypes.find(key); cached != node_prototypes.end())
+        return cached->second;
+    std::string default_mask = get_default_mask(key);
+    std::string convert2key = get_convert2key(key);
+    std::string type_name = get_node_type_name(key);
+    std::string name_prefix = get_node_name_prefix(key);
+    flumo_node prototype(key, flumo_type::node, std::move(name_prefix), std::move(type_name), std::move(default_mask),
+                         std::move(convert2key), this);
+    return node_prototypes.emplace(key, std::move(prototype)).first->second;
+}
+
+std::vector<std::string> flumo_def::get_sensor_quantities(std::string key) const
+{
+    std::string output_letters;
+    if (is_hydraulic_sort(key))
+        output_letters = read_text(key + std::string(defs::physical_suffix), "Glob_outp_quant", defs::quantity_text_width);
+    else if (is_node_class(key))
+        output_letters = read_text(key + std::string(defs::node_suffix), "Node_outp_quant", defs::quantity_text_width);
+
+    const quantity_rows quantities = read_quantity_rows();
+    std::vector<std::string> names;
+    for (std::size_t q = 0; q < quantities.symbol.size(); ++q) {
+        // A substring test: a blank symbol is contained in every text, the empty one included.
+        if (output_letters.find(quantities.symbol[q]) != std::string::npos && quantities.name[q] != "Composition")
+            names.push_back(quantities.name[q]);
+    }
+    return names;
+}
