@@ -16,6 +16,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace msg = container_messages;
 
 const std::array<int, 5> zunto_file::std_order{1, 2, 3, 4, 5};
@@ -25,14 +29,22 @@ namespace {
 
 // Room for the library's last error text; its own texts stay below ZUNTO_ERROR_BUF, the rest is margin.
 constexpr std::size_t last_error_capacity = 1040;
-// Slots offered to the library for the element names of one cell; no cell of the package's files holds
-// more elements.
+// Slots offered to the library for the element names of one cell; names beyond them are not returned.
 constexpr int element_name_slots = 100;
 // Bytes of one integer or float value in a container.
 constexpr std::uint64_t number_size = 4;
-// Side of the square tiles of the transposing copy: two tiles of 64 x 64 floats fit the first-level
-// cache together, so every cache line read from the buffer and written into a result row is used whole.
-constexpr std::size_t transpose_tile = 64;
+// A two-range float read whose first range varies fastest is fetched in slices of the second range of
+// about this many bytes, one library call each: a slice stays in the second-level cache while it is
+// turned into result rows, where one buffer for the whole read would go through main memory twice and
+// take a page fault for every fresh page.
+constexpr std::size_t transposed_slice_bytes = 1024 * 1024;
+// Slices are a multiple of this many columns wide, so each slice's columns start at a 16-byte boundary of
+// an aligned result row.
+constexpr std::size_t slice_column_multiple = 16;
+// Rows and columns of one tile of the transposing copy: a tile's source lines stay in the first-level
+// cache until every value in them is used, and each result row receives a run of whole cache lines.
+constexpr std::size_t transpose_tile_rows = 8;
+constexpr std::size_t transpose_tile_cols = 256;
 
 // The member names that lead the wrapper's own refusals.
 constexpr const char* int_read = "get_int_element";
@@ -158,21 +170,124 @@ void copy_rows(const T* buffer, std::size_t n1, std::size_t n2, std::vector<std:
         std::copy_n(buffer + r * n2, n2, result[r].begin());
 }
 
-// result[r][c] = buffer[c * n1 + r]: the first range varies fastest. Copied tile by tile, so that reading
-// down the buffer and writing along the rows both stay within the cache.
-void copy_transposed(const float* buffer, std::size_t n1, std::size_t n2, std::vector<std::vector<float>>& result)
+// rows[r][col0 + c] = slice[c * n1 + r] for r < n1 and c < width: values whose first range varies fastest,
+// turned into result rows. Copied tile by tile, four rows by four columns at a time where the processor
+// has vector registers for it. Streaming stores write result lines without first reading them into the
+// cache, which nearly halves the memory traffic of a large read; they need 16-byte aligned targets.
+template <bool streaming>
+void copy_transposed_tiles(const float* slice, std::size_t n1, std::size_t width, std::size_t col0,
+                           float* const* rows)
 {
-    for (std::size_t r0 = 0; r0 < n1; r0 += transpose_tile) {
-        const std::size_t r1 = std::min(n1, r0 + transpose_tile);
-        for (std::size_t c0 = 0; c0 < n2; c0 += transpose_tile) {
-            const std::size_t c1 = std::min(n2, c0 + transpose_tile);
-            for (std::size_t r = r0; r < r1; ++r) {
-                float* row = result[r].data();
-                const float* column = buffer + r;
+    for (std::size_t c0 = 0; c0 < width; c0 += transpose_tile_cols) {
+        const std::size_t c1 = std::min(width, c0 + transpose_tile_cols);
+        for (std::size_t r0 = 0; r0 < n1; r0 += transpose_tile_rows) {
+            const std::size_t r1 = std::min(n1, r0 + transpose_tile_rows);
+            std::size_t r = r0;
+#if defined(__SSE__)
+            for (; r + 4 <= r1; r += 4) {
+                float* const d0 = rows[r] + col0;
+                float* const d1 = rows[r + 1] + col0;
+                float* const d2 = rows[r + 2] + col0;
+                float* const d3 = rows[r + 3] + col0;
+                std::size_t c = c0;
+                for (; c + 4 <= c1; c += 4) {
+                    const float* const source = slice + c * n1 + r;
+                    __m128 a = _mm_loadu_ps(source);
+                    __m128 b = _mm_loadu_ps(source + n1);
+                    __m128 e = _mm_loadu_ps(source + 2 * n1);
+                    __m128 f = _mm_loadu_ps(source + 3 * n1);
+                    _MM_TRANSPOSE4_PS(a, b, e, f);
+                    if constexpr (streaming) {
+                        _mm_stream_ps(d0 + c, a);
+                        _mm_stream_ps(d1 + c, b);
+                        _mm_stream_ps(d2 + c, e);
+                        _mm_stream_ps(d3 + c, f);
+                    } else {
+                        _mm_storeu_ps(d0 + c, a);
+                        _mm_storeu_ps(d1 + c, b);
+                        _mm_storeu_ps(d2 + c, e);
+                        _mm_storeu_ps(d3 + c, f);
+                    }
+                }
+                for (; c < c1; ++c) {
+                    const float* const source = slice + c * n1 + r;
+                    d0[c] = source[0];
+                    d1[c] = source[1];
+                    d2[c] = source[2];
+                    d3[c] = source[3];
+                }
+            }
+#endif
+            for (; r < r1; ++r) {
+                float* const row = rows[r] + col0;
                 for (std::size_t c = c0; c < c1; ++c)
-                    row[c] = column[c * n1];
+                    row[c] = slice[c * n1 + r];
             }
         }
+    }
+}
+
+void copy_transposed(const float* slice, std::size_t n1, std::size_t width, std::size_t col0, float* const* rows,
+                     bool streaming)
+{
+#if defined(__SSE__)
+    if (streaming) {
+        copy_transposed_tiles<true>(slice, n1, width, col0, rows);
+        _mm_sfence(); // streamed stores are ordered before anything the caller does next
+        return;
+    }
+#endif
+    (void)streaming;
+    copy_transposed_tiles<false>(slice, n1, width, col0, rows);
+}
+
+// True when every row can take streaming stores at columns that are multiples of four.
+bool rows_aligned_for_streaming(const std::vector<float*>& rows)
+{
+    return std::all_of(rows.begin(), rows.end(),
+                       [](const float* row) { return reinterpret_cast<std::uintptr_t>(row) % 16 == 0; });
+}
+
+// Columns of the second range in one slice of a series read of n1 rows.
+std::size_t series_slice_width(std::size_t n1)
+{
+    const std::size_t columns = transposed_slice_bytes / (std::max<std::size_t>(n1, 1) * sizeof(float));
+    return std::max(slice_column_multiple, columns / slice_column_multiple * slice_column_multiple);
+}
+
+// Reads a two-range float request whose first range varies fastest one slice of the second range at a time
+// (one library call each), turning each slice into the result's rows while it is still in the cache.
+void read_series_in_slices(const zunto_file& file, int handle, const std::string& group, const std::string& element,
+                           const zunto_uindex& first, const zunto_uindex& second, std::size_t n1, std::size_t n2,
+                           std::size_t slice_width, std::vector<std::vector<float>>& result)
+{
+    const std::array<int, 5> order = zunto_file::std_order;
+    // A read of no bytes has the library check the whole request, so a refused request fails before any
+    // row of the result changes.
+    const index_table whole(first, second);
+    int nothing = 0;
+    float stand_in = 0;
+    if (Getelt(&handle, group.c_str(), element.c_str(), whole.data(), order.data(), &nothing, &stand_in) != 0)
+        throw zunto_exception(file);
+
+    std::vector<float*> rows(n1);
+    for (std::size_t r = 0; r < n1; ++r)
+        rows[r] = result[r].data();
+    const bool streaming = rows_aligned_for_streaming(rows);
+    const auto slice = std::make_unique_for_overwrite<float[]>(n1 * slice_width);
+    for (std::size_t c0 = 0; c0 < n2; c0 += slice_width) {
+        const std::size_t width = std::min(slice_width, n2 - c0);
+        // Within the second range's bounds, so within 32 bits.
+        const zunto_uindex part{
+            static_cast<std::int32_t>(second.start + static_cast<std::int64_t>(c0) * second.step),
+            static_cast<std::int32_t>(second.start + static_cast<std::int64_t>(c0 + width - 1) * second.step),
+            second.step};
+        const index_table part_table(first, part);
+        int size = static_cast<int>(n1 * width * sizeof(float));
+        if (Getelt(&handle, group.c_str(), element.c_str(), part_table.data(), order.data(), &size, slice.get()) != 0)
+            throw zunto_exception(file);
+        clear_undelivered(slice.get(), n1 * width, size);
+        copy_transposed(slice.get(), n1, width, c0, rows.data(), streaming);
     }
 }
 
@@ -541,20 +656,33 @@ void zunto_file::get_float_element(std::string_view group, std::string_view elem
     const auto [n1, n2] = checked_table(float_read, msg::float_result_too_small, first, second, result);
     const std::size_t values = n1 * n2;
     int size = library_size(float_read, product(values, number_size));
-    // Not zero-filled: the library writes what it delivers and the rest is cleared below, one pass only.
-    const auto buffer = std::make_unique_for_overwrite<float[]>(std::max<std::size_t>(values, 1));
     int h = handle;
     const std::string group_name(group);
     const std::string element_name(element);
     const index_table table(first, second);
     const std::array<int, 5> order = std_order;
+
+    // Series (a group of two or more dimensions whose element holds one value) come with the first range
+    // varying fastest, so each slice of the second range is a slice of the whole request's values.
+    const std::size_t slice_width = series_slice_width(n1);
+    if (!row_major && n2 > slice_width && get_group_dim(group) >= 2 && inquire_element(element).values_per_cell == 1) {
+        read_series_in_slices(*this, h, group_name, element_name, first, second, n1, n2, slice_width, result);
+        return;
+    }
+
+    // Not zero-filled: the library writes what it delivers and the rest is cleared below, one pass only.
+    const auto buffer = std::make_unique_for_overwrite<float[]>(std::max<std::size_t>(values, 1));
     if (Getelt(&h, group_name.c_str(), element_name.c_str(), table.data(), order.data(), &size, buffer.get()) != 0)
         throw zunto_exception(*this);
     clear_undelivered(buffer.get(), values, size);
-    if (row_major)
+    if (row_major) {
         copy_rows(buffer.get(), n1, n2, result);
-    else
-        copy_transposed(buffer.get(), n1, n2, result);
+    } else {
+        std::vector<float*> rows(n1);
+        for (std::size_t r = 0; r < n1; ++r)
+            rows[r] = result[r].data();
+        copy_transposed(buffer.get(), n1, n2, 0, rows.data(), false);
+    }
 }
 
 void zunto_file::get_string_element(const std::string& group, const std::string& element, zunto_uindex range,

@@ -1,5 +1,5 @@
-// The texts that container file access promises its callers, and the one exception type it needs beside
-// zunto_exception.
+// The texts that container file access promises its callers: its messages, the exception of an invalid
+// open mode and the text of a failed last-error inquiry.
 #pragma once
 
 #include <exception>

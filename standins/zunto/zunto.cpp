@@ -66,8 +66,34 @@ struct group_def {
   int64_t max_index() const { return std::max(committed_max, pending_max); }
 };
 
+// A chunk's bytes. Growing keeps the old bytes and leaves the new ones to the caller, so appending
+// values costs one copy, not a clear and a copy.
+struct chunk_bytes {
+  std::unique_ptr<unsigned char[]> data;
+  size_t length = 0;    // bytes in use
+  size_t capacity = 0;  // bytes allocated
+  unsigned char *begin() { return data.get(); }
+  size_t size() const { return length; }
+  // Makes the chunk n bytes long; bytes from the old end up to keep_until are cleared.
+  void grow(size_t n, size_t room, size_t keep_until) {
+    if (n > capacity) {
+      auto bigger = std::make_unique_for_overwrite<unsigned char[]>(std::max(n, room));
+      if (length) std::memcpy(bigger.get(), data.get(), length);
+      data = std::move(bigger);
+      capacity = std::max(n, room);
+    }
+    if (keep_until > length) std::memset(data.get() + length, 0, std::min(keep_until, n) - length);
+    length = std::max(length, n);
+  }
+  void assign(const unsigned char *p, size_t n) {
+    length = 0;
+    grow(n, n, 0);
+    if (n) std::memcpy(data.get(), p, n);
+  }
+};
+
 struct dirty_chunk {
-  std::vector<unsigned char> bytes;  // the chunk as this handle sees it
+  chunk_bytes bytes;                 // the chunk as this handle sees it
   int64_t lo = INT64_MAX, hi = 0;    // byte range this handle changed
   int64_t loaded_version = 0;        // data version of the file when the chunk was read
 };
@@ -123,9 +149,7 @@ class statement {
   void bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
   void bind(int i, int v) { sqlite3_bind_int64(stmt_, i, v); }
   void bind(int i, const std::string &v) { sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
-  void bind(int i, const std::vector<unsigned char> &v) {
-    sqlite3_bind_blob64(stmt_, i, v.data(), v.size(), SQLITE_STATIC);
-  }
+  void bind(int i, const chunk_bytes &v) { sqlite3_bind_blob64(stmt_, i, v.data.get(), v.length, SQLITE_STATIC); }
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *stmt_ = nullptr;
 };
@@ -199,7 +223,7 @@ class container {
     }
     try {
       sqlite3_busy_timeout(db_, kBusyMilliseconds);
-      exec("PRAGMA cache_size=-65536");
+      exec("PRAGMA cache_size=-8192");
       exec("PRAGMA mmap_size=4294967296");
       bool empty = false;
       {
@@ -432,12 +456,19 @@ class container {
                int64_t size) {
     selection sel = select(grp, elm, table, false);
     int64_t done = 0;
-    for (auto &[offset, length] : sel.spans) {
-      int64_t n = std::min(length, size - done);
-      if (n <= 0) break;
-      copy_out(grp, elm, offset, n, buffer + done);
-      done += n;
+    chunk_view view;
+    try {
+      for (auto &[offset, length] : sel.spans) {
+        int64_t n = std::min(length, size - done);
+        if (n <= 0) break;
+        copy_out(grp, elm, offset, n, buffer + done, view);
+        done += n;
+      }
+    } catch (...) {
+      release(view);
+      throw;
     }
+    release(view);
     return done;
   }
 
@@ -553,32 +584,50 @@ class container {
     return sel;
   }
 
+  // The chunk a read copies from, kept while consecutive spans fall into it: a strided read then costs
+  // one query per chunk, not one per value.
+  struct chunk_view {
+    int64_t chunk = -1;
+    const unsigned char *src = nullptr;
+    int64_t available = 0;
+    bool from_statement = false;  // src points into the row of select_chunk_, which stays open
+  };
+
   void copy_out(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
-                unsigned char *out) {
+                unsigned char *out, chunk_view &view) {
     while (length > 0) {
       int64_t chunk = offset / kChunkBytes, within = offset % kChunkBytes;
       int64_t n = std::min(length, kChunkBytes - within);
-      auto it = dirty_.find(chunk_key{grp, elm, chunk});
-      const unsigned char *src = nullptr;
-      int64_t available = 0;
-      if (it != dirty_.end()) {
-        src = it->second.bytes.data();
-        available = int64_t(it->second.bytes.size());
-      } else {
-        if (!select_chunk_) select_chunk_ = std::make_unique<statement>(db_, "SELECT bytes FROM zunto_data WHERE grp=? AND elm=? AND chunk=?");
-        if (select_chunk_->run(grp, elm, chunk)) {
-          src = static_cast<const unsigned char *>(sqlite3_column_blob(select_chunk_->get(), 0));
-          available = sqlite3_column_bytes(select_chunk_->get(), 0);
+      if (view.chunk != chunk) {
+        release(view);
+        view.chunk = chunk;
+        auto it = dirty_.find(chunk_key{grp, elm, chunk});
+        if (it != dirty_.end()) {
+          view.src = it->second.bytes.begin();
+          view.available = int64_t(it->second.bytes.size());
+        } else {
+          if (!select_chunk_)
+            select_chunk_ =
+                std::make_unique<statement>(db_, "SELECT bytes FROM zunto_data WHERE grp=? AND elm=? AND chunk=?");
+          view.from_statement = true;
+          if (select_chunk_->run(grp, elm, chunk)) {
+            view.src = static_cast<const unsigned char *>(sqlite3_column_blob(select_chunk_->get(), 0));
+            view.available = sqlite3_column_bytes(select_chunk_->get(), 0);
+          }
         }
       }
-      int64_t have = std::clamp<int64_t>(available - within, 0, n);
-      if (have > 0) std::memcpy(out, src + within, size_t(have));
+      int64_t have = std::clamp<int64_t>(view.available - within, 0, n);
+      if (have > 0) std::memcpy(out, view.src + within, size_t(have));
       if (have < n) std::memset(out + have, 0, size_t(n - have));
-      if (select_chunk_) select_chunk_->done();
       out += n;
       offset += n;
       length -= n;
     }
+  }
+
+  void release(chunk_view &view) {
+    if (view.from_statement) select_chunk_->done();
+    view = chunk_view{};
   }
 
   void copy_in(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
@@ -588,13 +637,14 @@ class container {
       int64_t n = std::min(length, kChunkBytes - within);
       dirty_chunk &d = dirty(chunk_key{grp, elm, chunk});
       if (int64_t(d.bytes.size()) < within + n) {
-        int64_t size = std::max<int64_t>(kMinChunkBytes, int64_t(d.bytes.size()));
-        while (size < within + n) size *= 2;
+        // An element that outgrew its first chunk is a large one: its chunks get their full size at once.
+        int64_t room = std::max<int64_t>(kMinChunkBytes, int64_t(d.bytes.capacity) * 2);
+        if (chunk > 0) room = kChunkBytes;
         size_t before = d.bytes.size();
-        d.bytes.resize(size_t(std::min(size, kChunkBytes)), 0);
+        d.bytes.grow(size_t(within + n), size_t(std::min(room, kChunkBytes)), size_t(within));
         dirty_bytes_ += int64_t(d.bytes.size() - before);
       }
-      std::memcpy(d.bytes.data() + within, in, size_t(n));
+      std::memcpy(d.bytes.begin() + within, in, size_t(n));
       d.lo = std::min(d.lo, within);
       d.hi = std::max(d.hi, within + n);
       in += n;
@@ -621,13 +671,13 @@ class container {
     return it->second;
   }
 
-  void read_chunk(const chunk_key &key, std::vector<unsigned char> &bytes) {
+  void read_chunk(const chunk_key &key, chunk_bytes &bytes) {
     statement s(db_, "SELECT bytes FROM zunto_data WHERE grp=? AND elm=? AND chunk=?");
     if (s.run(key.group, key.element, key.chunk)) {
       auto p = static_cast<const unsigned char *>(sqlite3_column_blob(s.get(), 0));
-      bytes.assign(p, p + sqlite3_column_bytes(s.get(), 0));
+      bytes.assign(p, size_t(sqlite3_column_bytes(s.get(), 0)));
     } else {
-      bytes.clear();
+      bytes.length = 0;
     }
   }
 
@@ -635,11 +685,11 @@ class container {
     if (chunk.hi <= chunk.lo) return;
     if (chunk.loaded_version != version) {
       // Another handle flushed since we read this chunk: keep its bytes outside the range we changed.
-      std::vector<unsigned char> fresh;
+      chunk_bytes fresh;
       read_chunk(key, fresh);
-      if (fresh.size() < chunk.bytes.size()) fresh.resize(chunk.bytes.size(), 0);
-      std::memcpy(fresh.data() + chunk.lo, chunk.bytes.data() + chunk.lo, size_t(chunk.hi - chunk.lo));
-      chunk.bytes.swap(fresh);
+      if (fresh.size() < chunk.bytes.size()) fresh.grow(chunk.bytes.size(), chunk.bytes.size(), chunk.bytes.size());
+      std::memcpy(fresh.begin() + chunk.lo, chunk.bytes.begin() + chunk.lo, size_t(chunk.hi - chunk.lo));
+      chunk.bytes = std::move(fresh);
     }
     if (!insert_chunk_)
       insert_chunk_ = std::make_unique<statement>(db_, "INSERT OR REPLACE INTO zunto_data VALUES(?,?,?,?)");

@@ -119,8 +119,12 @@ TEST_F(ContainerStateTest, CopiesShareTheLibraryFileButNotTheOpenFlag)
     EXPECT_EQ(copy.close(), 0);
     EXPECT_FALSE(copy.is_open());
     EXPECT_TRUE(file.is_open());
-    // The source's handle now names a closed file, which the library refuses.
+    // The source's handle now names a closed file, which the library refuses; a failed close or flush
+    // leaves the source open.
     expect_library_failure(file, [&] { file.get_maxdim_index("ITEMS"); }, "");
+    expect_library_failure(file, [&] { file.flush(); }, "");
+    expect_library_failure(file, [&] { file.close(); }, "");
+    EXPECT_TRUE(file.is_open());
 
     zunto_file assigned;
     assigned = file;
@@ -135,7 +139,7 @@ TEST_F(ContainerStateTest, MovesKeepTheHandleAndEmptyTheSourceName)
     ASSERT_EQ(source.open(), 0);
     zunto_file moved(std::move(source));
     EXPECT_EQ(moved.get_filename(), path);
-    EXPECT_EQ(source.get_filename(), ""); // NOLINT(bugprone-use-after-move): the moved-from state is specified
+    EXPECT_EQ(source.get_filename(), ""); // NOLINT(bugprone-use-after-move): a moved-from file keeps no name
     EXPECT_TRUE(source.is_open());
     EXPECT_EQ(moved.get_maxdim_index("SERIES"), 3);
 
