@@ -43,6 +43,8 @@ void make_output(const std::string &path) {
   fs::remove(path);
   int h = 0;
   check(zun_create(&h, path.c_str()));
+  // Output files can be made again by running the simulation, so they are written like the simulators do.
+  check(zun_set_durability(&h, ZUNTO_PROCESS_SAFE));
   int one[] = {1};
   check(zun_define_element(&h, "Value", "REAL", 4, nullptr, nullptr, nullptr, 1, one));
   char cell[ZUNTO_NAME_BUF] = "Value";

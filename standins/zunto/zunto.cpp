@@ -245,7 +245,7 @@ class container {
       }
       if (writable_) {
         exec("PRAGMA journal_mode=DELETE");
-        exec("PRAGMA synchronous=NORMAL");
+        apply_durability(stored_durability());
       }
       load_definitions();
     } catch (const zunto_error &e) {
@@ -264,6 +264,18 @@ class container {
       if (in_transaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       sqlite3_close_v2(db_);
     }
+  }
+
+  // Records how flushes of this file are made durable (ZUNTO_DURABLE or ZUNTO_PROCESS_SAFE); the
+  // setting lives in the file and takes effect at once and in every later open.
+  void set_durability(int level) {
+    require_writable();
+    if (level != ZUNTO_DURABLE && level != ZUNTO_PROCESS_SAFE)
+      fail("unknown durability " + std::to_string(level) + " (ZUNTO_DURABLE or ZUNTO_PROCESS_SAFE)");
+    if (in_transaction_) fail("the durability cannot change while values are being written");
+    statement s(db_, "INSERT OR REPLACE INTO zunto_meta VALUES('durability', ?)");
+    s.run(std::to_string(level));
+    apply_durability(level);
   }
 
   // Commits everything this handle changed since its last flush.
@@ -500,7 +512,7 @@ class container {
   // Turns an index table into the byte spans of the element's linear array, in delivery order.
   selection select(const std::string &grp, const std::string &elm, const int *table, bool writing) {
     const group_def &g = group(grp, !writing);
-    const element_def &e = element(elm, !writing);
+    const element_def &e = element(elm, false);  // element definitions never change once made
     const auto &cell_elements = cells_.at(g.cell);
     if (std::find(cell_elements.begin(), cell_elements.end(), elm) == cell_elements.end())
       fail("element " + quoted(elm) + " is not in cell " + quoted(g.cell) + " of group " + quoted(grp));
@@ -719,6 +731,17 @@ class container {
     for (auto &g : groups_)
       if (g.pending || g.pending_max > 0) return true;
     return false;
+  }
+
+  int stored_durability() {
+    statement s(db_, "SELECT value FROM zunto_meta WHERE key='durability'");
+    return s.run() ? std::stoi(s.text(0)) : ZUNTO_DURABLE;
+  }
+
+  // A durable commit waits until the operating system has the file on disk; a process-safe commit only
+  // until the operating system has the bytes, which a killed process cannot undo.
+  void apply_durability(int level) {
+    exec(level == ZUNTO_PROCESS_SAFE ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
   }
 
   int64_t data_version() {
@@ -949,7 +972,7 @@ int Inqgrp(int *handle, const char *group, char *cell, int *ndim, int *dims, int
 int Inqelm(int *handle, const char *element, char *type, int *nbytes, char *quantity, char *unit,
            char *description, int *ndim, int *dims) {
   return guarded("Inqelm", [&] { return at(nullptr, element); }, [&] {
-    const element_def &e = lookup(handle)->element(name_arg(element, "element"));
+    const element_def &e = lookup(handle)->element(name_arg(element, "element"), false);
     if (!ndim) fail("no dimension count given");
     int room = std::clamp(*ndim, 0, ZUNTO_MAX_RANGES);
     for (int i = 0; i < room && i < int(e.dims.size()); ++i)
@@ -1058,6 +1081,11 @@ int Zunerr(int flag, char *text) {
   if (flag != 0 || !text) return -1;
   put_text(text, ZUNTO_ERROR_BUF, last_error);
   return 0;
+}
+
+int zun_set_durability(int *handle, int level) {
+  return guarded("zun_set_durability", [&] { return in_file(handle); },
+                 [&] { lookup(handle)->set_durability(level); });
 }
 
 int zun_define_element(int *handle, const char *name, const char *type, int nbytes, const char *quantity,

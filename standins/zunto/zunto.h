@@ -34,9 +34,10 @@
  * written. Inqmxi reports the highest written index of a group's last dimension (0 before any write).
  * Reading past it is refused. Unwritten cells below it read as zeros.
  *
- * Durability. Writes become visible to other handles and processes, and durable, at Flsdef, Flsdat or
- * Clszun; everything written between two of those calls is committed as one unit, so a process that is
- * killed part-way leaves the file as it stood at its last flush. Several handles, in one process or in
+ * Durability. Writes become visible to other handles and processes, and durable (see
+ * zun_set_durability), at Flsdef, Flsdat or Clszun; everything written between two of those calls is
+ * committed as one unit, so a process that is killed part-way leaves the file as it stood at its last
+ * flush. Several handles, in one process or in
  * several, may have a file open at once; a writer waits at most a few seconds for another writer's
  * flush and otherwise fails with a "locked" error. Whenever no handle is open, the file is a single
  * self-contained file.
@@ -105,6 +106,13 @@ int Zunerr(int flag, char *text);
 
 /* Creates a new, empty container at path and opens it for writing; fails when anything exists there. */
 int zun_create(int *handle, const char *path);
+/* How flushes of a file are made durable; the setting is stored in the file. ZUNTO_DURABLE (the
+ * default): a flushed state survives a killed process and a power loss. ZUNTO_PROCESS_SAFE: it survives
+ * a killed process, but a power loss may lose or damage it; for files that can be made again, such as
+ * simulation output, which is written in many small flushes. */
+#define ZUNTO_PROCESS_SAFE 0
+#define ZUNTO_DURABLE 1
+int zun_set_durability(int *handle, int level);
 /* Defines an element. type is "INTEGER", "REAL" (nbytes must be 4) or "CHARACTER" (nbytes is the text
  * width). ndim (1..ZUNTO_MAX_RANGES) own dimensions of sizes >= 1. Texts may be NULL. */
 int zun_define_element(int *handle, const char *name, const char *type, int nbytes, const char *quantity,

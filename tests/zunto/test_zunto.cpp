@@ -262,6 +262,9 @@ TEST_F(ZuntoTest, FailuresNameTheCallAndWhatWasWrong) {
        "Putelt: value position 4 is beyond the 3 values of a cell (group \"LIST\", element \"Triple\")"},
       {"long attribute name", [&] { return Putiat(&rw, "LIST", long_name.c_str(), &value); },
        "Putiat: attribute name \"" + long_name + "\" is longer than 16 characters (group \"LIST\")"},
+      {"unknown durability", [&] { return zun_set_durability(&rw, 7); },
+       "zun_set_durability: unknown durability 7 (ZUNTO_DURABLE or ZUNTO_PROCESS_SAFE) (handle " +
+           std::to_string(rw) + ")"},
       {"group after the last",
        [&] {
          Inqfst(&rw, buf, cell);
@@ -327,11 +330,17 @@ TEST_F(ZuntoTest, WritesBecomeVisibleAtFlushAndLeaveOneFile) {
 }
 
 // A child process writes generations of values, flushing after each, and is killed at a random moment
-// while it writes. The file must then hold exactly one whole generation.
+// while it writes. The file must then hold exactly one whole generation, also when its flushes only
+// wait for the operating system.
 TEST_F(ZuntoTest, AKilledWriterLeavesTheLastFlushedState) {
   int h = make_sample();
   ok(Clszun(&h));
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
+    if (round == 2) {
+      ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'));
+      ok(zun_set_durability(&h, ZUNTO_PROCESS_SAFE));
+      ok(Clszun(&h));
+    }
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
