@@ -4,6 +4,9 @@
 
 #include "container/zunto_file.h"
 #include "definitions/version_info.h"
+#include "items/flumo_component.h"
+#include "items/flumo_node.h"
+#include "items/flumo_property.h"
 
 #include <string>
 #include <unordered_map>
@@ -132,7 +135,43 @@ public:
     // The definitions version: "major.minor.patch" or "major.minor.patch.extra".
     std::string get_version() const;
 
+    // Property prototypes. Each set maps a property's description to the property; the caller owns the
+    // returned copy, and changing it leaves the definitions untouched. Physical input and output sets and
+    // the merged sets of physical sorts and node classes are read once per key and then served from
+    // memory; calculated specifications and control sets are read again at every call.
+    flumo_property_set load_his_specs(std::string key);
+    flumo_property_set load_hcs_specs(std::string key);
+    flumo_property_set load_hydraulic_output_specs(std::string key);
+    flumo_property_set load_ctrl_input_specs(std::string key);
+    flumo_property_set load_ctrl_output_specs(std::string key);
+    flumo_property_set load_node_input_specs(std::string key);
+    flumo_property_set load_node_output_specs(std::string key);
+    // The whole set of a physical sort, control class or node class (inputs win over calculated
+    // specifications, and those over outputs); any other key throws std::invalid_argument.
+    flumo_property_set get_type_properties(std::string key);
+
+    // The prototype item of a type, built on first request and kept while this object lives; the
+    // reference stays valid that long. Callers copy it and change only the copy.
+    flumo_component& get_component_prototype(std::string key);
+    flumo_node& get_node_prototype(std::string key);
+    // Names of the quantities a sensor can measure on an item of that type, in the order of the global
+    // quantities; a key of another kind gives those with a blank symbol.
+    std::vector<std::string> get_sensor_quantities(std::string key) const;
+
 private:
+    struct input_spec_rows;
+    struct output_spec_rows;
+    struct quantity_rows;
+    input_spec_rows read_input_rows(const std::string& group, int n, bool with_spec_code) const;
+    output_spec_rows read_output_rows(const std::string& group, int n) const;
+    quantity_rows read_quantity_rows() const;
+    void add_spec_columns(flumo_property& property, const std::string& group, char inp_fld,
+                          const std::string& table_key, int index, char spec_code) const;
+    void add_output_group(flumo_property_set& specs, const std::string& group, const char* count_attribute,
+                          const char* code, flumo_property_types kind, int& counter) const;
+    flumo_property_set load_input_group(const std::string& group, const char* count_attribute, char spec_code,
+                                        const char* code, flumo_property_types kind, bool set_output_index) const;
+
     void load_version();
     void load_available_classes();
     void load_table_types();
@@ -167,4 +206,11 @@ private:
     std::string def_dir;                                        // the program directory, ending in '/'
     int max_species = 0;                                        // the largest number of species of a case
     version_info version;                                       // "0.0.0" until "Flumo_version" is read
+    // Caches by type key, filled by the first successful request and kept while this object lives.
+    std::unordered_map<std::string, flumo_property_set> his_specs;            // inputs of a physical sort
+    std::unordered_map<std::string, flumo_property_set> output_specs;         // outputs of a physical sort
+    std::unordered_map<std::string, flumo_property_set> phys_type_properties; // merged set of a physical sort
+    std::unordered_map<std::string, flumo_property_set> node_type_properties; // merged set of a node class
+    std::unordered_map<std::string, flumo_component> component_prototypes;    // by physical sort or control class
+    std::unordered_map<std::string, flumo_node> node_prototypes;              // by node class
 };

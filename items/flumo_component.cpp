@@ -2,6 +2,7 @@
 // and the data side of the component calculation.
 #include "items/flumo_component.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -24,6 +25,8 @@ constexpr const char* sensor_class = "SENSOR";
 // Calculated results below this value mean "not calculated": the property keeps its value.
 constexpr double no_result_limit = -1e20;
 constexpr float pi_float = 3.1415927f;
+// Channel slots a control class defines per direction.
+constexpr int channel_slots = 16;
 } // namespace
 
 flumo_component::flumo_component(int key, std::string class_name, std::string class_sort_key,
@@ -129,10 +132,19 @@ void flumo_component::initialize()
             properties.insert(std::move(entry));
         for (auto& entry : def->load_ctrl_output_specs(key_text))
             properties.insert(std::move(entry));
-        num_input_channels = def->get_num_input_channels(key_text).at(0);
-        num_output_channels = def->get_num_output_channels(key_text).at(0);
-        min_input_channels = def->get_chanl_in_minsign(key_text);
-        max_input_channels = def->get_chanl_in_maxsign(key_text);
+        const int inputs = def->get_num_input_channels(key_text).at(0);
+        const int outputs = def->get_num_output_channels(key_text).at(0);
+        std::vector<int> minimum = def->get_chanl_in_minsign(key_text);
+        std::vector<int> maximum = def->get_chanl_in_maxsign(key_text);
+        // The per-channel lists have one slot per channel; a larger count would read past them.
+        const auto slots = static_cast<int>(std::min(minimum.size(), maximum.size()));
+        if (inputs < 0 || inputs > slots || outputs < 0 || outputs > channel_slots)
+            throw std::runtime_error(fmt::format("{}{}{}{}{}", key_text, msg::channel_count_invalid, inputs,
+                                                 msg::and_text, outputs));
+        num_input_channels = inputs;
+        num_output_channels = outputs;
+        min_input_channels = std::move(minimum);
+        max_input_channels = std::move(maximum);
         if (key_text == sensor_class)
             number_of_connect_points = 1;
     } else {

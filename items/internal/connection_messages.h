@@ -21,6 +21,7 @@ inline constexpr const char* number_of_inputs = ". Number of inputs: ";
 inline constexpr const char* has_only = " has only ";
 inline constexpr const char* and_not = " and not ";
 inline constexpr const char* core_point_out_of_range = "Connectpoint number out of range";
+inline constexpr const char* channel_count_invalid = " has an invalid number of input and output channels: ";
 inline constexpr const char* channel_types_missing = " has no signal type for channel ";
 
 // Component side of connections.

@@ -1,0 +1,189 @@
+// Components: construction, channels, core quantities, calculation data, pipes and sensors.
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "components_fixture.h"
+#include "items/flumo_object_tag.h"
+
+using components_test::make_component;
+using components_test::make_node;
+using components_test::sample_def;
+
+namespace {
+
+template <typename Call>
+void expect_message(Call call, const std::string& message)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no exception, expected: " << message;
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
+} // namespace
+
+TEST(Component, DefaultConstructorAlwaysFails)
+{
+    expect_message([] { flumo_component c; }, "Invalid call to default constructor of flumo_component");
+}
+
+TEST(Component, FullConstructorOfAControlClassAndOfAnUnknownSort)
+{
+    flumo_component pid(3, "CONTROLS", "PIDCTRL", "PID", "C3", flumo_type::control, "", "PID controller",
+                        &sample_def());
+    EXPECT_EQ(pid.get_number_of_connnect_points(), 1);
+    EXPECT_EQ(pid.get_num_input_channels(), 3);
+    EXPECT_EQ(pid.get_comp_num(), -999);
+    EXPECT_EQ(pid.flm_get_hash(), flumo_object_tag("FlumoComponent Object"));
+    EXPECT_TRUE(pid.contains_property("Set point table"));
+    EXPECT_TRUE(pid.get_his_values().empty());
+    expect_message([] { flumo_component c(12, "X", "NOSUCH", "X", "X1", flumo_type::physical, "", "", &sample_def()); },
+                   "Unknow class sort key in case file. Class sort: NOSUCH key: 12");
+}
+
+TEST(Component, ChannelAndCoreQuantityChecks)
+{
+    const flumo_component pid = make_component("PIDCTRL", 1, "C1");
+    expect_message([&] { pid.get_max_input_channels(0); }, "PID C1 - Invalid connection point number: 0. Number of inputs: 3");
+    expect_message([&] { pid.get_min_input_channels(4); }, "PID C1 - Invalid connection point number: 4. Number of inputs: 3");
+    expect_message([&] { pid.get_input_channel_type(-1); }, "PID C1 has only 3 and not -1");
+    expect_message([&] { pid.get_output_channel_type(2); }, "PID C1 has only 1 and not 2");
+    EXPECT_EQ(pid.get_input_channel_type(3), "binary");
+    EXPECT_EQ(pid.get_output_channel_type(1), "analog");
+    // Channel types the model has not set yet are refused rather than read.
+    const flumo_component& bare = sample_def().get_component_prototype("PIDCTRL");
+    EXPECT_THROW(bare.get_input_channel_type(1), std::invalid_argument);
+
+    const flumo_component pipe = make_component("PIPE", 2, "P2");
+    EXPECT_EQ(pipe.get_core_quants(2), "QH");
+    expect_message([&] { pipe.get_core_quants(5); }, "Connectpoint number out of range");
+    expect_message([&] { pipe.get_core_quants(-1); }, "Connectpoint number out of range");
+    EXPECT_THROW(pipe.get_core_quants(0), std::out_of_range);
+}
+
+TEST(Component, InputValuesHeightsAndTableDataBySlot)
+{
+    flumo_component pump = make_component("PUMP", 1, "PU1");
+    // 6 common and 2 operational slots; "Speed" is operational index 0, slot 6.
+    pump.get_property("Speed").set_scalar(1450.0f);
+    pump.get_property("Rated speed").set_scalar(1500.0f);
+    std::vector<float> expected(8, -999.0f);
+    expected[4] = 1500.0f;
+    expected[6] = 1450.0f;
+    expected[7] = 2.0f; // "Pump running" holds its default choice
+    // "QHE_table" (index 0, no value) writes the unset value into slot 0; the slots of its other
+    // columns are filled by no property and stay 0.
+    for (int slot = 1; slot < 4; ++slot)
+        expected[static_cast<std::size_t>(slot)] = 0.0f;
+    EXPECT_EQ(pump.get_his_values(), expected);
+
+    flumo_table& qhe = pump.get_property("QHE_table").get_table();
+    qhe.set_float_column("Head", {50, 40, 20});
+    const table_data data = pump.get_table_data();
+    EXPECT_EQ(data.num_slots, 8);
+    EXPECT_EQ(data.first_column[1], qhe.get_float_column_pnt("Head"));
+    EXPECT_EQ(data.column_lengths[1], 3);
+    EXPECT_EQ(data.first_column[0], nullptr);
+    EXPECT_EQ(data.column_lengths[0], 0);
+
+    flumo_component pipe = make_component("PIPE", 2, "P2");
+    flumo_node node = make_node("HNODE", 1, "N1");
+    node.get_property("Elevation").set_scalar(3.5f);
+    pipe.connect(node, 2);
+    EXPECT_EQ(pipe.get_height_nodes(), (std::vector<float>{-999.0f, 3.5f}));
+}
+
+TEST(Component, CalculatedResultsAndElementCount)
+{
+    flumo_component pipe = make_component("PIPE", 1, "P1");
+    pipe.get_property("Wave speed").set_scalar(5.0f);
+    // Wave speed 0, Pipe element count 1, Flow area 2.
+    pipe.set_hsc_results({-1.0e21f, 10.7f, -9.0e19f});
+    EXPECT_EQ(pipe.get_property("Wave speed").get_scalar_float(), 5.0f);
+    EXPECT_EQ(pipe.get_property("Flow area").get_scalar_float(), -9.0e19f);
+    EXPECT_EQ(pipe.get_num_elements(), 10);
+    EXPECT_EQ(pipe.get_property("Head").get_number_of_elements(), 10);
+    EXPECT_EQ(pipe.get_property("Head 1").get_number_of_elements(), 0);
+    pipe.set_hsc_results({-1.0e20f, 10.0f, 1.0f});
+    EXPECT_EQ(pipe.get_property("Wave speed").get_scalar_float(), 5.0f);
+    // A result list too short for an index is refused before anything changes.
+    EXPECT_THROW(pipe.set_hsc_results({1.0f}), std::invalid_argument);
+    EXPECT_EQ(pipe.get_property("Flow area").get_scalar_float(), 1.0f);
+
+    flumo_property& length = pipe.get_property("Length");
+    std::vector<float> inputs = pipe.get_his_values();
+    inputs[1] = 250.0f;
+    pipe.reset_modified();
+    pipe.set_length_from_hsc(inputs);
+    EXPECT_EQ(length.get_scalar_float(), 250.0f);
+    EXPECT_FALSE(length.is_modified());
+}
+
+TEST(Component, AreaAndMaterialName)
+{
+    flumo_component pipe = make_component("PIPE", 1, "P1");
+    expect_message([&] { pipe.get_area(); }, "Inner diameter of component P P1 not filled in yet");
+    pipe.get_property("Inner diameter").set_scalar(0.5f);
+    EXPECT_FLOAT_EQ(pipe.get_area(), 0.19634955f);
+    pipe.get_property("Cross section").set_scalar(std::string("Rectangle"));
+    expect_message([&] { pipe.get_area(); }, "Inner width of component P P1 not filled in yet");
+    pipe.get_property("Inner width").set_scalar(2.0f);
+    pipe.get_property("Inner height").set_scalar(1.0f);
+    pipe.get_property("Fillet size").set_scalar(0.1f);
+    EXPECT_FLOAT_EQ(pipe.get_area(), 1.98f);
+
+    flumo_component pump = make_component("PUMP", 2, "PU2");
+    expect_message([&] { pump.get_area(); }, "PU PU2 has no area");
+    expect_message([&] { pump.set_material_name("Steel"); }, "PU PU2 is not a pipe");
+    pipe.reset_modified();
+    pipe.set_material_name(std::string(24, 'm'));
+    EXPECT_TRUE(pipe.is_modified());
+    expect_message([&] { pipe.set_material_name(std::string(25, 'm')); }, "String is longer than 24 characters");
+}
+
+TEST(Component, SensorListsFromPointsOutputsAndNodes)
+{
+    flumo_component sensor = make_component("SENSOR", 1, "SE1");
+    const flumo_component pump = make_component("PUMP", 2, "PU2");
+    sensor.fill_sensor_list(pump, 1);
+    EXPECT_EQ(sensor.get_property("Quantity").get_list(), (std::vector<std::string>{"Discharge", "Head", "Pressure"}));
+    // Beyond its points the sensor measures the pump's own outputs, at their output positions.
+    sensor.fill_sensor_list(pump, 3);
+    const std::vector<std::string> outputs = sensor.get_property("Quantity").get_list();
+    ASSERT_EQ(outputs.size(), 8u);
+    EXPECT_EQ(outputs[0], "Pump head");
+    EXPECT_EQ(outputs[1], "Shaft power");
+    EXPECT_EQ(outputs[7], "");
+    const flumo_component pipe = make_component("PIPE", 3, "P3");
+    sensor.fill_sensor_list(pipe, 3);
+    const std::vector<std::string> pipe_list = sensor.get_property("Quantity").get_list();
+    ASSERT_EQ(pipe_list.size(), 4u + 14u);
+    EXPECT_EQ(pipe_list[3], "Velocity");
+    EXPECT_EQ(pipe_list[4], "Friction loss");
+    EXPECT_EQ(pipe_list[5], "Reynolds number");
+
+    sensor.fill_sensor_list(make_node("HNODE", 1, "N1"));
+    EXPECT_EQ(sensor.get_property("Quantity").get_list(),
+              (std::vector<std::string>{"Discharge", "Head", "Pressure", "Pressure head"}));
+}
+
+TEST(Component, RelatedPropertyPointers)
+{
+    flumo_component pipe = make_component("PIPE", 1, "P1");
+    pipe.set_related_property_pointers();
+    EXPECT_EQ(pipe.get_property("Inner width").get_related_property_name(), "Cross section");
+    pipe.get_property("Cross section").set_scalar(std::string("Rectangle"));
+    EXPECT_TRUE(pipe.get_property("Inner width").is_visible());
+
+    // A copy links to its own governing properties, not to those of its source.
+    flumo_component copy = pipe;
+    copy.get_property("Cross section").set_scalar(std::string("Circular"));
+    EXPECT_FALSE(copy.get_property("Inner width").is_visible());
+    EXPECT_TRUE(pipe.get_property("Inner width").is_visible());
+}
