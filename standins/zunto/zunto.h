@@ -39,8 +39,10 @@
  * committed as one unit, so a process that is killed part-way leaves the file as it stood at its last
  * flush. Several handles, in one process or in
  * several, may have a file open at once; a writer waits at most a few seconds for another writer's
- * flush and otherwise fails with a "locked" error. Whenever no handle is open, the file is a single
- * self-contained file.
+ * flush and otherwise fails with a "locked" error; readers wait as briefly for a flush under way. A
+ * handle that gathers more than 256 MiB of unflushed values moves them into the file early, and from
+ * then until its flush other handles wait for it as for a flush. Whenever no handle is open, the file
+ * is a single self-contained file.
  */
 
 #ifdef __cplusplus
