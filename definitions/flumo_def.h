@@ -199,13 +199,6 @@ private:
     std::unordered_map<std::string, std::string> phys_type_keys; // type name -> physical sort key
     std::unordered_map<std::string, std::string> node_type_keys; // type name -> node class key
     std::unordered_map<std::string, std::string> ctrl_type_keys; // type name -> control class key
-    std::unordered_map<std::string, table_type_spec> table_types;      // "TABLE_TYPES" by key
-    std::unordered_map<std::string, table_type_spec> numcolumn_types;  // "NUMCOLUMN_TYPES" by key
-    std::unordered_map<std::string, table_type_spec> charcolumn_types; // "CHARCOLUMN_TYPES" by key
-    std::unordered_map<std::string, std::string> ctrl_input_types; // physical sort -> "Ctrl_input_type", once read
-    std::string def_dir;                                        // the program directory, ending in '/'
-    int max_species = 0;                                        // the largest number of species of a case
-    version_info version;                                       // "0.0.0" until "Flumo_version" is read
     // Caches by type key, filled by the first successful request and kept while this object lives.
     std::unordered_map<std::string, flumo_property_set> his_specs;            // inputs of a physical sort
     std::unordered_map<std::string, flumo_property_set> output_specs;         // outputs of a physical sort
@@ -213,4 +206,11 @@ private:
     std::unordered_map<std::string, flumo_property_set> node_type_properties; // merged set of a node class
     std::unordered_map<std::string, flumo_component> component_prototypes;    // by physical sort or control class
     std::unordered_map<std::string, flumo_node> node_prototypes;              // by node class
+    std::unordered_map<std::string, table_type_spec> table_types;      // "TABLE_TYPES" by key
+    std::unordered_map<std::string, table_type_spec> numcolumn_types;  // "NUMCOLUMN_TYPES" by key
+    std::unordered_map<std::string, table_type_spec> charcolumn_types; // "CHARCOLUMN_TYPES" by key
+    std::unordered_map<std::string, std::string> ctrl_input_types; // physical sort -> "Ctrl_input_type", once read
+    std::string def_dir;                                        // the program directory, ending in '/'
+    int max_species = 0;                                        // the largest number of species of a case
+    version_info version;                                       // "0.0.0" until "Flumo_version" is read
 };

@@ -1,4 +1,4 @@
-// Slot counts, group names and row records of the specification groups of the specification groups from which the property prototypes are read.
+// Slot counts, group names and row records of the specification groups from which the property prototypes are read.
 #pragma once
 
 #include "definitions/flumo_def.h"

@@ -1,4 +1,5 @@
 // Property prototypes of the sample types: descriptions, kinds, indices, output indices and columns.
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -280,6 +281,82 @@ TEST(PhysicalSpecs, SlurryPipeCompositionLeavesUnusedOutputIndices)
     EXPECT_EQ(pipe_species.get_connection_point(), 0);
     EXPECT_FALSE(pipe_species.is_con_point_quant());
     EXPECT_EQ(outputs.count("Composition"), 0u);
+}
+
+TEST(PhysicalSpecs, SortsThatAreNoPipeHaveOnlyConnectionPointSeries)
+{
+    {
+        SCOPED_TRACE("VALVE: letters QHp at both points");
+        const flumo_property_set outputs = sample_def().load_hydraulic_output_specs("VALVE");
+        EXPECT_EQ(outputs.size(), 8u);
+        expect_properties(outputs, {
+            {"Discharge 1", K::glo_quant, 0, 0, "DISCHARGE", '0', 'G'},
+            {"Head 1", K::glo_quant, 1, 0, "HEAD", '0', 'G'},
+            {"Pressure 1", K::glo_quant, 2, 0, "PRESSURE", '0', 'G'},
+            {"Discharge 2", K::glo_quant, 3, 0, "DISCHARGE", '0', 'G'},
+            {"Head 2", K::glo_quant, 4, 0, "HEAD", '0', 'G'},
+            {"Pressure 2", K::glo_quant, 5, 0, "PRESSURE", '0', 'G'},
+            {"Head loss", K::hos, 6, 0, "HOS", '0', 'R'},
+            {"Max head loss", K::hov, 7, 0, "HOV", '0', 'R'},
+        });
+        EXPECT_EQ(outputs.at("Discharge 2").get_connection_point(), 1);
+        EXPECT_EQ(outputs.count("Head"), 0u);
+    }
+    {
+        SCOPED_TRACE("TNK1_MS2: composition at its one point");
+        const flumo_property_set outputs = sample_def().load_hydraulic_output_specs("TNK1_MS2");
+        EXPECT_EQ(outputs.size(), 2u + 20u + 1u);
+        expect_properties(outputs, {
+            {"Head 1", K::glo_quant, 1, 0, "HEAD", '0', 'G'},
+            {"Composition 1 1", K::glo_quant, 2, 0, "COMPOSITION", '0', 'G'},
+            {"Composition 20 1", K::glo_quant, 21, 0, "COMPOSITION", '0', 'G'},
+            {"Pressure 1", K::glo_quant, 22, 0, "PRESSURE", '0', 'G'},
+        });
+        const flumo_property& species = outputs.at("Composition 20 1");
+        EXPECT_EQ(species.get_species_number(), 20);
+        EXPECT_EQ(species.get_connection_point(), 0);
+        EXPECT_TRUE(species.is_con_point_quant());
+        EXPECT_EQ(outputs.count("Composition 1"), 0u);
+    }
+    {
+        SCOPED_TRACE("no connection points: the first output row takes index 0");
+        flumo_def def(variant("no_connection_points"));
+        const flumo_property_set outputs = def.load_hydraulic_output_specs("VALVE");
+        EXPECT_EQ(outputs.size(), 2u);
+        expect_properties(outputs, {
+            {"Head loss", K::hos, 0, 0, "HOS", '0', 'R'},
+            {"Max head loss", K::hov, 1, 0, "HOV", '0', 'R'},
+        });
+    }
+}
+
+TEST(PhysicalSpecs, ActionTableNeedsARelatedInputAndInputRows)
+{
+    struct row {
+        const char* variant; // empty: the sample
+        const char* key;
+        std::size_t inputs; // properties of the input set, the action table included
+        bool action_table;
+    };
+    const std::vector<row> rows = {
+        {"", "TIMETAB", 2, true},
+        {"", "SUPPLIER", 3, false},             // Related_his "None"
+        {"", "TNK1_MS2", 2, false},             // Related_his empty
+        {"no_input_rows", "TIMETAB", 0, false}, // no rows, whatever Related_his says
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.variant) + " " + r.key);
+        std::unique_ptr<flumo_def> own;
+        if (*r.variant != '\0')
+            own = std::make_unique<flumo_def>(variant(r.variant));
+        flumo_def& def = own ? *own : sample_def();
+        // The second request is served from the cache and must agree with the first.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const flumo_property_set inputs = def.load_his_specs(r.key);
+            EXPECT_EQ(inputs.size(), r.inputs);
+            EXPECT_EQ(inputs.count("Action table"), r.action_table ? 1u : 0u);
+        }
+    }
 }
 
 TEST(NodeSpecs, CompositionGivesOneNodeQuantity)

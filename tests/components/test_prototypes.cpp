@@ -109,6 +109,9 @@ TEST(SensorQuantities, FollowTheGlobalQuantityOrderAndSkipComposition)
     const std::vector<row> rows = {
         {"PIPE", {"Discharge", "Head", "Pressure", "Velocity"}},
         {"HNODE", {"Discharge", "Head", "Pressure"}},
+        // Output letters "QHpc": the composition letter lists nothing.
+        {"SLURPIPE", {"Discharge", "Head", "Pressure"}},
+        {"MNODE", {"Discharge", "Head", "Pressure"}},
         // Output letters "WpT": listed in the order of the global quantities, not of the letters.
         {"HEATEXCH", {"Pressure", "Heat flow", "Temperature"}},
         {"PIDCTRL", {}},

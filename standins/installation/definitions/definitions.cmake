@@ -30,6 +30,8 @@ list(APPEND installation_outputs ${FLUMO_INSTALLATION_DIR}FlumoDef.dat)
 if(NOT FLUMO_TESTS)
   return()
 endif()
+# The variant list shapes the build, so a change to it configures the build again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${definitions_dir}/variants.json)
 file(READ ${definitions_dir}/variants.json variants_text)
 string(JSON variant_count LENGTH ${variants_text} variants)
 set(variant_outputs "")
