@@ -170,10 +170,10 @@ bool flumo_component::has_valid_connections_control_component() const
 
 bool flumo_component::has_valid_connections() const
 {
-    if (item_type != flumo_type::physical && item_type != flumo_type::control)
-        throw std::runtime_error(get_complete_name_spec() + msg::not_physical_or_control);
     if (disused)
         return true;
+    if (item_type != flumo_type::physical && item_type != flumo_type::control)
+        throw std::runtime_error(get_complete_name_spec() + msg::not_physical_or_control);
     return item_type == flumo_type::physical ? has_valid_connections_hydraulic_component()
                                               : has_valid_connections_control_component();
 }

@@ -1,6 +1,7 @@
 // Construction of the diagram records.
 #include "items/flumo_diagram.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -31,12 +32,13 @@ flumo_diagram_lines::flumo_diagram_lines()
 
 void flumo_diagram_lines::set_coordinates(int n, std::vector<float> x, std::vector<float> y)
 {
-    // Reading past the given lists would take coordinates from foreign memory.
-    if (n < 0 || static_cast<std::size_t>(n) > x.size() || static_cast<std::size_t>(n) > y.size())
-        throw std::invalid_argument(fmt::format(
-            "Diagram line {} needs {} points but has {} x and {} y coordinates", key, n, x.size(), y.size()));
-    x.resize(static_cast<std::size_t>(n));
-    y.resize(static_cast<std::size_t>(n));
+    if (n < 0)
+        throw std::invalid_argument(fmt::format("Diagram line {} cannot have {} points", key, n));
+    // A point count beyond either list keeps only the points that have both coordinates, so that the
+    // lists stay equally long and nothing is read past their end.
+    const std::size_t points = std::min({static_cast<std::size_t>(n), x.size(), y.size()});
+    x.resize(points);
+    y.resize(points);
     x_values = std::move(x);
     y_values = std::move(y);
 }

@@ -14,7 +14,8 @@ public:
     // key fails instead of inserting an empty line.
     flumo_diagram_lines();
 
-    // Keeps the first n values of each list; n must be 0 or more and neither list shorter than n.
+    // Keeps the first n values of each list, at most as many as the shorter list holds; n must be 0 or
+    // more.
     void set_coordinates(int n, std::vector<float> x, std::vector<float> y);
 
     std::string key;            // the line's own key ("L" keys)

@@ -31,12 +31,13 @@ void flumo_component::fill_profile_table()
     // Length mode: a straight pipe between the elevations of its two end nodes.
     if (is_node_connected(1) && is_node_connected(2) && get_property("Geometry input").get_selected_item() == "Length") {
         flumo_property& length = get_property("Length");
-        const flumo_property& start = nodes.at(1)->get_const_property("Elevation");
-        const flumo_property& end = nodes.at(2)->get_const_property("Elevation");
-        if (length.get_spec_status() && length.is_modified() && start.get_spec_status() && end.get_spec_status()) {
+        // The elevations are looked up only for a given, changed length.
+        const bool length_changed = length.get_spec_status() && length.is_modified();
+        if (length_changed && nodes.at(1)->get_const_property("Elevation").get_spec_status() &&
+            nodes.at(2)->get_const_property("Elevation").get_spec_status()) {
             const float l = length.get_scalar_float();
-            const float h1 = start.get_scalar_float();
-            const float h2 = end.get_scalar_float();
+            const float h1 = nodes.at(1)->get_const_property("Elevation").get_scalar_float();
+            const float h2 = nodes.at(2)->get_const_property("Elevation").get_scalar_float();
             table.set_float_column("X-distance", {0.0f, std::sqrt(square(l) - square(h2 - h1))});
             table.set_float_column("Height", {h1, h2});
             table.set_float_column("S-distance", {0.0f, l});

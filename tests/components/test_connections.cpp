@@ -235,4 +235,8 @@ TEST(Validity, HydraulicChannelAndSensorRules)
     flumo_component odd(9, "PIPES", "PIPE", "P", "X", flumo_type::node, "PIPE", "Pipe", &components_test::sample_def());
     expect_message([&] { odd.has_valid_connections(); }, "P X is not a physical or control component");
     expect_message([&] { odd.get_unconnected_connection_points(); }, "P X is not a physical or control component");
+    // Disused, even an item of another kind counts as properly connected.
+    odd.set_disused(true);
+    EXPECT_TRUE(odd.has_valid_connections());
+    EXPECT_TRUE(odd.get_unconnected_connection_points().empty());
 }

@@ -22,12 +22,18 @@ TEST(DiagramLine, FreeEndsBecomeEmptyAndCoordinatesAreCut)
     EXPECT_EQ(lower.to_key, "");
 }
 
-TEST(DiagramLine, TooFewCoordinatesAreRefused)
+TEST(DiagramLine, PointCountBeyondACoordinateListKeepsOnlyWholePoints)
 {
     flumo_diagram_lines line("L0000001", "N N1", "", "", 1, {1}, {2}, 0, 0);
-    EXPECT_THROW(line.set_coordinates(3, {1, 2, 3}, {1}), std::invalid_argument);
     EXPECT_THROW(line.set_coordinates(-1, {}, {}), std::invalid_argument);
     EXPECT_EQ(line.x_values, std::vector<float>{1});
+    // The count of the x list with a shorter y list, and a count beyond both lists.
+    line.set_coordinates(3, {1, 2, 3}, {4});
+    EXPECT_EQ(line.x_values, std::vector<float>{1});
+    EXPECT_EQ(line.y_values, std::vector<float>{4});
+    const flumo_diagram_lines longer("L0000002", "S S1", "", "", 5, {1, 2}, {3, 4, 5}, 0, 0);
+    EXPECT_EQ(longer.x_values, (std::vector<float>{1, 2}));
+    EXPECT_EQ(longer.y_values, (std::vector<float>{3, 4}));
 }
 
 TEST(DiagramLine, MissingMapEntryIsNotInserted)

@@ -54,6 +54,27 @@ TEST_F(ProfileTable, LengthModeBetweenTwoNodes)
     EXPECT_TRUE(std::isnan(get("X-distance")[1]));
 }
 
+TEST_F(ProfileTable, LengthModeReadsTheElevationsOnlyForAChangedLength)
+{
+    // Nodes of no type carry no "Elevation".
+    flumo_node n1;
+    flumo_node n2;
+    pipe.connect(n1, 1);
+    pipe.connect(n2, 2);
+    geometry("Length");
+    table().set_modified(false);
+    pipe.fill_profile_table();
+    EXPECT_TRUE(get("X-distance").empty());
+
+    pipe.get_property("Length").set_scalar(5.0f);
+    try {
+        pipe.fill_profile_table();
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Property doesn't exist: Elevation");
+    }
+}
+
 TEST_F(ProfileTable, RecomputesTheDerivedColumnsOfEachMode)
 {
     geometry("l-h");
