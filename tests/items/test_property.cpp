@@ -281,6 +281,24 @@ TEST(PropertyCopy, CopiesValueListOrTable)
     EXPECT_EQ(message_of<std::runtime_error>([&] { given.copy_data(empty); }), "Empty has no input yet");
     EXPECT_EQ(given.get_list(), std::vector<std::string>{"x"});
     EXPECT_EQ(given.get_scalar_float(), 1.0f);
+
+    // A value below this property's own minimum is refused like a direct store, list included.
+    flumo_property low = make_choice("Low", {"p", "q"});
+    low.set_scalar(1.0f);
+    flumo_property bounded =
+        make_property({.description = "Bounded", .inp_fld = 'C', .default_value = 0.0f, .min_value = 2.0f});
+    bounded.set_list({"keep"});
+    EXPECT_EQ(message_of<std::runtime_error>([&] { bounded.copy_data(low); }), "Bounded value below minimum value");
+    EXPECT_EQ(bounded.get_list(), std::vector<std::string>{"keep"});
+    EXPECT_FALSE(bounded.get_spec_status());
+
+    // A choice of a kind without a scalar (a calculated one) still copies its position and list.
+    flumo_property calculated = make_choice("Regime", {"laminar", "turbulent"}, kind::hcs);
+    calculated.set_scalar(2.0f);
+    flumo_property calculated_target = make_choice("Regime", {}, kind::hcs);
+    calculated_target.copy_data(calculated);
+    EXPECT_EQ(calculated_target.get_scalar_str(), "turbulent");
+    EXPECT_TRUE(calculated_target.get_spec_status());
 }
 
 TEST(PropertyTemplate, ValueTexts)
