@@ -818,8 +818,12 @@ void zunto_file::write_string_elements(std::string_view group, std::string_view 
 {
     const std::uint64_t count = checked_count(text_write, range);
     refuse_negative_width(text_write, width);
-    const element_layout layout = inquire_element(element);
-    const std::size_t used_width = static_cast<std::size_t>(width == 0 ? layout.value_size : width);
+    // The file is asked for the element's width only when the caller leaves it open, so an over-long text
+    // is refused before anything reaches the library.
+    std::optional<element_layout> layout;
+    if (width == 0)
+        layout = inquire_element(element);
+    const std::size_t used_width = static_cast<std::size_t>(width == 0 ? layout->value_size : width);
     std::string packed;
     for (const auto& text : values)
         pack(packed, text, used_width);
@@ -829,7 +833,9 @@ void zunto_file::write_string_elements(std::string_view group, std::string_view 
     if (packed.size() > limit)
         throw std::runtime_error(fmt::format(msg::text_write_too_long_format, group, element, values.size(), limit,
                                              width, used_width, packed.size()));
-    if (limit < bytes_selected(count, layout.values_per_cell, layout.value_size))
+    if (!layout)
+        layout = inquire_element(element);
+    if (limit < bytes_selected(count, layout->values_per_cell, layout->value_size))
         throw zunto_exception(msg::text_values_too_few);
     packed.resize(static_cast<std::size_t>(limit), '\0');
     const std::string group_name(group);
@@ -849,8 +855,12 @@ void zunto_file::write_string_elements(std::string_view group, std::string_view 
     if (values.empty())
         throw zunto_exception(fmt::format(msg::no_rows_format, text_write));
     refuse_negative_width(text_write, width);
-    const element_layout layout = inquire_element(element);
-    const std::size_t used_width = static_cast<std::size_t>(width == 0 ? layout.value_size : width);
+    // The file is asked for the element's width only when the caller leaves it open, so an over-long text
+    // is refused before anything reaches the library.
+    std::optional<element_layout> layout;
+    if (width == 0)
+        layout = inquire_element(element);
+    const std::size_t used_width = static_cast<std::size_t>(width == 0 ? layout->value_size : width);
     const std::size_t rows = values.size();
     const std::size_t cols = values.front().size();
     std::string packed;
@@ -862,8 +872,10 @@ void zunto_file::write_string_elements(std::string_view group, std::string_view 
     if (packed.size() > limit)
         throw std::runtime_error(fmt::format(msg::text_table_write_too_long_format, group, element, width, rows, cols,
                                              used_width, packed.size()));
-    const std::uint64_t values_each = get_group_dim(group) >= 2 ? layout.values_per_cell : 1;
-    if (limit < bytes_selected(product(n1, n2), values_each, layout.value_size))
+    if (!layout)
+        layout = inquire_element(element);
+    const std::uint64_t values_each = get_group_dim(group) >= 2 ? layout->values_per_cell : 1;
+    if (limit < bytes_selected(product(n1, n2), values_each, layout->value_size))
         throw zunto_exception(msg::text_values_too_few);
     packed.resize(static_cast<std::size_t>(limit), '\0');
     const std::string group_name(group);

@@ -198,6 +198,31 @@ TEST_F(ContainerWriteTest, TextWritesRefuseAnyTextOverTheWidth)
         EXPECT_EQ(tags(2), original) << "a refused text write leaves the cells as they were";
     }
 
+    // With a width given, the over-long text is refused before the library is asked anything: a closed
+    // object, whose every library call fails, still reports the text.
+    zunto_file closed;
+    std::vector<std::string> over{"ABCDE"};
+    try {
+        closed.write_string_elements("LIST", "Tag", {1, 1, 1}, 4, over);
+        ADD_FAILURE() << "no exception";
+    } catch (const zunto_exception& e) {
+        ADD_FAILURE() << "a zunto_exception: " << e.what();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "write_string_elements(): Incorrect buffer size! group=LIST, element=Tag num_items=1 required size=4, "
+                  "input strlen=4, actual strlen=4, actual_size=5");
+    }
+    try {
+        closed.write_string_elements("LIST", "Tag", {1, 1, 1}, {1, 1, 1}, 4, text_rows{{"ABCDE"}});
+        ADD_FAILURE() << "no exception";
+    } catch (const zunto_exception& e) {
+        ADD_FAILURE() << "a zunto_exception: " << e.what();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "write_string_elements(): Incorrect buffer size! Group=LIST, Element=Tag input_strlen=4, "
+                  "expected_size_dim1=1, expected_size_dim2=1, actual strlen=4, actual_size=5");
+    }
+
     std::vector<std::string> one{"A"};
     expect_refusal([&] { small.write_string_elements("LIST", "Tag", {1, 2, 1}, 0, one); },
                    "write_string_elements: value vector is too small");
