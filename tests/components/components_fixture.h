@@ -13,6 +13,18 @@
 
 namespace components_test {
 
+// Runs call and expects it to throw an exception whose text is message.
+template <typename Call>
+void expect_message(Call call, const std::string& message)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no exception, expected: " << message;
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
 inline std::string installation() { return FLUMO_INSTALLATION_DIR; }
 inline std::string variant(const std::string& name) { return std::string(FLUMO_DEF_VARIANTS_DIR) + name + "/"; }
 

@@ -9,22 +9,12 @@
 #include "components_fixture.h"
 #include "items/flumo_object_tag.h"
 
+using components_test::expect_message;
 using components_test::make_component;
 using components_test::make_node;
 using components_test::sample_def;
 
 namespace {
-
-template <typename Call>
-void expect_message(Call call, const std::string& message)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
 
 } // namespace
 

@@ -10,22 +10,12 @@
 
 #include "components_fixture.h"
 
+using components_test::expect_message;
 using components_test::make_component;
 using components_test::make_line;
 using components_test::make_node;
 
 namespace {
-
-template <typename Call>
-void expect_message(Call call, const std::string& message)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
 
 // Both sides of a line between an output channel of one component and an input channel of another, in
 // the order the model records them.

@@ -1,6 +1,7 @@
 // A per-test scratch directory with a copy of the sample container and small containers made on demand.
 #pragma once
 
+#include "container/zunto_file.h"
 #include "zunto.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,18 @@ namespace fs = std::filesystem;
 // Labels CHARACTER 4 [3]) with attributes N_items 3 and Version 2, and group "SERIES" (2-D {2, growing},
 // Value REAL, 1 to 6 with the first index fastest).
 inline const std::string sample_path = std::string(FLUMO_INSTALLATION_DIR) + "sample.dat";
+
+// Runs the call and expects a zunto_exception of the wrapper itself with exactly this text.
+inline void expect_refusal(const std::function<void()>& call, const std::string& text)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no exception, expected: " << text;
+    } catch (const zunto_exception& e) {
+        EXPECT_EQ(std::string(e.what()), text);
+        EXPECT_EQ(e.file, nullptr);
+    }
+}
 
 inline std::string library_error()
 {

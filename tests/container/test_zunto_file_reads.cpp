@@ -26,18 +26,6 @@ protected:
     zunto_file file;
 };
 
-// Runs the call and expects a zunto_exception of the wrapper itself with exactly this text.
-void expect_refusal(const std::function<void()>& call, const std::string& text)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected: " << text;
-    } catch (const zunto_exception& e) {
-        EXPECT_EQ(std::string(e.what()), text);
-        EXPECT_EQ(e.file, nullptr);
-    }
-}
-
 using int_rows = std::vector<std::vector<int>>;
 using float_rows = std::vector<std::vector<float>>;
 using text_rows = std::vector<std::vector<std::string>>;

@@ -53,17 +53,6 @@ protected:
     zunto_file small;
 };
 
-void expect_refusal(const std::function<void()>& call, const std::string& text)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected: " << text;
-    } catch (const zunto_exception& e) {
-        EXPECT_EQ(std::string(e.what()), text);
-        EXPECT_EQ(e.file, nullptr);
-    }
-}
-
 TEST_F(ContainerWriteTest, NumericWritesReachTheSelectedCells)
 {
     sample.write_int_elements("ITEMS", "Count", {2, 3, 1}, {7, 8});
