@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demonstration need (run as root).
 set -euo pipefail
-packages="g++ cmake ninja-build pkg-config libsqlite3-dev libfmt-dev libgtest-dev libbenchmark-dev \
-nlohmann-json3-dev libboost-graph-dev python3-dev python3-pip python3-venv"
+packages="g++ cmake ninja-build pkg-config libsqlite3-dev libfmt-dev libgtest-dev nlohmann-json3-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
