@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -423,6 +424,65 @@ TEST_F(ZuntoTest, TwoProcessesShareAFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ok(Clszun(&r));
+}
+
+}  // namespace
+
+namespace {
+
+// Random calls with random names, index tables, sizes and handles, on three handles of one file that
+// open and close as they go: every call must return a status, never crash or touch memory it was not
+// given (the sanitizers watch).
+TEST_F(ZuntoTest, RandomCallsOnlyEverFail) {
+  int h = make_sample();
+  ok(Clszun(&h));
+  std::mt19937 rng(20261214);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  const char *groups[] = {"LIST", "GRID", "FIXED", "NOPE", ""};
+  const char *elements[] = {"Count", "Triple", "Value", "Tag", "Nope"};
+  std::vector<unsigned char> buffer(1 << 16);  // more than any table below can select
+  int handles[3] = {0, 0, 0};
+  int failures = 0;
+  for (int i = 0; i < 20000; ++i) {
+    int *handle = &handles[pick(0, 2)];
+    int t[15] = {};
+    for (int r = 0, rows = pick(0, 4); r < rows; ++r) {
+      t[r * 3] = pick(-1, 8);
+      t[r * 3 + 1] = pick(-2, 12);
+      t[r * 3 + 2] = pick(-1, 3);
+    }
+    const char *group = groups[pick(0, 4)];
+    const char *element = elements[pick(0, 4)];
+    int size = pick(-5, int(buffer.size())), value = pick(0, 9), status = 0;
+    char name[ZUNTO_NAME_BUF], other[ZUNTO_NAME_BUF], desc[ZUNTO_DESC_BUF];
+    int dims[5], order[5], ndim = pick(-1, 6);
+    switch (pick(0, 11)) {
+      case 0:
+        if (*handle == 0) status = Crezun(handle, path.c_str(), path.c_str(), ' ', "cru"[pick(0, 2)]);
+        break;
+      case 1:
+        status = Clszun(handle);
+        if (status == 0 || pick(0, 3) == 0) *handle = 0;
+        break;
+      case 2: status = Flsdat(handle); break;
+      case 3: status = Getelt(handle, group, element, t, kOrder, &size, buffer.data()); break;
+      case 4:
+      case 5: status = Putelt(handle, group, element, t, kOrder, buffer.data()); break;
+      case 6: status = Putiat(handle, group, pick(0, 1) ? "N_a" : "N_b", &value); break;
+      case 7: status = Getiat(handle, group, "N_a", &value); break;
+      case 8: status = Inqgrp(handle, group, name, &ndim, dims, order); break;
+      case 9: status = Inqelm(handle, element, name, &value, other, other, desc, &ndim, dims); break;
+      case 10: status = pick(0, 1) ? Inqfst(handle, name, other) : Inqnxt(handle, name, other); break;
+      case 11: status = Inqmxi(handle, group, &value); break;
+    }
+    if (status != 0) {
+      ++failures;
+      ASSERT_FALSE(last_error().empty());
+    }
+  }
+  for (int &handle : handles)
+    if (handle) Clszun(&handle);
+  EXPECT_GT(failures, 0) << "the random calls should include refused ones";
 }
 
 }  // namespace
