@@ -466,10 +466,13 @@ class container {
   // Reads the selected values into buffer, at most size bytes; returns the bytes delivered.
   int64_t read(const std::string &grp, const std::string &elm, const int *table, unsigned char *buffer,
                int64_t size) {
-    selection sel = select(grp, elm, table, false);
+    // One read sees one flushed state, even when it spans chunks that another process is rewriting.
+    const bool own_snapshot = !in_transaction_;
+    if (own_snapshot) exec("BEGIN");
     int64_t done = 0;
     chunk_view view;
     try {
+      selection sel = select(grp, elm, table, false);
       for (auto &[offset, length] : sel.spans) {
         int64_t n = std::min(length, size - done);
         if (n <= 0) break;
@@ -478,9 +481,11 @@ class container {
       }
     } catch (...) {
       release(view);
+      if (own_snapshot) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }
     release(view);
+    if (own_snapshot) exec("COMMIT");
     return done;
   }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -375,6 +376,40 @@ TEST_F(ZuntoTest, AKilledWriterLeavesTheLastFlushedState) {
     for (float x : values) ASSERT_EQ(x, float(generation)) << "a half-written generation survived";
     ok(Clszun(&r));
   }
+}
+
+// A child rewrites a grid that spans several storage chunks, flushing each generation; every read of
+// the whole grid here must see one generation, never a mix of two flushes.
+TEST_F(ZuntoTest, AReadSeesOneFlushedState) {
+  int h = make_sample();
+  const int steps = 20000;  // 3 x 20000 floats: several chunks
+  std::vector<float> values(3 * steps, 0);
+  auto all = table({{1, 3, 1}, {1, steps, 1}});
+  ok(Putelt(&h, "GRID", "Value", all.data(), kOrder, values.data()));
+  ok(Clszun(&h));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int w = 0;
+    if (Crezun(&w, path.c_str(), path.c_str(), ' ', 'u') != 0) _exit(3);
+    for (int generation = 1;; ++generation) {
+      std::fill(values.begin(), values.end(), float(generation));
+      if (Putelt(&w, "GRID", "Value", all.data(), kOrder, values.data()) != 0) _exit(4);
+      if (Flsdat(&w) != 0) _exit(5);
+    }
+  }
+  int r = 0;
+  ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+  int mixed = 0;
+  for (int read = 0; read < 40; ++read) {
+    int size = int(values.size() * 4);
+    ok(Getelt(&r, "GRID", "Value", all.data(), kOrder, &size, values.data()));
+    if (std::count(values.begin(), values.end(), values.front()) != long(values.size())) ++mixed;
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ok(Clszun(&r));
+  EXPECT_EQ(mixed, 0) << "reads saw values of two flushes";
 }
 
 // A child appends time steps to an output-like file and watches another group for a stop request,
