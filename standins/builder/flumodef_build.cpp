@@ -109,7 +109,7 @@ const element_def& element(const std::string& name) {
     throw std::runtime_error("unknown element " + name);
 }
 
-// The specification row elements shared by "_CTR" and "_NOD" groups (a "_HIS" row without the spec code).
+// The input row elements shared by "_CTR" and "_NOD" groups (a "_HIS" row without its spec code).
 #define SPEC_ROW_ELEMENTS                                                                                        \
     "Spec_descr", "Spec_descr_short", "Comp_sp_inp_fld", "Unit_dimension", "Table_type_key", "Toggle_fields",  \
         "N_toggle_fields", "Min_value", "Max_value", "Default_value", "List_dependency", "View_list_mask",      \
