@@ -160,18 +160,6 @@ std::string join_ints(const std::vector<int> &v) {
   return s;
 }
 
-std::vector<int> parse_ints(const std::string &s) {
-  std::vector<int> v;
-  size_t pos = 0;
-  while (pos < s.size()) {
-    size_t comma = s.find(',', pos);
-    if (comma == std::string::npos) comma = s.size();
-    v.push_back(std::stoi(s.substr(pos, comma - pos)));
-    pos = comma + 1;
-  }
-  return v;
-}
-
 std::vector<std::string> split_names(const std::string &s) {
   std::vector<std::string> v;
   size_t pos = 0;
@@ -181,6 +169,12 @@ std::vector<std::string> split_names(const std::string &s) {
     v.push_back(s.substr(pos, comma - pos));
     pos = comma + 1;
   }
+  return v;
+}
+
+std::vector<int> parse_ints(const std::string &s) {
+  std::vector<int> v;
+  for (const std::string &field : split_names(s)) v.push_back(std::stoi(field));
   return v;
 }
 

@@ -45,6 +45,24 @@ std::array<int, 15> table(std::initializer_list<std::array<int, 3>> rows) {
 
 void ok(int status) { ASSERT_EQ(status, 0) << last_error(); }
 
+// Forks a child that writes generation 1, 2, ... into every value of the first `steps` columns of
+// "GRID" and into cell 1 of "Count", flushing after each generation, until it is killed.
+pid_t start_generation_writer(const std::string &path, int steps) {
+  pid_t child = fork();
+  if (child != 0) return child;
+  int w = 0;
+  if (Crezun(&w, path.c_str(), path.c_str(), ' ', 'u') != 0) _exit(3);
+  std::vector<float> values(3 * size_t(steps));
+  auto all = table({{1, 3, 1}, {1, steps, 1}});
+  auto first = table({{1, 1, 1}});
+  for (int generation = 1;; ++generation) {
+    std::fill(values.begin(), values.end(), float(generation));
+    if (Putelt(&w, "GRID", "Value", all.data(), kOrder, values.data()) != 0) _exit(4);
+    if (Putelt(&w, "LIST", "Count", first.data(), kOrder, &generation) != 0) _exit(4);
+    if (Flsdat(&w) != 0) _exit(5);
+  }
+}
+
 class ZuntoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -343,21 +361,8 @@ TEST_F(ZuntoTest, AKilledWriterLeavesTheLastFlushedState) {
       ok(zun_set_durability(&h, ZUNTO_PROCESS_SAFE));
       ok(Clszun(&h));
     }
-    pid_t child = fork();
+    pid_t child = start_generation_writer(path, 2000);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      int w = 0;
-      if (Crezun(&w, path.c_str(), path.c_str(), ' ', 'u') != 0) _exit(3);
-      std::vector<float> values(3 * 2000);
-      auto all = table({{1, 3, 1}, {1, 2000, 1}});
-      auto first = table({{1, 1, 1}});
-      for (int generation = 1;; ++generation) {
-        std::fill(values.begin(), values.end(), float(generation));
-        Putelt(&w, "GRID", "Value", all.data(), kOrder, values.data());
-        Putelt(&w, "LIST", "Count", first.data(), kOrder, &generation);
-        Flsdat(&w);
-      }
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
     kill(child, SIGKILL);
     int status = 0;
@@ -387,17 +392,8 @@ TEST_F(ZuntoTest, AReadSeesOneFlushedState) {
   auto all = table({{1, 3, 1}, {1, steps, 1}});
   ok(Putelt(&h, "GRID", "Value", all.data(), kOrder, values.data()));
   ok(Clszun(&h));
-  pid_t child = fork();
+  pid_t child = start_generation_writer(path, steps);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    int w = 0;
-    if (Crezun(&w, path.c_str(), path.c_str(), ' ', 'u') != 0) _exit(3);
-    for (int generation = 1;; ++generation) {
-      std::fill(values.begin(), values.end(), float(generation));
-      if (Putelt(&w, "GRID", "Value", all.data(), kOrder, values.data()) != 0) _exit(4);
-      if (Flsdat(&w) != 0) _exit(5);
-    }
-  }
   int r = 0;
   ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
   int mixed = 0;
