@@ -4,14 +4,22 @@
 
 #include "container/zunto_file.h"
 #include "definitions/version_info.h"
-#include "items/flumo_component.h"
-#include "items/flumo_node.h"
-#include "items/flumo_property.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+// The items built from these definitions live one floor up: the property sets and prototypes below are
+// declared here and implemented in items/, beside the classes they make. A caller that uses what they
+// return includes items/flumo_property.h, items/flumo_component.h or items/flumo_node.h.
+class flumo_property;
+class flumo_component;
+class flumo_node;
+enum class flumo_property_types : int;
+// A property set: properties by description (the same alias as in items/flumo_property.h).
+using flumo_property_set = std::unordered_map<std::string, flumo_property>;
 
 // The limits of one table or column type: one entry per column (two for a table type, one for a column
 // type) in every list.
@@ -135,10 +143,10 @@ public:
     // The definitions version: "major.minor.patch" or "major.minor.patch.extra".
     std::string get_version() const;
 
-    // Property prototypes. Each set maps a property's description to the property; the caller owns the
-    // returned copy, and changing it leaves the definitions untouched. Physical input and output sets and
-    // the merged sets of physical sorts and node classes are read once per key and then served from
-    // memory; calculated specifications and control sets are read again at every call.
+    // Property prototypes (implemented in items/). Each set maps a property's description to the property;
+    // the caller owns the returned copy, and changing it leaves the definitions untouched. Physical input
+    // and output sets and the merged sets of physical sorts and node classes are read once per key and then
+    // served from memory; calculated specifications and control sets are read again at every call.
     flumo_property_set load_his_specs(std::string key);
     flumo_property_set load_hcs_specs(std::string key);
     flumo_property_set load_hydraulic_output_specs(std::string key);
@@ -150,8 +158,8 @@ public:
     // specifications, and those over outputs); any other key throws std::invalid_argument.
     flumo_property_set get_type_properties(std::string key);
 
-    // The prototype item of a type, built on first request and kept while this object lives; the
-    // reference stays valid that long. Callers copy it and change only the copy.
+    // The prototype item of a type (implemented in items/), built on first request and kept while this
+    // object lives; the reference stays valid that long. Callers copy it and change only the copy.
     flumo_component& get_component_prototype(std::string key);
     flumo_node& get_node_prototype(std::string key);
     // Names of the quantities a sensor can measure on an item of that type, in the order of the global
@@ -159,6 +167,13 @@ public:
     std::vector<std::string> get_sensor_quantities(std::string key) const;
 
 private:
+    // The property sets and prototypes that the items floor builds from these definitions, kept while
+    // this object lives. Its layout belongs to the items floor (items/internal/type_cache.h): it makes the
+    // cache on the first request and stores the function that releases it beside it, so this floor
+    // neither sees nor links anything of the items.
+    struct item_cache;
+    item_cache& cache();
+
     struct input_spec_rows;
     struct output_spec_rows;
     struct quantity_rows;
@@ -199,13 +214,7 @@ private:
     std::unordered_map<std::string, std::string> phys_type_keys; // type name -> physical sort key
     std::unordered_map<std::string, std::string> node_type_keys; // type name -> node class key
     std::unordered_map<std::string, std::string> ctrl_type_keys; // type name -> control class key
-    // Caches by type key, filled by the first successful request and kept while this object lives.
-    std::unordered_map<std::string, flumo_property_set> his_specs;            // inputs of a physical sort
-    std::unordered_map<std::string, flumo_property_set> output_specs;         // outputs of a physical sort
-    std::unordered_map<std::string, flumo_property_set> phys_type_properties; // merged set of a physical sort
-    std::unordered_map<std::string, flumo_property_set> node_type_properties; // merged set of a node class
-    std::unordered_map<std::string, flumo_component> component_prototypes;    // by physical sort or control class
-    std::unordered_map<std::string, flumo_node> node_prototypes;              // by node class
+    std::unique_ptr<item_cache, void (*)(item_cache*)> items{nullptr, nullptr}; // null until first used
     std::unordered_map<std::string, table_type_spec> table_types;      // "TABLE_TYPES" by key
     std::unordered_map<std::string, table_type_spec> numcolumn_types;  // "NUMCOLUMN_TYPES" by key
     std::unordered_map<std::string, table_type_spec> charcolumn_types; // "CHARCOLUMN_TYPES" by key

@@ -1,4 +1,4 @@
-// Cached component and node prototypes and the quantities a sensor can measure.
+// Cached component and node prototypes.
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,36 +98,6 @@ TEST(Prototypes, CopiesAreIndependentOfThePrototype)
     EXPECT_FALSE(def.get_node_prototype("HNODE").get_const_property("Elevation").get_spec_status());
     EXPECT_EQ(node.get_core_quants(), "QH");
     EXPECT_EQ(node.get_node_type(), "QH");
-}
-
-TEST(SensorQuantities, FollowTheGlobalQuantityOrderAndSkipComposition)
-{
-    struct row {
-        const char* key;
-        std::vector<std::string> expected;
-    };
-    const std::vector<row> rows = {
-        {"PIPE", {"Discharge", "Head", "Pressure", "Velocity"}},
-        {"HNODE", {"Discharge", "Head", "Pressure"}},
-        // Output letters "QHpc": the composition letter lists nothing.
-        {"SLURPIPE", {"Discharge", "Head", "Pressure"}},
-        {"MNODE", {"Discharge", "Head", "Pressure"}},
-        // Output letters "WpT": listed in the order of the global quantities, not of the letters.
-        {"HEATEXCH", {"Pressure", "Heat flow", "Temperature"}},
-        {"PIDCTRL", {}},
-        {"NOSUCH", {}},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.key);
-        EXPECT_EQ(sample_def().get_sensor_quantities(r.key), r.expected);
-    }
-}
-
-TEST(SensorQuantities, BlankSymbolIsContainedInEveryOutputText)
-{
-    flumo_def def(variant("blank_quantity_symbol"));
-    EXPECT_EQ(def.get_sensor_quantities("PIDCTRL"), std::vector<std::string>{"Time"});
-    EXPECT_EQ(def.get_sensor_quantities("HNODE"), (std::vector<std::string>{"Discharge", "Head", "Pressure", "Time"}));
 }
 
 TEST(Prototypes, EverySampleTypeBuilds)

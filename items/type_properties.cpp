@@ -1,20 +1,21 @@
 // The property prototypes of every type: inputs, calculated specifications and outputs of physical
-// component sorts, control component classes and node classes, read from their specification groups.
-#include "definitions/flumo_def.h"
-
-#include "definitions/internal/definitions_layout.h"
-#include "definitions/internal/specification_layout.h"
+// component sorts, control component classes and node classes, made from their specification groups.
+// These are members of flumo_def that build items, so they live with the items and use the definitions'
+// own layout and row readers.
+#include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 
-#include <stdexcept>
-#include <utility>
+#include "definitions/flumo_def.h"
+#include "definitions/internal/definitions_layout.h"
+#include "definitions/internal/specification_layout.h"
+#include "items/flumo_property.h"
+#include "items/internal/type_cache.h"
 
 namespace defs = flumo_definitions;
 
 namespace {
-
-zunto_uindex cells(int count) { return zunto_uindex{1, count, 1}; }
 
 // A one-letter text as the letter the property keeps; a blank slot reads as the empty text.
 char letter_of(const std::string& text) { return text.empty() ? ' ' : text.front(); }
@@ -22,70 +23,6 @@ char letter_of(const std::string& text) { return text.empty() ? ' ' : text.front
 using property_kind = flumo_property_types;
 
 } // namespace
-
-flumo_def::input_spec_rows flumo_def::read_input_rows(const std::string& group, int n, bool with_spec_code) const
-{
-    input_spec_rows rows;
-    auto ints = [&](const char* element) {
-        std::vector<int> values(static_cast<std::size_t>(n));
-        def_file.get_int_element(group, element, cells(n), values);
-        return values;
-    };
-    auto floats = [&](const char* element) {
-        std::vector<float> values(static_cast<std::size_t>(n));
-        def_file.get_float_element(group, element, cells(n), values);
-        return values;
-    };
-    // Read in the order the elements follow in the group.
-    rows.descr = read_rows(group, "Spec_descr", defs::own_width, n);
-    rows.short_descr = read_rows(group, "Spec_descr_short", defs::own_width, n);
-    if (with_spec_code) {
-        rows.spec_code = read_rows(group, "Comp_spec_code", defs::own_width, n);
-        rows.inp_fld = read_rows(group, "Comp_sp_inp_fld", defs::input_field_width, n);
-        rows.input_type = read_rows(group, "Input_type_code", defs::own_width, n);
-        rows.table_key = read_rows(group, "Table_type_key", defs::key_width, n);
-        rows.unit = read_rows(group, "Unit_dimension", defs::unit_dim_width, n);
-    } else {
-        rows.inp_fld = read_rows(group, "Comp_sp_inp_fld", defs::input_field_width, n);
-        rows.unit = read_rows(group, "Unit_dimension", defs::unit_dim_width, n);
-        rows.table_key = read_rows(group, "Table_type_key", defs::key_width, n);
-    }
-    rows.toggles.assign(static_cast<std::size_t>(n), std::vector<std::string>(defs::toggle_slots));
-    def_file.get_string_element(group, "Toggle_fields", cells(n), cells(defs::toggle_slots), defs::own_width,
-                                rows.toggles);
-    rows.n_toggles = ints("N_toggle_fields");
-    rows.min_value = floats("Min_value");
-    rows.max_value = floats("Max_value");
-    rows.default_value = floats("Default_value");
-    rows.dependency = read_rows(group, "List_dependency", defs::own_width, n);
-    rows.view_list_mask = ints("View_list_mask");
-    rows.view_mask = ints("View_mask");
-    if (!with_spec_code)
-        rows.input_type = read_rows(group, "Input_type_code", defs::own_width, n);
-    return rows;
-}
-
-flumo_def::output_spec_rows flumo_def::read_output_rows(const std::string& group, int n) const
-{
-    output_spec_rows rows;
-    rows.descr = read_rows(group, "Spec_descr", defs::own_width, n);
-    rows.short_descr = read_rows(group, "Spec_descr_short", defs::own_width, n);
-    rows.inp_fld = read_rows(group, "Comp_sp_inp_fld", defs::input_field_width, n);
-    rows.unit = read_rows(group, "Unit_dimension", defs::unit_dim_width, n);
-    return rows;
-}
-
-flumo_def::quantity_rows flumo_def::read_quantity_rows() const
-{
-    const std::string group(defs::quantity_group);
-    const int n = read_count(group, "N_avail_quants");
-    quantity_rows rows;
-    rows.symbol = read_rows(group, "Quantity_symbol", defs::own_width, n);
-    rows.name = read_rows(group, "Quantity_name", defs::own_width, n);
-    rows.code = read_rows(group, "HXO_postfix", defs::own_width, n);
-    rows.unit = read_rows(group, "Unit_dimension", defs::unit_dim_width, n);
-    return rows;
-}
 
 // The choice texts of row r: the first N_toggle_fields of its slots.
 static std::vector<std::string> choice_texts(const std::string& group, const std::vector<std::vector<std::string>>& toggles,
@@ -126,7 +63,8 @@ void flumo_def::add_spec_columns(flumo_property& property, const std::string& gr
 
 flumo_property_set flumo_def::load_his_specs(std::string key)
 {
-    if (const auto cached = his_specs.find(key); cached != his_specs.end())
+    auto& cached_sets = cache().his_specs;
+    if (const auto cached = cached_sets.find(key); cached != cached_sets.end())
         return cached->second;
 
     const std::string gen_group = key + std::string(defs::physical_suffix);
@@ -177,7 +115,7 @@ flumo_property_set flumo_def::load_his_specs(std::string key)
             specs.insert_or_assign(std::string(flumo_action_table_name), std::move(action));
         }
     }
-    return his_specs.emplace(key, std::move(specs)).first->second;
+    return cached_sets.emplace(key, std::move(specs)).first->second;
 }
 
 flumo_property_set flumo_def::load_hcs_specs(std::string key)
@@ -218,7 +156,8 @@ void flumo_def::add_output_group(flumo_property_set& specs, const std::string& g
 
 flumo_property_set flumo_def::load_hydraulic_output_specs(std::string key)
 {
-    if (const auto cached = output_specs.find(key); cached != output_specs.end())
+    auto& cached_sets = cache().output_specs;
+    if (const auto cached = cached_sets.find(key); cached != cached_sets.end())
         return cached->second;
 
     const std::string gen_group = key + std::string(defs::physical_suffix);
@@ -277,7 +216,7 @@ flumo_property_set flumo_def::load_hydraulic_output_specs(std::string key)
     }
     add_output_group(specs, key + "_HOS", "N_hydr_out_specs", "HOS", property_kind::hos, counter);
     add_output_group(specs, key + "_HOV", "N_hydr_out_specs", "HOV", property_kind::hov, counter);
-    return output_specs.emplace(key, std::move(specs)).first->second;
+    return cached_sets.emplace(key, std::move(specs)).first->second;
 }
 
 // ---- control classes and node classes ----
@@ -381,12 +320,13 @@ void merge_without_replacing(flumo_property_set& target, flumo_property_set sour
 flumo_property_set flumo_def::get_type_properties(std::string key)
 {
     if (is_hydraulic_sort(key)) {
-        if (const auto cached = phys_type_properties.find(key); cached != phys_type_properties.end())
+        auto& cached_sets = cache().phys_type_properties;
+        if (const auto cached = cached_sets.find(key); cached != cached_sets.end())
             return cached->second;
         flumo_property_set merged = load_his_specs(key);
         merge_without_replacing(merged, load_hcs_specs(key));
         merge_without_replacing(merged, load_hydraulic_output_specs(key));
-        return phys_type_properties.emplace(key, std::move(merged)).first->second;
+        return cached_sets.emplace(key, std::move(merged)).first->second;
     }
     if (is_control_class(key)) {
         flumo_property_set merged = load_ctrl_input_specs(key);
@@ -394,11 +334,12 @@ flumo_property_set flumo_def::get_type_properties(std::string key)
         return merged;
     }
     if (is_node_class(key)) {
-        if (const auto cached = node_type_properties.find(key); cached != node_type_properties.end())
+        auto& cached_sets = cache().node_type_properties;
+        if (const auto cached = cached_sets.find(key); cached != cached_sets.end())
             return cached->second;
         flumo_property_set merged = load_node_input_specs(key);
         merge_without_replacing(merged, load_node_output_specs(key));
-        return node_type_properties.emplace(key, std::move(merged)).first->second;
+        return cached_sets.emplace(key, std::move(merged)).first->second;
     }
     throw std::invalid_argument(key + " does not exist in Flumodef");
 }

@@ -1,16 +1,16 @@
-// The cached component and node prototypes of every type, and the quantities a sensor can measure.
-#include "definitions/flumo_def.h"
-
-#include "definitions/internal/definitions_layout.h"
-#include "definitions/internal/specification_layout.h"
-
+// The cached component and node prototypes of every type: members of flumo_def that build items, so they
+// live with the items they build.
 #include <utility>
 
-namespace defs = flumo_definitions;
+#include "definitions/flumo_def.h"
+#include "items/flumo_component.h"
+#include "items/flumo_node.h"
+#include "items/internal/type_cache.h"
 
 flumo_component& flumo_def::get_component_prototype(std::string key)
 {
-    if (const auto cached = component_prototypes.find(key); cached != component_prototypes.end())
+    auto& prototypes = cache().component_prototypes;
+    if (const auto cached = prototypes.find(key); cached != prototypes.end())
         return cached->second;
 
     flumo_property_set properties = get_type_properties(key);
@@ -29,7 +29,7 @@ flumo_component& flumo_def::get_component_prototype(std::string key)
                                   counts.at(1), counts.at(2), points, controllable, std::move(core_quants),
                                   std::move(properties), std::move(ctrl_input_type), std::move(type_name),
                                   std::move(default_mask), std::move(convert2key), this);
-        return component_prototypes.emplace(key, std::move(prototype)).first->second;
+        return prototypes.emplace(key, std::move(prototype)).first->second;
     }
     // Anything else is taken as a control class; a key of another kind fails in the reads of its header.
     std::string name_prefix = get_ctrl_name_prefix(key);
@@ -38,12 +38,13 @@ flumo_component& flumo_def::get_component_prototype(std::string key)
     flumo_component prototype(key, std::move(name_prefix), flumo_type::control, "", 0, 0, 0, points, false, {},
                               std::move(properties), "", std::move(type_name), std::move(default_mask),
                               std::move(convert2key), this);
-    return component_prototypes.emplace(key, std::move(prototype)).first->second;
+    return prototypes.emplace(key, std::move(prototype)).first->second;
 }
 
 flumo_node& flumo_def::get_node_prototype(std::string key)
 {
-    if (const auto cached = node_prototypes.find(key); cached != node_prototypes.end())
+    auto& prototypes = cache().node_prototypes;
+    if (const auto cached = prototypes.find(key); cached != prototypes.end())
         return cached->second;
     std::string default_mask = get_default_mask(key);
     std::string convert2key = get_convert2key(key);
@@ -51,23 +52,5 @@ flumo_node& flumo_def::get_node_prototype(std::string key)
     std::string name_prefix = get_node_name_prefix(key);
     flumo_node prototype(key, flumo_type::node, std::move(name_prefix), std::move(type_name), std::move(default_mask),
                          std::move(convert2key), this);
-    return node_prototypes.emplace(key, std::move(prototype)).first->second;
-}
-
-std::vector<std::string> flumo_def::get_sensor_quantities(std::string key) const
-{
-    std::string output_letters;
-    if (is_hydraulic_sort(key))
-        output_letters = read_text(key + std::string(defs::physical_suffix), "Glob_outp_quant", defs::quantity_text_width);
-    else if (is_node_class(key))
-        output_letters = read_text(key + std::string(defs::node_suffix), "Node_outp_quant", defs::quantity_text_width);
-
-    const quantity_rows quantities = read_quantity_rows();
-    std::vector<std::string> names;
-    for (std::size_t q = 0; q < quantities.symbol.size(); ++q) {
-        // A substring test: a blank symbol is contained in every text, the empty one included.
-        if (output_letters.find(quantities.symbol[q]) != std::string::npos && quantities.name[q] != "Composition")
-            names.push_back(quantities.name[q]);
-    }
-    return names;
+    return prototypes.emplace(key, std::move(prototype)).first->second;
 }
