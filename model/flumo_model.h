@@ -1,0 +1,510 @@
+// flumo_model: one case in memory, with everything it owns, and every operation on it. Declared once here
+// and implemented by concern: model/ (core, keys and lookups, global tables and units, new case, editing,
+// templates, routes, the component calculation), storage/ (opening, saving, the records of each kind, the
+// upgrade) and simulation/ (runs and output).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "container/zunto_file.h"
+#include "definitions/version_info.h"
+#include "items/flumo_component.h"
+#include "items/flumo_diagram.h"
+#include "items/flumo_node.h"
+#include "items/flumo_prop_template.h"
+#include "items/flumo_property.h"
+#include "items/flumo_sig_line.h"
+#include "items/flumo_table.h"
+#include "model/flumo_global_tables.h"
+#include "model/flumo_graph.h"
+#include "model/flumo_process.h"
+
+class flumo_def;
+
+// One entry of the table cell index: a cell of "TABLES", "NUMCOLUMNS" or "CHARCOLUMNS".
+struct flumo_table_cell {
+    int cell = 0;         // 0-based cell number in its group
+    std::string next_key; // key of the next cell of the same column; "Unrefrnc" at the end of a chain
+    int size = 0;         // number of values of the whole column
+};
+
+// The loaded output of one output code: per output row its series over the output times and its
+// extremes. Rows are counted from 0 (row r is cell r + 1 of the output file). Properties point into an
+// entry while it exists; an entry never changes after it is loaded, so those pointers stay valid until
+// the model drops its output cache.
+struct flumo_output_data {
+    std::vector<std::vector<float>> values; // per row: one value per output time step
+    std::vector<float> value_max;           // per row: the maximum over the run
+    std::vector<float> value_min;           // per row: the minimum
+    std::vector<float> t_value_max;         // per row: the time of the maximum
+    std::vector<float> t_value_min;         // per row: the time of the minimum
+};
+
+// One step of a route: a component of the model and the direction of flow through it.
+struct flumo_route_item {
+    flumo_component* component = nullptr; // non-owning, into the model's component maps
+    int direction = 0;                    // +1 point 1 to 2, -1 against it, 0 a branching component of a keyword route
+};
+
+// Ownership. A model owns its type definitions, its two container files, every item (held by value in the
+// maps below, keyed by item key), the diagram, the global variables and modes/options, the loaded output
+// and the process handle of a background run. The name indexes and every link between items are
+// non-owning pointers into those maps: they stay valid while the item stays in its map (adding to a map
+// never moves the items already in it). References and pointers handed to callers stay valid until that
+// item is deleted or the model destroyed; output series handed out by properties until the output is
+// reloaded or the case closed.
+//
+// A model is neither copied nor moved: items point at its definitions and at its species count.
+// Nothing here takes a lock; one model is used from one thread at a time.
+class flumo_model {
+public:
+    using component_map = std::unordered_map<std::string, flumo_component>;
+    using iterator = component_map::iterator;
+    using const_iterator = component_map::const_iterator;
+
+    // ---------------------------------------------------------------------------------------------------
+    // Construction, closing and identity (model/flumo_model_core.cpp)
+    // ---------------------------------------------------------------------------------------------------
+
+    // Builds the definitions of the program directory and opens the case at case_path, making a new case
+    // from the installation's template when nothing is there. program_dir must end with a separator:
+    // it is joined directly with the definitions file name. The flag has no effect.
+    flumo_model(const std::string& case_path, const std::string& program_dir, bool upgrade = false);
+    // Stops a running background simulation and closes the case; never throws.
+    ~flumo_model();
+    flumo_model(const flumo_model&) = delete;
+    flumo_model& operator=(const flumo_model&) = delete;
+    flumo_model(flumo_model&&) = delete;
+    flumo_model& operator=(flumo_model&&) = delete;
+
+    // Stops a running background simulation, closes both files and drops the table index and the loaded
+    // output (and every property's pointers into it). Items, units and counters stay.
+    void close();
+
+    // The physical components by item key. operator[] never inserts: a key that is not a physical
+    // component's fails with std::runtime_error.
+    flumo_component& operator[](const std::string& key);
+    flumo_component& operator[](std::string&& key);
+    iterator begin() { return phys_components.begin(); }
+    iterator end() { return phys_components.end(); }
+    const_iterator begin() const { return phys_components.begin(); }
+    const_iterator end() const { return phys_components.end(); }
+    iterator find(const std::string& key) { return phys_components.find(key); }
+    const_iterator find(const std::string& key) const { return phys_components.find(key); }
+
+    std::string get_flumobin() const;
+    std::string get_case_path() const;
+    int get_number_of_species() const;
+    std::string get_model_version() const;
+    void set_modified(bool value);
+    std::uint64_t flm_get_hash() const { return hash; }
+    void switch_cavitation(bool on);
+    void switch_control(bool on);
+    bool component_exists(const std::string& complete_name) const;
+    bool component_exists(const flumo_component& component) const;
+
+    // ---------------------------------------------------------------------------------------------------
+    // Lookups, keyword queries and validation (model/flumo_model_lookups.cpp)
+    // ---------------------------------------------------------------------------------------------------
+
+    flumo_component& get_component(const std::string& complete_name);
+    flumo_node& get_node(const std::string& complete_name);
+    flumo_sig_line& get_signal_line(const std::string& complete_name);
+    // A global variable, else a mode/option, of that name.
+    flumo_property& get_property(std::string name);
+    bool has_property(const std::string& name) const;
+    flumo_diagram_lines& get_diagram_line(const std::string& key);
+    std::vector<diagram_text> get_all_text_boxes() const;
+    std::vector<flumo_component*> get_components_with_keyword(std::string keyword);
+    std::vector<std::string> get_components_name_with_keyword(std::string keyword);
+    std::vector<flumo_node*> get_nodes_with_keyword(std::string keyword);
+    std::vector<std::string> get_node_names_with_keyword(std::string keyword);
+    std::vector<flumo_sig_line*> get_signal_lines_with_keyword(std::string keyword);
+    std::vector<std::string> get_signal_line_names_with_keyword(std::string keyword);
+    std::vector<std::string> get_possible_phys_comp_type();
+    std::vector<std::string> get_possible_ctrl_comp_type();
+    std::vector<std::string> get_possible_node_type();
+    // The node type for a connection point: "Signal line" for a point without core quantity, "" when no
+    // node type matches.
+    std::string get_default_node_type(const flumo_component& component, int point);
+    // Complete name -> unconnected points ({0} for a node), for every live item not properly connected.
+    std::unordered_map<std::string, std::vector<int>> validate_connectivity();
+    // Complete name -> descriptions of missing visible inputs, for every live item that lacks some.
+    std::unordered_map<std::string, std::vector<std::string>> validate_model_input();
+
+    // ---------------------------------------------------------------------------------------------------
+    // Queries over all items (model/flumo_model_queries.cpp)
+    // ---------------------------------------------------------------------------------------------------
+
+    std::vector<flumo_component*> get_all_components();
+    std::vector<std::string> get_all_components_str();
+    std::vector<flumo_node*> get_all_nodes();
+    std::vector<std::string> get_all_nodes_str();
+    std::vector<flumo_sig_line*> get_all_signal_lines();
+    std::vector<std::string> get_all_signal_lines_str();
+    std::vector<flumo_component*> get_all_pipes();
+    std::vector<flumo_property*> get_all_properties();
+    std::vector<std::string> get_all_properties_string();
+    std::vector<std::string> get_all_keywords();
+
+    // ---------------------------------------------------------------------------------------------------
+    // Keys, existence tests and modification state (model/flumo_model_keys.cpp)
+    // ---------------------------------------------------------------------------------------------------
+
+    bool node_exists(const std::string& complete_name) const;
+    bool node_exists(const flumo_node& node) const;
+    bool sig_line_exists(const std::string& complete_name) const;
+    bool sig_line_exists(const flumo_sig_line& line) const;
+    // The model's own flag or any item's; global variables and modes/options do not count.
+    bool is_modified() const;
+    std::string get_def_version() const;
+    int get_element_size_def(const std::string& element) const;
+    int get_element_size_hxi(const std::string& element) const;
+
+    // ---------------------------------------------------------------------------------------------------
+    // Modes, options and unit systems (model/flumo_model_units.cpp)
+    // ---------------------------------------------------------------------------------------------------
+
+    void switch_to_engineering_mode();
+    void switch_to_transient_mode();
+    void switch_to_unit_SI();
+    void switch_to_unit_UK();
+    void switch_to_unit_US();
+    void switch_to_unit_Flumo();
+    // The user's units: the case file's user lists, or the definitions' user group when those are empty.
+    void switch_to_unit_user();
+    // Sets the unit of one dimension and switches to the user unit group.
+    void set_unit(std::string dimension, std::string unit);
+    // [dimension, unit name] for every dimension with a unit in use.
+    std::vector<std::vector<std::string>> get_case_units();
+    // The unit in use for the dimension, "" when it has none; never adds a dimension.
+    std::string get_current_dim(std::string dimension);
+    std::vector<std::string> get_possible_dimensions(std::string dimension) const;
+
+    // ---------------------------------------------------------------------------------------------------
+    // New case (model/flumo_model_new_case.cpp)
+    // ---------------------------------------------------------------------------------------------------
+
+    // Makes this model a new, empty case at case_path from the installation's template, replacing any
+    // case there.
+    void new_flumo_case(std::string case_path);
+
+    // ---------------------------------------------------------------------------------------------------
+    // Adding, deleting, connecting, renaming, retyping and copying items; diagram operations (model/)
+    // ---------------------------------------------------------------------------------------------------
+
+    flumo_component& add_component(std::string type_name, std::vector<float> position);
+    flumo_component& add_component(std::string type_name, std::vector<float> position, std::string name);
+    flumo_component& add_component(flumo_component* source, std::vector<float> position);
+    flumo_node& add_node(std::string type_name, std::vector<float> position);
+    flumo_node& add_node(std::string type_name, std::vector<float> position, std::string name);
+    flumo_node& add_node(flumo_node* source, std::vector<float> position);
+    void delete_component(flumo_component& component);
+    void delete_node(flumo_node& node);
+    void delete_sig_line(flumo_sig_line& line);
+    flumo_item& connect(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2);
+    flumo_item& connect(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2,
+                        const std::string& name);
+    void connect(flumo_component& component, int con_point, flumo_node& node);
+    void disconnect(flumo_component& component, int con_point);
+    void disconnect(flumo_component& component, int con_point, bool input);
+    void change_component_name(flumo_component& component, std::string new_name);
+    void change_node_name(flumo_node& node, std::string new_name);
+    void change_signal_line_name(flumo_sig_line& line, const std::string& new_name);
+    void change_comp_type(const std::string& complete_name, const std::string& type_name);
+    void change_node_type(const std::string& complete_name, const std::string& type_name);
+    void copy_all_from_model(flumo_model& other, float offset_x, float offset_y);
+    flumo_diagram_lines& add_diagram_line(const std::string& name, std::string from_key, std::string to_key,
+                                          std::vector<float> x_values, std::vector<float> y_values, int color,
+                                          int line_thickness);
+    diagram_text& add_text_box(text_field text, int backgr_color, int line_thickness, coordinates top_left,
+                               float width, float height);
+    void delete_diagram_line(flumo_diagram_lines& line);
+    void delete_diagram_line(const std::string& key);
+    void delete_text_box(const std::string& key);
+    std::vector<flumo_diagram_lines*> get_all_diagram_lines();
+
+    // ---------------------------------------------------------------------------------------------------
+    // Templates, the component calculation, splitting and merging, routes (model/)
+    // ---------------------------------------------------------------------------------------------------
+
+    void add_data_from_template(std::unordered_map<std::string, flumo_prop_template> entries);
+    void add_data_from_template_file(std::string path);
+    // The nine global values the component calculation takes.
+    std::vector<float> get_globvar_hcs();
+    // Recalculates the calculated specifications of every physical component.
+    void re_calculate_hcs();
+    flumo_node& split_pipe(flumo_component& pipe, float location);
+    void merge_pipes(flumo_component& pipe1, flumo_component& pipe2, int option);
+    void merge_nodes(flumo_node& node1, flumo_node& node2);
+    std::vector<flumo_route_item> get_route(const flumo_component& start, const flumo_component& end);
+    std::vector<flumo_route_item> get_route(const std::string& keyword);
+
+    // ---------------------------------------------------------------------------------------------------
+    // Opening and saving a case (storage/)
+    // ---------------------------------------------------------------------------------------------------
+
+    // Opens the case at case_path into this model (a new case when nothing is there). A model that holds
+    // a case closes and empties it first. The flag has no effect.
+    void initialize(std::string case_path, bool upgrade = false);
+    // Reads all input of the open case again; the item structure is kept.
+    void reload_input();
+    // Writes the model into its case file, all or nothing: a failure leaves the file as it was.
+    void save_model_input();
+    // The stored text of a keyword list: keywords separated by one blank, each in double quotes when any
+    // of them holds a blank.
+    std::string keywords2_list(std::vector<std::string> keywords);
+    // Replaces obsolete components by their successors and saves.
+    void upgrade_model();
+
+    // ---------------------------------------------------------------------------------------------------
+    // Simulation and results (simulation/)
+    // ---------------------------------------------------------------------------------------------------
+
+    void run_steady();
+    void run_unsteady(bool run_async = false);
+    void finalize_unsteady();
+    bool is_simulation_running() const;
+    void stop_simulation();
+    std::pair<int, float> get_simulation_progress();
+    int get_num_time_steps();
+    void resume_unsteady_until(float end_time);
+    void reset_hxo_pointer();
+    void run_parameter_script();
+    void reload_output();
+    void read_component_output(flumo_component& component);
+    void read_node_output(flumo_node& node);
+    void read_prop_output(flumo_property& property);
+    void load_steady_messages();
+    void load_unsteady_messages();
+    std::vector<float> get_time_steps() const;
+    bool is_valid_output_file() const;
+    void clear_messages();
+
+private:
+    friend struct flumo_model_testing; // tests reach the private steps through it
+
+    // ---------------------------------------------------------------------------------------------------
+    // Core, keys and modification state (model/)
+    // ---------------------------------------------------------------------------------------------------
+
+    // True when the complete name is taken by another item than the one with key `key`.
+    bool check_name(std::string complete_name, std::string key);
+    bool check_name(std::string complete_name);
+    // Draws the next free key of the letter against a map keyed by key text; raises the counter.
+    // (Defined below the class: storage draws table keys with it too.)
+    template <typename Map>
+    static std::string get_unique_map_key(const Map& map, char letter, int& counter);
+    // The same against a list of key texts.
+    std::string get_unique_key(const std::vector<std::string>& keys, char letter, int& counter);
+    static int get_key_index_array(const std::vector<std::string>& keys, std::string_view key);
+    static std::vector<int> get_key_indices_array(const std::vector<std::string>& keys, std::string_view key);
+    void reset_modified();
+    bool glob_var_modified() const;
+    // True when the global variables, modes/options or units differ from what the case file holds, so a
+    // simulator run must save first even when is_modified() is false.
+    bool general_items_changed() const;
+    // Empties everything that belongs to the case held (items, indexes, diagram, tables, output, per-case
+    // lists and counters), for opening another case into this model.
+    void clear_case_state();
+    // Drops the loaded output and every property's pointers into it.
+    void clear_output_cache();
+
+    // ---------------------------------------------------------------------------------------------------
+    // Modes, options and units (model/)
+    // ---------------------------------------------------------------------------------------------------
+
+    int get_view_mask() const;
+    void set_unit_factors();
+    // Replaces the current units by a fixed unit group of the definitions and recomputes unit factors.
+    void switch_to_unit_group(const std::string& group);
+
+    // ---------------------------------------------------------------------------------------------------
+    // Adding items, connections, templates, routes (model/)
+    // ---------------------------------------------------------------------------------------------------
+
+    flumo_sig_line& add_sigline(std::string type, std::vector<float> position);
+    flumo_node& connect_phys_comps(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2);
+    flumo_sig_line& connect_ctrl_comps(flumo_component& comp1, int con_point1, flumo_component& comp2,
+                                       int con_point2);
+    flumo_sig_line& connect_ctrl2phys_comps(flumo_component& comp1, int con_point1, flumo_component& comp2,
+                                            int con_point2);
+    flumo_item& connect_sensor(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2);
+    void connect_sensor(flumo_node& node, flumo_component& sensor);
+    void calc_hsc(flumo_component& component);
+    std::vector<flumo_route_item> get_flow_direction_along_route(std::vector<flumo_component*> route);
+
+    // ---------------------------------------------------------------------------------------------------
+    // Opening and saving: the fixed order and the stamps (storage/case_file.cpp)
+    // ---------------------------------------------------------------------------------------------------
+
+    std::string get_file_version(const std::string& executable);
+    void load_flumo_version();
+    std::tuple<bool, bool> check_flumo_version();
+    // The save between its guards: frees deleted cells, writes every record and the stamps. Runs inside
+    // the save's transaction, which undoes the file and the model's save bookkeeping when it throws.
+    void write_case(const std::string& steady_version);
+    // Refuses, before anything is written, what a save could not store (texts too wide, too many units).
+    void check_case_writable();
+
+    // ---------------------------------------------------------------------------------------------------
+    // Records of each kind (storage/): the record steps that opening and saving call in their fixed order
+    // ---------------------------------------------------------------------------------------------------
+
+    // Physical components: "H_COMPONENTS", "H_COM_SPEC_VAL", "H_OPE_SPEC_VAL".
+    void read_physical_comp();
+    void read_phys_component_input();
+    bool save_new_phys_comp();
+    void save_phys_comp_input();
+    // Nodes: "H_NODES".
+    void read_nodes();
+    void read_phys_node_input();
+    bool save_new_node();
+    void save_node_input(flumo_node& node);
+    // Signal lines: "SIGNAL_LINES".
+    void read_signal_lines();
+    void save_new_sig_line(flumo_sig_line& line);
+    void save_sig_line_input(flumo_sig_line& line);
+    // Control components: "C_COMPONENTS".
+    void read_control_comp();
+    void read_ctrl_component_input();
+    void save_new_ctrl_comp(flumo_component& component);
+    void save_ctrl_comp_input(flumo_component& component);
+    // Tables and column chains: "TABLES", "NUMCOLUMNS", "CHARCOLUMNS".
+    void load_table();
+    void load_table_data(flumo_table_data* column, std::string& group, std::string& element);
+    void read_table(flumo_table& table);
+    void save_table(flumo_table& table);
+    std::string get_new_table_key(std::string description, flumo_table& table);
+    std::vector<std::string> get_table_description(const std::string& key);
+    // General items: unit system, view mask, global variables (storage/general_items.cpp).
+    void read_general_items();
+    void read_mode_and_options();
+    void get_globvar_data();
+    void save_unit_system();
+    void save_mode_and_options();
+    void save_glob_vars();
+    // Diagram: "LINES", "DIAGRAM".
+    void load_lines_diagram_information();
+    void load_diagram_text_boxes();
+    void save_lines_diagram_information();
+    void save_diagram_text_boxes();
+    // Upgrade of an old case and of obsolete components.
+    void upgrade_hxi();
+    std::vector<int> parse_date_time(std::string date_time);
+    void upgrade_components();
+
+    // ---------------------------------------------------------------------------------------------------
+    // Simulation and results (simulation/)
+    // ---------------------------------------------------------------------------------------------------
+
+    void reload_component_indices();
+    void load_message(std::string group);
+    void load_simulation_time_steps();
+
+    // ===================================================================================================
+    // Data. Fixed texts and identity.
+    // ===================================================================================================
+
+    std::string unreferenced_key;   // "Unrefrnc": the key text of a missing cell or an unconnected point
+    std::string object_name;        // "FlumoModel Object"
+    std::uint64_t hash;             // object tag: FNV-1a of object_name
+
+    // The installation and the case's files.
+    std::string flumobin;                    // program directory, always ending in '/'
+    std::unique_ptr<flumo_def> definitions;  // type definitions of the program directory; owned
+    zunto_file case_file;                    // the case file (".hxi"); its file name is the case path
+    zunto_file output_file;                  // the output file beside it (".hxo"); read only by this system
+    bool loaded = false;                     // a case has been read in; storage saves nothing before
+    bool modified = false;                   // the model's own modified flag (items keep their own)
+    bool new_case = false;                   // made by new_flumo_case: every save writes all global variables
+    version_info model_version{"0.0.0"};     // version of the simulator that last saved the case
+
+    // Items, by item key. Pointers into these maps stay valid while the item stays in its map.
+    component_map phys_components;                                   // physical components
+    component_map ctrl_components;                                   // control components
+    std::unordered_map<std::string, flumo_node> nodes;               // nodes
+    std::unordered_map<std::string, flumo_sig_line> sig_lines;       // signal lines
+    std::unordered_map<std::string, flumo_diagram_lines> diagram_lines; // drawn lines of nodes and signal lines
+    std::unordered_map<std::string, diagram_text> text_boxes;        // text boxes of the diagram
+    // Name indexes: the complete name of every physical component and every node, and nothing else.
+    std::unordered_map<std::string, flumo_component*> phys_comp_names; // non-owning, into phys_components
+    std::unordered_map<std::string, flumo_node*> node_names;           // non-owning, into nodes
+    std::vector<std::string> sig_line_keys; // key texts of all signal lines; new signal-line keys avoid them
+    int num_phys_comps = 0;   // physical components; storage writes it as the group's size
+    int num_ctrl_comps = 0;   // control components
+    int num_nodes = 0;        // nodes
+    int num_sig_lines = 0;    // signal lines read or added (lines dropped while reading still count)
+    bool dropped_line = false; // a signal line of the case was dropped while reading (its component is gone)
+    // Node types in the order in which one is chosen for a connection point.
+    std::array<std::string, 5> node_types{"Hydraulic node", "Heat node", "Zazuzor node", "Gas node",
+                                          "Multi-slurry node"};
+
+    // Keys. Every key drawn raises the counter first; a save stores counter + 1 as "Next_seq_nr".
+    int key_counter = 0;
+    // Key numbers of items deleted since the last save; the save frees their cells.
+    std::vector<int> deleted_node_keys;
+    std::vector<int> deleted_ctrl_keys;
+    std::vector<int> deleted_phys_keys;
+    std::vector<int> deleted_sig_line_keys;
+
+    // Species.
+    int number_of_species = 0; // "Multi species supplier tank" components; components point at it
+    int max_species = 0;       // the largest allowed number_of_species, from the definitions
+    int composition_rows = 0;  // output rows of one species, counted while physical components are read
+
+    // Case-wide values: global variables by display name, modes/options by name.
+    std::unordered_map<std::string, flumo_property> global_variables;
+    std::unordered_map<std::string, flumo_property> modes_and_options;
+
+    // Units.
+    flumo_unit_table unit_table;      // dimension -> (unit name -> factor), copied from the definitions
+    flumo_unit_selection current_units; // dimension -> unit name in use
+    std::string unit_group;           // "UNIT_GROUP_SI", "_UK", "_US", "_HX" or "UNIT_GROUP_USER"
+    // What the case file holds of the general items, to tell whether a run must save first.
+    int stored_view_mask = 0;
+    std::string stored_unit_group;
+    flumo_unit_selection stored_units;
+
+    // Table cells, in the order T ("TABLES"), N ("NUMCOLUMNS"), S ("CHARCOLUMNS").
+    std::array<bool, 3> table_loaded{false, false, false}; // the index holds the cells of that group
+    std::array<int, 3> table_cell_count{0, 0, 0};          // cells of that group; new cells are drawn from it
+    std::unordered_map<std::string, flumo_table_cell> table_index; // cell key -> its cell
+
+    // Output of the simulators.
+    int num_time_steps = 0;                                              // output time steps loaded
+    std::vector<float> time_steps;                                       // the output times
+    std::unordered_map<std::string, flumo_output_data> output_cache;     // loaded output by output code
+    std::unordered_map<std::string, std::vector<int>> output_indices;    // first rows by output code
+
+    // Routes and the background simulation.
+    FlumoGraph route_graph;  // cached route graph, rebuilt when the network changed
+    flumo_process process;   // the last transient run started without waiting; kept after it ended
+};
+
+// The key of an item, a value cell or a table cell: the letter and the number in at least seven digits.
+// Refuses a number the eight-character key elements of the case file cannot hold.
+std::string flumo_make_key(char letter, int number);
+
+template <typename Map>
+std::string flumo_model::get_unique_map_key(const Map& map, char letter, int& counter)
+{
+    std::string key;
+    int number = counter;
+    do {
+        key = flumo_make_key(letter, ++number);
+    } while (map.find(key) != map.end());
+    counter = number;
+    return key;
+}
+
+// Makes a new case at case_path (replacing any case there) and returns its model, which the caller owns.
+flumo_model* create_new_flumo_case(std::string case_path, std::string program_dir);
