@@ -1,7 +1,7 @@
 // The demonstration: reads the sample installation given as the first argument (the program directory)
 // and prints what its containers and its type definitions hold.
+#include "container/zunto_file.h"
 #include "definitions/flumo_def.h"
-#include "zunto.h"
 
 #include <fmt/format.h>
 
@@ -11,24 +11,38 @@
 
 namespace {
 
-// The groups of the container library's sample file, with their cell counts.
+// The groups of the installation's sample container, each with its cell, its rows and the elements of
+// its cell, read as the model library reads every container file.
 bool show_sample_container(const std::string& dir) {
-    std::string path = dir + "sample.dat";
-    int handle = 0;
-    if (Crezun(&handle, path.c_str(), path.c_str(), ' ', 'r') != 0) {
-        char text[ZUNTO_ERROR_BUF];
-        Zunerr(0, text);
-        fmt::print(stderr, "{}\n", text);
+    zunto_file sample(dir + "sample.dat", true);
+    try {
+        sample.open();
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "{}\n", e.what());
         return false;
     }
-    char group[ZUNTO_NAME_BUF], cell[ZUNTO_NAME_BUF];
-    for (int rc = Inqfst(&handle, group, cell); rc == 0; rc = Inqnxt(&handle, group, cell)) {
-        int max = 0;
-        Inqmxi(&handle, group, &max);
-        fmt::print("group {} (cell {}): {} cells\n", group, cell, max);
+    bool ok = true;
+    try {
+        std::string group = sample.get_first_groupname();
+        for (;;) {
+            const std::string cell = sample.get_cel_name(group);
+            fmt::print("group {} (cell {}): {} rows\n", group, cell, sample.get_maxdim_index(group));
+            for (const std::string& element : sample.get_element_names(cell))
+                fmt::print("  {} {} of {} bytes\n", element, sample.get_element_type(element),
+                           sample.get_element_size(element));
+            // The library reports the end of the group list as a failed inquiry.
+            try {
+                group = sample.get_next_groupname();
+            } catch (const zunto_exception&) {
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "{}\n", e.what());
+        ok = false;
     }
-    Clszun(&handle);
-    return true;
+    sample.close();
+    return ok;
 }
 
 void print_types(const char* kind, const std::vector<std::string>& names) {

@@ -2,7 +2,8 @@
 // the table types, on the sample installation and on variants of its definitions file.
 #include "definitions/flumo_def.h"
 
-#include "definitions_fixture.h"
+#include "support/exception_text.h"
+#include "support/installation.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,9 @@
 
 namespace {
 
-using definitions_test::installation;
-using definitions_test::variant;
+using flumo_test::installation;
+using flumo_test::message_of;
+using flumo_test::variant;
 
 TEST(DefinitionsDatabase, DirectoryGetsOneSeparator) {
     std::string with_separator = installation();
@@ -23,22 +25,14 @@ TEST(DefinitionsDatabase, DirectoryGetsOneSeparator) {
 }
 
 TEST(DefinitionsDatabase, EmptyDirectoryIsRefused) {
-    try {
-        flumo_def def("");
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "The definitions directory is empty: it must name the program directory");
-    }
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { flumo_def def(""); }),
+              "The definitions directory is empty: it must name the program directory");
 }
 
 TEST(DefinitionsDatabase, DirectoryWithoutDefinitionsFileFails) {
     const std::string dir = std::filesystem::temp_directory_path().string() + "/no_flumo_definitions_here/";
-    try {
-        flumo_def def(dir);
-        FAIL() << "no exception";
-    } catch (const zunto_exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Error: " + dir + "FlumoDef.dat does not exist");
-    }
+    EXPECT_EQ(message_of<zunto_exception>([&] { flumo_def def(dir); }),
+              "Error: " + dir + "FlumoDef.dat does not exist");
 }
 
 TEST(DefinitionsDatabase, SampleLoads) {
@@ -111,12 +105,8 @@ TEST(DefinitionsDatabase, VersionTextsOfVariants) {
 
 TEST(DefinitionsDatabase, UnreadableVersionStopsConstruction) {
     EXPECT_THROW(flumo_def(variant("version_short")), std::invalid_argument);
-    try {
-        flumo_def def(variant("version_dots"));
-        FAIL() << "no exception";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "invalid string_view position");
-    }
+    EXPECT_EQ(message_of<std::out_of_range>([&] { flumo_def def(variant("version_dots")); }),
+              "invalid string_view position");
 }
 
 TEST(DefinitionsDatabase, LaterSortWithTheSameTypeNameWins) {
@@ -134,33 +124,20 @@ TEST(DefinitionsDatabase, UnusedSortSlotsAreIgnored) {
 
 TEST(DefinitionsDatabase, CountsOutsideTheFileLayoutAreRefused) {
     const std::string too_many = variant("too_many_sorts");
-    try {
-        flumo_def def(too_many);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), too_many + "FlumoDef.dat: class BRANCHES of H_COMP_AVAILABLE claims 251 "
+    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_def def(too_many); }),
+              too_many + "FlumoDef.dat: class BRANCHES of H_COMP_AVAILABLE claims 251 "
                                                     "sorts, more than its 250 sort slots");
-    }
     const std::string negative = variant("negative_class_count");
-    try {
-        flumo_def def(negative);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), negative + "FlumoDef.dat: attribute N_avail_C_class of group "
+    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_def def(negative); }),
+              negative + "FlumoDef.dat: attribute N_avail_C_class of group "
                                                     "C_COMP_AVAILABLE is -1; a number of rows cannot be negative");
-    }
 }
 
 TEST(DefinitionsDatabase, MissingHeaderGroupStopsConstructionWithTheLibraryText) {
     const std::string dir = variant("missing_header_group");
-    try {
-        flumo_def def(dir);
-        FAIL() << "no exception";
-    } catch (const zunto_exception& e) {
-        const std::string text = e.what();
-        EXPECT_EQ(text.rfind(dir + "FlumoDef.dat, Error:", 0), 0u) << text;
-        EXPECT_NE(text.find("CROSS_GEN"), std::string::npos) << text;
-    }
+    const std::string text = message_of<zunto_exception>([&] { flumo_def def(dir); });
+    EXPECT_EQ(text.rfind(dir + "FlumoDef.dat, Error:", 0), 0u) << text;
+    EXPECT_NE(text.find("CROSS_GEN"), std::string::npos) << text;
     // A failed construction leaves nothing behind that stops the next one.
     EXPECT_EQ(flumo_def(installation()).get_version(), "4.7.2");
 }

@@ -1,7 +1,8 @@
 // The quantities a sensor can measure on a type, read from the global quantities of the definitions.
 #include "definitions/flumo_def.h"
 
-#include "definitions_fixture.h"
+#include "support/exception_text.h"
+#include "support/installation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 
 namespace {
 
-using definitions_test::installation;
-using definitions_test::variant;
+using flumo_test::installation;
+using flumo_test::variant;
 
 TEST(SensorQuantities, FollowTheGlobalQuantityOrderAndSkipComposition)
 {

@@ -2,7 +2,8 @@
 // be added and the units, on the sample installation and on variants of its definitions file.
 #include "definitions/flumo_def.h"
 
-#include "definitions_fixture.h"
+#include "support/exception_text.h"
+#include "support/installation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,9 @@
 
 namespace {
 
-using definitions_test::installation;
-using definitions_test::variant;
+using flumo_test::installation;
+using flumo_test::message_of;
+using flumo_test::variant;
 using texts = std::vector<std::string>;
 using ints = std::vector<int>;
 
@@ -76,14 +78,12 @@ TEST_F(TypeLookups, NodeClassHeader) {
 TEST_F(TypeLookups, FixedGroupGetterFailsOnAKeyOfAnotherKind) {
     for (const char* call : {"phys of control", "ctrl of physical", "node of physical"}) {
         SCOPED_TRACE(call);
-        try {
+        const std::string text = message_of<zunto_exception>([&] {
             if (std::string(call) == "phys of control") def.get_phys_type_name("SENSOR");
             else if (std::string(call) == "ctrl of physical") def.get_ctrl_type_name("PIPE");
             else def.get_node_type("PIPE");
-            FAIL() << "no exception";
-        } catch (const zunto_exception& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(installation() + "FlumoDef.dat, Error:", 0), 0u) << e.what();
-        }
+        });
+        EXPECT_EQ(text.rfind(installation() + "FlumoDef.dat, Error:", 0), 0u) << text;
     }
     // The failure leaves the object usable and nothing cached.
     EXPECT_THROW(def.get_ctrl_input_type("SENSOR"), zunto_exception);
@@ -145,12 +145,8 @@ TEST_F(TypeLookups, TypeNameToKey) {
     EXPECT_EQ(def.find_class_sort_key("Hydraulic node"), "HNODE");
     EXPECT_EQ(def.find_class_sort_key("Sensor"), "SENSOR");
     EXPECT_EQ(def.find_class_sort_key("PID controller (old)"), "OLDPID");
-    try {
-        def.find_class_sort_key("pipe");
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "pipe not know in Flumodef");
-    }
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { def.find_class_sort_key("pipe"); }),
+              "pipe not know in Flumodef");
 }
 
 TEST(TypeLookupsVariants, PhysicalNameWinsOverAControlClassOfTheSameName) {
@@ -181,12 +177,8 @@ TEST_F(TypeLookups, InputFieldsArePaddedToAValueCell) {
     node.resize(36, " ");
     EXPECT_EQ(def.get_input_fields("HNODE"), node);
     EXPECT_EQ(def.get_input_fields("SIGSPLIT"), texts(36, " "));
-    try {
-        def.get_input_fields("PIPE");
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "PIPE is not a control component or node");
-    }
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { def.get_input_fields("PIPE"); }),
+              "PIPE is not a control component or node");
 }
 
 TEST_F(TypeLookups, ControlInputFieldsHoldAtLeastOneCode) {
@@ -197,12 +189,8 @@ TEST_F(TypeLookups, ControlInputFieldsHoldAtLeastOneCode) {
     EXPECT_EQ(fields, texts{""});
     for (const char* key : {"HNODE", "PIPE", "NOSUCH"}) {
         SCOPED_TRACE(key);
-        try {
-            def.get_ctrl_input_fields(key, fields);
-            FAIL() << "no exception";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), std::string(key) + " is not a physical component");
-        }
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { def.get_ctrl_input_fields(key, fields); }),
+                  std::string(key) + " is not a physical component");
     }
 }
 
@@ -272,13 +260,8 @@ TEST(TypeLookupsVariants, UnitRowsMetTwice) {
 TEST(TypeLookupsVariants, UnitKeyMissingFromTheUnitTableIsRefused) {
     const std::string dir = variant("unit_key_missing");
     flumo_def def(dir);
-    try {
-        def.get_unit_group("UNIT_GROUP_UK");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  dir + "FlumoDef.dat: unit key FORTNITE of dimension time in UNIT_GROUP_UK is not in UNIT_TABLE");
-    }
+    EXPECT_EQ(message_of<std::runtime_error>([&] { def.get_unit_group("UNIT_GROUP_UK"); }),
+              dir + "FlumoDef.dat: unit key FORTNITE of dimension time in UNIT_GROUP_UK is not in UNIT_TABLE");
     EXPECT_EQ(def.get_unit_group("UNIT_GROUP_US").at("time"), "s");
 }
 

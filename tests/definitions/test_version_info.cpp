@@ -1,5 +1,6 @@
 // Reading and printing version texts.
 #include "definitions/version_info.h"
+#include "support/exception_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <string>
 
 namespace {
+
+using flumo_test::message_of;
 
 struct version_case {
     const char* text;
@@ -47,25 +50,16 @@ TEST(VersionInfo, DefaultIsZero) {
 TEST(VersionInfo, ShortTextWithThreeDotsKeepsTheStandardMessage) {
     for (const char* text : {"4.7..", "1...", "...."}) {
         SCOPED_TRACE(text);
-        try {
-            version_info v(text);
-            FAIL() << "no exception";
-        } catch (const std::out_of_range& e) {
-            EXPECT_STREQ(e.what(), "invalid string_view position");
-        }
+        EXPECT_EQ(message_of<std::out_of_range>([&] { version_info v(text); }),
+                  "invalid string_view position");
     }
 }
 
 TEST(VersionInfo, MalformedTextsAreRefusedByName) {
     for (const char* text : {"", "4", "4.7", "4.7.", "a.b.c", "4.x.2", "-4.7.2", "4..7.2", "99999999999.1.1"}) {
         SCOPED_TRACE(text);
-        try {
-            version_info v(text);
-            FAIL() << "no exception";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Invalid version text \"" + std::string(text) + "\": expected major.minor.patch in decimal digits");
-        }
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { version_info v(text); }),
+                  "Invalid version text \"" + std::string(text) + "\": expected major.minor.patch in decimal digits");
     }
 }
 

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "items/flumo_property.h"
+#include "support/exception_text.h"
 
 namespace items_test {
+
+using flumo_test::message_of;
 
 struct property_fields {
     std::string description = "Value";
@@ -51,22 +54,6 @@ inline flumo_property make_table_property(const std::string& description, std::v
     for (const auto& column : columns)
         property.get_table().add_column(column, "length", "Unrefrnc", inp_fld, 0, 0, column, 'C');
     return property;
-}
-
-// Runs the call and returns the message of the exception of type E it must throw.
-template <typename E, typename F>
-std::string message_of(F&& call)
-{
-    try {
-        call();
-    } catch (const E& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << "wrong exception type, message: " << error.what();
-        return {};
-    }
-    ADD_FAILURE() << "no exception thrown";
-    return {};
 }
 
 } // namespace items_test

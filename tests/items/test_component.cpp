@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "components_fixture.h"
+#include "sample_items.h"
 #include "items/flumo_object_tag.h"
 
-using components_test::expect_message;
-using components_test::make_component;
-using components_test::make_node;
-using components_test::sample_def;
+using items_test::message_of;
+using items_test::make_component;
+using items_test::make_node;
+using items_test::sample_def;
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 
 TEST(Component, DefaultConstructorAlwaysFails)
 {
-    expect_message([] { flumo_component c; }, "Invalid call to default constructor of flumo_component");
+    EXPECT_EQ(message_of([] { flumo_component c; }), "Invalid call to default constructor of flumo_component");
 }
 
 TEST(Component, FullConstructorOfAControlClassAndOfAnUnknownSort)
@@ -33,17 +33,21 @@ TEST(Component, FullConstructorOfAControlClassAndOfAnUnknownSort)
     EXPECT_EQ(pid.flm_get_hash(), flumo_object_tag("FlumoComponent Object"));
     EXPECT_TRUE(pid.contains_property("Set point table"));
     EXPECT_TRUE(pid.get_his_values().empty());
-    expect_message([] { flumo_component c(12, "X", "NOSUCH", "X", "X1", flumo_type::physical, "", "", &sample_def()); },
-                   "Unknow class sort key in case file. Class sort: NOSUCH key: 12");
+    EXPECT_EQ(message_of([] {
+                  flumo_component c(12, "X", "NOSUCH", "X", "X1", flumo_type::physical, "", "", &sample_def());
+              }),
+              "Unknow class sort key in case file. Class sort: NOSUCH key: 12");
 }
 
 TEST(Component, ChannelAndCoreQuantityChecks)
 {
     const flumo_component pid = make_component("PIDCTRL", 1, "C1");
-    expect_message([&] { pid.get_max_input_channels(0); }, "PID C1 - Invalid connection point number: 0. Number of inputs: 3");
-    expect_message([&] { pid.get_min_input_channels(4); }, "PID C1 - Invalid connection point number: 4. Number of inputs: 3");
-    expect_message([&] { pid.get_input_channel_type(-1); }, "PID C1 has only 3 and not -1");
-    expect_message([&] { pid.get_output_channel_type(2); }, "PID C1 has only 1 and not 2");
+    EXPECT_EQ(message_of([&] { pid.get_max_input_channels(0); }),
+              "PID C1 - Invalid connection point number: 0. Number of inputs: 3");
+    EXPECT_EQ(message_of([&] { pid.get_min_input_channels(4); }),
+              "PID C1 - Invalid connection point number: 4. Number of inputs: 3");
+    EXPECT_EQ(message_of([&] { pid.get_input_channel_type(-1); }), "PID C1 has only 3 and not -1");
+    EXPECT_EQ(message_of([&] { pid.get_output_channel_type(2); }), "PID C1 has only 1 and not 2");
     EXPECT_EQ(pid.get_input_channel_type(3), "binary");
     EXPECT_EQ(pid.get_output_channel_type(1), "analog");
     // Channel types the model has not set yet are refused rather than read.
@@ -52,8 +56,8 @@ TEST(Component, ChannelAndCoreQuantityChecks)
 
     const flumo_component pipe = make_component("PIPE", 2, "P2");
     EXPECT_EQ(pipe.get_core_quants(2), "QH");
-    expect_message([&] { pipe.get_core_quants(5); }, "Connectpoint number out of range");
-    expect_message([&] { pipe.get_core_quants(-1); }, "Connectpoint number out of range");
+    EXPECT_EQ(message_of([&] { pipe.get_core_quants(5); }), "Connectpoint number out of range");
+    EXPECT_EQ(message_of([&] { pipe.get_core_quants(-1); }), "Connectpoint number out of range");
     EXPECT_THROW(pipe.get_core_quants(0), std::out_of_range);
 }
 
@@ -118,23 +122,23 @@ TEST(Component, CalculatedResultsAndElementCount)
 TEST(Component, AreaAndMaterialName)
 {
     flumo_component pipe = make_component("PIPE", 1, "P1");
-    expect_message([&] { pipe.get_area(); }, "Inner diameter of component P P1 not filled in yet");
+    EXPECT_EQ(message_of([&] { pipe.get_area(); }), "Inner diameter of component P P1 not filled in yet");
     pipe.get_property("Inner diameter").set_scalar(0.5f);
     EXPECT_FLOAT_EQ(pipe.get_area(), 0.19634955f);
     pipe.get_property("Cross section").set_scalar(std::string("Rectangle"));
-    expect_message([&] { pipe.get_area(); }, "Inner width of component P P1 not filled in yet");
+    EXPECT_EQ(message_of([&] { pipe.get_area(); }), "Inner width of component P P1 not filled in yet");
     pipe.get_property("Inner width").set_scalar(2.0f);
     pipe.get_property("Inner height").set_scalar(1.0f);
     pipe.get_property("Fillet size").set_scalar(0.1f);
     EXPECT_FLOAT_EQ(pipe.get_area(), 1.98f);
 
     flumo_component pump = make_component("PUMP", 2, "PU2");
-    expect_message([&] { pump.get_area(); }, "PU PU2 has no area");
-    expect_message([&] { pump.set_material_name("Steel"); }, "PU PU2 is not a pipe");
+    EXPECT_EQ(message_of([&] { pump.get_area(); }), "PU PU2 has no area");
+    EXPECT_EQ(message_of([&] { pump.set_material_name("Steel"); }), "PU PU2 is not a pipe");
     pipe.reset_modified();
     pipe.set_material_name(std::string(24, 'm'));
     EXPECT_TRUE(pipe.is_modified());
-    expect_message([&] { pipe.set_material_name(std::string(25, 'm')); }, "String is longer than 24 characters");
+    EXPECT_EQ(message_of([&] { pipe.set_material_name(std::string(25, 'm')); }), "String is longer than 24 characters");
 }
 
 TEST(Component, SensorListsFromPointsOutputsAndNodes)

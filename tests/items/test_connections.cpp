@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "components_fixture.h"
+#include "sample_items.h"
 
-using components_test::expect_message;
-using components_test::make_component;
-using components_test::make_line;
-using components_test::make_node;
+using items_test::message_of;
+using items_test::make_component;
+using items_test::make_line;
+using items_test::make_node;
 
 namespace {
 
@@ -46,11 +46,11 @@ TEST(ComponentNodes, RegisteringReleasingAndQueries)
     EXPECT_TRUE(pipe.is_modified());
 
     EXPECT_EQ(pipe.get_connect_point(n1), 1);
-    expect_message([&] { pipe.get_connect_point(n2); }, "N N2 not connected to component P P1");
-    expect_message([&] { pipe.get_connected_node(3); },
-                   "Connect point number greater then number of connection points of component P P1");
-    expect_message([&] { pipe.get_connected_node(2); }, "No node connected to that connection point");
-    expect_message([&] { pipe.disconnect(n2); }, "Node is not connected to this component");
+    EXPECT_EQ(message_of([&] { pipe.get_connect_point(n2); }), "N N2 not connected to component P P1");
+    EXPECT_EQ(message_of([&] { pipe.get_connected_node(3); }),
+              "Connect point number greater then number of connection points of component P P1");
+    EXPECT_EQ(message_of([&] { pipe.get_connected_node(2); }), "No node connected to that connection point");
+    EXPECT_EQ(message_of([&] { pipe.disconnect(n2); }), "Node is not connected to this component");
 
     // A component connected twice to a node is listed once; releasing an absent one changes nothing.
     n1.connect(pipe);
@@ -86,8 +86,8 @@ TEST(ComponentNodes, WrongKindsAreRefused)
     flumo_component pid = make_component("PIDCTRL", 3, "C1");
     flumo_component sensor = make_component("SENSOR", 4, "S1");
     flumo_node node = make_node("HNODE", 1, "N1");
-    expect_message([&] { pid.connect(node, 1); }, "Invalid connection: PID C1 and N N1");
-    expect_message([&] { node.connect(pid); }, "Can only connect physical components");
+    EXPECT_EQ(message_of([&] { pid.connect(node, 1); }), "Invalid connection: PID C1 and N N1");
+    EXPECT_EQ(message_of([&] { node.connect(pid); }), "Can only connect physical components");
     sensor.connect(node, 1);
     node.connect(sensor);
     EXPECT_TRUE(sensor.is_node_connected(1));
@@ -127,7 +127,8 @@ TEST(SignalLines, FanOutAndFanInReleaseOnlyTheNamedLine)
     second.reset();
     EXPECT_TRUE(source.get_connected_sigline(1, false).empty());
     EXPECT_TRUE(target_b.get_connected_sigline(1, true).empty());
-    expect_message([&] { target_b.disconnect(*third); }, "signal line Signal S3 is not connected to this component");
+    EXPECT_EQ(message_of([&] { target_b.disconnect(*third); }),
+              "signal line Signal S3 is not connected to this component");
     EXPECT_EQ(feeder.get_connect_point(*third), 1);
     EXPECT_EQ(target_a.get_connect_point(*third), 1);
 }
@@ -141,7 +142,8 @@ TEST(SignalLines, PointQueriesAndReleasingAWholePoint)
     pid.connect(a, 1, true);
     pid.connect(b, 3, true);
     EXPECT_TRUE(pid.get_connected_sigline(2, true).empty());
-    expect_message([&] { pid.get_connected_sigline(4, true); }, "No signal lines connected to this connection point");
+    EXPECT_EQ(message_of([&] { pid.get_connected_sigline(4, true); }),
+              "No signal lines connected to this connection point");
     EXPECT_TRUE(pid.is_sigline_connected(3, true));
     EXPECT_FALSE(pid.is_sigline_connected(3, false));
     pid.disconnect(3, true);
@@ -156,28 +158,28 @@ TEST(SignalLines, TypeChecksAtBothEnds)
     flumo_component pipe = make_component("PIPE", 3, "P1");
     flumo_component pump = make_component("PUMP", 4, "PU1");
     flumo_sig_line binary = make_line(1, "binary");
-    expect_message([&] { binary.connect_input(pid, 1); },
-                   "Cannot connect signal line of type binary to analog connection point");
+    EXPECT_EQ(message_of([&] { binary.connect_input(pid, 1); }),
+              "Cannot connect signal line of type binary to analog connection point");
     binary.connect_input(pid, 3);
     EXPECT_EQ(binary.get_input_component(), &pid);
     EXPECT_EQ(binary.get_input_connection_point(), 3);
-    expect_message([&] { binary.connect_output(split, 1); },
-                   "Cannot connect signal line of type binary to analog connection point");
+    EXPECT_EQ(message_of([&] { binary.connect_output(split, 1); }),
+              "Cannot connect signal line of type binary to analog connection point");
     EXPECT_EQ(binary.get_output_component(), nullptr);
     binary.connect_output(split, 3);
-    expect_message([&] { binary.connect_output(pipe, 2); },
-                   "Can only attach a sensor to a hydraulic component connect point: P P1 connection point: 2");
+    EXPECT_EQ(message_of([&] { binary.connect_output(pipe, 2); }),
+              "Can only attach a sensor to a hydraulic component connect point: P P1 connection point: 2");
     flumo_sig_line sensor = make_line(2, "sensor");
     sensor.connect_output(pipe, 2);
     EXPECT_EQ(sensor.get_output_connection_point(), 2);
     // The pump takes either signal kind, but only at its control point.
     flumo_sig_line analog = make_line(3, "analog");
-    expect_message([&] { analog.connect_input(pump, 2); },
-                   "Can only connect signal line to control connect point of hydraulic component");
+    EXPECT_EQ(message_of([&] { analog.connect_input(pump, 2); }),
+              "Can only connect signal line to control connect point of hydraulic component");
     analog.connect_input(pump, 3);
-    expect_message([&] { analog.connect_input(pipe, 3); },
-                   "Cannot connect signal line of type analog to none connection point");
-    expect_message([&] { analog.connect_input(pid, 4); }, "PID C1 has only 3 and not 4");
+    EXPECT_EQ(message_of([&] { analog.connect_input(pipe, 3); }),
+              "Cannot connect signal line of type analog to none connection point");
+    EXPECT_EQ(message_of([&] { analog.connect_input(pid, 4); }), "PID C1 has only 3 and not 4");
 }
 
 TEST(Validity, HydraulicChannelAndSensorRules)
@@ -222,9 +224,10 @@ TEST(Validity, HydraulicChannelAndSensorRules)
     EXPECT_EQ(sensor.check_connectivity_sensor(), std::vector<int>{1});
 
 
-    flumo_component odd(9, "PIPES", "PIPE", "P", "X", flumo_type::node, "PIPE", "Pipe", &components_test::sample_def());
-    expect_message([&] { odd.has_valid_connections(); }, "P X is not a physical or control component");
-    expect_message([&] { odd.get_unconnected_connection_points(); }, "P X is not a physical or control component");
+    flumo_component odd(9, "PIPES", "PIPE", "P", "X", flumo_type::node, "PIPE", "Pipe", &items_test::sample_def());
+    EXPECT_EQ(message_of([&] { odd.has_valid_connections(); }), "P X is not a physical or control component");
+    EXPECT_EQ(message_of([&] { odd.get_unconnected_connection_points(); }),
+              "P X is not a physical or control component");
     // Disused, even an item of another kind counts as properly connected.
     odd.set_disused(true);
     EXPECT_TRUE(odd.has_valid_connections());

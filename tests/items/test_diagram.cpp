@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "items/flumo_diagram.h"
+#include "support/exception_text.h"
+
+using flumo_test::message_of;
 
 TEST(DiagramLine, FreeEndsBecomeEmptyAndCoordinatesAreCut)
 {
@@ -40,12 +43,8 @@ TEST(DiagramLine, MissingMapEntryIsNotInserted)
 {
     std::unordered_map<std::string, flumo_diagram_lines> lines;
     lines.emplace("L1", flumo_diagram_lines("L1", "N N1", "", "", 0, {}, {}, 0, 0));
-    try {
-        (void)lines["L2"];
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Invalid call to default constructor of flumo diagram line");
-    }
+    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)lines["L2"]; }),
+              "Invalid call to default constructor of flumo diagram line");
     EXPECT_EQ(lines.size(), 1u);
 }
 

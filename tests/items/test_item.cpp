@@ -175,7 +175,8 @@ TEST(ItemPosition, StoredAsGivenButNeedsXAndY)
     item.set_position({1.0f, 2.0f, 3.0f});
     EXPECT_EQ(item.get_position(), (std::vector<float>{1.0f, 2.0f, 3.0f}));
     item.reset_modified();
-    EXPECT_EQ(message_of<std::invalid_argument>([&] { item.set_position({4.0f}); }), "Position needs an x and a y value");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { item.set_position({4.0f}); }),
+              "Position needs an x and a y value");
     EXPECT_EQ(item.get_position(), (std::vector<float>{1.0f, 2.0f, 3.0f}));
     EXPECT_FALSE(item.is_modified());
 }
@@ -231,8 +232,10 @@ TEST(ItemActionTable, RequiresTheProperty)
 {
     flumo_item item = make_item();
     EXPECT_FALSE(item.has_action_table());
-    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)item.is_action_table_used(); }), "Component has no action table");
-    EXPECT_EQ(message_of<std::runtime_error>([&] { item.set_use_action_table(true); }), "Component has no action table");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)item.is_action_table_used(); }),
+              "Component has no action table");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { item.set_use_action_table(true); }),
+              "Component has no action table");
     EXPECT_FALSE(item.is_modified());
 
     item["Action table"] = make_table_property("Action table", {"Time", "Action"}, 'T');
@@ -415,7 +418,8 @@ TEST(ItemValidation, ReportsVisibleInputsWithoutValue)
     cyclic["A"] = make_property({.description = "A", .default_value = 1.0f, .list_dependency = "B", .view_list_mask = 1});
     cyclic["B"] = make_property({.description = "B", .default_value = 1.0f, .list_dependency = "A", .view_list_mask = 1});
     cyclic["C"] = make_property({.description = "C", .list_dependency = "A", .view_list_mask = 1});
-    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)cyclic.validate_input(1); }), "C has a cyclic list dependency");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)cyclic.validate_input(1); }),
+              "C has a cyclic list dependency");
 }
 
 TEST(ItemValidation, ActionTable)

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "components_fixture.h"
+#include "sample_items.h"
 #include "items/flumo_object_tag.h"
 
-using components_test::make_component;
-using components_test::sample_def;
+using items_test::message_of;
+using items_test::make_component;
+using items_test::sample_def;
 
 TEST(Node, DefaultNodeHasNoTypeAndRefusesItsCoreQuantity)
 {
@@ -18,12 +19,8 @@ TEST(Node, DefaultNodeHasNoTypeAndRefusesItsCoreQuantity)
     EXPECT_EQ(node.get_node_type(), "");
     EXPECT_EQ(node.flm_get_hash(), flumo_object_tag("FlumoNode Object"));
     EXPECT_EQ(node.flm_get_hash_item(), flumo_object_tag("FlumoItem Object"));
-    try {
-        (void)node.get_core_quants();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "empty empty has no core quantity: it was made without a node class");
-    }
+    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)node.get_core_quants(); }),
+              "empty empty has no core quantity: it was made without a node class");
 }
 
 TEST(Node, FullConstructorFillsFromTheDefinitions)

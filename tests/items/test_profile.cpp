@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "components_fixture.h"
+#include "sample_items.h"
 
-using components_test::make_component;
-using components_test::make_node;
+using items_test::message_of;
+using items_test::make_component;
+using items_test::make_node;
 
 namespace {
 
@@ -67,12 +68,8 @@ TEST_F(ProfileTable, LengthModeReadsTheElevationsOnlyForAChangedLength)
     EXPECT_TRUE(get("X-distance").empty());
 
     pipe.get_property("Length").set_scalar(5.0f);
-    try {
-        pipe.fill_profile_table();
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Property doesn't exist: Elevation");
-    }
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { pipe.fill_profile_table(); }),
+              "Property doesn't exist: Elevation");
 }
 
 TEST_F(ProfileTable, RecomputesTheDerivedColumnsOfEachMode)
@@ -160,17 +157,9 @@ TEST_F(ProfileTable, ConversionsBetweenGeometryInputs)
     EXPECT_EQ(get("X-diff"), (column{1, 3}));
     EXPECT_EQ(pipe.get_property("Geometry input").get_scalar_str(), "l-h");
 
-    try {
-        pipe.change_profile_tab("spiral", {});
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Value spiralnot in dropdown list");
-    }
+    EXPECT_EQ(message_of<std::runtime_error>([&] { pipe.change_profile_tab("spiral", {}); }),
+              "Value spiralnot in dropdown list");
     flumo_component pump = make_component("PUMP", 2, "PU2");
-    try {
-        pump.change_profile_tab("xyz", {});
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "PU PU2 is not a pipe");
-    }
+    EXPECT_EQ(message_of<std::runtime_error>([&] { pump.change_profile_tab("xyz", {}); }),
+              "PU PU2 is not a pipe");
 }

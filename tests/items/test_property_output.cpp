@@ -54,7 +54,8 @@ TEST(PropertyOutput, QuantityWithoutElements)
     EXPECT_EQ(head.get_series(), (std::vector<float>{0.0f, 0.5f}));
     EXPECT_EQ(message_of<std::runtime_error>([&] { (void)head.get_series(0); }),
               "Data is not loaded yet, please load data first");
-    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)head.get_series_pipe(); }), "Head 1 does not belong to a pipe");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)head.get_series_pipe(); }),
+              "Head 1 does not belong to a pipe");
     EXPECT_EQ(head.get_extr_max_pipe(), std::vector<float>{1.0f});
     EXPECT_EQ(head.get_extr_min(), -1.0f);
     EXPECT_EQ(head.get_extr_tmin(0), 10.0f);

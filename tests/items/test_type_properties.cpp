@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "components_fixture.h"
+#include "sample_items.h"
 #include "container/zunto_file.h"
 
-using components_test::sample_def;
-using components_test::variant;
+using items_test::message_of;
+using items_test::sample_def;
+using items_test::variant;
 
 namespace {
 
@@ -156,12 +157,8 @@ TEST(PhysicalSpecs, CalculatedSpecsAndMergedSetPreferInputs)
 
 TEST(PhysicalSpecs, UnknownKeyIsRefused)
 {
-    try {
-        sample_def().get_type_properties("NOSUCH");
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "NOSUCH does not exist in Flumodef");
-    }
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { sample_def().get_type_properties("NOSUCH"); }),
+              "NOSUCH does not exist in Flumodef");
 }
 
 TEST(PhysicalSpecs, FailedOutputLoadIsNotCachedAsASuccess)
@@ -170,21 +167,13 @@ TEST(PhysicalSpecs, FailedOutputLoadIsNotCachedAsASuccess)
     flumo_def def(variant("missing_quantity_letter"));
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
-        try {
-            def.load_hydraulic_output_specs("PIPE");
-            FAIL() << "no exception";
-        } catch (const std::out_of_range& e) {
-            EXPECT_STREQ(e.what(), "Cannot find p in global quantity list");
-        }
+        EXPECT_EQ(message_of<std::out_of_range>([&] { def.load_hydraulic_output_specs("PIPE"); }),
+                  "Cannot find p in global quantity list");
     }
     EXPECT_THROW(def.get_type_properties("PIPE"), std::out_of_range);
     EXPECT_THROW(def.get_component_prototype("PIPE"), std::out_of_range);
-    try {
-        def.load_node_output_specs("HNODE");
-        FAIL() << "no exception";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "Cannot find p in node output quantity list");
-    }
+    EXPECT_EQ(message_of<std::out_of_range>([&] { def.load_node_output_specs("HNODE"); }),
+              "Cannot find p in node output quantity list");
 }
 
 TEST(ControlSpecs, SensorChannelsInputsAndOutputs)
@@ -386,21 +375,13 @@ TEST(BadDefinitions, CountsAndKeysOutsideTheFileLayoutAreRefused)
         SCOPED_TRACE(r.variant);
         flumo_def def(variant(r.variant));
         for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                def.get_component_prototype(r.key);
-                ADD_FAILURE() << "no exception";
-            } catch (const std::runtime_error& e) {
-                EXPECT_STREQ(e.what(), r.message);
-            }
+            EXPECT_EQ(message_of<std::runtime_error>([&] { def.get_component_prototype(r.key); }),
+                      r.message);
         }
     }
     flumo_def def(variant("input_channels_too_many"));
-    try {
-        def.get_component_prototype("PIDCTRL");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "PIDCTRL has an invalid number of input and output channels: 17 and 1");
-    }
+    EXPECT_EQ(message_of<std::runtime_error>([&] { def.get_component_prototype("PIDCTRL"); }),
+              "PIDCTRL has an invalid number of input and output channels: 17 and 1");
 }
 
 TEST(RepeatedDescriptions, EachGroupFollowsItsOwnRule)

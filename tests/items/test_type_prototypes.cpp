@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "components_fixture.h"
+#include "sample_items.h"
 #include "container/zunto_file.h"
 
-using components_test::installation;
-using components_test::sample_def;
-using components_test::variant;
+using items_test::installation;
+using items_test::sample_def;
+using items_test::variant;
 
 TEST(Prototypes, RepeatedRequestsReturnTheCachedObject)
 {

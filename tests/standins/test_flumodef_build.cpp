@@ -1,8 +1,7 @@
 // The sample definitions file and its builder: every text element has the width its readers pass, and
 // the builder refuses definitions that do not hang together, naming the problem.
-#include "definitions/flumo_def.h"
-
-#include "definitions_fixture.h"
+#include "container/zunto_file.h"
+#include "support/installation.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -24,7 +23,8 @@ using json = nlohmann::ordered_json;
 // The container library is never told a width on read: a reader passing another width than the file
 // holds would cut or run texts together without any failure.
 TEST(SampleDefinitions, TextWidthsAreThoseTheReadersPass) {
-    flumo_def def(definitions_test::installation());
+    zunto_file def(flumo_test::installation() + "FlumoDef.dat", true);
+    ASSERT_EQ(def.open(), 0);
     const struct {
         const char* element;
         int width;
@@ -45,6 +45,7 @@ TEST(SampleDefinitions, TextWidthsAreThoseTheReadersPass) {
         SCOPED_TRACE(w.element);
         EXPECT_EQ(def.get_element_size(w.element), w.width);
     }
+    def.close();
 }
 
 // Runs the definitions builder on a copy of the sample sources changed by one edit.

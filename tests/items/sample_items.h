@@ -1,32 +1,20 @@
-// The sample definitions shared by the component tests, and small builders of connected items.
+// The sample definitions shared by the item tests, and small builders of items of its types.
 #pragma once
 
-#include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "definitions/flumo_def.h"
 #include "items/flumo_component.h"
 #include "items/flumo_node.h"
 #include "items/flumo_sig_line.h"
+#include "support/exception_text.h"
+#include "support/installation.h"
 
-namespace components_test {
+namespace items_test {
 
-// Runs call and expects it to throw an exception whose text is message.
-template <typename Call>
-void expect_message(Call call, const std::string& message)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
-
-inline std::string installation() { return FLUMO_INSTALLATION_DIR; }
-inline std::string variant(const std::string& name) { return std::string(FLUMO_DEF_VARIANTS_DIR) + name + "/"; }
+using flumo_test::installation;
+using flumo_test::message_of;
+using flumo_test::variant;
 
 // One definitions database for the whole test program: opening it is the slow part.
 inline flumo_def& sample_def()
@@ -67,4 +55,4 @@ inline flumo_sig_line make_line(int number, const std::string& type)
     return line;
 }
 
-} // namespace components_test
+} // namespace items_test
