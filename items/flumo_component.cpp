@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -13,8 +14,10 @@
 #include "items/flumo_node.h"
 #include "items/flumo_object_tag.h"
 #include "items/internal/connection_messages.h"
+#include "items/internal/item_messages.h"
 
 namespace msg = flumo_connection_messages;
+namespace item_msg = flumo_item_messages;
 
 const std::string flumo_component::_object_name = "FlumoComponent Object";
 
@@ -22,6 +25,8 @@ namespace {
 constexpr const char* no_type_text = "empty";
 constexpr const char* pipe_type = "PIPE";
 constexpr const char* sensor_class = "SENSOR";
+// The calculated specification that gives a pipe its number of elements.
+constexpr const char* element_count_property = "Pipe element count";
 // Calculated results below this value mean "not calculated": the property keeps its value.
 constexpr double no_result_limit = -1e20;
 constexpr float pi_float = 3.1415927f;
@@ -71,34 +76,6 @@ flumo_component::flumo_component()
       physcomp_type("NONE")
 {
     throw std::runtime_error(msg::component_default_constructor);
-}
-
-flumo_component::flumo_component(flumo_component&& other) noexcept
-    : flumo_item(other),
-      component_tag(other.component_tag),
-      physcomp_type(std::move(other.physcomp_type)),
-      num_common_specs(other.num_common_specs),
-      num_oper_specs(other.num_oper_specs),
-      num_hcs(other.num_hcs),
-      angle(other.angle),
-      num_elements(other.num_elements),
-      max_input_channels(std::move(other.max_input_channels)),
-      min_input_channels(std::move(other.min_input_channels)),
-      input_channel_type(std::move(other.input_channel_type)),
-      output_channel_type(std::move(other.output_channel_type)),
-      nodes(std::move(other.nodes)),
-      input_sig_lines(std::move(other.input_sig_lines)),
-      output_sig_lines(std::move(other.output_sig_lines)),
-      ctrl_input_type(std::move(other.ctrl_input_type)),
-      number_of_connect_points(other.number_of_connect_points),
-      controlable(other.controlable),
-      comp_num(other.comp_num),
-      num_input_channels(other.num_input_channels),
-      num_output_channels(other.num_output_channels),
-      is_flipped(other.is_flipped),
-      def(other.def),
-      hcs_error(std::move(other.hcs_error))
-{
 }
 
 flumo_component::~flumo_component() = default;
@@ -302,13 +279,32 @@ table_data flumo_component::get_table_data()
 
 void flumo_component::set_hsc_results(std::vector<float> results)
 {
-    // Check every index first, so that a short result list changes nothing.
+    // Check every index and the element count first, so that a refused result list changes nothing.
     for (const auto& [description, property] : properties) {
         if (property.get_property_type() != flumo_property_types::hcs)
             continue;
         const int index = property.get_index();
         if (index < 0 || static_cast<std::size_t>(index) >= results.size())
             throw std::invalid_argument(fmt::format("{}{}{}", description, msg::result_out_of_range, get_complete_name_spec()));
+    }
+    const auto count_property = properties.find(element_count_property);
+    std::optional<int> count;
+    if (count_property != properties.end()) {
+        const flumo_property& property = count_property->second;
+        // The count the store below leaves in the property: its result unless that says "not calculated".
+        float value = 0.0f;
+        if (property.get_property_type() == flumo_property_types::hcs &&
+            !(static_cast<double>(results[static_cast<std::size_t>(property.get_index())]) < no_result_limit))
+            value = results[static_cast<std::size_t>(property.get_index())];
+        else
+            value = property.get_scalar_float(); // fails as "... has no input yet" when nothing gave it
+        // Truncated toward zero; NaN and counts beyond the limit (2^31 and more among them, which no int
+        // holds) are refused here, before the conversion.
+        const double whole = std::trunc(static_cast<double>(value));
+        if (!(whole >= 0.0 && whole <= flumo_max_pipe_elements))
+            throw std::invalid_argument(
+                fmt::format(item_msg::element_count_outside, get_complete_name_spec(), value, flumo_max_pipe_elements));
+        count = static_cast<int>(whole);
     }
     for (auto& [description, property] : properties) {
         if (property.get_property_type() != flumo_property_types::hcs)
@@ -318,9 +314,8 @@ void flumo_component::set_hsc_results(std::vector<float> results)
             continue;
         property.set_scalar(value);
     }
-    const auto count = properties.find("Pipe element count");
-    if (count != properties.end())
-        set_num_elements(static_cast<int>(count->second.get_scalar_float()));
+    if (count)
+        set_num_elements(*count);
 }
 
 void flumo_component::set_length_from_hsc(std::vector<float> input_values)
@@ -351,9 +346,11 @@ void flumo_component::set_material_name(std::string value)
 
 void flumo_component::set_num_elements(int count)
 {
-    // Check before changing anything: a negative count is refused by every property alike.
-    if (count < 0)
-        throw std::invalid_argument(fmt::format("{} cannot have {} elements", get_complete_name_spec(), count));
+    // Check before changing anything: every property would refuse the same count, but only after its
+    // predecessors had been resized.
+    if (count < 0 || count > flumo_max_pipe_elements)
+        throw std::invalid_argument(
+            fmt::format(item_msg::element_count_outside, get_complete_name_spec(), count, flumo_max_pipe_elements));
     num_elements = count;
     for (auto& entry : properties)
         if (entry.second.is_glo_quant() && !entry.second.is_con_point_quant())

@@ -50,8 +50,9 @@ public:
     // Always throws: a component needs its type.
     flumo_component();
     flumo_component(const flumo_component& other) = default;
-    flumo_component(flumo_component&& other) noexcept;
+    flumo_component(flumo_component&& other) noexcept = default;
     flumo_component& operator=(const flumo_component& other) = default;
+    flumo_component& operator=(flumo_component&& other) noexcept = default;
     ~flumo_component() override;
 
     std::uint64_t flm_get_hash() const { return component_tag; }
@@ -122,6 +123,8 @@ public:
 
     // Pipes.
     void set_material_name(std::string value) override;
+    // A count outside 0 to flumo_max_pipe_elements is refused with std::invalid_argument before anything
+    // changes; so is such a "Pipe element count" among the results of set_hsc_results.
     void set_num_elements(int count);
     float get_area();
     void fill_profile_table();

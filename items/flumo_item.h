@@ -19,8 +19,8 @@
 // model's species count and is not owned. An item never calls the model.
 //
 // Copying copies every field; the links between the item's own properties are re-pointed at the copy's
-// properties (see flumo_property_map), so no copy keeps pointing into the item it came from. There is
-// no move constructor: a move copies, as a subclass's move copies its item part.
+// properties (see flumo_property_map), so no copy keeps pointing into the item it came from. Moving takes
+// the properties over where they are, links included, and leaves the source without properties.
 class flumo_item {
 public:
     using property_map = flumo_property_map;
@@ -35,7 +35,9 @@ public:
     flumo_item(std::string class_sort_key, std::string name_prefix, flumo_type kind, std::string default_mask,
                std::string convert2component, std::string type_name);
     flumo_item(const flumo_item& other) = default;
+    flumo_item(flumo_item&& other) noexcept = default;
     flumo_item& operator=(const flumo_item& other) = default;
+    flumo_item& operator=(flumo_item&& other) noexcept = default;
     virtual ~flumo_item();
 
     // Virtual operations, in the order of the virtual table that subclasses extend at its end.

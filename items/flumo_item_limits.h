@@ -14,6 +14,13 @@ inline constexpr std::size_t flumo_model_name_max_length = 24;
 inline constexpr std::size_t flumo_material_name_max_length = 24;
 inline constexpr std::size_t flumo_date_mod_max_length = 17;
 
+// The most calculation elements a pipe may have. Element counts come from case files and from the
+// component-calculation library, so they are checked before anything is resized: every element adds a
+// series and four extremes to each pipe-wide quantity, and the output rows of a case are counted from
+// elements times connection points and species in 32 bits. Pipes are cut into a few hundred to a few
+// thousand elements; this leaves ample room above that.
+inline constexpr int flumo_max_pipe_elements = 100000;
+
 // An item that has no key yet (prototypes) holds this integer key.
 inline constexpr int flumo_no_key = -999;
 

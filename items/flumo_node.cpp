@@ -43,15 +43,6 @@ flumo_node::flumo_node()
 {
 }
 
-flumo_node::flumo_node(flumo_node&& other) noexcept
-    : flumo_item(other),
-      node_tag(other.node_tag),
-      components(std::move(other.components)),
-      node_type(std::move(other.node_type))
-{
-    other.components.clear();
-}
-
 flumo_node::~flumo_node() = default;
 
 void flumo_node::fill_from_definitions(flumo_def* def)

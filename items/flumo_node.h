@@ -25,8 +25,9 @@ public:
     // A node of no type: key 0, every text "empty", no properties, no core quantity.
     flumo_node();
     flumo_node(const flumo_node& other) = default;
-    flumo_node(flumo_node&& other) noexcept;
+    flumo_node(flumo_node&& other) noexcept = default;
     flumo_node& operator=(const flumo_node& other) = default;
+    flumo_node& operator=(flumo_node&& other) noexcept = default;
     ~flumo_node() override;
 
     // The node's core quantity; a node of no type has none and is refused with std::runtime_error.

@@ -163,16 +163,14 @@ std::string flumo_property::get_list_item(int position) const
     return list[static_cast<std::size_t>(position) - 1];
 }
 
-// A choice position runs from 0 (nothing chosen) to the number of texts. Positions below 0 and NaN would
-// reach the list unchecked when the choice is read, so they are refused like values below a minimum.
-void flumo_property::check_choice_position(float candidate, const std::string& below_message) const
+// A choice position runs from 0 (nothing chosen) to the number of texts; only a position past the list is
+// refused. Below 0 there is no test: case reading stores the not-given value -999 into choices (and the
+// minimum test of input kinds covers theirs), and the readers of a choice take any position outside the
+// list, NaN included, as no choice.
+void flumo_property::check_choice_position(float candidate) const
 {
-    if (property_spec_inp_fld != 'C')
-        return;
-    if (static_cast<double>(candidate) > static_cast<double>(list.size()))
+    if (property_spec_inp_fld == 'C' && static_cast<double>(candidate) > static_cast<double>(list.size()))
         throw std::runtime_error(msg::above_dropdown);
-    if (std::isnan(candidate) || candidate < 0.0f)
-        throw std::runtime_error(below_message);
 }
 
 void flumo_property::set_scalar(float candidate)
@@ -180,7 +178,7 @@ void flumo_property::set_scalar(float candidate)
     // The default is accepted below the minimum: it is how a value is taken back to "not given".
     if (is_input() && candidate < min_input_value && candidate != default_input_value)
         throw std::runtime_error(description + msg::below_minimum_of);
-    check_choice_position(candidate, description + msg::below_minimum_of);
+    check_choice_position(candidate);
     value = candidate;
     spec_status = true;
     modified = true;
@@ -191,7 +189,7 @@ void flumo_property::set_scalar_by_ref(const float& source)
     const float candidate = source;
     if (is_input() && candidate < min_input_value)
         throw std::runtime_error(msg::below_minimum);
-    check_choice_position(candidate, msg::below_minimum);
+    check_choice_position(candidate);
     value = candidate;
     spec_status = true;
     modified = true;

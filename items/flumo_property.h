@@ -134,7 +134,8 @@ public:
     bool is_visible() const;
 
     // Output series and extremes. Elements count from 0: a pipe quantity of n elements has elements 0 to n;
-    // every operation that takes an element refuses one outside 0 to n, and a negative count is refused.
+    // every operation that takes an element refuses one outside 0 to n, and a count outside 0 to
+    // flumo_max_pipe_elements is refused.
     void set_number_of_elements(int count);
     void set_series_by_ref(const std::vector<float>* values);
     void set_series_pipe_by_ref(int element, const std::vector<float>* values);
@@ -161,7 +162,7 @@ public:
 private:
     friend class flumo_property_map; // keeps related_property inside the copied item
 
-    void check_choice_position(float value, const std::string& below_message) const;
+    void check_choice_position(float value) const;
     void set_table_from_template(const std::vector<std::vector<std::string>>& rows);
     void set_scalar_from_template(const std::string& text);
     float read_extreme(const std::vector<const float*>& values, int element) const;

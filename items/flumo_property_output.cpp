@@ -14,8 +14,8 @@ namespace msg = flumo_item_messages;
 
 void flumo_property::set_number_of_elements(int count)
 {
-    if (count < 0)
-        throw std::runtime_error(description + msg::negative_element_count);
+    if (count < 0 || count > flumo_max_pipe_elements)
+        throw std::runtime_error(fmt::format(msg::element_count_outside, description, count, flumo_max_pipe_elements));
     const std::size_t entries = static_cast<std::size_t>(count) + 1;
     element_series.resize(entries, nullptr);
     extr_min.resize(entries, nullptr);

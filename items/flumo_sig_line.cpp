@@ -30,18 +30,6 @@ flumo_sig_line::flumo_sig_line(int key, std::string name)
 
 flumo_sig_line::flumo_sig_line() : flumo_sig_line(flumo_no_key, "empty") {}
 
-flumo_sig_line::flumo_sig_line(flumo_sig_line&& other) noexcept
-    : flumo_item(other),
-      con_points(std::move(other.con_points)),
-      signal_line_type(std::move(other.signal_line_type)),
-      input_component(other.input_component),
-      output_component(other.output_component),
-      input_connection_point(other.input_connection_point),
-      output_connection_point(other.output_connection_point),
-      sig_line_tag(other.sig_line_tag)
-{
-}
-
 flumo_sig_line::~flumo_sig_line() = default;
 
 void flumo_sig_line::connect_input(flumo_component& component, int point)

@@ -20,8 +20,9 @@ public:
     // Key -999, name "empty".
     flumo_sig_line();
     flumo_sig_line(const flumo_sig_line& other) = default;
-    flumo_sig_line(flumo_sig_line&& other) noexcept;
+    flumo_sig_line(flumo_sig_line&& other) noexcept = default;
     flumo_sig_line& operator=(const flumo_sig_line& other) = default;
+    flumo_sig_line& operator=(flumo_sig_line&& other) noexcept = default;
     ~flumo_sig_line() override;
 
     flumo_component* get_input_component() const { return input_component; }

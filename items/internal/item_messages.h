@@ -18,7 +18,8 @@ inline constexpr const char* above_dropdown = "Value greater than number of item
 inline constexpr const char* not_in_dropdown = "not in dropdown list";
 inline constexpr const char* not_a_table = " is not a table";
 inline constexpr const char* no_related_property = " has no related property";
-inline constexpr const char* negative_element_count = " cannot have a negative number of elements";
+// "<property or item> cannot have <n> elements: a pipe has 0 to <limit>"
+inline constexpr const char* element_count_outside = "{} cannot have {} elements: a pipe has 0 to {}";
 
 // Output series and extremes.
 inline constexpr const char* component_disused = "Component is disused";

@@ -1,5 +1,6 @@
 // Components: construction, channels, core quantities, calculation data, pipes and sensors.
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,9 +15,6 @@ using items_test::make_component;
 using items_test::make_node;
 using items_test::sample_def;
 
-namespace {
-
-} // namespace
 
 TEST(Component, DefaultConstructorAlwaysFails)
 {
@@ -117,6 +115,73 @@ TEST(Component, CalculatedResultsAndElementCount)
     pipe.set_length_from_hsc(inputs);
     EXPECT_EQ(length.get_scalar_float(), 250.0f);
     EXPECT_FALSE(length.is_modified());
+}
+
+TEST(Component, ElementCountsOutsideTheLimitChangeNothing)
+{
+    flumo_component pipe = make_component("PIPE", 1, "P1");
+    pipe.set_num_elements(4);
+    auto unchanged = [&] {
+        EXPECT_EQ(pipe.get_num_elements(), 4);
+        EXPECT_EQ(pipe.get_property("Head").get_number_of_elements(), 4);
+    };
+    for (const int count : {-1, 100001, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { pipe.set_num_elements(count); }),
+                  "P P1 cannot have " + std::to_string(count) + " elements: a pipe has 0 to 100000");
+        unchanged();
+    }
+    // The same limit holds for a property on its own.
+    flumo_property head = pipe.get_property("Head");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { head.set_number_of_elements(100001); }),
+              "Head cannot have 100001 elements: a pipe has 0 to 100000");
+    EXPECT_EQ(head.get_number_of_elements(), 4);
+
+    // A calculated count that is no count is refused before any result is stored.
+    struct row {
+        float count;
+        const char* shown;
+    };
+    const row rows[] = {{std::numeric_limits<float>::quiet_NaN(), "nan"},
+                        {2147483648.0f, "2147483600"},
+                        {-1.0f, "-1"},
+                        {100001.0f, "100001"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.shown);
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { pipe.set_hsc_results({7.0f, r.count, 8.0f}); }),
+                  std::string("P P1 cannot have ") + r.shown + " elements: a pipe has 0 to 100000");
+        unchanged();
+        for (const char* result : {"Wave speed", "Flow area"}) {
+            EXPECT_EQ(pipe.get_property(result).get_scalar_float(), 0.0f) << result;
+            EXPECT_FALSE(pipe.get_property(result).is_modified()) << result;
+        }
+    }
+    // Nor is anything stored when the count is neither calculated nor given.
+    pipe.get_property("Pipe element count").set_spec_status(false);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { pipe.set_hsc_results({7.0f, -1.0e21f, 8.0f}); }),
+              "Pipe element count has no input yet");
+    EXPECT_EQ(pipe.get_property("Wave speed").get_scalar_float(), 0.0f);
+
+    pipe.set_hsc_results({7.0f, 100000.5f, 8.0f});
+    EXPECT_EQ(pipe.get_num_elements(), 100000);
+    EXPECT_EQ(pipe.get_property("Wave speed").get_scalar_float(), 7.0f);
+}
+
+TEST(Component, MovingTakesThePropertiesOverInPlace)
+{
+    flumo_component pipe = make_component("PIPE", 1, "P1");
+    const flumo_property* length = &pipe.get_property("Length");
+    flumo_component moved(std::move(pipe));
+    EXPECT_EQ(&moved.get_property("Length"), length);
+    flumo_component assigned = make_component("PUMP", 2, "PU2");
+    assigned = std::move(moved);
+    EXPECT_EQ(&assigned.get_property("Length"), length);
+    EXPECT_EQ(assigned.get_complete_name_spec(), "P P1");
+
+    flumo_node node = make_node("HNODE", 3, "N3");
+    const flumo_property* elevation = &node.get_property("Elevation");
+    flumo_node moved_node(std::move(node));
+    EXPECT_EQ(&moved_node.get_property("Elevation"), elevation);
 }
 
 TEST(Component, AreaAndMaterialName)

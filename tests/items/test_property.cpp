@@ -145,8 +145,12 @@ TEST(PropertyValue, StoringNumbers)
         {"choice past list", kind::his, 'C', 3, 4.0f, "Value greater than number of items in dropdown list"},
         {"choice empty list", kind::his, 'C', 0, 1.0f, "Value greater than number of items in dropdown list"},
         {"choice empty list none", kind::his, 'C', 0, 0.0f, {}},
-        {"negative choice of a mode", kind::mao, 'C', 3, -1.0f, "Value value below minimum value"},
-        {"NaN choice", kind::mao, 'C', 3, nan, "Value value below minimum value"},
+        // Below the list only the minimum of input kinds refuses a choice: the not-given value that case
+        // reading stores passes, as any negative position or NaN of another kind does.
+        {"choice not given", kind::his, 'C', 3, -999.0f, {}},
+        {"choice below the minimum", kind::his, 'C', 3, -1.0f, "Value value below minimum value"},
+        {"negative choice of a mode", kind::mao, 'C', 3, -1.0f, {}},
+        {"NaN choice of a mode", kind::mao, 'C', 3, nan, {}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -182,7 +186,10 @@ TEST(PropertyValue, StoringFromReferenceHasNoDefaultExemption)
     const float past = 3.0f, negative = -1.0f;
     EXPECT_EQ(message_of<std::runtime_error>([&] { choice.set_scalar_by_ref(past); }),
               "Value greater than number of items in dropdown list");
-    EXPECT_EQ(message_of<std::runtime_error>([&] { choice.set_scalar_by_ref(negative); }), "Value below minimum value");
+    // A position below the list reads as no choice.
+    choice.set_scalar_by_ref(negative);
+    EXPECT_EQ(choice.get_selected_item(), "");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)choice.get_scalar_str(); }), "Mode has no input yet");
 }
 
 TEST(PropertyValue, StoringTexts)

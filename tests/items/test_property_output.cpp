@@ -179,7 +179,7 @@ TEST(PropertyOutput, ResizingElementsKeepsPointers)
     EXPECT_EQ(flow.get_series(1), (std::vector<float>{1.0f, 1.5f}));
 
     EXPECT_EQ(message_of<std::runtime_error>([&] { flow.set_number_of_elements(-1); }),
-              "Flow cannot have a negative number of elements");
+              "Flow cannot have -1 elements: a pipe has 0 to 100000");
     EXPECT_EQ(flow.get_number_of_elements(), 2);
 
     // A copy shares the output buffers of its source.
