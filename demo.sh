@@ -4,6 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash packages.sh
 build=${FLUMO_DEMO_BUILD:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFLUMO_TESTS=OFF
+# Ninja for a new build folder; a folder already configured (by the README's CMake line, say) keeps
+# its generator, which CMake cannot change.
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DFLUMO_TESTS=OFF
 cmake --build "$build" --parallel
 "$build"/demo/flumo_demo "$build"/installation/

@@ -6,6 +6,10 @@ cd "$(dirname "$0")"
 bash packages.sh
 bash tools/check_layers.sh
 build=${FLUMO_TEST_BUILD:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON
+# Ninja for a new build folder; a folder already configured (by the README's CMake line, say) keeps
+# its generator, which CMake cannot change.
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON
 cmake --build "$build" --parallel
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

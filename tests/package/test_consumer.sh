@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, builds the consumer project against it with CMake's default
+# generator, and runs it with no environment variable set: the installed library must find the container
+# library by itself and the package must hand over the sample installation.
+#
+# Usage: test_consumer.sh <build dir> <consumer source dir> <C++ compiler> [<compile and link flags>]
+set -euo pipefail
+build=$1 consumer=$2 compiler=$3 flags=${4:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run() { # runs a step quietly, showing its output only when it fails
+    local log="$work/step.log"
+    "$@" > "$log" 2>&1 || { echo "failed: $*"; cat "$log"; exit 1; }
+}
+
+run cmake --install "$build" --prefix "$work/prefix"
+run cmake -S "$consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
+run cmake --build "$work/build" --parallel 4
+
+out=$(env -u LD_LIBRARY_PATH "$work/build/consumer" 2>&1) || { echo "consumer failed: $out"; exit 1; }
+expected="definitions 4.7.2: Pipe with 2 connection points"
+[ "$out" = "$expected" ] || { printf 'consumer printed:\n%s\nexpected:\n%s\n' "$out" "$expected"; exit 1; }
+echo "$out"
