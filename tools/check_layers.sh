@@ -4,9 +4,9 @@
 # Floors, bottom to top: container < definitions < items < model < storage < simulation < python. A
 # source file sits on the floor of its folder, and a test on the floor its folder under tests/ mirrors.
 # The stand-ins sit below every floor: they are the package's own pieces, which know nothing of this
-# library. Shared test helpers (tests/support/) serve every floor and so include none. Tests of the
-# stand-ins may read what the stand-ins built through container file access. The demonstration, the
-# benchmarks and the tools stand above the house and are not checked.
+# library. Shared test helpers (tests/support/) serve every floor and so include none. The tests of the
+# stand-ins hold them to the contract the library expects of them, the demonstration, the benchmarks and
+# the tools use the library from outside: they stand above the house and are not checked.
 #
 # Usage: tools/check_layers.sh [source root]   (default: the repository holding this script)
 set -euo pipefail
@@ -33,7 +33,6 @@ awk '
             if (n < 3) return -1
             if (parts[2] in rank) return rank[parts[2]]
             if (parts[2] == "support") return 0
-            if (parts[2] == "standins") return rank["container"]
             return -1
         }
         if (parts[1] in rank) return rank[parts[1]]

@@ -25,7 +25,7 @@ put items/flumo_node.cpp         '#include "model/flumo_model.h"'
 put tests/definitions/test_x.cpp '#include "items/flumo_item.h"'
 put tests/support/helper.h       '#include "container/zunto_file.h"'
 put standins/builder/build.cpp   '#include "container/zunto_file.h"'
-put tests/standins/test_y.cpp    '#include "container/zunto_file.h"'
+put tests/standins/test_y.cpp    '#include "simulation/flumo_engine.h"'
 if out=$(bash "$check" "$tree"); then
     echo "upward includes passed: $out"; exit 1
 fi
