@@ -33,7 +33,8 @@ struct element_info {
   long values = 1;  // values per cell
 };
 
-// Writes one element's values of a group, which must fill whole cells.
+// Writes one element's values of a group, which must fill whole cells. The library has accepted the
+// group's definition, so its cell counts fit 64 bits.
 void write_values(int &handle, const std::string &group, const std::vector<int> &dims, const std::string &name,
                   const element_info &el, const json &values) {
   if (!values.is_array()) throw std::runtime_error(fmt::format("group {}: values of {} must be a list", group, name));
@@ -88,11 +89,12 @@ void build(const json &source, const std::string &output) {
     element_info info{e.at("type"), 4, 1};
     if (info.type == "CHARACTER") info.size = e.at("size");
     std::vector<int> dims = e.value("dims", std::vector<int>{1});
-    for (int d : dims) info.values *= d;
     check(zun_define_element(&handle, name.c_str(), info.type.c_str(), info.size,
                              e.value("quantity", "").c_str(), e.value("unit", "").c_str(),
                              e.value("description", "").c_str(), int(dims.size()), dims.data()),
           "defining element " + name);
+    // Counted only once the library has accepted the dimensions, which bounds the product.
+    for (int d : dims) info.values *= d;
     elements[name] = info;
   }
   std::map<std::string, std::vector<std::string>> cells;

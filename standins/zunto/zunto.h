@@ -37,12 +37,18 @@
  * Durability. Writes become visible to other handles and processes, and durable (see
  * zun_set_durability), at Flsdef, Flsdat or Clszun; everything written between two of those calls is
  * committed as one unit, so a process that is killed part-way leaves the file as it stood at its last
- * flush. Several handles, in one process or in
- * several, may have a file open at once; a writer waits at most a few seconds for another writer's
- * flush and otherwise fails with a "locked" error; readers wait as briefly for a flush under way. A
- * handle that gathers more than 256 MiB of unflushed values moves them into the file early, and from
- * then until its flush other handles wait for it as for a flush. Whenever no handle is open, the file
- * is a single self-contained file.
+ * flush. A flush writes only the values its own handle changed: two handles that write different values
+ * of one element, in one process or in several, never undo each other. A flush that fails (disk full,
+ * file-size limit, another process's lock) leaves the file as it stood and the handle as it was, every
+ * unflushed value kept, so the same flush can be tried again once the cause is gone; Clszun flushes too
+ * and keeps the handle open when that fails.
+ *
+ * Sharing. Several handles, in one process or in several, may have a file open at once. A call waits at
+ * most a few seconds for another process's lock and otherwise fails with "the file is locked by another
+ * process". Every read sees one flushed state; zun_begin_read extends that to all reads until
+ * zun_end_read. A handle that gathers more unflushed values than its memory limit (256 MiB unless
+ * zun_set_memory_limit says otherwise) moves them to a temporary file of its own until its flush. Whenever
+ * no handle is open, the file is a single self-contained file.
  */
 
 #ifdef __cplusplus
@@ -106,7 +112,8 @@ int Zunerr(int flag, char *text);
 /* Creating containers. These are this library's own calls, used by the installation builder, the
  * stand-in simulators and tests. The definition calls take effect with the next flush, like writes. */
 
-/* Creates a new, empty container at path and opens it for writing; fails when anything exists there. */
+/* Creates a new, empty container at path and opens it for writing; fails when anything exists there,
+ * also when another process creates the same path at the same moment. */
 int zun_create(int *handle, const char *path);
 /* How flushes of a file are made durable; the setting is stored in the file. ZUNTO_DURABLE (the
  * default): a flushed state survives a killed process and a power loss. ZUNTO_PROCESS_SAFE: it survives
@@ -115,6 +122,14 @@ int zun_create(int *handle, const char *path);
 #define ZUNTO_PROCESS_SAFE 0
 #define ZUNTO_DURABLE 1
 int zun_set_durability(int *handle, int level);
+/* How many bytes of unflushed values the handle keeps in memory before it moves them to its temporary
+ * file (0 moves them at every write). */
+int zun_set_memory_limit(int *handle, long long bytes);
+/* From zun_begin_read until the matching zun_end_read, every read of the handle sees the file as it
+ * stood at the first of them. Meanwhile other processes' flushes wait, so keep the span short; the handle
+ * cannot flush until it ends. The calls nest. */
+int zun_begin_read(int *handle);
+int zun_end_read(int *handle);
 /* Defines an element. type is "INTEGER", "REAL" (nbytes must be 4) or "CHARACTER" (nbytes is the text
  * width). ndim (1..ZUNTO_MAX_RANGES) own dimensions of sizes >= 1. Texts may be NULL. */
 int zun_define_element(int *handle, const char *name, const char *type, int nbytes, const char *quantity,

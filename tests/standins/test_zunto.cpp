@@ -1,5 +1,5 @@
 // Tests of the container library: value order, refusals, flush visibility, crash safety and sharing.
-#include "zunto.h"
+#include "zunto_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,90 +18,9 @@
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::string last_error() {
-  char text[ZUNTO_ERROR_BUF] = {};
-  Zunerr(0, text);
-  return text;
-}
-
-const int kOrder[ZUNTO_MAX_RANGES] = {1, 2, 3, 4, 5};
-
-// An index table of the given {start, end, step} rows.
-std::array<int, 15> table(std::initializer_list<std::array<int, 3>> rows) {
-  std::array<int, 15> t{};
-  size_t r = 0;
-  for (auto &row : rows) {
-    t[r * 3] = row[0];
-    t[r * 3 + 1] = row[1];
-    t[r * 3 + 2] = row[2];
-    ++r;
-  }
-  return t;
-}
-
-void ok(int status) { ASSERT_EQ(status, 0) << last_error(); }
-
-// Forks a child that writes generation 1, 2, ... into every value of the first `steps` columns of
-// "GRID" and into cell 1 of "Count", flushing after each generation, until it is killed.
-pid_t start_generation_writer(const std::string &path, int steps) {
-  pid_t child = fork();
-  if (child != 0) return child;
-  int w = 0;
-  if (Crezun(&w, path.c_str(), path.c_str(), ' ', 'u') != 0) _exit(3);
-  std::vector<float> values(3 * size_t(steps));
-  auto all = table({{1, 3, 1}, {1, steps, 1}});
-  auto first = table({{1, 1, 1}});
-  for (int generation = 1;; ++generation) {
-    std::fill(values.begin(), values.end(), float(generation));
-    if (Putelt(&w, "GRID", "Value", all.data(), kOrder, values.data()) != 0) _exit(4);
-    if (Putelt(&w, "LIST", "Count", first.data(), kOrder, &generation) != 0) _exit(4);
-    if (Flsdat(&w) != 0) _exit(5);
-  }
-}
-
-class ZuntoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("zunto_test_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    path = (dir / "test.dat").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // A container with: INTEGER "Count", INTEGER[3] "Triple", REAL "Value", CHARACTER 4 "Tag";
-  // group "LIST" (1-D growing) and "GRID" (2-D: 3 by growing), "FIXED" (1-D of 4).
-  int make_sample() {
-    int h = 0;
-    EXPECT_EQ(zun_create(&h, path.c_str()), 0) << last_error();
-    int one[] = {1}, three[] = {3};
-    EXPECT_EQ(zun_define_element(&h, "Count", "INTEGER", 4, nullptr, nullptr, nullptr, 1, one), 0);
-    EXPECT_EQ(zun_define_element(&h, "Triple", "INTEGER", 4, nullptr, nullptr, nullptr, 1, three), 0);
-    EXPECT_EQ(zun_define_element(&h, "Value", "REAL", 4, nullptr, nullptr, nullptr, 1, one), 0);
-    EXPECT_EQ(zun_define_element(&h, "Tag", "CHARACTER", 4, nullptr, nullptr, "a tag", 1, one), 0);
-    char list_cell[3 * ZUNTO_NAME_BUF] = {};
-    std::strcpy(list_cell, "Count");
-    std::strcpy(list_cell + ZUNTO_NAME_BUF, "Triple");
-    std::strcpy(list_cell + 2 * ZUNTO_NAME_BUF, "Tag");
-    EXPECT_EQ(zun_define_cell(&h, "LIST_CELL", 3, list_cell), 0) << last_error();
-    char grid_cell[ZUNTO_NAME_BUF] = "Value";
-    EXPECT_EQ(zun_define_cell(&h, "GRID_CELL", 1, grid_cell), 0) << last_error();
-    int growing[] = {0}, grid[] = {3, 0}, four[] = {4};
-    EXPECT_EQ(zun_define_group(&h, "LIST", "LIST_CELL", 1, growing), 0) << last_error();
-    EXPECT_EQ(zun_define_group(&h, "GRID", "GRID_CELL", 2, grid), 0) << last_error();
-    EXPECT_EQ(zun_define_group(&h, "FIXED", "LIST_CELL", 1, four), 0) << last_error();
-    return h;
-  }
-
-  fs::path dir;
-  std::string path;
-};
+using namespace zunto_test;
 
 TEST_F(ZuntoTest, ValuesComeBackInCellOrder) {
   int h = make_sample();
@@ -457,9 +376,6 @@ TEST_F(ZuntoTest, TwoProcessesShareAFile) {
   ok(Clszun(&r));
 }
 
-}  // namespace
-
-namespace {
 
 // Random calls with random names, index tables, sizes and handles, on three handles of one file that
 // open and close as they go: every call must return a status, never crash or touch memory it was not

@@ -1,0 +1,327 @@
+// Tests of the container library when things go wrong underneath it: a disk that refuses to grow the
+// file, damaged or extreme definitions, and what a commit asks of the disk.
+#include "zunto_fixture.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+// Counting wrappers of the calls the library makes into the system and into SQLite; the test executable
+// exports them, so they stand in for the originals, which they call.
+namespace {
+std::mutex sync_mutex;
+std::map<std::string, int> syncs_by_file;  // syncs since the last reset, by the file's name
+std::atomic<long> prepares{0};
+
+void count_sync(int fd) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  std::lock_guard<std::mutex> lock(sync_mutex);
+  ++syncs_by_file[n > 0 ? std::string(target, size_t(n)) : std::string("?")];
+}
+
+template <typename F>
+F next_definition(const char *name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static auto real = next_definition<int (*)(int)>("fsync");
+  count_sync(fd);
+  return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+  static auto real = next_definition<int (*)(int)>("fdatasync");
+  count_sync(fd);
+  return real(fd);
+}
+
+extern "C" int sqlite3_prepare_v2(sqlite3 *db, const char *sql, int n, sqlite3_stmt **stmt, const char **tail) {
+  static auto real = next_definition<int (*)(sqlite3 *, const char *, int, sqlite3_stmt **, const char **)>(
+      "sqlite3_prepare_v2");
+  ++prepares;
+  return real(db, sql, n, stmt, tail);
+}
+
+extern "C" int sqlite3_prepare_v3(sqlite3 *db, const char *sql, int n, unsigned flags, sqlite3_stmt **stmt,
+                                  const char **tail) {
+  static auto real = next_definition<int (*)(sqlite3 *, const char *, int, unsigned, sqlite3_stmt **,
+                                             const char **)>("sqlite3_prepare_v3");
+  ++prepares;
+  return real(db, sql, n, flags, stmt, tail);
+}
+
+namespace {
+
+using namespace zunto_test;
+
+// Lowers the file-size limit to the given bytes while it lives; writing past it fails with EFBIG (the
+// signal that would otherwise end the process is ignored).
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~file_size_limit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// A flush that the disk refuses (the file may not grow) must roll the file back and keep every unflushed
+// value, also those already moved out of memory; once the disk takes them, the retried flush and the
+// close write all of them at once.
+TEST_F(ZuntoTest, AFlushTheDiskRefusesKeepsEverythingForTheNextTry) {
+  constexpr int kSteps = 60000;  // 3 x 60000 floats: several chunks, more than a page cache holds back
+  for (bool spilled : {false, true}) {
+    SCOPED_TRACE(spilled ? "values moved to the temporary file" : "values in memory");
+    fs::remove(path);
+    int h = make_sample();
+    ok(Flsdat(&h));
+    if (spilled) ok(zun_set_memory_limit(&h, 0));
+    std::vector<float> values(3 * kSteps);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = float(i);
+    auto all = table({{1, 3, 1}, {1, kSteps, 1}});
+    ok(Putelt(&h, "GRID", "Value", all.data(), kOrder, values.data()));
+    auto cells = table({{1, 3, 1}});
+    int three[] = {1, 2, 3};
+    ok(Putelt(&h, "LIST", "Count", cells.data(), kOrder, three));
+    ok(Putiat(&h, "LIST", "N_items", &three[2]));
+    const std::string refused =
+        "the disk did not take the write (full, over a file-size limit or failing) (handle " + std::to_string(h) + ")";
+    {
+      file_size_limit limit(fs::file_size(path));
+      EXPECT_NE(Flsdat(&h), 0);
+      EXPECT_EQ(last_error(), "Flsdat: " + refused);
+      EXPECT_NE(Flsdat(&h), 0) << "still no room";
+      EXPECT_EQ(last_error(), "Flsdat: " + refused);
+      EXPECT_NE(Clszun(&h), 0);
+      EXPECT_EQ(last_error(), "Clszun: " + refused);
+    }
+    int max = 0;
+    ok(Inqmxi(&h, "GRID", &max));
+    EXPECT_EQ(max, kSteps);
+    int other = 0, committed = -1;
+    ok(Crezun(&other, path.c_str(), path.c_str(), ' ', 'r'));
+    ok(Inqmxi(&other, "GRID", &committed));
+    EXPECT_EQ(committed, 0) << "a refused flush leaves the file as it stood";
+    ok(Clszun(&other));
+    ok(Flsdat(&h));
+    ok(Clszun(&h));
+
+    int r = 0;
+    ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+    ok(Inqmxi(&r, "GRID", &max));
+    EXPECT_EQ(max, kSteps);
+    std::vector<float> back(values.size(), -1);
+    int size = int(back.size() * 4);
+    ok(Getelt(&r, "GRID", "Value", all.data(), kOrder, &size, back.data()));
+    EXPECT_EQ(back, values);
+    int n_items = 0;
+    ok(Getiat(&r, "LIST", "N_items", &n_items));
+    EXPECT_EQ(n_items, 3);
+    ok(Clszun(&r));
+    EXPECT_EQ(counts(3), (std::vector<int>{1, 2, 3}));
+  }
+}
+
+// Definitions whose values could not be addressed in 64 bits are refused when they are made.
+TEST_F(ZuntoTest, DefinitionsTooLargeToAddressAreRefused) {
+  int h = make_sample();
+  const int huge_element[] = {2147483647, 2147483647, 2147483647, 2147483647, 2147483647};
+  EXPECT_NE(zun_define_element(&h, "Huge", "INTEGER", 4, nullptr, nullptr, nullptr, 5, huge_element), 0);
+  EXPECT_EQ(last_error(),
+            "zun_define_element: element \"Huge\" is too large for one cell (no group, element \"Huge\")");
+  const int wide_text[] = {1};
+  EXPECT_NE(zun_define_element(&h, "Wide", "CHARACTER", 2147483647, nullptr, nullptr, nullptr, 1, wide_text), 0);
+  EXPECT_EQ(last_error(),
+            "zun_define_element: element \"Wide\" is too large for one cell (no group, element \"Wide\")");
+  struct group_case {
+    std::vector<int> dims;
+    std::string message;
+  };
+  const std::vector<group_case> cases = {
+      {{65536, 65536, 65536, 65536, 0},
+       "zun_define_group: group \"HUGE\" with dimensions 65536,65536,65536,65536,0 is too large to address "
+       "(group \"HUGE\")"},
+      {{2147483647, 2147483647, 2147483647},
+       "zun_define_group: group \"HUGE\" with dimensions 2147483647,2147483647,2147483647 is too large to "
+       "address (group \"HUGE\")"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_NE(zun_define_group(&h, "HUGE", "LIST_CELL", int(c.dims.size()), c.dims.data()), 0);
+    EXPECT_EQ(last_error(), c.message);
+  }
+  ok(Clszun(&h));
+}
+
+// A file whose definition rows were damaged is refused at open with what is wrong, and a refused open
+// keeps no descriptor.
+TEST_F(ZuntoTest, DamagedDefinitionsAreRefusedAtOpenWithoutLeaks) {
+  const std::string pristine = (dir / "pristine.dat").string();
+  make_closed_sample(pristine);
+  struct damage {
+    const char *sql;
+    std::string what;
+  };
+  const std::vector<damage> cases = {
+      {"UPDATE zunto_group SET dims='' WHERE name='LIST'", "group \"LIST\" has a damaged dimension list \"\""},
+      {"UPDATE zunto_group SET dims='3,x' WHERE name='GRID'", "group \"GRID\" has a damaged dimension list \"3,x\""},
+      {"UPDATE zunto_group SET dims='1,1,1,1,1,1' WHERE name='GRID'",
+       "group \"GRID\" has a damaged dimension list \"1,1,1,1,1,1\""},
+      {"UPDATE zunto_group SET dims='99999999999' WHERE name='LIST'",
+       "group \"LIST\" has a damaged dimension list \"99999999999\""},
+      {"UPDATE zunto_group SET dims='2147483647,2147483647,2147483647,2147483647,0' WHERE name='GRID'",
+       "group \"GRID\" with dimensions 2147483647,2147483647,2147483647,2147483647,0 is too large to address"},
+      {"UPDATE zunto_group SET cell='NO_CELL' WHERE name='FIXED'",
+       "group \"FIXED\": cell \"NO_CELL\" is not defined"},
+      {"UPDATE zunto_element SET dims='' WHERE name='Triple'", "element \"Triple\" has a damaged dimension list \"\""},
+      {"UPDATE zunto_element SET dims='0' WHERE name='Triple'",
+       "element \"Triple\": own dimensions must be at least 1"},
+      {"UPDATE zunto_element SET nbytes=8 WHERE name='Count'", "element \"Count\": a INTEGER value has 4 bytes, not 8"},
+      {"UPDATE zunto_cell SET elements='Count,Gone' WHERE name='LIST_CELL'",
+       "cell \"LIST_CELL\": element \"Gone\" is not defined"},
+  };
+  auto descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sql);
+    fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const auto before = descriptors();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      int h = 0;
+      ASSERT_NE(Crezun(&h, path.c_str(), path.c_str(), ' ', "ru"[attempt % 2]), 0);
+      ASSERT_EQ(last_error(), "Crezun: " + path + " holds damaged definitions (" + c.what + ") (file " + path + ")");
+    }
+    EXPECT_EQ(descriptors(), before);
+  }
+}
+
+// Runs the installation builder on a source and gives its exit status and what it said.
+int run_builder(const std::string &source, const std::string &output, std::string &said) {
+  const std::string log = output + ".log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string program = FLUMO_BUILDER;
+  std::vector<char *> argv = {program.data(), const_cast<char *>(source.c_str()),
+                              const_cast<char *>(output.c_str()), nullptr};
+  pid_t child = 0;
+  int status = -1;
+  if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(child, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  said = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The installation builder refuses sources whose definitions are too large and says why.
+TEST_F(ZuntoTest, TheBuilderRefusesDefinitionsTooLargeToAddress) {
+  struct source_case {
+    const char *json;
+    std::string message;
+  };
+  const std::vector<source_case> cases = {
+      {R"({"elements": [{"name": "V", "type": "REAL"}], "cells": [{"name": "C", "elements": ["V"]}],
+           "groups": [{"name": "G", "cell": "C", "dims": [65536, 65536, 65536, 65536, 0], "values": {"V": [1.0]}}]})",
+       "defining group G: zun_define_group: group \"G\" with dimensions 65536,65536,65536,65536,0 is too large "
+       "to address (group \"G\")"},
+      {R"({"elements": [{"name": "V", "type": "REAL", "dims": [2147483647, 2147483647, 2147483647]}]})",
+       "defining element V: zun_define_element: element \"V\" is too large for one cell (no group, element \"V\")"},
+  };
+  for (const auto &c : cases) {
+    const std::string source = (dir / "source.json").string(), output = (dir / "out.dat").string();
+    std::ofstream(source) << c.json;
+    std::string said;
+    EXPECT_EQ(run_builder(source, output, said), 1) << said;
+    EXPECT_EQ(said, "zunto_build: " + source + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+// How many times flushing one change syncs the rollback journal.
+int journal_syncs_of_one_flush(int &h) {
+  auto one = table({{1, 1, 1}});
+  int value = 5;
+  EXPECT_EQ(Putelt(&h, "LIST", "Count", one.data(), kOrder, &value), 0) << last_error();
+  {
+    std::lock_guard<std::mutex> lock(sync_mutex);
+    syncs_by_file.clear();
+  }
+  EXPECT_EQ(Flsdat(&h), 0) << last_error();
+  std::lock_guard<std::mutex> lock(sync_mutex);
+  int journal = 0;
+  for (auto &[file, count] : syncs_by_file)
+    if (file.ends_with("-journal")) journal += count;
+  return journal;
+}
+
+// A durable file must survive a power loss at any moment of a commit, which with a rollback journal
+// means syncing the journal both before and after its header counts the saved pages; a process-safe file
+// asks nothing of the disk.
+TEST_F(ZuntoTest, DurableCommitsSyncTheJournalAroundItsHeader) {
+  int h = make_sample();
+  ok(Clszun(&h));
+  ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'));
+  EXPECT_EQ(journal_syncs_of_one_flush(h), 2);
+  ok(zun_set_durability(&h, ZUNTO_PROCESS_SAFE));
+  EXPECT_EQ(journal_syncs_of_one_flush(h), 0);
+  ok(Clszun(&h));
+}
+
+// Each statement is prepared once per handle: repeated writes, reads, attribute calls and flushes
+// prepare nothing new.
+TEST_F(ZuntoTest, StatementsArePreparedOncePerHandle) {
+  make_closed_sample();
+  int h = 0;
+  ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'));
+  auto round = [&](int i) {
+    auto cell = table({{i, i, 1}});
+    int value = i, size = 4, got = 0;
+    char name[ZUNTO_TEXT_BUF];
+    ok(Putelt(&h, "LIST", "Count", cell.data(), kOrder, &value));
+    ok(Putiat(&h, "LIST", "N_items", &value));
+    ok(Flsdat(&h));
+    ok(Getelt(&h, "LIST", "Count", cell.data(), kOrder, &size, &got));
+    ok(Getiat(&h, "LIST", "N_items", &got));
+    ok(Inqfia(&h, "LIST", name, &got));
+    EXPECT_EQ(got, i);
+  };
+  round(1);
+  round(2);
+  const long settled = prepares;
+  for (int i = 3; i < 30; ++i) round(i);
+  EXPECT_EQ(prepares - settled, 0);
+  ok(Clszun(&h));
+}
+
+}  // namespace
