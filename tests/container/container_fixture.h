@@ -2,6 +2,8 @@
 #pragma once
 
 #include "container/zunto_file.h"
+#include "support/exception_text.h"
+#include "support/installation.h"
 #include "zunto.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +20,27 @@ namespace container_test {
 
 namespace fs = std::filesystem;
 
-// The generated sample: group "ITEMS" (1-D, 3 cells: Name CHARACTER 8, Count INTEGER, Pair INTEGER[2],
-// Labels CHARACTER 4 [3]) with attributes N_items 3 and Version 2, and group "SERIES" (2-D {2, growing},
-// Value REAL, 1 to 6 with the first index fastest).
-inline const std::string sample_path = std::string(FLUMO_INSTALLATION_DIR) + "sample.dat";
+using flumo_test::message_of;
+
+// The generated sample container of the installation (described in support/installation.h).
+inline const std::string sample_path = flumo_test::sample_container();
 
 // Runs the call and expects a zunto_exception of the wrapper itself with exactly this text.
 inline void expect_refusal(const std::function<void()>& call, const std::string& text)
 {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected: " << text;
-    } catch (const zunto_exception& e) {
-        EXPECT_EQ(std::string(e.what()), text);
-        EXPECT_EQ(e.file, nullptr);
-    }
+    EXPECT_EQ(message_of<zunto_exception>(call, [](const zunto_exception& e) { EXPECT_EQ(e.file, nullptr); }), text);
+}
+
+// Checks of a failure of the library itself: the exception names the file whose call failed.
+inline std::function<void(const zunto_exception&)> from_library(const zunto_file& file)
+{
+    return [&file](const zunto_exception& e) { EXPECT_EQ(e.file, &file); };
+}
+
+// Checks of a refusal that is not the library's: any runtime_error but a zunto_exception.
+inline void not_from_library(const std::runtime_error& e)
+{
+    EXPECT_EQ(dynamic_cast<const zunto_exception*>(&e), nullptr) << "a zunto_exception: " << e.what();
 }
 
 inline std::string library_error()

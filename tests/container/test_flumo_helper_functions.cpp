@@ -88,12 +88,8 @@ TEST_F(ContainerImageTest, RecognisesSixtyFourBitImages)
 TEST_F(ContainerImageTest, MissingFileIsAnInvalidArgument)
 {
     const std::string missing = (dir / "Component.dll").string();
-    try {
-        is_64bit_dll(missing);
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()), "File " + missing + " does not exist.");
-    }
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { is_64bit_dll(missing); }),
+              "File " + missing + " does not exist.");
 }
 
 TEST(ContainerSplitKeywords, StoredKeywordTexts)

@@ -269,12 +269,8 @@ TEST_F(ContainerReadTest, OneRangeTextReadsTrimAndClearEveryEntry)
     EXPECT_EQ(labels, (std::vector<std::string>{"b1", "b2", "b3"}));
 
     std::vector<std::string> small(2);
-    try {
-        file.get_string_element("ITEMS", "Name", {1, 3, 1}, 0, small);
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "results vector is too small");
-    }
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { file.get_string_element("ITEMS", "Name", {1, 3, 1}, 0, small); }),
+              "results vector is too small");
     expect_refusal([&] { file.get_string_element("ITEMS", "Name", {1, 1, 1}, -1, small); },
                    "get_string_element: text width -1 is negative");
 }
@@ -310,14 +306,10 @@ TEST_F(ContainerReadTest, TwoRangeTextReadsTakePositionsWithinCells)
 TEST_F(ContainerReadTest, LibraryFailuresOfReadsNameTheFile)
 {
     std::vector<int> ints(3);
-    try {
-        file.get_int_element("NO_GROUP", "Count", {1, 3, 1}, ints);
-        FAIL() << "no exception";
-    } catch (const zunto_exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(file.get_filename() + ", Error:", 0), 0u) << e.what();
-        EXPECT_NE(std::string(e.what()).find("NO_GROUP"), std::string::npos) << e.what();
-        EXPECT_EQ(e.file, &file);
-    }
+    const std::string text = message_of<zunto_exception>(
+        [&] { file.get_int_element("NO_GROUP", "Count", {1, 3, 1}, ints); }, from_library(file));
+    EXPECT_EQ(text.rfind(file.get_filename() + ", Error:", 0), 0u) << text;
+    EXPECT_NE(text.find("NO_GROUP"), std::string::npos) << text;
     // Reading past the highest written cell is the library's refusal.
     float_rows series(2, std::vector<float>(4));
     EXPECT_THROW(file.get_float_element("SERIES", "Value", {1, 2, 1}, {1, 4, 1}, series, false), zunto_exception);

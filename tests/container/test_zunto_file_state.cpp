@@ -19,16 +19,11 @@ using ContainerStateTest = ContainerTest;
 template <class Call>
 void expect_library_failure(const zunto_file& file, Call call, const std::string& library_text_part)
 {
-    try {
-        call();
-        ADD_FAILURE() << "no exception";
-    } catch (const zunto_exception& e) {
-        const std::string prefix = file.get_filename() + ", Error:";
-        EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix) << e.what();
-        EXPECT_GT(std::string(e.what()).size(), prefix.size()) << "the library's text is missing";
-        EXPECT_NE(std::string(e.what()).find(library_text_part), std::string::npos) << e.what();
-        EXPECT_EQ(e.file, &file);
-    }
+    const std::string text = message_of<zunto_exception>(call, from_library(file));
+    const std::string prefix = file.get_filename() + ", Error:";
+    EXPECT_EQ(text.substr(0, prefix.size()), prefix) << text;
+    EXPECT_GT(text.size(), prefix.size()) << "the library's text is missing";
+    EXPECT_NE(text.find(library_text_part), std::string::npos) << text;
 }
 
 TEST(ContainerConstants, OrderAndSingleCell)
@@ -44,14 +39,12 @@ TEST_F(ContainerStateTest, InvalidModeIsAPlainExceptionAndLeavesTheObjectClosed)
     zunto_file file(sample_copy(), false);
     ASSERT_EQ(file.open('u'), 0);
     zunto_file keeper = file; // still holds the library file, to close it at the end
-    try {
-        file.open('x');
-        FAIL() << "no exception";
-    } catch (const std::runtime_error&) {
-        FAIL() << "a runtime_error, not a plain std::exception";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Invalid access modified argument");
-    }
+    EXPECT_EQ(message_of([&] { file.open('x'); },
+                         [](const std::exception& e) {
+                             EXPECT_EQ(dynamic_cast<const std::runtime_error*>(&e), nullptr)
+                                 << "a runtime_error, not a plain std::exception";
+                         }),
+              "Invalid access modified argument");
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(keeper.close(), 0);
 }
@@ -61,13 +54,8 @@ TEST_F(ContainerStateTest, MissingFilesAreRefusedInEveryMode)
     const std::string missing = (dir / "missing.dat").string();
     for (char mode : {'c', 'r', 'u'}) {
         zunto_file file(missing, false);
-        try {
-            file.open(mode);
-            ADD_FAILURE() << "mode " << mode << " opened a missing file";
-        } catch (const zunto_exception& e) {
-            EXPECT_EQ(std::string(e.what()), "Error: " + missing + " does not exist");
-            EXPECT_EQ(e.file, nullptr);
-        }
+        SCOPED_TRACE(mode);
+        expect_refusal([&] { file.open(mode); }, "Error: " + missing + " does not exist");
         EXPECT_FALSE(file.is_open());
         EXPECT_FALSE(fs::exists(missing)) << "mode " << mode << " created the file";
     }
@@ -297,14 +285,14 @@ TEST_F(ContainerStateTest, LibraryFailureCarriesTheLastErrorAtOnce)
 {
     zunto_file file(sample_copy(), true);
     ASSERT_EQ(file.open(), 0);
-    try {
-        file.get_group_dim("NO_GROUP");
-        FAIL() << "no exception";
-    } catch (const zunto_exception& e) {
-        EXPECT_EQ(std::string(e.what()), file.get_filename() + ", Error:" + zunto_file::get_last_error());
-        EXPECT_EQ(e.message, e.what());
-        EXPECT_EQ(e.file, &file);
-    }
+    std::string own_message;
+    const std::string text = message_of<zunto_exception>([&] { file.get_group_dim("NO_GROUP"); },
+                                                         [&](const zunto_exception& e) {
+                                                             EXPECT_EQ(e.file, &file);
+                                                             own_message = e.message;
+                                                         });
+    EXPECT_EQ(text, file.get_filename() + ", Error:" + zunto_file::get_last_error());
+    EXPECT_EQ(own_message, text);
     EXPECT_EQ(file.close(), 0);
 }
 

@@ -176,14 +176,9 @@ TEST_F(ContainerWriteTest, TextWritesRefuseAnyTextOverTheWidth)
     };
     for (const auto& c : cases) {
         std::vector<std::string> texts = c.texts;
-        try {
-            small.write_string_elements("LIST", "Tag", {1, 2, 1}, c.width, texts);
-            ADD_FAILURE() << "no exception: " << c.text;
-        } catch (const zunto_exception& e) {
-            ADD_FAILURE() << "a zunto_exception: " << e.what();
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), c.text);
-        }
+        EXPECT_EQ(message_of<std::runtime_error>(
+                      [&] { small.write_string_elements("LIST", "Tag", {1, 2, 1}, c.width, texts); }, not_from_library),
+                  c.text);
         EXPECT_EQ(tags(2), original) << "a refused text write leaves the cells as they were";
     }
 
@@ -191,26 +186,15 @@ TEST_F(ContainerWriteTest, TextWritesRefuseAnyTextOverTheWidth)
     // object, whose every library call fails, still reports the text.
     zunto_file closed;
     std::vector<std::string> over{"ABCDE"};
-    try {
-        closed.write_string_elements("LIST", "Tag", {1, 1, 1}, 4, over);
-        ADD_FAILURE() << "no exception";
-    } catch (const zunto_exception& e) {
-        ADD_FAILURE() << "a zunto_exception: " << e.what();
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "write_string_elements(): Incorrect buffer size! group=LIST, element=Tag num_items=1 required size=4, "
-                  "input strlen=4, actual strlen=4, actual_size=5");
-    }
-    try {
-        closed.write_string_elements("LIST", "Tag", {1, 1, 1}, {1, 1, 1}, 4, text_rows{{"ABCDE"}});
-        ADD_FAILURE() << "no exception";
-    } catch (const zunto_exception& e) {
-        ADD_FAILURE() << "a zunto_exception: " << e.what();
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "write_string_elements(): Incorrect buffer size! Group=LIST, Element=Tag input_strlen=4, "
-                  "expected_size_dim1=1, expected_size_dim2=1, actual strlen=4, actual_size=5");
-    }
+    EXPECT_EQ(message_of<std::runtime_error>([&] { closed.write_string_elements("LIST", "Tag", {1, 1, 1}, 4, over); },
+                                             not_from_library),
+              "write_string_elements(): Incorrect buffer size! group=LIST, element=Tag num_items=1 required size=4, "
+              "input strlen=4, actual strlen=4, actual_size=5");
+    EXPECT_EQ(message_of<std::runtime_error>(
+                  [&] { closed.write_string_elements("LIST", "Tag", {1, 1, 1}, {1, 1, 1}, 4, text_rows{{"ABCDE"}}); },
+                  not_from_library),
+              "write_string_elements(): Incorrect buffer size! Group=LIST, Element=Tag input_strlen=4, "
+              "expected_size_dim1=1, expected_size_dim2=1, actual strlen=4, actual_size=5");
 
     std::vector<std::string> one{"A"};
     expect_refusal([&] { small.write_string_elements("LIST", "Tag", {1, 2, 1}, 0, one); },
@@ -233,16 +217,11 @@ TEST_F(ContainerWriteTest, TwoRangeTextWritesPackRowAfterRow)
     EXPECT_EQ(back, (text_rows{{"a1", "a2", "a3"}, {"x1", "x2", "x3"}, {"y1", "y2", "y3"}}));
 
     const text_rows too_long{{"x1", "x2", "x3"}, {"y1", "y2", "y3456"}};
-    try {
-        sample.write_string_elements("ITEMS", "Labels", {2, 3, 1}, {1, 3, 1}, 0, too_long);
-        FAIL() << "no exception";
-    } catch (const zunto_exception& e) {
-        FAIL() << "a zunto_exception: " << e.what();
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "write_string_elements(): Incorrect buffer size! Group=ITEMS, Element=Labels input_strlen=0, "
-                  "expected_size_dim1=2, expected_size_dim2=3, actual strlen=4, actual_size=25");
-    }
+    EXPECT_EQ(message_of<std::runtime_error>(
+                  [&] { sample.write_string_elements("ITEMS", "Labels", {2, 3, 1}, {1, 3, 1}, 0, too_long); },
+                  not_from_library),
+              "write_string_elements(): Incorrect buffer size! Group=ITEMS, Element=Labels input_strlen=0, "
+              "expected_size_dim1=2, expected_size_dim2=3, actual strlen=4, actual_size=25");
     const text_rows too_few{{"x1", "x2", "x3"}};
     expect_refusal([&] { sample.write_string_elements("ITEMS", "Labels", {2, 3, 1}, {1, 3, 1}, 0, too_few); },
                    "write_string_elements: value vector is too small");
@@ -276,14 +255,10 @@ TEST_F(ContainerWriteTest, WritesRefuseRangesTheLibraryCannotTake)
 
 TEST_F(ContainerWriteTest, LibraryFailuresOfWritesNameTheFile)
 {
-    try {
-        sample.write_int_elements("NO_GROUP", "Count", {1, 1, 1}, {1});
-        FAIL() << "no exception";
-    } catch (const zunto_exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(sample.get_filename() + ", Error:", 0), 0u) << e.what();
-        EXPECT_NE(std::string(e.what()).find("NO_GROUP"), std::string::npos) << e.what();
-        EXPECT_EQ(e.file, &sample);
-    }
+    const std::string text = message_of<zunto_exception>(
+        [&] { sample.write_int_elements("NO_GROUP", "Count", {1, 1, 1}, {1}); }, from_library(sample));
+    EXPECT_EQ(text.rfind(sample.get_filename() + ", Error:", 0), 0u) << text;
+    EXPECT_NE(text.find("NO_GROUP"), std::string::npos) << text;
     EXPECT_TRUE(sample.is_open());
 }
 

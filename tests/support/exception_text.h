@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -16,7 +17,7 @@ namespace flumo_test {
 // text, so the caller's comparison with the expected text fails as well. inspect, when given, is handed
 // the caught exception for checks beyond its text.
 template <typename E = std::exception, typename Call>
-std::string message_of(Call&& call, const std::function<void(const E&)>& inspect = {})
+std::string message_of(Call&& call, const std::type_identity_t<std::function<void(const E&)>>& inspect = {})
 {
     try {
         std::forward<Call>(call)();
