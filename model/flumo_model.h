@@ -331,7 +331,14 @@ private:
     // Adding items, connections, templates, routes (model/)
     // ---------------------------------------------------------------------------------------------------
 
+    // Adds a signal line of the signal type at the position, linked to nothing; the connecting operations
+    // link it at once (and delete it again when a link is refused).
     flumo_sig_line& add_sigline(std::string type, std::vector<float> position);
+    // The model's own item that the argument is, or null. An item is found by its key and only when it is
+    // that very object: another model's item with the same key, a copy or an item a script made is not.
+    flumo_component* own_component(const flumo_component& component);
+    flumo_node* own_node(const flumo_node& node);
+    flumo_sig_line* own_sig_line(const flumo_sig_line& line);
     flumo_node& connect_phys_comps(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2);
     flumo_sig_line& connect_ctrl_comps(flumo_component& comp1, int con_point1, flumo_component& comp2,
                                        int con_point2);
@@ -448,6 +455,15 @@ private:
     std::array<std::string, 5> node_types{"Hydraulic node", "Heat node", "Zazuzor node", "Gas node",
                                           "Multi-slurry node"};
 
+    // Items and drawn records deleted while the model lives. Their memory is kept, not freed, so that a
+    // reference a script still holds never points at freed memory; they are linked to nothing, counted
+    // nowhere and found by no lookup. They go with the model.
+    std::vector<component_map::node_type> parked_components;
+    std::vector<std::unordered_map<std::string, flumo_node>::node_type> parked_nodes;
+    std::vector<std::unordered_map<std::string, flumo_sig_line>::node_type> parked_sig_lines;
+    std::vector<std::unordered_map<std::string, flumo_diagram_lines>::node_type> parked_diagram_lines;
+    std::vector<std::unordered_map<std::string, diagram_text>::node_type> parked_text_boxes;
+
     // Keys. Every key drawn raises the counter first; a save stores counter + 1 as "Next_seq_nr".
     int key_counter = 0;
     // Key numbers of items deleted since the last save; the save frees their cells.
@@ -487,6 +503,9 @@ private:
 
     // Routes and the background simulation.
     FlumoGraph route_graph;  // cached route graph, rebuilt when the network changed
+    // Set by every change of the items, links or names the route graph is built from; the graph is built
+    // again before the next route when it is set.
+    bool route_graph_stale = true;
     flumo_process process;   // the last transient run started without waiting; kept after it ended
 };
 
