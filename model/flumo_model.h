@@ -28,6 +28,7 @@
 #include "model/flumo_process.h"
 
 class flumo_def;
+struct flumo_save_state;
 
 // One entry of the table cell index: a cell of "TABLES", "NUMCOLUMNS" or "CHARCOLUMNS".
 struct flumo_table_cell {
@@ -312,9 +313,11 @@ private:
     // True when the global variables, modes/options or units differ from what the case file holds, so a
     // simulator run must save first even when is_modified() is false.
     bool general_items_changed() const;
-    // Empties everything that belongs to the case held (items, indexes, diagram, tables, output, per-case
-    // lists and counters), for opening another case into this model.
-    void clear_case_state();
+    // Empties everything that belongs to the case held (items, indexes, tables, output, per-case lists and
+    // counters, the diagram unless kept), for opening another case into this model.
+    void clear_case_state(bool keep_diagram);
+    // Records what the case file holds of the general items, after reading or saving them.
+    void remember_stored_general_items();
     // Drops the loaded output and every property's pointers into it.
     void clear_output_cache();
 
@@ -326,6 +329,13 @@ private:
     void set_unit_factors();
     // Replaces the current units by a fixed unit group of the definitions and recomputes unit factors.
     void switch_to_unit_group(const std::string& group);
+
+    // ---------------------------------------------------------------------------------------------------
+    // New case (model/)
+    // ---------------------------------------------------------------------------------------------------
+
+    // keep_diagram: the upgrade of a case keeps the drawn lines and text boxes it holds.
+    void new_flumo_case(std::string case_path, bool keep_diagram);
 
     // ---------------------------------------------------------------------------------------------------
     // Adding items, connections, templates, routes (model/)
@@ -353,14 +363,24 @@ private:
     // Opening and saving: the fixed order and the stamps (storage/case_file.cpp)
     // ---------------------------------------------------------------------------------------------------
 
+    // Reads the case at the path into this empty model (the steps of opening after the new-case test).
+    void open_case(const std::string& case_path);
     std::string get_file_version(const std::string& executable);
     void load_flumo_version();
     std::tuple<bool, bool> check_flumo_version();
-    // The save between its guards: frees deleted cells, writes every record and the stamps. Runs inside
-    // the save's transaction, which undoes the file and the model's save bookkeeping when it throws.
-    void write_case(const std::string& steady_version);
-    // Refuses, before anything is written, what a save could not store (texts too wide, too many units).
+    // The save between its guards: frees deleted cells, writes every record and the stamps; true when
+    // item cells were freed or added. Runs inside the save's transaction, which discards the file's
+    // changes and restores the model's save bookkeeping when it throws.
+    bool write_case(const std::string& steady_version);
+    // Refuse, before anything is written, what a save could not store (texts too wide, too many units,
+    // values an element cannot hold); check_records_writable does so for the records of every kind.
     void check_case_writable();
+    void check_general_items_writable();
+    void check_records_writable();
+    // The save's transaction: what it changes in the model, and dropping the file's unflushed changes.
+    flumo_save_state capture_save_state();
+    void restore_save_state(const flumo_save_state& state);
+    void discard_case_changes();
 
     // ---------------------------------------------------------------------------------------------------
     // Records of each kind (storage/): the record steps that opening and saving call in their fixed order

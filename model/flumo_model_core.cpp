@@ -1,0 +1,242 @@
+// The model's construction, destruction and closing, its physical-component map access, the simple
+// accessors and the free function that makes a new case.
+#include "model/flumo_model.h"
+
+#include "container/internal/text_utilities.h"
+#include "definitions/flumo_def.h"
+#include "items/flumo_object_tag.h"
+#include "items/internal/connection_messages.h"
+#include "model/internal/model_layout.h"
+#include "model/internal/model_messages.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace layout = flumo_model_layout;
+namespace msg = flumo_model_messages;
+
+flumo_model::flumo_model(const std::string& case_path, const std::string& program_dir, bool upgrade)
+    : unreferenced_key(flumo_unreferenced_key), object_name("FlumoModel Object"),
+      hash(flumo_object_tag("FlumoModel Object"))
+{
+    // The directory is joined with the file name as given, so a directory without its separator fails here.
+    if (!file_exists(program_dir + std::string(layout::definitions_file)))
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::not_a_program_directory), program_dir));
+    // An empty directory named the working directory in the test above; keep naming it, not the root.
+    flumobin = program_dir.empty() ? std::string(".") : program_dir;
+    if (flumobin.back() != layout::directory_separator)
+        flumobin += layout::directory_separator;
+    definitions = std::make_unique<flumo_def>(flumobin);
+    try {
+        initialize(case_path, upgrade);
+    } catch (...) {
+        // The destructor does not run for a half-built model: release the files it opened.
+        try {
+            case_file.close();
+        } catch (const std::exception&) {
+        }
+        try {
+            output_file.close();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+flumo_model::~flumo_model()
+{
+    try {
+        close();
+    } catch (const std::exception&) {
+        // The stop failed and the simulation still runs: it is left to itself once its handle is closed.
+    }
+    for (zunto_file* file : {&case_file, &output_file}) {
+        try {
+            file->close();
+        } catch (const std::exception&) {
+        }
+    }
+    process.release();
+}
+
+void flumo_model::close()
+{
+    if (is_simulation_running()) {
+        try {
+            stop_simulation();
+            if (process)
+                (void)process.wait();
+        } catch (const std::exception&) {
+            if (is_simulation_running())
+                throw;
+        }
+    }
+    case_file.close();
+    output_file.close();
+    table_loaded = {false, false, false};
+    table_index.clear();
+    clear_output_cache();
+}
+
+void flumo_model::clear_output_cache()
+{
+    if (!output_cache.empty()) {
+        for (auto* map : {&phys_components, &ctrl_components})
+            for (auto& [key, component] : *map)
+                component.clear_output_pointers();
+        for (auto& [key, node] : nodes)
+            node.clear_output_pointers();
+    }
+    output_cache.clear();
+}
+
+void flumo_model::clear_case_state(bool keep_diagram)
+{
+    clear_output_cache();
+    phys_comp_names.clear();
+    node_names.clear();
+    // Signal lines and sensors point at components and nodes: release the lines first.
+    sig_lines.clear();
+    ctrl_components.clear();
+    phys_components.clear();
+    nodes.clear();
+    sig_line_keys.clear();
+    num_phys_comps = num_ctrl_comps = num_nodes = num_sig_lines = 0;
+    dropped_line = false;
+    deleted_node_keys.clear();
+    deleted_ctrl_keys.clear();
+    deleted_phys_keys.clear();
+    deleted_sig_line_keys.clear();
+    if (!keep_diagram) {
+        diagram_lines.clear();
+        text_boxes.clear();
+    }
+    number_of_species = 0;
+    composition_rows = 0;
+    key_counter = 0;
+    global_variables.clear();
+    modes_and_options.clear();
+    table_loaded = {false, false, false};
+    table_cell_count = {0, 0, 0};
+    table_index.clear();
+    num_time_steps = 0;
+    time_steps.clear();
+    output_indices.clear();
+    route_graph = FlumoGraph();
+    process.release();
+    loaded = false;
+    modified = false;
+    new_case = false;
+}
+
+flumo_component& flumo_model::operator[](const std::string& key)
+{
+    const auto found = phys_components.find(key);
+    // A missing key would need a component without a type, which cannot be made: refuse as its
+    // constructor does, and leave the map as it is.
+    if (found == phys_components.end())
+        throw std::runtime_error(flumo_connection_messages::component_default_constructor);
+    return found->second;
+}
+
+flumo_component& flumo_model::operator[](std::string&& key)
+{
+    return (*this)[static_cast<const std::string&>(key)];
+}
+
+std::string flumo_model::get_flumobin() const
+{
+    return flumobin;
+}
+
+std::string flumo_model::get_case_path() const
+{
+    return case_file.get_filename();
+}
+
+int flumo_model::get_number_of_species() const
+{
+    return number_of_species;
+}
+
+std::string flumo_model::get_model_version() const
+{
+    return model_version.to_string();
+}
+
+void flumo_model::set_modified(bool value)
+{
+    modified = value;
+}
+
+void flumo_model::switch_cavitation(bool on)
+{
+    get_property(std::string(layout::cavitation)).set_scalar(on ? 1.0f : 0.0f);
+}
+
+void flumo_model::switch_control(bool on)
+{
+    get_property(std::string(layout::control)).set_scalar(on ? 1.0f : 0.0f);
+}
+
+bool flumo_model::component_exists(const std::string& complete_name) const
+{
+    if (phys_comp_names.count(complete_name))
+        return true;
+    for (const auto* map : {&phys_components, &ctrl_components})
+        for (const auto& [key, component] : *map)
+            if (component.get_complete_name_spec() == complete_name)
+                return true;
+    return false;
+}
+
+bool flumo_model::component_exists(const flumo_component& component) const
+{
+    const std::string key = component.get_key_as_string();
+    return phys_components.count(key) || ctrl_components.count(key);
+}
+
+bool flumo_model::check_name(std::string complete_name, std::string key)
+{
+    // Physical components and nodes are found through their indexes, whatever their key; control
+    // components and signal lines by a search that skips the item that is to carry the name.
+    if (phys_comp_names.count(complete_name))
+        return true;
+    for (const auto& [map_key, component] : ctrl_components)
+        if (map_key != key && component.get_complete_name_spec() == complete_name)
+            return true;
+    if (node_names.count(complete_name))
+        return true;
+    for (const auto& [map_key, line] : sig_lines)
+        if (map_key != key && line.get_complete_name_spec() == complete_name)
+            return true;
+    return false;
+}
+
+bool flumo_model::check_name(std::string complete_name)
+{
+    for (const auto* map : {&phys_components, &ctrl_components})
+        for (const auto& [key, component] : *map)
+            if (component.get_complete_name_spec() == complete_name)
+                return true;
+    for (const auto& [key, node] : nodes)
+        if (node.get_complete_name_spec() == complete_name)
+            return true;
+    for (const auto& [key, line] : sig_lines)
+        if (line.get_complete_name_spec() == complete_name)
+            return true;
+    return false;
+}
+
+bool flumo_model::is_simulation_running() const
+{
+    return process.is_running();
+}
+
+flumo_model* create_new_flumo_case(std::string case_path, std::string program_dir)
+{
+    auto model = std::make_unique<flumo_model>(case_path, program_dir, false);
+    model->new_flumo_case(case_path);
+    return model.release();
+}

@@ -1,0 +1,130 @@
+// Item keys drawn from the model's key counter, the existence tests, the modification state and the two
+// questions about the definitions file and the case file.
+#include "model/flumo_model.h"
+
+#include "definitions/flumo_def.h"
+#include "model/internal/model_layout.h"
+#include "model/internal/model_messages.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace layout = flumo_model_layout;
+namespace msg = flumo_model_messages;
+
+std::string flumo_make_key(char letter, int number)
+{
+    // Eight characters hold a letter and seven digits; a longer key would be cut or refused when saved.
+    if (number < 0 || number > layout::max_key_number)
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::key_number_too_large), number));
+    return fmt::format(fmt::runtime(layout::key_format), letter, number);
+}
+
+std::string flumo_model::get_unique_key(const std::vector<std::string>& keys, char letter, int& counter)
+{
+    std::string key;
+    int number = counter;
+    do {
+        key = flumo_make_key(letter, ++number);
+    } while (std::find(keys.begin(), keys.end(), key) != keys.end());
+    counter = number;
+    return key;
+}
+
+int flumo_model::get_key_index_array(const std::vector<std::string>& keys, std::string_view key)
+{
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    return found == keys.end() ? -1 : static_cast<int>(found - keys.begin());
+}
+
+std::vector<int> flumo_model::get_key_indices_array(const std::vector<std::string>& keys, std::string_view key)
+{
+    std::vector<int> positions;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key)
+            positions.push_back(static_cast<int>(i));
+    return positions;
+}
+
+bool flumo_model::node_exists(const std::string& complete_name) const
+{
+    return node_names.count(complete_name) != 0;
+}
+
+bool flumo_model::node_exists(const flumo_node& node) const
+{
+    return nodes.count(node.get_key_as_string()) != 0;
+}
+
+bool flumo_model::sig_line_exists(const std::string& complete_name) const
+{
+    return std::any_of(sig_lines.begin(), sig_lines.end(),
+                       [&](const auto& entry) { return entry.second.get_complete_name_spec() == complete_name; });
+}
+
+bool flumo_model::sig_line_exists(const flumo_sig_line& line) const
+{
+    return sig_lines.count(line.get_key_as_string()) != 0;
+}
+
+bool flumo_model::is_modified() const
+{
+    if (modified)
+        return true;
+    const auto any_modified = [](const auto& map) {
+        return std::any_of(map.begin(), map.end(), [](const auto& entry) { return entry.second.is_modified(); });
+    };
+    return any_modified(phys_components) || any_modified(ctrl_components) || any_modified(nodes) ||
+           any_modified(sig_lines);
+}
+
+void flumo_model::reset_modified()
+{
+    modified = false;
+    for (auto* map : {&phys_components, &ctrl_components})
+        for (auto& [key, component] : *map)
+            component.reset_modified();
+    for (auto& [key, node] : nodes)
+        node.reset_modified();
+    for (auto& [key, line] : sig_lines)
+        line.reset_modified();
+    // The modes and options keep their flags: the view mask is written at every save anyway.
+    for (auto& [name, property] : global_variables)
+        property.set_modified(false);
+}
+
+bool flumo_model::glob_var_modified() const
+{
+    return std::any_of(global_variables.begin(), global_variables.end(),
+                       [](const auto& entry) { return entry.second.is_modified(); });
+}
+
+bool flumo_model::general_items_changed() const
+{
+    return glob_var_modified() || get_view_mask() != stored_view_mask || unit_group != stored_unit_group ||
+           current_units != stored_units;
+}
+
+void flumo_model::remember_stored_general_items()
+{
+    stored_view_mask = get_view_mask();
+    stored_unit_group = unit_group;
+    stored_units = current_units;
+}
+
+std::string flumo_model::get_def_version() const
+{
+    return definitions->get_version();
+}
+
+int flumo_model::get_element_size_def(const std::string& element) const
+{
+    return definitions->get_element_size(element);
+}
+
+int flumo_model::get_element_size_hxi(const std::string& element) const
+{
+    return case_file.get_element_size(element);
+}

@@ -1,0 +1,101 @@
+// Turning a model into a new, empty case made from the installation's template.
+#include "model/flumo_model.h"
+
+#include "container/internal/text_utilities.h"
+#include "definitions/flumo_def.h"
+#include "model/internal/model_layout.h"
+#include "model/internal/model_messages.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+namespace layout = flumo_model_layout;
+namespace msg = flumo_model_messages;
+
+namespace {
+
+// The case path with its last three characters replaced by the suffix (appended to a shorter path).
+std::string companion_path(const std::string& case_path, std::string_view suffix)
+{
+    const std::size_t keep = case_path.size() > layout::suffix_length ? case_path.size() - layout::suffix_length : 0;
+    return case_path.substr(0, keep) + std::string(suffix);
+}
+
+// A file beside the case that nothing else uses: the template's copy waits there until the old case's
+// files are gone.
+std::string staging_path(const std::string& case_path)
+{
+    return case_path + ".new-" + std::to_string(::getpid());
+}
+
+} // namespace
+
+void flumo_model::new_flumo_case(std::string case_path)
+{
+    new_flumo_case(std::move(case_path), false);
+}
+
+void flumo_model::new_flumo_case(std::string case_path, bool keep_diagram)
+{
+    // Everything that can fail is checked, and the template copied, before the case's files are touched:
+    // a wrong program directory or a missing folder must not cost the user the case that is there.
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::new_case_while_running));
+    const std::string template_path = definitions->get_def_dir() + std::string(layout::case_template);
+    if (!file_exists(template_path))
+        throw std::invalid_argument(std::string(msg::template_missing) + template_path);
+    // A bare file name lies in the working directory.
+    std::string directory = fs::path(case_path).parent_path().string();
+    if (!file_exists(directory.empty() ? std::string(".") : directory))
+        throw std::invalid_argument(std::string(msg::case_directory_missing) + case_path);
+    const std::string staged = staging_path(case_path);
+    try {
+        fs::copy_file(template_path, staged, fs::copy_options::overwrite_existing);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        throw;
+    }
+
+    case_file.close();
+    output_file.close();
+    for (std::string_view suffix : layout::companion_suffixes)
+        std::remove(companion_path(case_path, suffix).c_str());
+    std::error_code renamed;
+    fs::rename(staged, case_path, renamed);
+    if (renamed) {
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        throw fs::filesystem_error("rename", staged, case_path, renamed);
+    }
+
+    clear_case_state(keep_diagram);
+    // The user units of the definitions, paired by position, for the case file's user lists.
+    std::vector<std::string> unit_names;
+    std::vector<std::string> unit_dimensions;
+    for (const auto& [dimension, unit] : definitions->get_unit_group(std::string(layout::unit_group_user))) {
+        unit_names.push_back(unit);
+        unit_dimensions.push_back(dimension);
+    }
+    unit_names.resize(layout::user_unit_slots);
+    unit_dimensions.resize(layout::user_unit_slots);
+
+    open_case(case_path);
+
+    const zunto_uindex positions{1, layout::user_unit_slots, 1};
+    case_file.write_string_elements(layout::case_information, layout::user_unit_names, zunto_file::single_elem_uindex,
+                                    positions, layout::unit_name_width, {unit_names});
+    case_file.write_string_elements(layout::case_information, layout::user_unit_dimensions,
+                                    zunto_file::single_elem_uindex, positions, layout::unit_dimension_width,
+                                    {unit_dimensions});
+    case_file.flush();
+    // Every option takes its new-case value, whatever the template's view mask says.
+    make_mode_option_properties(get_mode_option_definitions(), modes_and_options);
+    get_globvar_data();
+    key_counter = 0;
+    new_case = true;
+}

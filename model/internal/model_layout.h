@@ -1,0 +1,65 @@
+// Fixed names, letters and limits of the network model: the installation's files, item keys and the unit
+// groups.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace flumo_model_layout {
+
+// The installation's files, spelt as the installation spells them.
+inline constexpr std::string_view definitions_file = "FlumoDef.dat";
+inline constexpr std::string_view case_template = "untitled.hxi";
+// Separator appended to a program directory that lacks one.
+inline constexpr char directory_separator = '/';
+
+// Item keys: a letter and the number in at least seven digits. The case file keeps keys in elements of
+// eight characters, so a number above max_key_number cannot be stored.
+inline constexpr std::string_view key_format = "{}{:0>7}";
+inline constexpr int max_key_number = 9999999;
+inline constexpr char physical_letter = 'H';
+inline constexpr char control_letter = 'C';
+inline constexpr char node_letter = 'N';
+inline constexpr char signal_line_letter = 'S';
+inline constexpr char diagram_line_letter = 'L';
+inline constexpr char text_box_letter = 'T';
+inline constexpr char stored_text_box_letter = 'D';
+
+// The files of one case, by what replaces the last three characters of the case path. A new case deletes
+// all of them before it copies the template.
+inline constexpr std::string_view case_suffix = "hxi";
+inline constexpr std::string_view output_suffix = "hxo";
+inline constexpr std::string_view side_suffix = "hxx";
+inline constexpr std::array<std::string_view, 9> companion_suffixes{"hxi", "hxo", "hxx", "hxd", "wmf",
+                                                                    "_um", "_sm", "__I", "__R"};
+inline constexpr std::size_t suffix_length = 3;
+
+// Unit groups of the definitions; the user group holds the units the user chose.
+inline constexpr std::string_view unit_group_si = "UNIT_GROUP_SI";
+inline constexpr std::string_view unit_group_uk = "UNIT_GROUP_UK";
+inline constexpr std::string_view unit_group_us = "UNIT_GROUP_US";
+inline constexpr std::string_view unit_group_hx = "UNIT_GROUP_HX";
+inline constexpr std::string_view unit_group_user = "UNIT_GROUP_USER";
+
+// The user's unit lists in cell 1 of the case file's "CASE_INFORMATION": unit names and, at the same
+// positions, their dimensions. The model reads them when it switches to the user's units and a new case
+// writes them; the widths are those of the two elements.
+inline constexpr const char* case_information = "CASE_INFORMATION";
+inline constexpr const char* user_unit_names = "User_unit_descr";
+inline constexpr const char* user_unit_dimensions = "User_unit_dims";
+inline constexpr int user_unit_slots = 100;
+inline constexpr int unit_name_width = 16;
+inline constexpr int unit_dimension_width = 12;
+
+// Mode and option properties that the mode switches set.
+inline constexpr std::string_view engineering_mode = "Engineering mode";
+inline constexpr std::string_view transient_mode = "Transient mode";
+inline constexpr std::string_view cavitation = "Cavitation";
+inline constexpr std::string_view control = "Control";
+// The view mask keeps one bit per option in a 32-bit integer.
+inline constexpr int view_mask_bits = 32;
+
+// What a control component point without core quantity is joined with.
+inline constexpr std::string_view signal_line_type = "Signal line";
+
+} // namespace flumo_model_layout

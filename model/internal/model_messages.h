@@ -1,0 +1,32 @@
+// The texts the network model promises its callers, in one place so that each can be found whole.
+#pragma once
+
+#include <string_view>
+
+namespace flumo_model_messages {
+
+// Construction. {0} is the program directory as passed in.
+inline constexpr std::string_view not_a_program_directory =
+    "Not a valid Flumo bin directory,  flumodef.dat not found:{0}Flumodef.dat";
+
+// Lookups. The component and node texts follow the name without a blank; the property text with one.
+inline constexpr std::string_view item_not_in_model = "does not exist in FlumoModel object";
+inline constexpr std::string_view property_not_in_model = " does not exist in FlumoModel object";
+inline constexpr std::string_view signal_line_not_found = " not found";
+inline constexpr std::string_view no_line_with_key = "No line with key: {} exists in model";
+
+// Keys.
+inline constexpr std::string_view key_number_too_large =
+    "Key number {} does not fit the 8-character keys of the case file (largest 9999999)";
+
+// Units.
+inline constexpr std::string_view dimension_unknown = " does not exist";
+inline constexpr std::string_view unit_unknown = " does not exist for ";
+
+// New case.
+inline constexpr std::string_view template_missing = "Untitled.hxi doesn't exist in Flumo bin directory: ";
+inline constexpr std::string_view case_directory_missing = "Directory of case file doesn't exist: ";
+inline constexpr std::string_view new_case_while_running =
+    "Simulation is running; cannot make a new case.";
+
+} // namespace flumo_model_messages

@@ -1,0 +1,332 @@
+// Opening a case file into the model and saving the model back into it, in their fixed orders, with the
+// key counter, the save stamp and the version of the installed simulator.
+#include "model/flumo_model.h"
+
+#include "container/internal/text_utilities.h"
+#include "definitions/flumo_def.h"
+#include "storage/internal/save_state.h"
+#include "storage/internal/storage_layout.h"
+#include "storage/internal/storage_messages.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+namespace layout = flumo_storage_layout;
+namespace msg = flumo_storage_messages;
+
+namespace {
+
+// The case path with its last three characters replaced by the suffix (appended to a shorter path).
+std::string companion_path(const std::string& case_path, std::string_view suffix)
+{
+    const std::size_t keep = case_path.size() > 3 ? case_path.size() - 3 : 0;
+    return case_path.substr(0, keep) + std::string(suffix);
+}
+
+int read_one_int(const zunto_file& file, const char* group, const char* element)
+{
+    std::vector<int> value(1, 0);
+    file.get_int_element(group, element, zunto_file::single_elem_uindex, value);
+    return value[0];
+}
+
+std::string read_one_text(const zunto_file& file, const char* group, const char* element, int width)
+{
+    std::vector<std::string> value(1);
+    file.get_string_element(group, element, zunto_file::single_elem_uindex, width, value);
+    return value[0];
+}
+
+// The key texts of all cells of an item group; a group without cells gives none.
+std::vector<std::string> read_cell_keys(const zunto_file& file, const char* group, const char* element)
+{
+    const int cells = file.get_maxdim_index(group);
+    std::vector<std::string> keys(static_cast<std::size_t>(std::max(cells, 0)));
+    if (cells > 0)
+        file.get_string_element(group, element, {1, cells, 1}, layout::key_width, keys);
+    return keys;
+}
+
+// Marks the cell of every deleted key of one kind "Free"; true when a cell was freed.
+bool free_deleted_cells(zunto_file& file, const char* group, const char* element, char letter,
+                        const std::vector<int>& deleted, bool skip_unset)
+{
+    const std::vector<std::string> keys = read_cell_keys(file, group, element);
+    bool freed = false;
+    std::vector<std::string> free_text{std::string(layout::free_cell)};
+    for (int number : deleted) {
+        if (skip_unset && number == -99)
+            continue;
+        const auto found = std::find(keys.begin(), keys.end(), fmt::format("{}{:0>7}", letter, number));
+        if (found == keys.end())
+            continue; // never saved: it has no cell
+        const int cell = static_cast<int>(found - keys.begin()) + 1;
+        file.write_string_elements(group, element, {cell, cell, 1}, layout::key_width, free_text);
+        freed = true;
+    }
+    return freed;
+}
+
+std::uint32_t read_word(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+} // namespace
+
+void flumo_model::initialize(std::string case_path, bool upgrade)
+{
+    (void)upgrade; // kept for callers; opening is the same either way
+    if (!file_exists(case_path)) {
+        new_flumo_case(case_path);
+        return;
+    }
+    // A model that holds a case lets it go completely first: nothing of it may mix with the new one, and
+    // its files are closed, not just replaced.
+    close();
+    clear_case_state(false);
+    open_case(case_path);
+}
+
+void flumo_model::open_case(const std::string& case_path)
+{
+    const std::string output_path = companion_path(case_path, flumo_model_layout::output_suffix);
+    case_file = zunto_file(case_path, false);
+    output_file = zunto_file(output_path, false);
+    case_file.open();
+    load_flumo_version();
+    key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
+    // Before the structure: the physical components count species against it.
+    max_species = definitions->get_max_species();
+    read_physical_comp();
+    read_nodes();
+    read_control_comp();
+    read_signal_lines();
+    reload_input();
+    if (file_exists(output_path)) {
+        output_file.open();
+        if (output_file.get_int_attribute(layout::output_time_group, layout::time_step_count_attribute) >= 1) {
+            reload_component_indices();
+            load_steady_messages();
+            load_unsteady_messages();
+        }
+    }
+    reset_modified();
+    loaded = true;
+}
+
+void flumo_model::load_flumo_version()
+{
+    // Parsed as the definitions' version is: whole numbers between the dots, so "4.10.0.1234" is 4.10.0.
+    model_version = version_info(read_one_text(case_file, layout::flumo_group, layout::version_element,
+                                               layout::own_width));
+}
+
+std::tuple<bool, bool> flumo_model::check_flumo_version()
+{
+    return {true, true};
+}
+
+void flumo_model::reload_input()
+{
+    table_loaded = {false, false, false};
+    table_index.clear();
+    if (!case_file.is_open())
+        case_file.open();
+    load_table();
+    read_general_items();
+    read_phys_node_input();
+    read_phys_component_input();
+    read_ctrl_component_input();
+    load_lines_diagram_information();
+    load_diagram_text_boxes();
+    reset_modified();
+    remember_stored_general_items();
+}
+
+std::string flumo_model::keywords2_list(std::vector<std::string> keywords)
+{
+    const bool quoted = std::any_of(keywords.begin(), keywords.end(),
+                                    [](const std::string& keyword) { return keyword.find(' ') != std::string::npos; });
+    const std::string quote = quoted ? "\"" : "";
+    std::string text;
+    for (const std::string& keyword : keywords)
+        text += quote + keyword + quote + " ";
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+std::string flumo_model::get_file_version(const std::string& executable)
+{
+    std::ifstream file(executable, std::ios::binary);
+    if (!file)
+        throw std::runtime_error(std::string(msg::no_version_record));
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    constexpr std::size_t words = sizeof(layout::version_record_words) / sizeof(std::uint32_t);
+    for (std::size_t at = bytes.find(layout::version_record_tag); at != std::string::npos;
+         at = bytes.find(layout::version_record_tag, at + 1)) {
+        const std::size_t start = at + layout::version_record_tag.size();
+        if (start + words * 4 > bytes.size())
+            break;
+        layout::version_record_words record{};
+        std::uint32_t* fields[] = {&record.signature, &record.file_version_ms, &record.file_version_ls,
+                                   &record.product_version_ms, &record.product_version_ls};
+        for (std::size_t i = 0; i < words; ++i)
+            *fields[i] = read_word(bytes.data() + start + 4 * i);
+        if (record.signature != layout::version_record_signature)
+            continue; // the tag text itself, elsewhere in the image
+        // The product's major number, then the file version's minor, patch and build numbers.
+        return fmt::format("{}.{}.{}.{}", record.product_version_ms >> 16, record.file_version_ms & 0xFFFFu,
+                           record.file_version_ls >> 16, record.file_version_ls & 0xFFFFu);
+    }
+    throw std::runtime_error(std::string(msg::no_version_record));
+}
+
+void flumo_model::save_model_input()
+{
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::save_while_running));
+    // Everything that can refuse the save does so before anything changes.
+    std::string steady_version;
+    if (loaded) {
+        steady_version = get_file_version(flumobin + std::string(layout::steady_executable));
+        if (!case_file.is_open())
+            case_file.open();
+        check_case_writable();
+    }
+
+    // The output belongs to the input it was computed from: it goes whatever the save does next.
+    const std::string output_path = output_file.get_filename();
+    if (!output_path.empty() && fs::exists(output_path)) {
+        output_file.close();
+        if (const int code = std::remove(output_path.c_str()); code != 0) {
+            std::cerr << fmt::format(fmt::runtime(msg::delete_failed_line), output_path, code) << '\n';
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::delete_failed), output_path, code));
+        }
+    }
+    if (!loaded)
+        return;
+
+    // One transaction: the file's changes reach it in the one flush at the end, and a failure before
+    // that discards them and puts back what the save changed in the model.
+    flumo_save_state state = capture_save_state();
+    bool cells_changed = false;
+    try {
+        cells_changed = write_case(steady_version);
+        case_file.flush();
+    } catch (...) {
+        discard_case_changes();
+        restore_save_state(state);
+        throw;
+    }
+    reset_modified();
+    remember_stored_general_items();
+    const std::string side_path = companion_path(case_file.get_filename(), flumo_model_layout::side_suffix);
+    if (cells_changed && file_exists(side_path))
+        std::remove(side_path.c_str());
+}
+
+void flumo_model::discard_case_changes()
+{
+    // The library commits at every close, so the handle that holds the unflushed changes is let go
+    // unclosed and the file opened anew, as it stood at its last flush.
+    const std::string path = case_file.get_filename();
+    case_file = zunto_file(path, false);
+    case_file.open();
+}
+
+void flumo_model::check_case_writable()
+{
+    if (unit_group.size() > static_cast<std::size_t>(layout::unit_group_width))
+        throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit group", unit_group,
+                                            layout::unit_group_width));
+    if (unit_group == flumo_model_layout::unit_group_user) {
+        if (current_units.size() > static_cast<std::size_t>(layout::user_unit_slots))
+            throw std::length_error(
+                fmt::format(fmt::runtime(msg::too_many_units), current_units.size(), layout::user_unit_slots));
+        for (const auto& [dimension, unit] : current_units) {
+            if (unit.size() > static_cast<std::size_t>(layout::unit_name_width))
+                throw std::length_error(
+                    fmt::format(fmt::runtime(msg::text_too_wide), "Unit", unit, layout::unit_name_width));
+            if (dimension.size() > static_cast<std::size_t>(layout::unit_dimension_width))
+                throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit dimension", dimension,
+                                                    layout::unit_dimension_width));
+        }
+    }
+    check_general_items_writable();
+    check_records_writable();
+}
+
+bool flumo_model::write_case(const std::string& steady_version)
+{
+    std::vector<std::string> saved_by{std::string(layout::saved_by)};
+    case_file.write_string_elements(layout::case_information, layout::saved_by_element,
+                                    zunto_file::single_elem_uindex, layout::saved_by_width, saved_by);
+    re_calculate_hcs();
+    save_unit_system();
+    save_mode_and_options();
+    save_glob_vars();
+
+    // Cells of items deleted since the last save become free; the groups' counts follow.
+    const bool nodes_freed = free_deleted_cells(case_file, layout::nodes_group, layout::node_key_element,
+                                                flumo_model_layout::node_letter, deleted_node_keys, true);
+    deleted_node_keys.clear();
+    case_file.set_int_attribute(layout::nodes_group, layout::group_size_attribute, num_nodes);
+    bool cells_changed = nodes_freed || !deleted_phys_keys.empty() || !deleted_ctrl_keys.empty() ||
+                         !deleted_sig_line_keys.empty();
+    free_deleted_cells(case_file, layout::physical_group, layout::physical_key_element,
+                       flumo_model_layout::physical_letter, deleted_phys_keys, false);
+    deleted_phys_keys.clear();
+    for (const char* group : {layout::physical_group, layout::common_values_group, layout::operational_values_group})
+        case_file.set_int_attribute(group, layout::group_size_attribute, num_phys_comps);
+    free_deleted_cells(case_file, layout::control_group, layout::control_key_element,
+                       flumo_model_layout::control_letter, deleted_ctrl_keys, false);
+    deleted_ctrl_keys.clear();
+    case_file.set_int_attribute(layout::control_group, layout::group_size_attribute, num_ctrl_comps);
+    free_deleted_cells(case_file, layout::signal_lines_group, layout::signal_line_key_element,
+                       flumo_model_layout::signal_line_letter, deleted_sig_line_keys, false);
+    deleted_sig_line_keys.clear();
+
+    // The records, each writer deciding which items and elements it writes.
+    cells_changed = save_new_phys_comp() || cells_changed;
+    save_phys_comp_input();
+    for (auto& [key, component] : ctrl_components) {
+        if (component.is_new()) {
+            save_new_ctrl_comp(component);
+            cells_changed = true;
+        }
+        save_ctrl_comp_input(component);
+        component.set_new(false);
+    }
+    cells_changed = save_new_node() || cells_changed;
+    for (auto& [key, node] : nodes)
+        save_node_input(node);
+    for (auto& [key, line] : sig_lines) {
+        if (line.is_new()) {
+            save_new_sig_line(line);
+            cells_changed = true;
+        }
+        save_sig_line_input(line);
+    }
+    save_lines_diagram_information();
+    save_diagram_text_boxes();
+
+    std::vector<int> next_key{key_counter + 1};
+    case_file.write_int_elements(layout::case_information, layout::next_key_element, zunto_file::single_elem_uindex,
+                                 next_key);
+    std::vector<std::string> version{steady_version};
+    case_file.write_string_elements(layout::flumo_group, layout::version_element, zunto_file::single_elem_uindex,
+                                    layout::own_width, version);
+    return cells_changed;
+}

@@ -1,0 +1,237 @@
+// The items that belong to the whole case on disk: the unit system, the view mask that holds the modes and
+// options, and the global variables.
+#include "model/flumo_model.h"
+
+#include "definitions/flumo_def.h"
+#include "storage/internal/storage_layout.h"
+#include "storage/internal/storage_messages.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace layout = flumo_storage_layout;
+namespace msg = flumo_storage_messages;
+
+namespace {
+
+const std::string temperature_table = "Temp.dep. properties";
+
+std::vector<float> read_floats(const zunto_file& file, const globvar_definition& row)
+{
+    std::vector<float> values(static_cast<std::size_t>(row.value_count), 0.0f);
+    file.get_float_element(row.group_name, row.element_name, zunto_file::single_elem_uindex, values);
+    return values;
+}
+
+std::vector<int> read_ints(const zunto_file& file, const globvar_definition& row)
+{
+    std::vector<int> values(static_cast<std::size_t>(row.value_count), 0);
+    file.get_int_element(row.group_name, row.element_name, zunto_file::single_elem_uindex, values);
+    return values;
+}
+
+std::string read_text(const zunto_file& file, const globvar_definition& row, int width)
+{
+    std::vector<std::string> value(1);
+    file.get_string_element(row.group_name, row.element_name, zunto_file::single_elem_uindex, width, value);
+    return value[0];
+}
+
+void write_text(zunto_file& file, const globvar_definition& row, int width, std::string text)
+{
+    std::vector<std::string> value{std::move(text)};
+    file.write_string_elements(row.group_name, row.element_name, zunto_file::single_elem_uindex, width, value);
+}
+
+// An integer as stored: the value truncated toward zero, refused when no 32-bit integer can hold it.
+int to_stored_int(const flumo_property& property)
+{
+    const double value = std::trunc(static_cast<double>(property.get_scalar_float()));
+    if (!(value >= -2147483648.0 && value <= 2147483647.0))
+        throw std::out_of_range(fmt::format("{} holds {}, which the case file cannot store as an integer",
+                                            property.get_description(), property.get_scalar_float()));
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+void flumo_model::read_general_items()
+{
+    unit_table = definitions->get_unit_table();
+    std::vector<std::string> group(1);
+    case_file.get_string_element(layout::case_information, layout::unit_group_element,
+                                 zunto_file::single_elem_uindex, layout::unit_group_width, group);
+    unit_group = group[0];
+    if (unit_group == flumo_model_layout::unit_group_user)
+        switch_to_unit_user();
+    else
+        current_units = definitions->get_unit_group(unit_group);
+    get_globvar_data();
+    read_mode_and_options();
+}
+
+void flumo_model::read_mode_and_options()
+{
+    std::vector<int> mask(1, 0);
+    case_file.get_int_element(layout::case_information, layout::view_mask_element, zunto_file::single_elem_uindex,
+                              mask);
+    const unsigned int bits = static_cast<unsigned int>(mask[0]);
+    for (const mode_option_definition& row : get_mode_option_definitions()) {
+        // Each option reads its own bit; bits of no option play no part.
+        const float on = (bits >> row.bit) & 1u ? 1.0f : 0.0f;
+        const auto found = modes_and_options.find(row.name);
+        if (found != modes_and_options.end()) {
+            // Read again (reload): the file's value replaces an unsaved change in place, so references
+            // that scripts hold stay valid.
+            found->second.set_scalar(on);
+            continue;
+        }
+        flumo_property option;
+        option.set_hxo_postfix("MAO");
+        option.settype();
+        option.set_index(row.bit);
+        option.set_group_index(row.bit);
+        option.set_scalar(on);
+        modes_and_options.emplace(row.name, std::move(option));
+    }
+}
+
+void flumo_model::get_globvar_data()
+{
+    const globvar_definitions table = get_globvar_definitions();
+    for (const globvar_definition& row : table.rows) {
+        if (row.value_type == "TABLE") {
+            // The six rows are the columns of one property, made by the first of them.
+            auto found = global_variables.find(row.display_name);
+            if (found == global_variables.end()) {
+                flumo_property property;
+                property.set_hxo_postfix("GLOV");
+                property.settype();
+                property.set_description(row.display_name);
+                found = global_variables.emplace(row.display_name, std::move(property)).first;
+            }
+            flumo_property& property = found->second;
+            property.set_property_spec_inp_fld('N');
+            const std::string key = read_text(case_file, row, layout::table_key_width);
+            const std::string& caption = table.column_captions.at(row.element_name);
+            flumo_table& columns = property.get_table();
+            const int position = static_cast<int>(columns.get_descriptions().size());
+            columns.add_column(caption, row.unit_dimension, key, 'N', position, 0, "", ' ');
+            // A column already there (a reload) takes the file's key as well.
+            columns.set_key(caption, key);
+            read_table(columns);
+            continue;
+        }
+
+        flumo_property property;
+        property.set_hxo_postfix("GLOV");
+        property.settype();
+        property.set_description(row.display_name);
+        if (row.value_type == "REAL") {
+            property.set_property_spec_inp_fld('R');
+            if (!row.unit_dimension.empty()) {
+                property.set_unit_dim(row.unit_dimension);
+                property.set_unit_factor(unit_table, current_units);
+            }
+            property.set_scalar(read_floats(case_file, row)[static_cast<std::size_t>(row.value_index - 1)]);
+        } else if (row.value_type == "INTEGER") {
+            property.set_property_spec_inp_fld('R');
+            property.set_scalar(
+                static_cast<float>(read_ints(case_file, row)[static_cast<std::size_t>(row.value_index - 1)]));
+        } else if (row.value_type == "CHOICE") {
+            property.set_property_spec_inp_fld('C');
+            property.set_list(table.choice_lists.at(row.display_name));
+            property.set_scalar(
+                static_cast<float>(read_ints(case_file, row)[static_cast<std::size_t>(row.value_index - 1)]));
+        } else { // CHAR: a text as wide as the row's count
+            property.set_property_spec_inp_fld('S');
+            property.set_scalar(read_text(case_file, row, row.value_count));
+        }
+        const auto found = global_variables.find(row.display_name);
+        if (found == global_variables.end())
+            global_variables.emplace(row.display_name, std::move(property));
+        else
+            // Read again (reload): the file's value replaces an unsaved change in place, so references
+            // that scripts hold stay valid.
+            found->second = std::move(property);
+    }
+}
+
+void flumo_model::save_unit_system()
+{
+    std::vector<std::string> group{unit_group};
+    case_file.write_string_elements(layout::case_information, layout::unit_group_element,
+                                    zunto_file::single_elem_uindex, layout::unit_group_width, group);
+    if (unit_group != flumo_model_layout::unit_group_user)
+        return;
+    std::vector<std::string> names;
+    std::vector<std::string> dimensions;
+    for (const auto& [dimension, unit] : current_units) {
+        names.push_back(unit);
+        dimensions.push_back(dimension);
+    }
+    names.resize(layout::user_unit_slots);
+    dimensions.resize(layout::user_unit_slots);
+    const zunto_uindex positions{1, layout::user_unit_slots, 1};
+    case_file.write_string_elements(layout::case_information, layout::user_unit_names, zunto_file::single_elem_uindex,
+                                    positions, layout::unit_name_width, {names});
+    case_file.write_string_elements(layout::case_information, layout::user_unit_dimensions,
+                                    zunto_file::single_elem_uindex, positions, layout::unit_dimension_width,
+                                    {dimensions});
+}
+
+void flumo_model::save_mode_and_options()
+{
+    std::vector<int> mask{get_view_mask()};
+    case_file.write_int_elements(layout::case_information, layout::view_mask_element, zunto_file::single_elem_uindex,
+                                 mask);
+}
+
+void flumo_model::save_glob_vars()
+{
+    const globvar_definitions table = get_globvar_definitions();
+    for (const globvar_definition& row : table.rows) {
+        flumo_property& property = global_variables.at(row.display_name);
+        if (!property.is_modified() && !new_case)
+            continue;
+        const std::size_t position = static_cast<std::size_t>(row.value_index - 1);
+        if (row.value_type == "REAL") {
+            // The element's other values belong to no global variable and stay as they are.
+            std::vector<float> values = read_floats(case_file, row);
+            values[position] = property.get_scalar_float();
+            case_file.write_float_elements(row.group_name, row.element_name, zunto_file::single_elem_uindex, values);
+        } else if (row.value_type == "INTEGER" || row.value_type == "CHOICE") {
+            std::vector<int> values = read_ints(case_file, row);
+            values[position] = to_stored_int(property);
+            case_file.write_int_elements(row.group_name, row.element_name, zunto_file::single_elem_uindex, values);
+        } else if (row.value_type == "TABLE") {
+            flumo_table& columns = property.get_table();
+            save_table(columns);
+            write_text(case_file, row, layout::table_key_width, columns.get_key(table.column_captions.at(row.element_name)));
+        } else if (property.get_spec_status()) { // CHAR: the fluid name, when one is given
+            write_text(case_file, row, row.value_count, property.get_scalar_str());
+        }
+    }
+}
+
+void flumo_model::check_general_items_writable()
+{
+    // What save_glob_vars would refuse half-way, refused before the save writes anything.
+    for (const globvar_definition& row : get_globvar_definitions().rows) {
+        const flumo_property& property = global_variables.at(row.display_name);
+        if (!property.is_modified() && !new_case)
+            continue;
+        if (row.value_type == "REAL") {
+            (void)property.get_scalar_float();
+        } else if (row.value_type == "INTEGER" || row.value_type == "CHOICE") {
+            (void)to_stored_int(property);
+        } else if (row.value_type == "CHAR" && property.get_spec_status()) {
+            const std::string text = property.get_scalar_str();
+            if (text.size() > static_cast<std::size_t>(row.value_count))
+                throw std::length_error(
+                    fmt::format(fmt::runtime(msg::text_too_wide), row.display_name, text, row.value_count));
+        }
+    }
+}

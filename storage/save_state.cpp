@@ -1,0 +1,85 @@
+// Keeping and restoring what a save changes in memory, for the save that fails part-way.
+#include "storage/internal/save_state.h"
+
+namespace {
+
+flumo_save_state::table_state capture_table(flumo_table& table)
+{
+    flumo_save_state::table_state state{&table, table.is_modified(), {}};
+    for (const std::string& description : table.get_descriptions())
+        state.keys.emplace_back(description, table.get_key(description));
+    return state;
+}
+
+void capture_tables(flumo_item& item, std::vector<flumo_save_state::table_state>& tables)
+{
+    for (auto& [description, property] : item)
+        if (property.has_table())
+            tables.push_back(capture_table(property.get_table()));
+}
+
+void restore_table(const flumo_save_state::table_state& state)
+{
+    for (const auto& [description, key] : state.keys)
+        state.table->set_key(description, key);
+    state.table->set_modified(state.modified);
+}
+
+} // namespace
+
+flumo_save_state flumo_model::capture_save_state()
+{
+    flumo_save_state state;
+    state.key_counter = key_counter;
+    state.deleted_keys = {deleted_node_keys, deleted_ctrl_keys, deleted_phys_keys, deleted_sig_line_keys};
+    const auto capture_item = [&state](flumo_item& item, int comp_num) {
+        if (!item.is_new() && !item.is_modified())
+            return;
+        flumo_save_state::item_state entry{&item,
+                                     item.is_new(),
+                                     item.get_group_index(),
+                                     item.get_com_index(),
+                                     item.get_oper_index(),
+                                     comp_num,
+                                     {}};
+        capture_tables(item, entry.tables);
+        state.items.push_back(std::move(entry));
+    };
+    for (auto* map : {&phys_components, &ctrl_components})
+        for (auto& [key, component] : *map)
+            capture_item(component, component.get_comp_num());
+    for (auto& [key, node] : nodes)
+        capture_item(node, 0);
+    for (auto& [key, line] : sig_lines)
+        capture_item(line, 0);
+    for (auto& [name, property] : global_variables)
+        if (property.has_table())
+            state.global_tables.push_back(capture_table(property.get_table()));
+    return state;
+}
+
+void flumo_model::restore_save_state(const flumo_save_state& state)
+{
+    key_counter = state.key_counter;
+    deleted_node_keys = state.deleted_keys[0];
+    deleted_ctrl_keys = state.deleted_keys[1];
+    deleted_phys_keys = state.deleted_keys[2];
+    deleted_sig_line_keys = state.deleted_keys[3];
+    for (const flumo_save_state::item_state& entry : state.items) {
+        entry.item->set_new(entry.is_new);
+        entry.item->set_group_index(entry.group_index);
+        entry.item->set_com_index(entry.com_index);
+        entry.item->set_oper_index(entry.oper_index);
+        if (auto* component = dynamic_cast<flumo_component*>(entry.item))
+            component->set_comp_num(entry.comp_num);
+        for (const flumo_save_state::table_state& table : entry.tables)
+            restore_table(table);
+    }
+    for (const flumo_save_state::table_state& table : state.global_tables)
+        restore_table(table);
+    // The table cells the save drew or released are gone with the file's changes: read the index again
+    // from the file at the next use.
+    table_loaded = {false, false, false};
+    table_cell_count = {0, 0, 0};
+    table_index.clear();
+}
