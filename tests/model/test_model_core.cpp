@@ -1,0 +1,220 @@
+// The model's construction, closing and destruction, its physical-component map, keys and names.
+#include "definitions/flumo_def.h"
+#include "model/flumo_model.h"
+#include "model/case_fixture.h"
+#include "support/exception_text.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+using flumo_test::CaseTest;
+using flumo_test::installation;
+using flumo_test::message_of;
+using access = flumo_model_testing;
+namespace fs = std::filesystem;
+
+// A physical component or node of the sample definitions, keyed and named as the model keeps them.
+flumo_component& add_component(flumo_model& model, const std::string& type_key, int number, const std::string& name)
+{
+    flumo_component component = access::definitions(model).get_component_prototype(type_key);
+    component.set_comp_key(number);
+    component.set_name(name);
+    const std::string key = component.get_key_as_string();
+    auto& map = component.get_item_type() == flumo_type::physical ? access::phys_components(model)
+                                                                   : access::ctrl_components(model);
+    flumo_component& added = map.emplace(key, component).first->second;
+    if (added.get_item_type() == flumo_type::physical)
+        access::phys_comp_names(model)[added.get_complete_name_spec()] = &added;
+    return added;
+}
+
+flumo_node& add_node(flumo_model& model, const std::string& type_key, int number, const std::string& name)
+{
+    flumo_node node = access::definitions(model).get_node_prototype(type_key);
+    node.set_comp_key(number);
+    node.set_name(name);
+    flumo_node& added = access::nodes(model).emplace(node.get_key_as_string(), node).first->second;
+    access::node_names(model)[added.get_complete_name_spec()] = &added;
+    return added;
+}
+
+using ModelCore = CaseTest;
+
+TEST_F(ModelCore, ProgramDirectoryIsJoinedWithTheDefinitionsFileAsGiven)
+{
+    std::string dir = installation();
+    dir.pop_back();
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { flumo_model(path("a.hxi"), dir); }),
+              "Not a valid Flumo bin directory,  flumodef.dat not found:" + dir + "Flumodef.dat");
+    EXPECT_FALSE(fs::exists(path("a.hxi")));
+
+    flumo_model model(path("a.hxi"), installation());
+    EXPECT_EQ(model.get_flumobin(), installation());
+    EXPECT_EQ(model.get_case_path(), path("a.hxi"));
+    EXPECT_EQ(model.get_model_version(), "4.7.3.1212");
+}
+
+TEST_F(ModelCore, AMissingCaseIsMadeFromTheTemplate)
+{
+    flumo_model model(path("new.hxi"), installation());
+    EXPECT_TRUE(fs::exists(path("new.hxi")));
+    EXPECT_TRUE(access::loaded(model));
+    EXPECT_TRUE(access::new_case(model));
+    EXPECT_TRUE(access::case_file(model).is_open());
+    EXPECT_FALSE(access::output_file(model).is_open());
+    EXPECT_EQ(access::output_file(model).get_filename(), path("new.hxo"));
+    EXPECT_EQ(access::key_counter(model), 0);
+    EXPECT_EQ(model.get_property("Density").get_scalar_float(), 1000.0f);
+    EXPECT_FALSE(model.is_modified());
+}
+
+TEST_F(ModelCore, SubscriptNeverInsertsAComponent)
+{
+    flumo_model model(path("a.hxi"), installation());
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model["H0000001"]; }),
+              "Invalid call to default constructor of flumo_component");
+    EXPECT_EQ(model.begin(), model.end());
+    EXPECT_EQ(model.find("H0000001"), model.end());
+
+    flumo_component& pipe = add_component(model, "PIPE", 7, "P7");
+    EXPECT_EQ(&model["H0000007"], &pipe);
+    EXPECT_EQ(&model.find("H0000007")->second, &pipe);
+}
+
+TEST_F(ModelCore, CloseIsHarmlessTwiceAndASaveAfterItReopens)
+{
+    flumo_model model(path("a.hxi"), installation());
+    model.close();
+    model.close();
+    EXPECT_FALSE(access::case_file(model).is_open());
+    model.get_property("Density").set_scalar(998.0f);
+    model.save_model_input();
+    flumo_model reopened(path("a.hxi"), installation());
+    EXPECT_EQ(reopened.get_property("Density").get_scalar_float(), 998.0f);
+}
+
+TEST_F(ModelCore, CloseClearsThePropertiesPointersIntoTheOutput)
+{
+    flumo_model model(path("a.hxi"), installation());
+    flumo_component& pipe = add_component(model, "PIPE", 1, "P1");
+    flumo_property* series = nullptr;
+    for (flumo_property* property : pipe.get_all_properties())
+        if (property->has_series() && property->get_number_of_elements() == 0)
+            series = property;
+    ASSERT_NE(series, nullptr);
+    flumo_output_data& output = access::output_cache(model)[series->get_hxo_postfix()];
+    output.values = {{1.0f, 2.0f}};
+    series->set_series_by_ref(&output.values[0]);
+    EXPECT_EQ(series->get_series(), (std::vector<float>{1.0f, 2.0f}));
+
+    model.close();
+    EXPECT_TRUE(access::output_cache(model).empty());
+    EXPECT_EQ(message_of<std::runtime_error>([&] { series->get_series(); }),
+              "Data is not loaded yet, please load data first");
+}
+
+TEST_F(ModelCore, InitializeLetsTheHeldCaseGo)
+{
+    flumo_model other(path("b.hxi"), installation());
+    other.get_property("Density").set_scalar(870.0f);
+    other.save_model_input();
+    other.close();
+
+    flumo_model model(path("a.hxi"), installation());
+    add_component(model, "PIPE", 3, "P3");
+    add_node(model, "HNODE", 4, "N4");
+    access::deleted_phys_keys(model) = {9};
+    model.get_property("Density").set_scalar(1010.0f);
+    model.initialize(path("b.hxi"), false);
+
+    EXPECT_EQ(model.get_case_path(), path("b.hxi"));
+    EXPECT_EQ(model.begin(), model.end());
+    EXPECT_TRUE(access::nodes(model).empty());
+    EXPECT_TRUE(access::node_names(model).empty());
+    EXPECT_TRUE(access::deleted_phys_keys(model).empty());
+    EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
+    // The first case's file was closed, not left with a handle: it can be replaced at once.
+    flumo_model replaced(path("a.hxi"), installation());
+    EXPECT_EQ(replaced.get_property("Density").get_scalar_float(), 1000.0f);
+}
+
+TEST_F(ModelCore, CreateNewCaseReplacesTheCaseThere)
+{
+    {
+        flumo_model model(path("a.hxi"), installation());
+        model.get_property("Density").set_scalar(870.0f);
+        model.save_model_input();
+    }
+    std::unique_ptr<flumo_model> fresh(create_new_flumo_case(path("a.hxi"), installation()));
+    EXPECT_EQ(fresh->get_property("Density").get_scalar_float(), 1000.0f);
+    EXPECT_EQ(flumo_test::stored_floats(path("a.hxi"), "CALC_CONTR_DATA", "Fluid_density", 4)[3], 1000.0f);
+}
+
+TEST_F(ModelCore, DestructionStopsARunningSimulationThroughTheCaseFile)
+{
+    // A simulator stand-in that ends a moment after it is asked to stop.
+    const pid_t child = fork();
+    if (child == 0) {
+        usleep(200 * 1000);
+        _exit(0);
+    }
+    {
+        flumo_model model(path("a.hxi"), installation());
+        model.close(); // a background run keeps the files closed
+        access::process(model) = flumo_process(child);
+        ASSERT_TRUE(model.is_simulation_running());
+    }
+    EXPECT_EQ(flumo_test::stored_ints(path("a.hxi"), "STATUS", "Unsteady_stopped", 1)[0], 1);
+    // The child was waited for: it is gone, not left as a zombie.
+    EXPECT_EQ(kill(child, 0), -1);
+    flumo_model again(path("a.hxi"), installation());
+    EXPECT_TRUE(access::case_file(again).is_open());
+}
+
+TEST_F(ModelCore, KeysSkipThoseInUseAndStopAtEightCharacters)
+{
+    flumo_model model(path("a.hxi"), installation());
+    add_component(model, "PIPE", 42, "P42");
+    access::key_counter(model) = 41;
+    EXPECT_EQ(access::unique_map_key(model, access::phys_components(model), 'H'), "H0000043");
+    EXPECT_EQ(access::key_counter(model), 43);
+
+    access::key_counter(model) = 41;
+    EXPECT_EQ(access::unique_key(model, {"S0000042"}, 'S'), "S0000043");
+    EXPECT_EQ(access::key_counter(model), 43);
+    EXPECT_EQ(access::unique_key(model, {}, 'S'), "S0000044");
+
+    access::key_counter(model) = 9999998;
+    EXPECT_EQ(access::unique_key(model, {}, 'N'), "N9999999");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { access::unique_key(model, {}, 'N'); }),
+              "Key number 10000000 does not fit the 8-character keys of the case file (largest 9999999)");
+    EXPECT_EQ(access::key_counter(model), 9999999);
+}
+
+TEST_F(ModelCore, NameClashesSkipOnlyControlComponentsAndLinesOfTheSameKey)
+{
+    flumo_model model(path("a.hxi"), installation());
+    flumo_component& pipe = add_component(model, "PIPE", 1, "P1");
+    flumo_component& controller = add_component(model, "PIDCTRL", 2, "C2");
+    add_node(model, "HNODE", 3, "N3");
+    const std::string pipe_name = pipe.get_complete_name_spec();
+    const std::string controller_name = controller.get_complete_name_spec();
+
+    EXPECT_TRUE(access::check_name(model, pipe_name, pipe.get_key_as_string()));
+    EXPECT_TRUE(access::check_name(model, controller_name, "C0000009"));
+    EXPECT_FALSE(access::check_name(model, controller_name, controller.get_key_as_string()));
+    EXPECT_TRUE(access::check_name(model, access::node_names(model).begin()->first, "N0000003"));
+    EXPECT_FALSE(access::check_name(model, "Pipe P9", "H0000009"));
+
+    EXPECT_TRUE(model.component_exists(controller_name));
+    EXPECT_TRUE(model.component_exists(pipe));
+    flumo_component stranger = pipe;
+    stranger.set_comp_key(8);
+    EXPECT_FALSE(model.component_exists(stranger));
+}
+
+} // namespace

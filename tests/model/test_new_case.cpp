@@ -1,0 +1,170 @@
+// Making a new case from the installation's template: what it checks first, what it replaces and what it
+// leaves of the case the model held.
+#include "model/flumo_model.h"
+#include "model/case_fixture.h"
+#include "support/exception_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using flumo_test::installation;
+using flumo_test::message_of;
+using access = flumo_model_testing;
+namespace fs = std::filesystem;
+
+class NewCase : public flumo_test::CaseTest {
+protected:
+    // A case with a changed density.
+    void make_case(const std::string& name)
+    {
+        flumo_model model(path(name + ".hxi"), installation());
+        model.get_property("Density").set_scalar(870.0f);
+        model.save_model_input();
+    }
+    // The files that live beside a case (made after the model opened it: these are no containers).
+    void add_companions(const std::string& name)
+    {
+        for (const char* suffix : {".hxo", ".hxx", ".hxd", ".wmf", "._um", ".__R"})
+            std::ofstream(path(name + suffix)) << "companion";
+    }
+    float stored_density(const std::string& file)
+    {
+        return flumo_test::stored_floats(path(file), "CALC_CONTR_DATA", "Fluid_density", 4)[3];
+    }
+};
+
+TEST_F(NewCase, ReplacesTheCaseAndItsCompanions)
+{
+    make_case("a");
+    flumo_model model(path("a.hxi"), installation());
+    add_companions("a");
+    model.new_flumo_case(path("a.hxi"));
+    EXPECT_EQ(stored_density("a.hxi"), 1000.0f);
+    EXPECT_EQ(model.get_property("Density").get_scalar_float(), 1000.0f);
+    for (const char* suffix : {".hxo", ".hxx", ".hxd", ".wmf", "._um", ".__R"})
+        EXPECT_FALSE(fs::exists(path(std::string("a") + suffix))) << suffix;
+    EXPECT_TRUE(access::case_file(model).is_open());
+    EXPECT_EQ(access::key_counter(model), 0);
+    // Nothing else is left beside the case.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(NewCase, AWrongProgramDirectoryLeavesTheCaseAlone)
+{
+    make_case("a");
+    const std::string program = program_directory("bin", {"FlumoDef.dat", "steady.exe"});
+    flumo_model model(path("a.hxi"), program);
+    add_companions("a");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model.new_flumo_case(path("a.hxi")); }),
+              "Untitled.hxi doesn't exist in Flumo bin directory: " + program + "untitled.hxi");
+    EXPECT_EQ(stored_density("a.hxi"), 870.0f);
+    EXPECT_TRUE(fs::exists(path("a.hxo")));
+    EXPECT_TRUE(access::case_file(model).is_open());
+    EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
+}
+
+TEST_F(NewCase, AMissingFolderIsRefusedBeforeAnythingChanges)
+{
+    make_case("a");
+    flumo_model model(path("a.hxi"), installation());
+    const std::string elsewhere = path("nowhere/b.hxi");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model.new_flumo_case(elsewhere); }),
+              "Directory of case file doesn't exist: " + elsewhere);
+    EXPECT_EQ(model.get_case_path(), path("a.hxi"));
+    EXPECT_TRUE(access::case_file(model).is_open());
+}
+
+TEST_F(NewCase, RefusedWhileASimulationRuns)
+{
+    flumo_model model(path("a.hxi"), installation());
+    const pid_t child = fork();
+    if (child == 0) {
+        usleep(300 * 1000);
+        _exit(0);
+    }
+    access::process(model) = flumo_process(child);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.new_flumo_case(path("b.hxi")); }),
+              "Simulation is running; cannot make a new case.");
+    EXPECT_FALSE(fs::exists(path("b.hxi")));
+    EXPECT_EQ(access::process(model).wait(), 0);
+}
+
+TEST_F(NewCase, ForgetsEverythingOfTheCaseItReplaces)
+{
+    flumo_model model(path("a.hxi"), installation());
+    access::deleted_node_keys(model) = {3};
+    access::deleted_sig_line_keys(model) = {4};
+    access::sig_line_keys(model) = {"S0000004"};
+    access::time_steps(model) = {0.0f, 1.0f};
+    access::diagram_lines(model).emplace(
+        "L0000001", flumo_diagram_lines("L0000001", "Node N1", "", "", 2, {0, 1}, {0, 1}, 0, 1));
+    access::text_boxes(model).emplace("T0000002", diagram_text("T0000002", {}, 0, 1, {}, 1.0f, 1.0f));
+    access::table_index(model)["N0000005"] = {0, "Unrefrnc", 3};
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    access::process(model) = flumo_process(child);
+    access::process(model).wait();
+
+    model.new_flumo_case(path("b.hxi"));
+    EXPECT_TRUE(access::deleted_node_keys(model).empty());
+    EXPECT_TRUE(access::deleted_sig_line_keys(model).empty());
+    EXPECT_TRUE(access::sig_line_keys(model).empty());
+    EXPECT_TRUE(access::time_steps(model).empty());
+    EXPECT_TRUE(access::diagram_lines(model).empty());
+    EXPECT_TRUE(access::text_boxes(model).empty());
+    EXPECT_FALSE(access::table_index(model).count("N0000005"));
+    EXPECT_FALSE(access::process(model).is_set());
+    EXPECT_TRUE(access::new_case(model));
+}
+
+TEST_F(NewCase, TakesTheNewCaseOptionsAndWritesTheUserUnits)
+{
+    {
+        flumo_model model(path("a.hxi"), installation());
+        model.switch_to_transient_mode();
+        model.save_model_input();
+    }
+    flumo_model model(path("a.hxi"), installation());
+    ASSERT_EQ(model.get_property("Transient mode").get_scalar_float(), 1.0f);
+    model.new_flumo_case(path("a.hxi"));
+    EXPECT_EQ(model.get_property("Transient mode").get_scalar_float(), 0.0f);
+    EXPECT_EQ(model.get_property("Engineering mode").get_scalar_float(), 1.0f);
+    EXPECT_EQ(access::unit_group(model), "UNIT_GROUP_SI");
+
+    // The user lists now hold the definitions' user units, so switching to them later finds them there.
+    model.switch_to_unit_user();
+    EXPECT_EQ(model.get_current_dim("time"), "min");
+    EXPECT_EQ(model.get_current_dim("dimless"), "%");
+}
+
+TEST_F(NewCase, EverySaveOfANewCaseWritesAllGlobalVariables)
+{
+    flumo_model model(path("a.hxi"), installation());
+    // Behind the model's back: the next save of a new case writes the model's values over it.
+    model.close();
+    flumo_test::store_floats(path("a.hxi"), "CALC_CONTR_DATA", "Fluid_density", {1.0f, 2.0f, 3.0f, 4.0f});
+    model.save_model_input();
+    EXPECT_EQ(flumo_test::stored_floats(path("a.hxi"), "CALC_CONTR_DATA", "Fluid_density", 4),
+              (std::vector<float>{1.0f, 2.0f, 3.0f, 1000.0f}));
+    EXPECT_EQ(flumo_test::stored_ints(path("a.hxi"), "CASE_INFORMATION", "Next_seq_nr", 1)[0], 1);
+}
+
+TEST_F(NewCase, ABareFileNameLiesInTheWorkingDirectory)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    {
+        flumo_model model("bare.hxi", installation());
+        model.new_flumo_case("bare.hxi");
+        EXPECT_EQ(model.get_case_path(), "bare.hxi");
+    }
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::exists(path("bare.hxi")));
+}
+
+} // namespace

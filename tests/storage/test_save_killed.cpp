@@ -1,0 +1,113 @@
+// A save is all or nothing: a process killed at any moment of a save leaves the case file either as it was
+// before that save or as the whole save made it, never a mixture.
+#include "model/flumo_model.h"
+#include "model/case_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using flumo_test::installation;
+
+// Every global variable that one number can stand for, with where the case file keeps it.
+std::vector<globvar_definition> numeric_rows()
+{
+    std::vector<globvar_definition> rows;
+    for (const globvar_definition& row : get_globvar_definitions().rows)
+        if (row.value_type == "REAL" || row.value_type == "INTEGER")
+            rows.push_back(row);
+    return rows;
+}
+
+// The child: opens the case and saves generation after generation, each setting every numeric global
+// variable to the generation's number, and reports each finished save through the pipe.
+[[noreturn]] void save_generations(const std::string& case_path, int first, int report)
+{
+    flumo_model model(case_path, installation());
+    for (int generation = first;; ++generation) {
+        for (const globvar_definition& row : numeric_rows())
+            model.get_property(row.display_name).set_scalar(static_cast<float>(generation));
+        model.switch_to_unit_UK();
+        if (generation % 2 == 0)
+            model.switch_to_unit_SI();
+        model.save_model_input();
+        const char done = 1;
+        if (write(report, &done, 1) != 1)
+            _exit(2);
+    }
+}
+
+// The generation the file holds; fails the test when its values come from more than one save.
+int stored_generation(const std::string& case_path)
+{
+    int generation = -1;
+    for (const globvar_definition& row : numeric_rows()) {
+        float value;
+        if (row.value_type == "REAL")
+            value = flumo_test::stored_floats(case_path, row.group_name.c_str(), row.element_name.c_str(),
+                                              row.value_count)[static_cast<std::size_t>(row.value_index - 1)];
+        else
+            value = static_cast<float>(flumo_test::stored_ints(case_path, row.group_name.c_str(),
+                                                               row.element_name.c_str(),
+                                                               row.value_count)[static_cast<std::size_t>(row.value_index - 1)]);
+        if (generation < 0)
+            generation = static_cast<int>(value);
+        EXPECT_EQ(value, static_cast<float>(generation)) << row.display_name;
+    }
+    // The unit group was written by the same save: UK for odd generations, SI for even ones.
+    const std::string group = flumo_test::stored_text(case_path, "CASE_INFORMATION", "Unit_group");
+    EXPECT_EQ(group, generation % 2 == 0 ? "UNIT_GROUP_SI" : "UNIT_GROUP_UK") << "generation " << generation;
+    return generation;
+}
+
+using SaveKilled = flumo_test::CaseTest;
+
+TEST_F(SaveKilled, AKilledSaveLeavesOneWholeGeneration)
+{
+    const std::string case_path = path("a.hxi");
+    {
+        flumo_model model(case_path, installation());
+        for (const globvar_definition& row : numeric_rows())
+            model.get_property(row.display_name).set_scalar(2.0f);
+        model.save_model_input();
+    }
+    std::mt19937 random(20261214u);
+    int last = stored_generation(case_path);
+    for (int round = 0; round < 25; ++round) {
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report[0]);
+            save_generations(case_path, last + 1, report[1]);
+        }
+        close(report[1]);
+        // Wait for a few whole saves, then kill at a random moment of the ones that follow.
+        char done;
+        const int saves_before_kill = static_cast<int>(random() % 3);
+        for (int i = 0; i <= saves_before_kill; ++i)
+            ASSERT_EQ(read(report[0], &done, 1), 1);
+        usleep(static_cast<useconds_t>(random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(report[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended on its own";
+
+        const int generation = stored_generation(case_path);
+        SCOPED_TRACE(round);
+        EXPECT_GT(generation, last);
+        last = generation;
+        // The case opens as any other.
+        flumo_model reopened(case_path, installation());
+        EXPECT_EQ(reopened.get_property("Density").get_scalar_float(), static_cast<float>(generation));
+    }
+}
+
+} // namespace
