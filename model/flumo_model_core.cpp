@@ -91,16 +91,28 @@ void flumo_model::clear_output_cache()
     output_cache.clear();
 }
 
+namespace {
+
+// Moves every entry of the map into the parked list: the items stay where they are in memory, so a
+// reference that a script still holds never points at freed memory.
+template <typename Map, typename Parked>
+void park_all(Map& map, Parked& parked)
+{
+    while (!map.empty())
+        parked.push_back(map.extract(map.begin()));
+}
+
+} // namespace
+
 void flumo_model::clear_case_state(bool keep_diagram)
 {
     clear_output_cache();
     phys_comp_names.clear();
     node_names.clear();
-    // Signal lines and sensors point at components and nodes: release the lines first.
-    sig_lines.clear();
-    ctrl_components.clear();
-    phys_components.clear();
-    nodes.clear();
+    park_all(sig_lines, parked_sig_lines);
+    park_all(ctrl_components, parked_components);
+    park_all(phys_components, parked_components);
+    park_all(nodes, parked_nodes);
     sig_line_keys.clear();
     num_phys_comps = num_ctrl_comps = num_nodes = num_sig_lines = 0;
     dropped_line = false;
@@ -109,14 +121,14 @@ void flumo_model::clear_case_state(bool keep_diagram)
     deleted_phys_keys.clear();
     deleted_sig_line_keys.clear();
     if (!keep_diagram) {
-        diagram_lines.clear();
-        text_boxes.clear();
+        park_all(diagram_lines, parked_diagram_lines);
+        park_all(text_boxes, parked_text_boxes);
     }
     number_of_species = 0;
     composition_rows = 0;
     key_counter = 0;
-    global_variables.clear();
-    modes_and_options.clear();
+    // The global variables and modes/options stay: the next case's values replace theirs in place, so
+    // references that scripts hold to them stay valid.
     table_loaded = {false, false, false};
     table_cell_count = {0, 0, 0};
     table_index.clear();
@@ -124,6 +136,7 @@ void flumo_model::clear_case_state(bool keep_diagram)
     time_steps.clear();
     output_indices.clear();
     route_graph = FlumoGraph();
+    route_graph_stale = true;
     process.release();
     loaded = false;
     modified = false;

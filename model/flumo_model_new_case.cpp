@@ -93,8 +93,12 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_diagram)
                                     zunto_file::single_elem_uindex, positions, layout::unit_dimension_width,
                                     {unit_dimensions});
     case_file.flush();
-    // Every option takes its new-case value, whatever the template's view mask says.
-    make_mode_option_properties(get_mode_option_definitions(), modes_and_options);
+    // Every option takes its new-case value, whatever the template's view mask says; the properties are
+    // replaced in place, so references that scripts hold stay valid.
+    std::unordered_map<std::string, flumo_property> fresh;
+    make_mode_option_properties(get_mode_option_definitions(), fresh);
+    for (auto& [name, option] : fresh)
+        modes_and_options.insert_or_assign(name, std::move(option));
     get_globvar_data();
     key_counter = 0;
     new_case = true;

@@ -119,8 +119,9 @@ void flumo_model::get_globvar_data()
             flumo_table& columns = property.get_table();
             const int position = static_cast<int>(columns.get_descriptions().size());
             columns.add_column(caption, row.unit_dimension, key, 'N', position, 0, "", ' ');
-            // A column already there (a reload) takes the file's key as well.
+            // A column already there (a reload, another case) takes the file's key, and none of its old data.
             columns.set_key(caption, key);
+            columns.set_float_column(caption, {});
             read_table(columns);
             continue;
         }

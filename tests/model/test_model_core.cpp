@@ -125,11 +125,18 @@ TEST_F(ModelCore, InitializeLetsTheHeldCaseGo)
     other.close();
 
     flumo_model model(path("a.hxi"), installation());
-    add_component(model, "PIPE", 3, "P3");
+    flumo_component& pipe = add_component(model, "PIPE", 3, "P3");
     add_node(model, "HNODE", 4, "N4");
     access::deleted_phys_keys(model) = {9};
-    model.get_property("Density").set_scalar(1010.0f);
+    flumo_property& density = model.get_property("Density");
+    density.set_scalar(1010.0f);
     model.initialize(path("b.hxi"), false);
+
+    // What a script still holds of the first case stays readable: the component is no longer the model's,
+    // the global variable shows the second case's value.
+    EXPECT_EQ(pipe.get_name(), "P3");
+    EXPECT_FALSE(model.component_exists(pipe));
+    EXPECT_EQ(density.get_scalar_float(), 870.0f);
 
     EXPECT_EQ(model.get_case_path(), path("b.hxi"));
     EXPECT_EQ(model.begin(), model.end());
