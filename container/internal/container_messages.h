@@ -35,6 +35,8 @@ inline constexpr std::string_view no_rows_format = "{}: the vector has no rows";
 inline constexpr std::string_view ragged_rows_format =
     "{}: row {} of the results vector holds {} entries, fewer than the first row's {}";
 inline constexpr std::string_view negative_width_format = "{}: text width {} is negative";
+inline constexpr std::string_view text_width_mismatch_format =
+    "{}: text width {} is not the element's width {}";
 inline constexpr std::string_view oversized_request_format =
     "{}: the request of {} bytes is larger than one library call can take";
 

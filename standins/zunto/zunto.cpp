@@ -628,25 +628,26 @@ class container {
     group_index_[name] = groups_.size() - 1;
   }
 
-  // Inquiries. Each looks at what other handles flushed first; the definitions they return stay valid
-  // until the next call on this handle.
+  // Inquiries. Definitions never change once made, so a name this handle knows needs no look at what
+  // other handles flushed, except for a group's highest index (fresh). The definitions returned stay
+  // valid until the next call on this handle.
 
-  const group_def &group(const std::string &name) {
-    refresh();
+  const group_def &group(const std::string &name, bool fresh = false) {
+    if (fresh || !find_group(name)) refresh();
     const group_def *g = find_group(name);
     if (!g) fail("group " + quoted(name) + " does not exist");
     return *g;
   }
 
   const element_def &element(const std::string &name) {
-    refresh();
+    refresh_unless_known(name, nullptr);
     auto it = elements_.find(name);
     if (it == elements_.end()) fail("element " + quoted(name) + " does not exist");
     return it->second;
   }
 
   const std::vector<std::string> &cell(const std::string &name) {
-    refresh();
+    if (!cells_.count(name)) refresh();
     auto it = cells_.find(name);
     if (it == cells_.end()) fail("cell " + quoted(name) + " does not exist");
     return it->second;
@@ -1468,7 +1469,7 @@ int Inqfia(int *handle, const char *group, char *attribute, int *value) {
 int Inqmxi(int *handle, const char *group, int *max_index) {
   return guarded("Inqmxi", [&] { return at(group, nullptr); }, [&] {
     auto c = lookup(handle);
-    const group_def &g = c->group(name_arg(group, "group"));
+    const group_def &g = c->group(name_arg(group, "group"), true);
     if (!max_index) fail("no result given");
     *max_index = int(g.max_index());
   });

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <set>
 
 namespace container_test {
 namespace {
@@ -158,6 +165,56 @@ TEST_F(ContainerTest, LongSeriesComeBackWhole)
             changed += v != -1;
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(file.close(), 0);
+}
+
+// A child process rewrites a long series generation after generation, flushing each one; every read here
+// must see a single generation, although a read this long is fetched in several library calls.
+TEST_F(ContainerTest, ALongSeriesReadSeesOneFlushedState)
+{
+    const int rows = 1000;
+    const int steps = 2000;
+    const std::string path = make_container("series.dat", "OUTP", {rows, 0}, {{"Value", "REAL", 4, 1}});
+    const int table[15] = {1, rows, 1, 1, steps, 1};
+    std::vector<float> values(static_cast<std::size_t>(rows) * steps, 0);
+    {
+        int h = 0;
+        ASSERT_EQ(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'), 0) << library_error();
+        ASSERT_EQ(Putelt(&h, "OUTP", "Value", table, zunto_file::std_order.data(), values.data()), 0) << library_error();
+        ASSERT_EQ(Clszun(&h), 0) << library_error();
+    }
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int h = 0;
+        if (Crezun(&h, path.c_str(), path.c_str(), ' ', 'u') != 0)
+            _exit(3);
+        for (int generation = 1;; ++generation) {
+            std::fill(values.begin(), values.end(), static_cast<float>(generation));
+            if (Putelt(&h, "OUTP", "Value", table, zunto_file::std_order.data(), values.data()) != 0)
+                _exit(4);
+            Flsdat(&h); // a flush that meets a long read is tried again with the next generation
+        }
+    }
+    zunto_file file(path, true);
+    ASSERT_EQ(file.open(), 0);
+    float_rows result(rows, std::vector<float>(steps));
+    int mixed = 0;
+    std::set<float> generations;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int read = 0; read < 30 || (generations.size() < 3 && std::chrono::steady_clock::now() < deadline); ++read) {
+        file.get_float_element("OUTP", "Value", {1, rows, 1}, {1, steps, 1}, result, false);
+        const float seen = result[0][0];
+        generations.insert(seen);
+        bool one_generation = true;
+        for (const auto& row : result)
+            one_generation = one_generation && std::all_of(row.begin(), row.end(), [&](float v) { return v == seen; });
+        mixed += !one_generation;
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_GE(generations.size(), 3u) << "the writer should have flushed during the reads";
+    EXPECT_EQ(mixed, 0) << "reads mixed values of two flushes";
 }
 
 TEST_F(ContainerReadTest, TwoRangeIntegerReadsTakePositionsWithinCells)

@@ -208,6 +208,41 @@ TEST_F(ContainerWriteTest, TextWritesRefuseAnyTextOverTheWidth)
     EXPECT_EQ(tags(2), original);
 }
 
+// Sizes are checked before any text is padded: a width one library call cannot take, or one that is not
+// the element's own (the library takes the element's fields, so later cells would come out blank), is
+// refused before anything is packed or written.
+TEST_F(ContainerWriteTest, TextWritesCheckTheWidthBeforePacking)
+{
+    std::vector<std::string> original{"old1", "old2"};
+    small.write_string_elements("LIST", "Tag", {1, 2, 1}, 0, original);
+    std::vector<std::string> two{"A", "B"};
+    const text_rows two_rows{{"A"}, {"B"}};
+    const std::function<void(int)> one_range = [&](int width) {
+        small.write_string_elements("LIST", "Tag", {1, 2, 1}, width, two);
+    };
+    const std::function<void(int)> two_ranges = [&](int width) {
+        small.write_string_elements("LIST", "Tag", {1, 2, 1}, {1, 1, 1}, width, two_rows);
+    };
+    struct width_case {
+        const std::function<void(int)>* write;
+        int width;
+        std::string text;
+    };
+    const std::vector<width_case> cases = {
+        {&one_range, 1500000000,
+         "write_string_elements: the request of 3000000000 bytes is larger than one library call can take"},
+        {&two_ranges, 1500000000,
+         "write_string_elements: the request of 3000000000 bytes is larger than one library call can take"},
+        {&one_range, 268435456, "write_string_elements: text width 268435456 is not the element's width 4"},
+        {&two_ranges, 268435456, "write_string_elements: text width 268435456 is not the element's width 4"},
+        {&one_range, 8, "write_string_elements: text width 8 is not the element's width 4"},
+    };
+    for (const auto& c : cases) {
+        expect_refusal([&] { (*c.write)(c.width); }, c.text);
+        EXPECT_EQ(tags(2), original) << c.text;
+    }
+}
+
 TEST_F(ContainerWriteTest, TwoRangeTextWritesPackRowAfterRow)
 {
     const text_rows labels{{"x1", "x2", "x3"}, {"y1", "y2", "y3"}};
