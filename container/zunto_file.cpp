@@ -222,6 +222,24 @@ bool inquire(int handle, std::string_view element, int room, element_inquiry& ou
     return Inqelm(&handle, element_name.c_str(), out.type, &out.nbytes, out.quantity, out.unit, out.description,
                   &out.ndim, out.dims) == 0;
 }
+
+// What one value of an element takes in the file and how many values one cell holds.
+struct element_layout {
+    int value_size;                // bytes of one value; a text's width
+    std::uint64_t values_per_cell; // product of the element's own dimensions
+};
+
+element_layout layout_of(const zunto_file& file, int handle, std::string_view element)
+{
+    element_inquiry out;
+    if (!inquire(handle, element, ZUNTO_MAX_RANGES, out))
+        throw zunto_exception(file);
+    std::uint64_t values = 1;
+    const int ndim = std::clamp(out.ndim, 0, ZUNTO_MAX_RANGES);
+    for (int d = 0; d < ndim; ++d)
+        values = product(values, static_cast<std::uint64_t>(std::max(out.dims[d], 0)));
+    return {std::max(out.nbytes, 0), values};
+}
 } // namespace
 
 int zunto_file::get_element_dimension(std::string_view element) const
@@ -253,17 +271,6 @@ std::string zunto_file::get_element_type(std::string_view element) const
     return text_of(out.type, sizeof out.type);
 }
 
-zunto_file::element_layout zunto_file::inquire_element(std::string_view element) const
-{
-    element_inquiry out;
-    if (!inquire(handle, element, ZUNTO_MAX_RANGES, out))
-        throw zunto_exception(*this);
-    std::uint64_t values = 1;
-    const int ndim = std::clamp(out.ndim, 0, ZUNTO_MAX_RANGES);
-    for (int d = 0; d < ndim; ++d)
-        values = product(values, static_cast<std::uint64_t>(std::max(out.dims[d], 0)));
-    return {std::max(out.nbytes, 0), values};
-}
 
 std::vector<std::string> zunto_file::get_element_names(std::string cell) const
 {
@@ -390,7 +397,7 @@ void zunto_file::get_float_element(std::string_view group, std::string_view elem
     // varying fastest, so each slice of the second range is a slice of the whole request's values. The
     // file is asked only when the read is long enough to be sliced.
     if (!row_major && request::long_enough_to_slice(n1, n2) && get_group_dim(group) >= 2 &&
-        inquire_element(element).values_per_cell == 1)
+        layout_of(*this, handle, element).values_per_cell == 1)
         values = request::layout::column_slices;
     request(*this, handle, float_read, group, element, first, second).read_table(n1, n2, values, result);
 }
@@ -433,27 +440,29 @@ void zunto_file::get_string_element(std::string_view group, std::string_view ele
 // that is every value of each selected cell; with two ranges over a one-dimensional group, one value per
 // selected position.
 
+namespace {
 template <class T>
-void zunto_file::write_cells(const char* member, const char* too_few, std::string_view group, std::string_view element,
-                             const zunto_uindex& range, const std::vector<T>& values)
+void write_cells(zunto_file& file, int handle, const char* member, const char* too_few, std::string_view group,
+                 std::string_view element, const zunto_uindex& range, const std::vector<T>& values)
 {
     const std::uint64_t count = checked_count(member, range);
-    const element_layout layout = inquire_element(element);
+    const element_layout layout = layout_of(file, handle, element);
     if (product(values.size(), number_size) < bytes_selected(count, layout.values_per_cell, layout.value_size))
         throw zunto_exception(too_few);
-    request(*this, handle, member, group, element, range).write(values.data());
+    request(file, handle, member, group, element, range).write(values.data());
 }
+} // namespace
 
 void zunto_file::write_int_elements(std::string_view group, std::string_view element, const zunto_uindex& range,
                                     const std::vector<int>& values)
 {
-    write_cells(int_write, msg::int_values_too_few, group, element, range, values);
+    write_cells(*this, handle, int_write, msg::int_values_too_few, group, element, range, values);
 }
 
 void zunto_file::write_float_elements(std::string_view group, std::string_view element, const zunto_uindex& range,
                                       std::vector<float>& values)
 {
-    write_cells(float_write, msg::float_values_too_few, group, element, range, values);
+    write_cells(*this, handle, float_write, msg::float_values_too_few, group, element, range, values);
 }
 
 void zunto_file::write_float_elements(std::string_view group, std::string_view element, const zunto_uindex& first,
@@ -466,7 +475,7 @@ void zunto_file::write_float_elements(std::string_view group, std::string_view e
     std::size_t total = 0;
     for (const auto& row : values)
         total += row.size();
-    const element_layout layout = inquire_element(element);
+    const element_layout layout = layout_of(*this, handle, element);
     const std::uint64_t values_each = get_group_dim(group) >= 2 ? layout.values_per_cell : 1;
     if (product(total, number_size) < bytes_selected(product(n1, n2), values_each, layout.value_size))
         throw zunto_exception(msg::float_values_too_few);
@@ -477,19 +486,21 @@ void zunto_file::write_float_elements(std::string_view group, std::string_view e
     request(*this, handle, float_write, group, element, first, second).write(buffer.data());
 }
 
+namespace {
 // Checks a text write before anything is packed or allocated: the texts must fit their fields (the
 // caller's message), the fields must fit one library call, cover every value the ranges select and be the
 // element's own fields. Then packs and writes.
-void zunto_file::write_texts(const request& target, std::string_view element, int width, const text_packing& texts,
-                             std::uint64_t items, const std::function<std::uint64_t(const element_layout&)>& needed,
-                             const std::function<std::string(std::size_t, std::uint64_t)>& too_long)
+void write_texts(const zunto_file& file, int handle, const request& target, std::string_view element, int width,
+                 const text_packing& texts, std::uint64_t items,
+                 const std::function<std::uint64_t(const element_layout&)>& needed,
+                 const std::function<std::string(std::size_t, std::uint64_t)>& too_long)
 {
     refuse_negative_width(text_write, width);
     // The file is asked for the element's width only when the caller leaves it open, so an over-long text
     // is refused before anything reaches the library.
     std::optional<element_layout> layout;
     if (width == 0)
-        layout = inquire_element(element);
+        layout = layout_of(file, handle, element);
     const std::size_t used_width = static_cast<std::size_t>(width == 0 ? layout->value_size : width);
     // Exactly what the items fill: a longer packed text means a text over the width, which would shift
     // every later text and lose characters at the end.
@@ -499,7 +510,7 @@ void zunto_file::write_texts(const request& target, std::string_view element, in
         throw std::runtime_error(too_long(used_width, packed_length));
     target.refuse_oversized(limit);
     if (!layout)
-        layout = inquire_element(element);
+        layout = layout_of(file, handle, element);
     if (limit < needed(*layout))
         throw zunto_exception(msg::text_values_too_few);
     // The library takes the element's own fields from the buffer: texts packed at another width would land
@@ -508,13 +519,15 @@ void zunto_file::write_texts(const request& target, std::string_view element, in
         throw zunto_exception(fmt::format(msg::text_width_mismatch_format, text_write, used_width, layout->value_size));
     target.write(texts.packed(used_width, static_cast<std::size_t>(limit)).data());
 }
+} // namespace
 
 void zunto_file::write_string_elements(std::string_view group, std::string_view element, const zunto_uindex& range,
                                        int width, std::vector<std::string>& values)
 {
     const std::uint64_t count = checked_count(text_write, range);
+    const request target(*this, handle, text_write, group, element, range);
     write_texts(
-        request(*this, handle, text_write, group, element, range), element, width, text_packing(values), values.size(),
+        *this, handle, target, element, width, text_packing(values), values.size(),
         [&](const element_layout& layout) { return bytes_selected(count, layout.values_per_cell, layout.value_size); },
         [&](std::size_t used_width, std::uint64_t packed) {
             return fmt::format(msg::text_write_too_long_format, group, element, values.size(),
@@ -532,9 +545,9 @@ void zunto_file::write_string_elements(std::string_view group, std::string_view 
         throw zunto_exception(fmt::format(msg::no_rows_format, text_write));
     const std::size_t rows = values.size();
     const std::size_t cols = values.front().size();
+    const request target(*this, handle, text_write, group, element, first, second);
     write_texts(
-        request(*this, handle, text_write, group, element, first, second), element, width, text_packing(values),
-        product(rows, cols),
+        *this, handle, target, element, width, text_packing(values), product(rows, cols),
         [&](const element_layout& layout) {
             const std::uint64_t values_each = get_group_dim(group) >= 2 ? layout.values_per_cell : 1;
             return bytes_selected(product(n1, n2), values_each, layout.value_size);

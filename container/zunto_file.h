@@ -4,16 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace element_transfer {
-class request;
-class text_packing;
-} // namespace element_transfer
 
 // The index range of one group dimension: 1-based, end inclusive. It counts (end - start) / step + 1
 // indexes in integer division, so {1, 0, 1} selects nothing and {2, 10, 3} selects 2, 5 and 8.
@@ -129,20 +123,6 @@ public:
                                const std::vector<std::vector<std::string>>& values);
 
 private:
-    // What one value of an element takes in the file and how many values one cell holds.
-    struct element_layout {
-        int value_size;                // bytes of one value; a text's width
-        std::uint64_t values_per_cell; // product of the element's own dimensions
-    };
-    element_layout inquire_element(std::string_view element) const;
-    template <class T>
-    void write_cells(const char* member, const char* too_few, std::string_view group, std::string_view element,
-                     const zunto_uindex& range, const std::vector<T>& values);
-    void write_texts(const element_transfer::request& target, std::string_view element, int width,
-                     const element_transfer::text_packing& texts, std::uint64_t items,
-                     const std::function<std::uint64_t(const element_layout&)>& needed,
-                     const std::function<std::string(std::size_t, std::uint64_t)>& too_long);
-
     int handle = 0;          // the library's handle, written by the library on open; kept after close
     std::string filename;    // path of the container; serves as its data and its definition part
     bool opened = false;     // true from a successful open until a successful close

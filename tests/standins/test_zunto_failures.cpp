@@ -101,10 +101,17 @@ TEST_F(ZuntoTest, AFlushTheDiskRefusesKeepsEverythingForTheNextTry) {
     int h = make_sample();
     ok(Flsdat(&h));
     if (spilled) ok(zun_set_memory_limit(&h, 0));
-    std::vector<float> values(3 * kSteps);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = float(i);
+    // A first version of every value, then the final one over it: with a memory limit of 0 the second
+    // write takes its chunks back from the temporary file.
+    std::vector<float> values(3 * kSteps, -1);
     auto all = table({{1, 3, 1}, {1, kSteps, 1}});
     ok(Putelt(&h, "GRID", "Value", all.data(), kOrder, values.data()));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = float(i);
+    ok(Putelt(&h, "GRID", "Value", all.data(), kOrder, values.data()));
+    std::vector<float> back(values.size(), -2);
+    int size = int(back.size() * 4);
+    ok(Getelt(&h, "GRID", "Value", all.data(), kOrder, &size, back.data()));
+    EXPECT_EQ(back, values) << "the handle reads its own unflushed values";
     auto cells = table({{1, 3, 1}});
     int three[] = {1, 2, 3};
     ok(Putelt(&h, "LIST", "Count", cells.data(), kOrder, three));
@@ -135,8 +142,7 @@ TEST_F(ZuntoTest, AFlushTheDiskRefusesKeepsEverythingForTheNextTry) {
     ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
     ok(Inqmxi(&r, "GRID", &max));
     EXPECT_EQ(max, kSteps);
-    std::vector<float> back(values.size(), -1);
-    int size = int(back.size() * 4);
+    back.assign(values.size(), -2);
     ok(Getelt(&r, "GRID", "Value", all.data(), kOrder, &size, back.data()));
     EXPECT_EQ(back, values);
     int n_items = 0;
