@@ -75,7 +75,12 @@ class peer {
       close(to_parent_[0]);
       reading_ = to_child_[0];
       writing_ = to_parent_[1];
-      _exit(body(*this));
+      int status = 99;  // the child never returns into the test, whatever the body does
+      try {
+        status = body(*this);
+      } catch (...) {
+      }
+      _exit(status);
     }
     close(to_child_[0]);
     close(to_parent_[1]);
