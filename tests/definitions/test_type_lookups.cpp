@@ -46,6 +46,8 @@ TEST_F(TypeLookups, PhysicalSortHeader) {
 TEST_F(TypeLookups, ControlClassHeader) {
     EXPECT_EQ(def.get_ctrl_type_name("PIDCTRL"), "PID controller");
     EXPECT_EQ(def.get_ctrl_class_name("PIDCTRL"), "CONTROLS");
+    // The sensor's class is named like its key: storage tells sensors apart by that name.
+    EXPECT_EQ(def.get_ctrl_class_name("SENSOR"), "SENSOR");
     EXPECT_EQ(def.get_ctrl_name_prefix("SENSOR"), "SEN");
     EXPECT_EQ(def.get_num_input_channels("PIDCTRL"), ints{3});
     EXPECT_EQ(def.get_num_output_channels("SIGSPLIT"), ints{3});
@@ -99,7 +101,8 @@ TEST_F(TypeLookups, MaskAndConversionKeyFollowTheKeysKind) {
     } cases[] = {
         {"PIPE", "O", ""},        {"PIPE_OLD", "XO", "PIPE"}, {"SLURPIPE", "M", ""},
         {"OLDPID", "CX", "PIDCTRL"}, {"SENSOR", "C", ""},    {"OLDNODE", "XO", "HNODE"},
-        {"PNODE", "OP", ""},
+        {"PNODE", "OP", ""},      {"TESTVALV", "PO", ""},      {"SYSHEAT", "SH", ""},
+        {"VALV_OLD", "XO", "VALVE"}, {"SUPL_OLD", "XO", "SUPPLIER"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -204,8 +207,8 @@ TEST(TypeLookupsVariants, MoreSpecificationRowsThanSlotsAreAllReturned) {
 
 TEST_F(TypeLookups, TypesThatMayBeAddedInFileOrder) {
     EXPECT_EQ(def.list_phys_comp_types(),
-              (texts{"Pipe", "Slurry pipe", "Valve", "Pump", "Supplier", "Time table", "Multi species supplier tank",
-                     "Tee", "Cross", "Heat exchanger"}));
+              (texts{"Pipe", "Slurry pipe", "Gas pipe", "Zazuzor pipe", "Valve", "Pump", "Supplier", "Time table",
+                     "Multi species supplier tank", "Tee", "Cross", "Heat exchanger"}));
     EXPECT_EQ(def.list_ctrl_comp_types(), (texts{"Sensor", "PID controller", "Signal splitter", "Signal generator"}));
     EXPECT_EQ(def.list_node_types(),
               (texts{"Hydraulic node", "Heat node", "Zazuzor node", "Gas node", "Multi-slurry node"}));

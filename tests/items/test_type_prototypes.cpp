@@ -103,8 +103,9 @@ TEST(Prototypes, CopiesAreIndependentOfThePrototype)
 TEST(Prototypes, EverySampleTypeBuilds)
 {
     flumo_def& def = sample_def();
-    const std::vector<std::string> physical = {"CROSS", "HEATEXCH", "PIPE", "PIPE_OLD", "PUMP", "SLURPIPE", "SUPPLIER",
-                                               "SYSHEAT", "TEE", "TESTVALV", "TIMETAB", "TNK1_MS2", "VALVE"};
+    const std::vector<std::string> physical = {"CROSS",    "GASPIPE",  "HEATEXCH", "PIPE",     "PIPE_OLD", "PUMP",
+                                               "SLURPIPE", "SUPL_OLD", "SUPPLIER", "SYSHEAT",  "TEE",      "TESTVALV",
+                                               "TIMETAB",  "TNK1_MS2", "VALVE",    "VALV_OLD", "ZPIPE"};
     const std::vector<std::string> control = {"OLDPID", "PIDCTRL", "SENSOR", "SIGGEN", "SIGSPLIT", "SYSCLOCK"};
     const std::vector<std::string> nodes = {"GNODE", "HNODE", "MNODE", "OLDNODE", "PNODE", "TNODE", "ZNODE"};
     for (const std::string& key : physical) {

@@ -150,6 +150,8 @@ TEST_F(Lookups, DefaultNodeTypeFollowsTheCoreQuantity)
     flumo_component& sensor = component("SENSOR", 3, "SEN3");
     EXPECT_EQ(model->get_default_node_type(pipe, 1), "Hydraulic node");
     EXPECT_EQ(model->get_default_node_type(heat, 2), "Heat node");
+    EXPECT_EQ(model->get_default_node_type(component("GASPIPE", 4, "G4"), 1), "Gas node");
+    EXPECT_EQ(model->get_default_node_type(component("ZPIPE", 5, "Z5"), 2), "Zazuzor node");
     EXPECT_EQ(model->get_default_node_type(sensor, 1), "Signal line");
     EXPECT_EQ(message_of<std::invalid_argument>([&] { model->get_default_node_type(pipe, 5); }),
               "Connectpoint number out of range");
@@ -175,6 +177,24 @@ TEST_F(Lookups, ConnectivityAndInputChecksLeaveDisusedItemsOut)
     EXPECT_FALSE(input.count(unused.get_complete_name_spec()));
     const std::vector<std::string>& missing = input.at(pipe.get_complete_name_spec());
     EXPECT_NE(std::find(missing.begin(), missing.end(), "Length"), missing.end());
+}
+
+TEST_F(Lookups, MissingInputIsAskedForOnlyInTheViewsThatShowIt)
+{
+    flumo_component& gas = component("GASPIPE", 1, "G1");
+    gas.get_property("Length").set_scalar(10.0f);
+    gas.get_property("Inner diameter").set_scalar(0.5f);
+    const auto missing = [&] {
+        const auto input = model->validate_model_input();
+        const auto found = input.find(gas.get_complete_name_spec());
+        return found == input.end() ? std::vector<std::string>{} : found->second;
+    };
+    EXPECT_TRUE(missing().empty());
+    model->get_property("System characteristic").set_scalar(1.0f);
+    EXPECT_EQ(missing(), std::vector<std::string>{"Wall temperature"});
+    model->get_property("System characteristic").set_scalar(0.0f);
+    model->switch_cavitation(true);
+    EXPECT_EQ(missing(), std::vector<std::string>{"Leak coefficient"});
 }
 
 } // namespace
