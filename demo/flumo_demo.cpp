@@ -1,6 +1,7 @@
-// The demonstration: reads the sample installation given as the first argument (the program directory)
-// and prints what its containers and its type definitions hold.
+// The demonstration: reads the sample installation given as the first argument (the program directory),
+// prints what its containers and its type definitions hold, and makes, saves and reopens a new case.
 #include "container/zunto_file.h"
+#include "demo/case_demo.h"
 #include "definitions/flumo_def.h"
 
 #include <fmt/format.h>
@@ -71,5 +72,6 @@ int main(int argc, char** argv) {
     std::string dir = argc > 1 ? argv[1] : "";
     bool ok = show_sample_container(dir);
     ok = show_definitions(dir) && ok;
+    ok = show_new_case(dir) && ok;
     return ok ? 0 : 1;
 }
