@@ -327,8 +327,13 @@ void flumo_component::set_length_from_hsc(std::vector<float> input_values)
     const int slot = slot_of(length);
     if (slot < 0 || static_cast<std::size_t>(slot) >= input_values.size())
         throw std::invalid_argument(fmt::format("Length{}{}", msg::slot_out_of_range, get_complete_name_spec()));
+    const float value = input_values[static_cast<std::size_t>(slot)];
+    // An unset length travels to the library as the unset value; when it comes back unchanged the
+    // library derived none, and storing it would turn "not given" into a given -999.
+    if (!length.get_spec_status() && value == flumo_unset_value)
+        return;
     const bool was_modified = length.is_modified();
-    length.set_scalar(input_values[static_cast<std::size_t>(slot)]);
+    length.set_scalar(value);
     length.set_modified(was_modified);
 }
 

@@ -1,8 +1,9 @@
-// Fixed names, letters and limits of the network model: the installation's files, item keys and the unit
-// groups.
+// Fixed names, letters and limits of the network model: the installation's files, item keys, the unit
+// groups and the component-calculation library.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace flumo_model_layout {
@@ -61,5 +62,17 @@ inline constexpr int view_mask_bits = 32;
 
 // What a control component point without core quantity is joined with.
 inline constexpr std::string_view signal_line_type = "Signal line";
+
+// The component-calculation library, looked up in the program directory under exactly this name.
+inline constexpr const char* component_library = "Component.dll";
+inline constexpr const char* calc_hcs_entry = "calc_hcs_c";
+inline constexpr const char* error_message_entry = "ERRORMSG_HCS";
+// The library's error texts fill a buffer of this many bytes.
+inline constexpr std::size_t component_error_buffer = 150;
+// The global values every calculation takes.
+inline constexpr std::size_t component_global_count = 9;
+// Tables brought to one length before a calculation: a pipe's profile, any component's pump curves.
+inline constexpr const char* profile_property = "Profile";
+inline constexpr const char* pump_curve_property = "QHE_table";
 
 } // namespace flumo_model_layout

@@ -29,4 +29,9 @@ inline constexpr std::string_view case_directory_missing = "Directory of case fi
 inline constexpr std::string_view new_case_while_running =
     "Simulation is running; cannot make a new case.";
 
+// Loading the component-calculation library.
+inline constexpr const char* component_not_64bit = "The Component.dll is not a 64 bit dll.";
+inline constexpr const char* component_not_loadable = "Could not load Component.dll or it's dependencies.";
+inline constexpr const char* component_entry_missing = "could not locate the function.";
+
 } // namespace flumo_model_messages

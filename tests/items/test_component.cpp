@@ -117,6 +117,21 @@ TEST(Component, CalculatedResultsAndElementCount)
     EXPECT_FALSE(length.is_modified());
 }
 
+TEST(Component, AnUnsetLengthThatComesBackUnchangedStaysUnset)
+{
+    flumo_component pipe = make_component("PIPE", 1, "P1");
+    const flumo_property& length = pipe.get_property("Length");
+    ASSERT_FALSE(length.get_spec_status());
+    pipe.set_length_from_hsc(pipe.get_his_values()); // slot 1 holds the unset value
+    EXPECT_FALSE(length.get_spec_status());
+    EXPECT_THROW(length.get_scalar_float(), std::runtime_error);
+
+    std::vector<float> derived = pipe.get_his_values();
+    derived[1] = 80.0f;
+    pipe.set_length_from_hsc(derived);
+    EXPECT_EQ(length.get_scalar_float(), 80.0f);
+}
+
 TEST(Component, ElementCountsOutsideTheLimitChangeNothing)
 {
     flumo_component pipe = make_component("PIPE", 1, "P1");

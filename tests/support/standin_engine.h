@@ -9,11 +9,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/installation.h"
+#include "support/loaded_library.h"
 
 namespace flumo_test {
 
@@ -26,33 +26,10 @@ inline std::string engine_path() { return installation() + "FlumoEngine_native.d
 inline std::string variant_dir(const std::string& name) { return std::string(FLUMO_ENGINE_VARIANTS_DIR) + name; }
 inline std::string variant_path(const std::string& name) { return variant_dir(name) + "/FlumoEngine_native.dll"; }
 
-// True when the library at this path is loaded into the process (asked without loading it).
-inline bool is_loaded(const std::string& path)
-{
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
-    dlclose(handle);
-    return true;
-}
-
-// Takes the journal of the loaded stand-in at this path: the calls since the last take, one per line.
+// Takes the journal of the loaded stand-in engine at this path: the calls since the last take, one per line.
 inline std::vector<std::string> take_journal(const std::string& path)
 {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) {
-        ADD_FAILURE() << path << " is not loaded";
-        return {};
-    }
-    const auto journal = reinterpret_cast<const char* (*)()>(dlsym(handle, "standin_engine_journal"));
-    const auto clear = reinterpret_cast<void (*)()>(dlsym(handle, "standin_engine_clear_journal"));
-    std::istringstream text(journal());
-    clear();
-    dlclose(handle);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(line);
-    return lines;
+    return take_library_journal(path, "standin_engine_journal", "standin_engine_clear_journal");
 }
 
 // A scratch folder holding an empty case file, removed with the object.

@@ -1,0 +1,69 @@
+// The process-wide binding of the component-calculation library "Component.dll", which computes the
+// calculated specifications of physical components (their "HCS" properties).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class flumo_component;
+
+// Signatures of the library's entry points. Every argument is 64 bits wide: numbers travel by address,
+// and the lengths of the two texts by value after all other arguments.
+namespace flumo_component_dll_entry {
+using text_length = std::uint64_t;
+// calc_hcs_c: 0 on success; on failure the error-text call gives the reason.
+using calc_call = std::int32_t (*)(char* mode, char* class_sort_key, std::int32_t* n_inputs, float* inputs,
+                                   float** first_columns, float** second_columns, std::int32_t* column_lengths,
+                                   std::int32_t* n_globals, float* globals, std::int32_t* n_calculated,
+                                   float* results, std::int32_t* n_points, float* heights, text_length mode_length,
+                                   text_length key_length);
+// ERRORMSG_HCS: fills the buffer with the text of the last error.
+using error_call = void (*)(char* buffer, text_length length);
+} // namespace flumo_component_dll_entry
+
+// Lifetime. There is one binding per process, owned by the library and handed out by get_instance; the
+// reference stays valid until the process ends (the object itself is never destroyed and rebuilt, only
+// its library is released and loaded again). A load that fails leaves the binding without a library, and
+// the next get_instance loads again. The binding must not be used from two threads at once.
+class flumo_component_dll {
+public:
+    // The binding for this program directory (ending in a separator), which must hold "Component.dll":
+    // the loaded library when the directory is the one it was loaded from (the same text, byte for byte),
+    // else the library of this directory in place of the other. A missing file fails with
+    // std::invalid_argument "File <path> does not exist."; the other load failures are std::runtime_error.
+    static flumo_component_dll& get_instance(const std::string& directory);
+
+    flumo_component_dll(const flumo_component_dll&) = delete;
+    flumo_component_dll& operator=(const flumo_component_dll&) = delete;
+
+    std::uint64_t flm_get_hash() const { return object_tag; }
+    // The directory the library was loaded from; empty while none is loaded.
+    const std::string& get_directory() const { return directory; }
+
+    // Loads "Component.dll" from the stored directory and binds both entry points; on failure nothing
+    // stays loaded.
+    void load();
+    // Releases the library and forgets the directory. Never throws.
+    void unload() noexcept;
+
+    // Recalculates the calculated specifications of one component with the nine global values (see
+    // flumo_model::get_globvar_hcs) and stores them in it, with the "Length" the library may have derived.
+    // A failure the library reports is stored as the component's calculation error text; so is a result
+    // the component refuses (an element count that is not finite or out of range), and then nothing of
+    // the calculation is stored. Without a loaded library: std::bad_function_call.
+    void calc_hcs(flumo_component& component, std::vector<float> globals);
+
+    // The text of the library's last error, without trailing white space.
+    std::string get_error_message();
+
+private:
+    flumo_component_dll();
+    ~flumo_component_dll();
+
+    std::uint64_t object_tag;  // hash of "FlumoComponentDll Object"
+    std::string directory;     // the program directory, exactly as passed in; empty while nothing is loaded
+    void* module = nullptr;    // the loaded library, or null
+    flumo_component_dll_entry::calc_call calculate = nullptr;    // calc_hcs_c, or null
+    flumo_component_dll_entry::error_call error_text = nullptr;  // ERRORMSG_HCS, or null
+};

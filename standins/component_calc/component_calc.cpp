@@ -1,0 +1,331 @@
+// The stand-in component-calculation library: the contract checks, the formulas of the sample sorts and
+// the journal of the calls (see component_calc.h).
+#include "component_calc.h"
+
+#include "component_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float unset = -999.0f;
+constexpr float not_calculated = -1.0e30f;
+constexpr int global_count = 9;
+constexpr float wall_modulus = 2.1e11f; // Young's modulus of a steel wall, Pa
+constexpr float pi = 3.1415927f;
+constexpr std::size_t journal_limit = 64 * 1024; // older lines are dropped beyond this many characters
+
+// The library may be called while the process exits, so its state lives behind plain pointers that need
+// no destructor.
+std::string* last_error = nullptr;
+std::string* journal = nullptr;
+
+std::string& text_of(std::string*& holder)
+{
+    if (holder == nullptr)
+        holder = new std::string;
+    return *holder;
+}
+
+std::string number(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+    return buffer;
+}
+
+// What one call was given, read through the generated layout of its sort.
+struct call {
+    const component_layout::sort_row* sort = nullptr;
+    float* inputs = nullptr;
+    float** first = nullptr;
+    float** second = nullptr;
+    int32_t* lengths = nullptr;
+    const float* globals = nullptr;
+    float* results = nullptr;
+    int result_count = 0;
+
+    const component_layout::input_row* input(const char* description) const
+    {
+        for (const auto& row : component_layout::inputs)
+            if (std::strcmp(row.key, sort->key) == 0 && std::strcmp(row.description, description) == 0)
+                return &row;
+        return nullptr;
+    }
+    // The value of an input, or unset when the sort lacks it.
+    float value(const char* description) const
+    {
+        const auto* row = input(description);
+        return row ? inputs[row->slot] : unset;
+    }
+    bool given(const char* description) const { return value(description) != unset; }
+    // The text of a choice input's position, or "" when nothing valid is chosen.
+    std::string choice(const char* description) const
+    {
+        const auto* row = input(description);
+        if (row == nullptr)
+            return {};
+        const int position = static_cast<int>(inputs[row->slot]);
+        return position >= 1 && position <= row->choice_count ? row->choices[position - 1] : "";
+    }
+    // The values of a numeric column of the given column type (its first-column slot).
+    std::vector<float> column(const char* column_type) const
+    {
+        for (const auto& row : component_layout::inputs)
+            if (std::strcmp(row.key, sort->key) == 0 && std::strcmp(row.column_type, column_type) == 0) {
+                if (first[row.slot] == nullptr || lengths[row.slot] <= 0)
+                    return {};
+                return {first[row.slot], first[row.slot] + lengths[row.slot]};
+            }
+        return {};
+    }
+    // Stores a result at the index of its calculated specification, when the sort has it.
+    void put(const char* description, float value) const
+    {
+        int index = -1;
+        for (const auto& row : component_layout::calculated) // the last row of a description counts
+            if (std::strcmp(row.key, sort->key) == 0 && std::strcmp(row.description, description) == 0)
+                index = row.index;
+        if (index >= 0 && index < result_count)
+            results[index] = value;
+    }
+    float global(int position) const { return globals[position]; }
+};
+
+int fail(const std::string& text)
+{
+    text_of(last_error) = text;
+    return 1;
+}
+
+float segment_sum(const std::vector<float>& a, const std::vector<float>& b, const std::vector<float>* c)
+{
+    float sum = 0.0f;
+    for (std::size_t i = 1; i < a.size() && i < b.size() && (c == nullptr || i < c->size()); ++i) {
+        const float da = a[i] - a[i - 1], db = b[i] - b[i - 1], dc = c ? (*c)[i] - (*c)[i - 1] : 0.0f;
+        sum += std::sqrt(da * da + db * db + dc * dc);
+    }
+    return sum;
+}
+
+// The length a pipe's profile gives, or unset when it has fewer than two rows.
+float profile_length(const call& c, const std::string& geometry)
+{
+    if (geometry == "l-h") {
+        const auto x = c.column("PR_XDIST"), h = c.column("PR_HGHT");
+        return x.size() >= 2 && h.size() >= 2 ? segment_sum(x, h, nullptr) : unset;
+    }
+    if (geometry == "xyz") {
+        const auto x = c.column("PR_XABS"), y = c.column("PR_YABS"), z = c.column("PR_ZABS");
+        return x.size() >= 2 && y.size() >= 2 && z.size() >= 2 ? segment_sum(x, y, &z) : unset;
+    }
+    if (geometry == "xyz dif") {
+        const auto x = c.column("PR_XDIF"), y = c.column("PR_YDIF"), z = c.column("PR_ZDIF");
+        if (x.size() < 2 || y.size() < x.size() || z.size() < x.size())
+            return unset;
+        float sum = 0.0f;
+        for (std::size_t i = 1; i < x.size(); ++i)
+            sum += std::sqrt(x[i] * x[i] + y[i] * y[i] + z[i] * z[i]);
+        return sum;
+    }
+    return unset;
+}
+
+int calculate_pipe(const call& c)
+{
+    std::string error;
+    const auto* length_row = c.input("Length");
+    float length = length_row ? c.inputs[length_row->slot] : unset;
+    const std::string geometry = c.choice("Geometry input");
+    if (geometry != "Length" && length_row != nullptr) {
+        const float from_profile = profile_length(c, geometry);
+        if (from_profile != unset)
+            c.inputs[length_row->slot] = length = from_profile;
+    }
+    if (length == unset)
+        error = "Length of pipe not given";
+
+    float area = not_calculated, diameter = unset;
+    if (c.choice("Cross section") == "Rectangle") {
+        if (c.given("Inner width") && c.given("Inner height")) {
+            const float fillet = c.given("Fillet size") ? c.value("Fillet size") : 0.0f;
+            area = c.value("Inner width") * c.value("Inner height") - 2.0f * fillet * fillet;
+            diameter = std::sqrt(4.0f * area / pi);
+        } else if (error.empty()) {
+            error = "Inner width and height of pipe not given";
+        }
+    } else if (c.given("Inner diameter")) {
+        diameter = c.value("Inner diameter");
+        area = pi / 4.0f * diameter * diameter;
+    } else if (error.empty()) {
+        error = "Inner diameter of pipe not given";
+    }
+    c.put("Flow area", area);
+
+    float wave_speed = not_calculated;
+    if (c.choice("Wave speed mode") == "Specified") {
+        if (c.given("Specified wave speed"))
+            wave_speed = c.value("Specified wave speed");
+        else if (error.empty())
+            error = "Specified wave speed not given";
+    } else {
+        const float density = c.global(0), bulk_modulus = c.global(7);
+        if (density > 0.0f && bulk_modulus > 0.0f) {
+            const float thickness = c.value("Wall thickness");
+            float stiffness = 1.0f;
+            if (thickness != unset && thickness > 0.0f && diameter != unset)
+                stiffness += bulk_modulus * diameter / (wall_modulus * thickness);
+            wave_speed = std::sqrt(bulk_modulus / density / stiffness);
+        } else if (error.empty()) {
+            error = "Density and bulk modulus must be positive";
+        }
+    }
+    c.put("Wave speed", wave_speed);
+
+    float elements = not_calculated;
+    if (length != unset && wave_speed != not_calculated)
+        elements = std::fmax(1.0f, std::ceil(length / (wave_speed * c.global(3))));
+    c.put("Pipe element count", elements);
+    return error.empty() ? 0 : fail(error);
+}
+
+int calculate_pump(const call& c)
+{
+    const auto q = c.column("QHE_Q"), h = c.column("QHE_H"), e = c.column("QHE_E");
+    const std::size_t rows = std::min(q.size(), std::min(h.size(), e.size()));
+    if (rows == 0) {
+        c.put("Rated discharge", not_calculated);
+        c.put("Rated head", not_calculated);
+        return fail("QHE table of pump is empty");
+    }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < rows; ++i)
+        if (e[i] > e[best])
+            best = i;
+    c.put("Rated discharge", q[best]);
+    c.put("Rated head", h[best]);
+    return 0;
+}
+
+int calculate_valve(const call& c)
+{
+    if (!c.given("Nominal diameter")) {
+        c.put("Flow area", not_calculated);
+        return fail("Nominal diameter of valve not given");
+    }
+    const float diameter = c.value("Nominal diameter");
+    c.put("Flow area", pi / 4.0f * diameter * diameter);
+    return 0;
+}
+
+int calculate_heat_exchanger(const call& c)
+{
+    if (!c.given("Heat capacity")) {
+        c.put("Effectiveness", not_calculated);
+        return fail("Heat capacity not given");
+    }
+    c.put("Effectiveness", 1.0f - 1.0f / (1.0f + c.value("Heat capacity") / 1000.0f));
+    return 0;
+}
+
+void record(const char* mode, const std::string& key, int32_t n_inputs, float** first, float** second,
+            int32_t* lengths, int32_t n_globals, int32_t n_calculated, const float* results, int32_t n_points,
+            const float* heights, uint64_t mode_length, uint64_t key_length)
+{
+    std::string line = "calc_hcs_c mode=" + std::string(mode, 1) + " key=" + key + " inputs=" + std::to_string(n_inputs) +
+                       " globals=" + std::to_string(n_globals) + " calculated=" + std::to_string(n_calculated) +
+                       " results=" + (results ? "set" : "null") + " points=" + std::to_string(n_points) + " heights=";
+    for (int32_t i = 0; i < n_points; ++i)
+        line += (i ? "," : "") + number(heights[i]);
+    line += " lengths=" + std::to_string(mode_length) + "," + std::to_string(key_length);
+    std::string columns, seconds;
+    for (int32_t i = 0; i < n_inputs; ++i) {
+        if (first[i] != nullptr)
+            columns += (columns.empty() ? "" : ",") + std::to_string(i) + ":" + std::to_string(lengths[i]);
+        if (second[i] != nullptr)
+            seconds += (seconds.empty() ? "" : ",") + std::to_string(i) + ":" + std::to_string(lengths[i]);
+    }
+    std::string& text = text_of(journal);
+    if (text.size() > journal_limit)
+        text.erase(0, text.find('\n', text.size() - journal_limit / 2) + 1);
+    text += line + " columns=" + columns + " second=" + seconds + "\n";
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t calc_hcs_c(char* mode, char* key, int32_t* n_inputs, float* inputs, float** first_columns,
+                   float** second_columns, int32_t* column_lengths, int32_t* n_globals, float* globals,
+                   int32_t* n_calculated, float* results, int32_t* n_points, float* heights, uint64_t mode_length,
+                   uint64_t key_length)
+{
+    const std::string sort_key(key, strnlen(key, static_cast<std::size_t>(key_length)));
+    record(mode, sort_key, *n_inputs, first_columns, second_columns, column_lengths, *n_globals, *n_calculated,
+           results, *n_points, heights, mode_length, key_length);
+
+    call c;
+    for (const auto& row : component_layout::sorts)
+        if (sort_key == row.key)
+            c.sort = &row;
+    if (c.sort == nullptr)
+        return fail("Unknown component type " + sort_key);
+    if (*n_inputs != c.sort->common + c.sort->operational)
+        return fail(sort_key + " takes " + std::to_string(c.sort->common + c.sort->operational) + " input values, not " +
+                    std::to_string(*n_inputs));
+    if (*n_calculated != c.sort->calculated)
+        return fail(sort_key + " has " + std::to_string(c.sort->calculated) + " calculated values, not " +
+                    std::to_string(*n_calculated));
+    if (*n_globals != global_count)
+        return fail("Expected 9 global values, not " + std::to_string(*n_globals));
+    if (mode_length != 1 || (*mode != 'E' && *mode != 'T'))
+        return fail("Mode must be E or T");
+
+    c.inputs = inputs;
+    c.first = first_columns;
+    c.second = second_columns;
+    c.lengths = column_lengths;
+    c.globals = globals;
+    c.results = results;
+    c.result_count = *n_calculated;
+    const std::string type = c.sort->comp_type;
+    if (type == "PIPE")
+        return calculate_pipe(c);
+    if (type == "PUMP")
+        return calculate_pump(c);
+    if (type == "VALVE")
+        return calculate_valve(c);
+    if (type == "HEATEX")
+        return calculate_heat_exchanger(c);
+    return 0;
+}
+
+#ifndef STANDIN_COMPONENT_WITHOUT_ERROR_MESSAGE
+void ERRORMSG_HCS(char* buffer, uint64_t length)
+{
+    const std::string& text = text_of(last_error);
+    const std::size_t size = static_cast<std::size_t>(length);
+    std::memset(buffer, ' ', size);
+    std::memcpy(buffer, text.data(), std::min(size, text.size()));
+}
+#endif
+
+const char* standin_component_journal(void) { return text_of(journal).c_str(); }
+
+void standin_component_clear_journal(void) { text_of(journal).clear(); }
+
+} // extern "C"
+
+// Released when the library is unloaded; calls made later during process exit make the texts anew.
+__attribute__((destructor)) static void release_texts()
+{
+    delete last_error;
+    last_error = nullptr;
+    delete journal;
+    journal = nullptr;
+}
