@@ -69,8 +69,13 @@ inline constexpr const char* calc_hcs_entry = "calc_hcs_c";
 inline constexpr const char* error_message_entry = "ERRORMSG_HCS";
 // The library's error texts fill a buffer of this many bytes.
 inline constexpr std::size_t component_error_buffer = 150;
-// The global values every calculation takes.
+// The global values every calculation takes: density, gravitational acceleration, 0, time step, 0, 0, 0,
+// bulk modulus and the transient mode, read from these global variables and this mode.
 inline constexpr std::size_t component_global_count = 9;
+inline constexpr std::string_view density = "Density";
+inline constexpr std::string_view gravitational_acceleration = "Gravitational acceleration";
+inline constexpr std::string_view time_step = "Time step";
+inline constexpr std::string_view bulk_modulus = "Bulk modulus";
 // Tables brought to one length before a calculation: a pipe's profile, any component's pump curves.
 inline constexpr const char* profile_property = "Profile";
 inline constexpr const char* pump_curve_property = "QHE_table";

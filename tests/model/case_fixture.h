@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "container/zunto_file.h"
+#include "definitions/flumo_def.h"
 #include "model/flumo_model.h"
 #include "support/installation.h"
 
@@ -45,6 +46,9 @@ struct flumo_model_testing {
     static bool loaded(const flumo_model& m) { return m.loaded; }
     static bool new_case(const flumo_model& m) { return m.new_case; }
     static flumo_def& definitions(flumo_model& m) { return *m.definitions; }
+    static auto& route_graph(flumo_model& m) { return m.route_graph; }
+    static auto& route_graph_stale(flumo_model& m) { return m.route_graph_stale; }
+    static void calc_hsc(flumo_model& m, flumo_component& component) { m.calc_hsc(component); }
     static int view_mask(const flumo_model& m) { return m.get_view_mask(); }
     static bool general_items_changed(const flumo_model& m) { return m.general_items_changed(); }
     static bool check_name(flumo_model& m, const std::string& name, const std::string& key)
@@ -95,6 +99,36 @@ protected:
 
     fs::path folder;
 };
+
+// A physical or control component of the sample definitions, keyed and named as the model keeps them and
+// placed straight into the model's maps and name index, without the model's rules for adding.
+inline flumo_component& place_component(flumo_model& model, const std::string& type_key, int number,
+                                        const std::string& name)
+{
+    using access = flumo_model_testing;
+    flumo_component component = access::definitions(model).get_component_prototype(type_key);
+    component.set_comp_key(number);
+    component.set_name(name);
+    const std::string key = component.get_key_as_string();
+    auto& map = component.get_item_type() == flumo_type::physical ? access::phys_components(model)
+                                                                   : access::ctrl_components(model);
+    flumo_component& added = map.emplace(key, component).first->second;
+    if (added.get_item_type() == flumo_type::physical)
+        access::phys_comp_names(model)[added.get_complete_name_spec()] = &added;
+    return added;
+}
+
+// A node of the sample definitions, placed like a component.
+inline flumo_node& place_node(flumo_model& model, const std::string& type_key, int number, const std::string& name)
+{
+    using access = flumo_model_testing;
+    flumo_node node = access::definitions(model).get_node_prototype(type_key);
+    node.set_comp_key(number);
+    node.set_name(name);
+    flumo_node& added = access::nodes(model).emplace(node.get_key_as_string(), node).first->second;
+    access::node_names(model)[added.get_complete_name_spec()] = &added;
+    return added;
+}
 
 // Reads and writes of one case file behind the model's back; each opens and closes the file.
 inline std::vector<float> stored_floats(const std::string& file, const char* group, const char* element, int count)

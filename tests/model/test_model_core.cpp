@@ -14,33 +14,10 @@ namespace {
 using flumo_test::CaseTest;
 using flumo_test::installation;
 using flumo_test::message_of;
+using flumo_test::place_component;
+using flumo_test::place_node;
 using access = flumo_model_testing;
 namespace fs = std::filesystem;
-
-// A physical component or node of the sample definitions, keyed and named as the model keeps them.
-flumo_component& add_component(flumo_model& model, const std::string& type_key, int number, const std::string& name)
-{
-    flumo_component component = access::definitions(model).get_component_prototype(type_key);
-    component.set_comp_key(number);
-    component.set_name(name);
-    const std::string key = component.get_key_as_string();
-    auto& map = component.get_item_type() == flumo_type::physical ? access::phys_components(model)
-                                                                   : access::ctrl_components(model);
-    flumo_component& added = map.emplace(key, component).first->second;
-    if (added.get_item_type() == flumo_type::physical)
-        access::phys_comp_names(model)[added.get_complete_name_spec()] = &added;
-    return added;
-}
-
-flumo_node& add_node(flumo_model& model, const std::string& type_key, int number, const std::string& name)
-{
-    flumo_node node = access::definitions(model).get_node_prototype(type_key);
-    node.set_comp_key(number);
-    node.set_name(name);
-    flumo_node& added = access::nodes(model).emplace(node.get_key_as_string(), node).first->second;
-    access::node_names(model)[added.get_complete_name_spec()] = &added;
-    return added;
-}
 
 using ModelCore = CaseTest;
 
@@ -80,7 +57,7 @@ TEST_F(ModelCore, SubscriptNeverInsertsAComponent)
     EXPECT_EQ(model.begin(), model.end());
     EXPECT_EQ(model.find("H0000001"), model.end());
 
-    flumo_component& pipe = add_component(model, "PIPE", 7, "P7");
+    flumo_component& pipe = place_component(model, "PIPE", 7, "P7");
     EXPECT_EQ(&model["H0000007"], &pipe);
     EXPECT_EQ(&model.find("H0000007")->second, &pipe);
 }
@@ -100,7 +77,7 @@ TEST_F(ModelCore, CloseIsHarmlessTwiceAndASaveAfterItReopens)
 TEST_F(ModelCore, CloseClearsThePropertiesPointersIntoTheOutput)
 {
     flumo_model model(path("a.hxi"), installation());
-    flumo_component& pipe = add_component(model, "PIPE", 1, "P1");
+    flumo_component& pipe = place_component(model, "PIPE", 1, "P1");
     flumo_property* series = nullptr;
     for (flumo_property* property : pipe.get_all_properties())
         if (property->has_series() && property->get_number_of_elements() == 0)
@@ -125,8 +102,8 @@ TEST_F(ModelCore, InitializeLetsTheHeldCaseGo)
     other.close();
 
     flumo_model model(path("a.hxi"), installation());
-    flumo_component& pipe = add_component(model, "PIPE", 3, "P3");
-    add_node(model, "HNODE", 4, "N4");
+    flumo_component& pipe = place_component(model, "PIPE", 3, "P3");
+    place_node(model, "HNODE", 4, "N4");
     access::deleted_phys_keys(model) = {9};
     flumo_property& density = model.get_property("Density");
     density.set_scalar(1010.0f);
@@ -185,7 +162,7 @@ TEST_F(ModelCore, DestructionStopsARunningSimulationThroughTheCaseFile)
 TEST_F(ModelCore, KeysSkipThoseInUseAndStopAtEightCharacters)
 {
     flumo_model model(path("a.hxi"), installation());
-    add_component(model, "PIPE", 42, "P42");
+    place_component(model, "PIPE", 42, "P42");
     access::key_counter(model) = 41;
     EXPECT_EQ(access::unique_map_key(model, access::phys_components(model), 'H'), "H0000043");
     EXPECT_EQ(access::key_counter(model), 43);
@@ -205,9 +182,9 @@ TEST_F(ModelCore, KeysSkipThoseInUseAndStopAtEightCharacters)
 TEST_F(ModelCore, NameClashesSkipOnlyControlComponentsAndLinesOfTheSameKey)
 {
     flumo_model model(path("a.hxi"), installation());
-    flumo_component& pipe = add_component(model, "PIPE", 1, "P1");
-    flumo_component& controller = add_component(model, "PIDCTRL", 2, "C2");
-    add_node(model, "HNODE", 3, "N3");
+    flumo_component& pipe = place_component(model, "PIPE", 1, "P1");
+    flumo_component& controller = place_component(model, "PIDCTRL", 2, "C2");
+    place_node(model, "HNODE", 3, "N3");
     const std::string pipe_name = pipe.get_complete_name_spec();
     const std::string controller_name = controller.get_complete_name_spec();
 
