@@ -152,6 +152,14 @@ void zunto_file::flush()
         throw *failure;
 }
 
+void zunto_file::discard()
+{
+    if (!opened)
+        return;
+    if (zun_discard(&handle) != 0)
+        throw zunto_exception(*this);
+}
+
 void zunto_file::set_file(const std::string& name)
 {
     filename = name;

@@ -52,6 +52,9 @@ public:
     int close();
     // Commits what was written since the last flush; does nothing when not open.
     void flush();
+    // Drops what was written since the last flush, so the file stays as it was flushed last; does nothing
+    // when not open.
+    void discard();
     // Replaces the file name; an open file stays open.
     void set_file(const std::string& name);
     std::string get_filename() const;

@@ -239,11 +239,7 @@ void flumo_model::save_model_input()
 
 void flumo_model::discard_case_changes()
 {
-    // The library commits at every close, so the handle that holds the unflushed changes is let go
-    // unclosed and the file opened anew, as it stood at its last flush.
-    const std::string path = case_file.get_filename();
-    case_file = zunto_file(path, false);
-    case_file.open();
+    case_file.discard();
 }
 
 void flumo_model::check_case_writable()

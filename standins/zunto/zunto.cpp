@@ -574,6 +574,31 @@ class container {
     }
   }
 
+  // Forgets everything this handle wrote or defined since its last flush, spilled values included: the
+  // file keeps its last flushed state, and the handle reads it from then on as any other handle does.
+  void discard() {
+    require_no_read();
+    dirty_.clear();
+    last_dirty_ = dirty_.end();
+    dirty_bytes_ = 0;
+    next_spill_at_ = memory_limit_;
+    pending_attributes_.clear();
+    pending_elements_.clear();
+    pending_cells_.clear();
+    groups_.erase(std::remove_if(groups_.begin(), groups_.end(), [](const group_def &g) { return g.pending; }),
+                  groups_.end());
+    for (auto &g : groups_) g.pending_max = 0;
+    if (spilled_) {
+      spilled_ = false;
+      ++spill_generation_;
+      try {
+        query(stmt(sql::drop_spilled))->first(spill_generation_);
+      } catch (const zunto_error &) {
+      }
+    }
+    load_definitions();
+  }
+
   // Holds one read transaction across several reads, so they all see one flushed state.
   void begin_read() {
     if (read_depth_ == 0) run(sql::begin_read);
@@ -1398,6 +1423,10 @@ int Flsdef(int *handle) {
 
 int Flsdat(int *handle) {
   return guarded("Flsdat", [&] { return in_file(handle); }, [&] { lookup(handle)->flush(); });
+}
+
+int zun_discard(int *handle) {
+  return guarded("zun_discard", [&] { return in_file(handle); }, [&] { lookup(handle)->discard(); });
 }
 
 int Inqgrp(int *handle, const char *group, char *cell, int *ndim, int *dims, int *order) {

@@ -125,6 +125,10 @@ int zun_set_durability(int *handle, int level);
 /* How many bytes of unflushed values the handle keeps in memory before it moves them to its temporary
  * file (0 moves them at every write). */
 int zun_set_memory_limit(int *handle, long long bytes);
+/* Drops everything the handle wrote or defined since its last flush: the file keeps its last flushed
+ * state, and the handle reads that state from then on. For a writer that fails part-way through changes
+ * that must reach the file together or not at all. */
+int zun_discard(int *handle);
 /* From zun_begin_read until the matching zun_end_read, every read of the handle sees the file as it
  * stood at the first of them. Meanwhile other processes' flushes wait, so keep the span short; the handle
  * cannot flush until it ends. The calls nest. */

@@ -268,6 +268,47 @@ TEST_F(ZuntoTest, WritesBecomeVisibleAtFlushAndLeaveOneFile) {
   EXPECT_EQ(files, std::vector<std::string>{"test.dat"});
 }
 
+// A writer that gives up part-way drops its unflushed values, attributes and definitions, spilled ones
+// included; the file and the handle's own reads show the last flushed state, and the handle writes on.
+TEST_F(ZuntoTest, DiscardedChangesNeverReachTheFile) {
+  int h = make_sample();
+  auto one = table({{1, 1, 1}});
+  auto two = table({{2, 2, 1}});
+  int v = 7;
+  ok(Putelt(&h, "LIST", "Count", one.data(), kOrder, &v));
+  ok(Flsdat(&h));
+
+  ok(zun_set_memory_limit(&h, 0));  // every write below is moved out of memory at once
+  int changed = 8;
+  ok(Putelt(&h, "LIST", "Count", one.data(), kOrder, &changed));
+  ok(Putelt(&h, "LIST", "Count", two.data(), kOrder, &changed));
+  ok(Putiat(&h, "LIST", "N_items", &changed));
+  int dims[] = {0};
+  char cell[ZUNTO_NAME_BUF] = "Count";
+  ok(zun_define_cell(&h, "EXTRA_CELL", 1, cell));
+  ok(zun_define_group(&h, "EXTRA", "EXTRA_CELL", 1, dims));
+  ok(zun_discard(&h));
+
+  int got = 0, size = 4, max = -1;
+  ok(Getelt(&h, "LIST", "Count", one.data(), kOrder, &size, &got));
+  EXPECT_EQ(got, 7);
+  ok(Inqmxi(&h, "LIST", &max));
+  EXPECT_EQ(max, 1);
+  EXPECT_NE(Getiat(&h, "LIST", "N_items", &got), 0);
+  char name[ZUNTO_NAME_BUF];
+  int ndim = 5, gdims[5];
+  EXPECT_NE(Inqgrp(&h, "EXTRA", name, &ndim, gdims, nullptr), 0);
+  ok(Flsdat(&h));
+  EXPECT_EQ(counts(1), std::vector<int>{7});
+
+  // The handle goes on: what it dropped can be defined again, and new values reach the file.
+  ok(zun_define_cell(&h, "EXTRA_CELL", 1, cell));
+  ok(zun_define_group(&h, "EXTRA", "EXTRA_CELL", 1, dims));
+  ok(Putelt(&h, "LIST", "Count", two.data(), kOrder, &changed));
+  ok(Clszun(&h));
+  EXPECT_EQ(counts(2), (std::vector<int>{7, 8}));
+}
+
 // A child process writes generations of values, flushing after each, and is killed at a random moment
 // while it writes. The file must then hold exactly one whole generation, also when its flushes only
 // wait for the operating system.

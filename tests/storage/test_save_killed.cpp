@@ -28,17 +28,22 @@ std::vector<globvar_definition> numeric_rows()
 // variable to the generation's number, and reports each finished save through the pipe.
 [[noreturn]] void save_generations(const std::string& case_path, int first, int report)
 {
-    flumo_model model(case_path, installation());
-    for (int generation = first;; ++generation) {
-        for (const globvar_definition& row : numeric_rows())
-            model.get_property(row.display_name).set_scalar(static_cast<float>(generation));
-        model.switch_to_unit_UK();
-        if (generation % 2 == 0)
-            model.switch_to_unit_SI();
-        model.save_model_input();
-        const char done = 1;
-        if (write(report, &done, 1) != 1)
-            _exit(2);
+    // The child never returns into the test, whatever fails.
+    try {
+        flumo_model model(case_path, installation());
+        for (int generation = first;; ++generation) {
+            for (const globvar_definition& row : numeric_rows())
+                model.get_property(row.display_name).set_scalar(static_cast<float>(generation));
+            model.switch_to_unit_UK();
+            if (generation % 2 == 0)
+                model.switch_to_unit_SI();
+            model.save_model_input();
+            const char done = 1;
+            if (write(report, &done, 1) != 1)
+                _exit(2);
+        }
+    } catch (...) {
+        _exit(3);
     }
 }
 
