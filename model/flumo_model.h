@@ -417,6 +417,8 @@ private:
     void read_mode_and_options();
     void get_globvar_data();
     void save_unit_system();
+    // Writes the case file's user unit lists: the units' names and, at the same positions, dimensions.
+    void write_user_unit_lists(const flumo_unit_selection& units);
     void save_mode_and_options();
     void save_glob_vars();
     // Diagram: "LINES", "DIAGRAM".

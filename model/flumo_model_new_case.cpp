@@ -3,6 +3,7 @@
 
 #include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
+#include "model/internal/case_paths.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 
@@ -17,13 +18,6 @@ namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 
 namespace {
-
-// The case path with its last three characters replaced by the suffix (appended to a shorter path).
-std::string companion_path(const std::string& case_path, std::string_view suffix)
-{
-    const std::size_t keep = case_path.size() > layout::suffix_length ? case_path.size() - layout::suffix_length : 0;
-    return case_path.substr(0, keep) + std::string(suffix);
-}
 
 // A file beside the case that nothing else uses: the template's copy waits there until the old case's
 // files are gone.
@@ -64,7 +58,7 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_diagram)
     case_file.close();
     output_file.close();
     for (std::string_view suffix : layout::companion_suffixes)
-        std::remove(companion_path(case_path, suffix).c_str());
+        std::remove(flumo_companion_path(case_path, suffix).c_str());
     std::error_code renamed;
     fs::rename(staged, case_path, renamed);
     if (renamed) {
@@ -74,24 +68,11 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_diagram)
     }
 
     clear_case_state(keep_diagram);
-    // The user units of the definitions, paired by position, for the case file's user lists.
-    std::vector<std::string> unit_names;
-    std::vector<std::string> unit_dimensions;
-    for (const auto& [dimension, unit] : definitions->get_unit_group(std::string(layout::unit_group_user))) {
-        unit_names.push_back(unit);
-        unit_dimensions.push_back(dimension);
-    }
-    unit_names.resize(layout::user_unit_slots);
-    unit_dimensions.resize(layout::user_unit_slots);
-
     open_case(case_path);
 
-    const zunto_uindex positions{1, layout::user_unit_slots, 1};
-    case_file.write_string_elements(layout::case_information, layout::user_unit_names, zunto_file::single_elem_uindex,
-                                    positions, layout::unit_name_width, {unit_names});
-    case_file.write_string_elements(layout::case_information, layout::user_unit_dimensions,
-                                    zunto_file::single_elem_uindex, positions, layout::unit_dimension_width,
-                                    {unit_dimensions});
+    // The case file's user lists take the definitions' user units; the unit system in use stays the
+    // template's.
+    write_user_unit_lists(definitions->get_unit_group(std::string(layout::unit_group_user)));
     case_file.flush();
     // Every option takes its new-case value, whatever the template's view mask says; the properties are
     // replaced in place, so references that scripts hold stay valid.

@@ -4,6 +4,7 @@
 
 #include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
+#include "model/internal/case_paths.h"
 #include "storage/internal/save_state.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -24,13 +25,6 @@ namespace layout = flumo_storage_layout;
 namespace msg = flumo_storage_messages;
 
 namespace {
-
-// The case path with its last three characters replaced by the suffix (appended to a shorter path).
-std::string companion_path(const std::string& case_path, std::string_view suffix)
-{
-    const std::size_t keep = case_path.size() > 3 ? case_path.size() - 3 : 0;
-    return case_path.substr(0, keep) + std::string(suffix);
-}
 
 int read_one_int(const zunto_file& file, const char* group, const char* element)
 {
@@ -100,7 +94,7 @@ void flumo_model::initialize(std::string case_path, bool upgrade)
 
 void flumo_model::open_case(const std::string& case_path)
 {
-    const std::string output_path = companion_path(case_path, flumo_model_layout::output_suffix);
+    const std::string output_path = flumo_companion_path(case_path, flumo_model_layout::output_suffix);
     case_file = zunto_file(case_path, false);
     output_file = zunto_file(output_path, false);
     case_file.open();
@@ -232,7 +226,7 @@ void flumo_model::save_model_input()
     }
     reset_modified();
     remember_stored_general_items();
-    const std::string side_path = companion_path(case_file.get_filename(), flumo_model_layout::side_suffix);
+    const std::string side_path = flumo_companion_path(case_file.get_filename(), flumo_model_layout::side_suffix);
     if (cells_changed && file_exists(side_path))
         std::remove(side_path.c_str());
 }

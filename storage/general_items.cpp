@@ -165,11 +165,16 @@ void flumo_model::save_unit_system()
     std::vector<std::string> group{unit_group};
     case_file.write_string_elements(layout::case_information, layout::unit_group_element,
                                     zunto_file::single_elem_uindex, layout::unit_group_width, group);
-    if (unit_group != flumo_model_layout::unit_group_user)
-        return;
+    if (unit_group == flumo_model_layout::unit_group_user)
+        write_user_unit_lists(current_units);
+}
+
+void flumo_model::write_user_unit_lists(const flumo_unit_selection& units)
+{
+    // Unit names and, at the same positions, their dimensions, in the map's order; the rest stays empty.
     std::vector<std::string> names;
     std::vector<std::string> dimensions;
-    for (const auto& [dimension, unit] : current_units) {
+    for (const auto& [dimension, unit] : units) {
         names.push_back(unit);
         dimensions.push_back(dimension);
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
@@ -131,24 +132,28 @@ inline flumo_node& place_node(flumo_model& model, const std::string& type_key, i
 }
 
 // Reads and writes of one case file behind the model's back; each opens and closes the file.
-inline std::vector<float> stored_floats(const std::string& file, const char* group, const char* element, int count)
+template <typename T>
+std::vector<T> stored_values(const std::string& file, const char* group, const char* element, int count)
 {
     zunto_file case_file(file, false);
     case_file.open('r');
-    std::vector<float> values(static_cast<std::size_t>(count), 0.0f);
-    case_file.get_float_element(group, element, zunto_file::single_elem_uindex, values);
+    std::vector<T> values(static_cast<std::size_t>(count), T{});
+    if constexpr (std::is_same_v<T, float>)
+        case_file.get_float_element(group, element, zunto_file::single_elem_uindex, values);
+    else
+        case_file.get_int_element(group, element, zunto_file::single_elem_uindex, values);
     case_file.close();
     return values;
 }
 
+inline std::vector<float> stored_floats(const std::string& file, const char* group, const char* element, int count)
+{
+    return stored_values<float>(file, group, element, count);
+}
+
 inline std::vector<int> stored_ints(const std::string& file, const char* group, const char* element, int count)
 {
-    zunto_file case_file(file, false);
-    case_file.open('r');
-    std::vector<int> values(static_cast<std::size_t>(count), 0);
-    case_file.get_int_element(group, element, zunto_file::single_elem_uindex, values);
-    case_file.close();
-    return values;
+    return stored_values<int>(file, group, element, count);
 }
 
 inline std::string stored_text(const std::string& file, const char* group, const char* element)
@@ -161,20 +166,26 @@ inline std::string stored_text(const std::string& file, const char* group, const
     return value[0];
 }
 
-inline void store_floats(const std::string& file, const char* group, const char* element, std::vector<float> values)
+template <typename T>
+void store_values(const std::string& file, const char* group, const char* element, std::vector<T> values)
 {
     zunto_file case_file(file, false);
     case_file.open('u');
-    case_file.write_float_elements(group, element, zunto_file::single_elem_uindex, values);
+    if constexpr (std::is_same_v<T, float>)
+        case_file.write_float_elements(group, element, zunto_file::single_elem_uindex, values);
+    else
+        case_file.write_int_elements(group, element, zunto_file::single_elem_uindex, values);
     case_file.close();
+}
+
+inline void store_floats(const std::string& file, const char* group, const char* element, std::vector<float> values)
+{
+    store_values(file, group, element, std::move(values));
 }
 
 inline void store_ints(const std::string& file, const char* group, const char* element, std::vector<int> values)
 {
-    zunto_file case_file(file, false);
-    case_file.open('u');
-    case_file.write_int_elements(group, element, zunto_file::single_elem_uindex, values);
-    case_file.close();
+    store_values(file, group, element, std::move(values));
 }
 
 inline void store_text(const std::string& file, const char* group, const char* element, const std::string& text)

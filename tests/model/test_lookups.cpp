@@ -26,27 +26,12 @@ protected:
 
     flumo_component& component(const std::string& type_key, int number, const std::string& name)
     {
-        flumo_component item = access::definitions(*model).get_component_prototype(type_key);
-        item.set_comp_key(number);
-        item.set_name(name);
-        auto& map = item.get_item_type() == flumo_type::physical ? access::phys_components(*model)
-                                                                : access::ctrl_components(*model);
-        flumo_component& added = map.emplace(item.get_key_as_string(), item).first->second;
-        if (added.get_item_type() == flumo_type::physical)
-            access::phys_comp_names(*model)[added.get_complete_name_spec()] = &added;
-        return added;
+        return flumo_test::place_component(*model, type_key, number, name);
     }
-
     flumo_node& node(const std::string& type_key, int number, const std::string& name)
     {
-        flumo_node item = access::definitions(*model).get_node_prototype(type_key);
-        item.set_comp_key(number);
-        item.set_name(name);
-        flumo_node& added = access::nodes(*model).emplace(item.get_key_as_string(), item).first->second;
-        access::node_names(*model)[added.get_complete_name_spec()] = &added;
-        return added;
+        return flumo_test::place_node(*model, type_key, number, name);
     }
-
     flumo_sig_line& line(int number, const std::string& name)
     {
         flumo_sig_line item(number, name);
