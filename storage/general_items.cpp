@@ -101,6 +101,7 @@ void flumo_model::read_mode_and_options()
 void flumo_model::get_globvar_data()
 {
     const globvar_definitions table = get_globvar_definitions();
+    int table_column = 0; // the column's place in the table, the same at every read
     for (const globvar_definition& row : table.rows) {
         if (row.value_type == "TABLE") {
             // The six rows are the columns of one property, made by the first of them.
@@ -117,8 +118,7 @@ void flumo_model::get_globvar_data()
             const std::string key = read_text(case_file, row, layout::table_key_width);
             const std::string& caption = table.column_captions.at(row.element_name);
             flumo_table& columns = property.get_table();
-            const int position = static_cast<int>(columns.get_descriptions().size());
-            columns.add_column(caption, row.unit_dimension, key, 'N', position, 0, "", ' ');
+            columns.add_column(caption, row.unit_dimension, key, 'N', table_column++, 0, "", ' ');
             // A column already there (a reload, another case) takes the file's key, and none of its old data.
             columns.set_key(caption, key);
             columns.set_float_column(caption, {});

@@ -143,6 +143,10 @@ TEST_F(GeneralItems, ReloadTakesTheFilesValuesBackInPlace)
     EXPECT_EQ(density.get_scalar_float(), 1000.0f);
     EXPECT_EQ(transient.get_scalar_float(), 0.0f);
     EXPECT_FALSE(access::general_items_changed(model));
+    // Read again, the table keeps its six columns.
+    EXPECT_EQ(model.get_property("Temp.dep. properties").get_table().get_descriptions(),
+              (std::vector<std::string>{"Temperature", "Density", "Kin.viscosity", "Vapour pressure", "Specific heat",
+                                        "Ther Cond coef."}));
 }
 
 TEST_F(GeneralItems, UserUnitsAreWrittenByPosition)
