@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -121,7 +122,8 @@ void flumo_model::open_case(const std::string& case_path)
 
 void flumo_model::load_flumo_version()
 {
-    // Parsed as the definitions' version is: whole numbers between the dots, so "4.10.0.1234" is 4.10.0.
+    // Parsed as the definitions' version is: whole numbers between the dots, so "4.10.0.1234" is 4, 10
+    // and 0 with the extra text "1234".
     model_version = version_info(read_one_text(case_file, layout::flumo_group, layout::version_element,
                                                layout::own_width));
 }
@@ -312,7 +314,8 @@ bool flumo_model::write_case(const std::string& steady_version)
     save_lines_diagram_information();
     save_diagram_text_boxes();
 
-    std::vector<int> next_key{key_counter + 1};
+    // A counter read from a damaged file may stand at the largest integer: store it, never wrap it.
+    std::vector<int> next_key{static_cast<int>(std::min<long long>(key_counter + 1LL, INT_MAX))};
     case_file.write_int_elements(layout::case_information, layout::next_key_element, zunto_file::single_elem_uindex,
                                  next_key);
     std::vector<std::string> version{steady_version};

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -67,6 +68,11 @@ TEST_F(CaseFile, EveryOpeningAndSaveRaisesTheStoredKeyCounterOnce)
     model.save_model_input();
     model.save_model_input();
     EXPECT_EQ(next_key("a.hxi"), 2);
+
+    // A damaged counter at the largest integer is kept, not wrapped.
+    access::key_counter(model) = INT_MAX;
+    model.save_model_input();
+    EXPECT_EQ(next_key("a.hxi"), INT_MAX);
 }
 
 TEST_F(CaseFile, CaseVersionsAreReadAsNumbersBetweenTheDots)
