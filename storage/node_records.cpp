@@ -1,14 +1,224 @@
-// Nodes on disk: "H_NODES", one record cell with its value cell per node. The records are not stored yet:
-// until they are, opening reads no node and saving writes none.
+// Nodes on disk: "H_NODES", one record cell per node holding its texts, position and value cell. A node
+// record names no component: the components name their nodes.
 #include "model/flumo_model.h"
 
-void flumo_model::read_nodes() {}
+#include "container/flumo_helper_functions.h"
+#include "definitions/flumo_def.h"
+#include "storage/internal/cell_io.h"
+#include "storage/internal/storage_layout.h"
+#include "storage/internal/storage_messages.h"
+#include "storage/internal/value_cells.h"
 
-void flumo_model::read_phys_node_input() {}
+#include <algorithm>
+#include <unordered_map>
+
+namespace layout = flumo_storage_layout;
+using namespace flumo_storage;
+
+namespace {
+
+constexpr const char* records = layout::nodes_group;
+
+// The elements a changed node writes into its record.
+void write_record(run_writer& run, const flumo_node& node, const std::string& keywords)
+{
+    run.ints(layout::color_element, {0});
+    run.floats(layout::node_position_element, position_of(node));
+    run.text(layout::comment_element, layout::comment_width, node.get_comment());
+    run.text(layout::date_element, layout::date_width, node.get_date_mod());
+    run.ints(layout::disused_element, {node.is_disused() ? 1 : 0});
+    run.text(layout::keywords_element, layout::keywords_width, keywords);
+    run.text(layout::name_element, layout::own_width, node.get_name());
+    run.ints(layout::rgb_color_element, {0});
+    run.ints(layout::sequence_element, {node.get_sequence_number()});
+    run.text(layout::user_name_element, layout::user_name_width, node.get_user_name());
+}
+
+} // namespace
+
+void flumo_model::read_nodes()
+{
+    num_nodes = 0;
+    const int n = cell_count(case_file, records);
+    if (n <= 0)
+        return;
+    const auto class_names = read_texts(case_file, records, layout::class_name_element, 1, n, layout::key_width);
+    const auto names = read_texts(case_file, records, layout::name_element, 1, n, layout::own_width);
+    const auto keys = read_texts(case_file, records, layout::node_key_element, 1, n, layout::key_width);
+    const auto keywords = read_texts(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
+    const auto disused = read_ints(case_file, records, layout::disused_element, 1, n);
+    const auto positions = read_floats(case_file, records, layout::node_position_element, 1, n, 2);
+
+    nodes.reserve(nodes.size() + static_cast<std::size_t>(n));
+    node_names.reserve(node_names.size() + static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const std::string& key = keys[at];
+        if (is_exactly_free(key))
+            continue;
+        const int number = key_number(key, records, i + 1);
+        flumo_node& node = nodes.try_emplace(key, definitions->get_node_prototype(class_names[at])).first->second;
+        node.set_name(names[at]);
+        node.set_comp_key(number);
+        ++num_nodes;
+        node.set_disused(disused[at] != 0);
+        for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[at]))
+            node.add_keyword(std::move(keyword));
+        node.set_position({positions[2 * at], positions[2 * at + 1]});
+        node.set_new(false);
+        node.set_group_index(i);
+        node_names.try_emplace(node.get_complete_name_spec(), &node);
+    }
+}
+
+void flumo_model::read_phys_node_input()
+{
+    if (num_nodes <= 0)
+        return;
+    const int n = cell_count(case_file, records);
+    const auto keys = read_texts(case_file, records, layout::node_key_element, 1, n, layout::key_width);
+    const auto comments = read_texts(case_file, records, layout::comment_element, 1, n, layout::comment_width);
+    const auto users = read_texts(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
+    const auto dates = read_texts(case_file, records, layout::date_element, 1, n, layout::date_width);
+    const auto sequences = read_ints(case_file, records, layout::sequence_element, 1, n);
+    std::unordered_map<std::string, int> position;
+    position.reserve(keys.size());
+    for (int i = 0; i < n; ++i)
+        position.insert_or_assign(keys[static_cast<std::size_t>(i)], i);
+
+    // In cell order, so that the value cells are read in blocks. A node added since the last save has no
+    // cell yet: there is nothing of it to read, and it keeps what it holds.
+    std::vector<std::pair<int, flumo_node*>> ordered;
+    ordered.reserve(nodes.size());
+    for (auto& [key, node] : nodes)
+        if (const auto found = position.find(node.get_key_as_string()); found != position.end())
+            ordered.emplace_back(found->second, &node);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    value_cell_store values(case_file, records, layout::node_values);
+    for (const auto& [p, node] : ordered) {
+        const auto at = static_cast<std::size_t>(p);
+        const int c = p + 1;
+        node->set_comment(comments[at]);
+        node->set_date_mod(dates[at]);
+        node->set_sequence_number(sequences[at]);
+        node->set_user_name(users[at]);
+        const value_cell& cell = values.read(c);
+        for (auto& [description, property] : *node) {
+            if (property.get_property_type() != flumo_property_types::nis)
+                continue;
+            property.set_group_index(c);
+            if (is_value_letter(property.get_property_spec_inp_fld())) {
+                read_value(property, cell, value_slot(*node, property));
+                continue;
+            }
+            flumo_table& table = property.get_table();
+            for (const std::string& column : table.get_descriptions())
+                table.set_key(column, cell.texts[static_cast<std::size_t>(column_slot(*node, property, column))]);
+            read_table(table);
+        }
+    }
+}
 
 bool flumo_model::save_new_node()
 {
-    return false;
+    int n = cell_count(case_file, records);
+    std::vector<flumo_node*> added;
+    for (auto& [key, node] : nodes)
+        if (node.is_new())
+            added.push_back(&node);
+    if (!added.empty()) {
+        std::sort(added.begin(), added.end(),
+                  [](const flumo_node* a, const flumo_node* b) { return a->get_key() < b->get_key(); });
+        const auto keys = read_texts(case_file, records, layout::node_key_element, 1, n, layout::key_width);
+        std::vector<int> free_cells;
+        for (int i = 0; i < n; ++i)
+            if (is_exactly_free(keys[static_cast<std::size_t>(i)]))
+                free_cells.push_back(i + 1);
+        std::size_t used = 0;
+        struct type_fields {
+            int count;                        // input specifications of the node type
+            std::vector<std::string> letters; // their input-field letters, padded to the value slots
+        };
+        std::unordered_map<std::string, type_fields> types; // by class sort key, read once per save
+        run_writer run(case_file, records);
+        value_cell_store values(case_file, records, layout::node_values);
+        for (flumo_node* node : added) {
+            const int c = used < free_cells.size() ? free_cells[used++] : ++n;
+            node->set_group_index(c - 1);
+            const std::string sort_key = node->get_class_sort_key();
+            auto type = types.find(sort_key);
+            if (type == types.end())
+                type = types
+                           .emplace(sort_key, type_fields{definitions->get_spec_counts(sort_key).at(0),
+                                                          definitions->get_input_fields(sort_key)})
+                           .first;
+            run.begin_cell(c);
+            run.text(layout::class_name_element, layout::key_width, sort_key);
+            run.text(layout::node_key_element, layout::key_width, node->get_key_as_string());
+            run.floats(layout::node_position_element, position_of(*node));
+            run.ints(layout::valid_connect_element, {1});
+            run.ints(layout::nis_count_element, {type->second.count});
+            run.texts(layout::node_values.letters, layout::flag_width, type->second.letters);
+            write_record(run, *node, keywords2_list(node->get_keywords()));
+
+            // The cell may have held a deleted node: it starts empty and takes every input value now.
+            value_cell cell;
+            for (auto& [description, property] : *node) {
+                if (!is_stored(property, flumo_property_types::nis, true))
+                    continue;
+                if (is_value_letter(property.get_property_spec_inp_fld())) {
+                    store_value(property, cell, value_slot(*node, property), true);
+                    continue;
+                }
+                flumo_table& table = property.get_table();
+                save_table(table);
+                for (const std::string& column : table.get_descriptions())
+                    store_column(cell, column_slot(*node, property, column), table.get_key(column));
+            }
+            values.write(c, std::move(cell));
+            node->set_new(false);
+        }
+        run.flush();
+        values.flush();
+    }
+    // One more than the cells, as the files of the package hold it; nothing reads it.
+    case_file.set_int_attribute(records, layout::group_size_attribute, n + 1);
+    return !added.empty();
 }
 
-void flumo_model::save_node_input(flumo_node&) {}
+void flumo_model::save_node_input(flumo_node& node)
+{
+    const int c = node.get_group_index() + 1;
+    if (node.is_modified()) {
+        run_writer run(case_file, records, 1);
+        run.begin_cell(c);
+        write_record(run, node, keywords2_list(node.get_keywords()));
+        run.flush();
+    }
+    bool stored = false;
+    value_cell cell;
+    for (auto& [description, property] : node) {
+        if (!is_stored(property, flumo_property_types::nis, false))
+            continue;
+        if (!stored) {
+            value_cell_store values(case_file, records, layout::node_values, 1);
+            cell = values.read(c);
+            stored = true;
+        }
+        if (is_value_letter(property.get_property_spec_inp_fld())) {
+            store_value(property, cell, value_slot(node, property), true);
+            continue;
+        }
+        flumo_table& table = property.get_table();
+        save_table(table);
+        for (const std::string& column : table.get_descriptions())
+            store_column(cell, column_slot(node, property, column), table.get_key(column));
+    }
+    if (stored) {
+        value_cell_store values(case_file, records, layout::node_values, 1);
+        values.write(c, std::move(cell));
+        values.flush();
+    }
+}

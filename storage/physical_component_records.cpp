@@ -1,15 +1,490 @@
-// Physical components on disk: "H_COMPONENTS" with the common and operational value cells of
-// "H_COM_SPEC_VAL" and "H_OPE_SPEC_VAL". The records are not stored yet: until they are, opening reads no
-// physical component and saving writes none, and the cells already in a case file stay as they are.
+// Physical components on disk: one record cell per component in "H_COMPONENTS", which names its operational
+// value cell in "H_OPE_SPEC_VAL", which names its common value cell in "H_COM_SPEC_VAL". Elements are read
+// for all cells at once and value cells in blocks; records and value cells are written in runs of
+// consecutive cells.
 #include "model/flumo_model.h"
 
-void flumo_model::read_physical_comp() {}
+#include "container/flumo_helper_functions.h"
+#include "definitions/flumo_def.h"
+#include "items/internal/item_messages.h"
+#include "storage/internal/cell_io.h"
+#include "storage/internal/storage_layout.h"
+#include "storage/internal/storage_messages.h"
+#include "storage/internal/value_cells.h"
 
-void flumo_model::read_phys_component_input() {}
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace layout = flumo_storage_layout;
+namespace msg = flumo_storage_messages;
+using namespace flumo_storage;
+
+namespace {
+
+constexpr const char* records = layout::physical_group;
+constexpr const char* common_cells = layout::common_values_group;
+constexpr const char* oper_cells = layout::operational_values_group;
+
+// Key text -> 0-based cell; a key that occurs twice maps to its later cell, and free cells are left out.
+std::unordered_map<std::string, int> cell_lookup(const std::vector<std::string>& keys)
+{
+    std::unordered_map<std::string, int> lookup;
+    lookup.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!is_exactly_free(keys[i]))
+            lookup.insert_or_assign(keys[i], static_cast<int>(i));
+    return lookup;
+}
+
+// The components of a map ordered by their record cell, so that cells are read and written in runs.
+std::vector<flumo_component*> by_cell(flumo_model::component_map& components)
+{
+    std::vector<flumo_component*> ordered;
+    ordered.reserve(components.size());
+    for (auto& [key, component] : components)
+        ordered.push_back(&component);
+    std::sort(ordered.begin(), ordered.end(), [](const flumo_component* a, const flumo_component* b) {
+        return a->get_comp_num() < b->get_comp_num() ||
+               (a->get_comp_num() == b->get_comp_num() && a->get_key() < b->get_key());
+    });
+    return ordered;
+}
+
+// A pipe's element count from its calculated "Pipe element count", refused when no count can be that.
+int calculated_element_count(const flumo_component& component, float value)
+{
+    const double count = std::trunc(static_cast<double>(value));
+    if (!(count >= 0.0 && count <= flumo_max_pipe_elements))
+        throw std::invalid_argument(fmt::format(fmt::runtime(flumo_item_messages::element_count_outside),
+                                                component.get_complete_name_spec(), value, flumo_max_pipe_elements));
+    return static_cast<int>(count);
+}
+
+} // namespace
+
+void flumo_model::read_physical_comp()
+{
+    phys_comp_names.clear();
+    phys_components.clear();
+    num_phys_comps = 0;
+    const int n = cell_count(case_file, records);
+    if (n <= 0)
+        return;
+    const auto class_names = read_texts(case_file, records, layout::class_name_element, 1, n, layout::key_width);
+    const auto sort_keys = read_texts(case_file, records, layout::class_sort_key_element, 1, n, layout::key_width);
+    const auto names = read_texts(case_file, records, layout::name_element, 1, n, layout::own_width);
+    const auto comp_types = read_texts(case_file, records, layout::comp_type_element, 1, n, layout::key_width);
+    const auto keys = read_texts(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
+    const auto keywords = read_texts(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
+    const auto disused = read_ints(case_file, records, layout::disused_element, 1, n);
+    const auto elements = read_ints(case_file, records, layout::elements_count_element, 1, n);
+    const auto positions = read_floats(case_file, records, layout::centre_position_element, 1, n, 2);
+
+    phys_components.reserve(static_cast<std::size_t>(n));
+    phys_comp_names.reserve(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const std::string& key = keys[i];
+        if (holds_free(key))
+            continue;
+        if (sort_keys[i] == layout::multi_species_tank && ++number_of_species > max_species)
+            throw std::runtime_error(std::string(msg::too_many_species) + std::to_string(max_species));
+        const int number = key_number(key, records, k);
+        flumo_component& component =
+            phys_components.try_emplace(key, definitions->get_component_prototype(sort_keys[i])).first->second;
+        component.set_physcomp_type(comp_types[i]);
+        component.set_name(names[i]);
+        component.set_num_elements(elements[i]);
+        component.set_comp_key(number);
+        component.set_class_name(class_names[i]);
+        component.set_group_index(k - 1);
+        component.set_related_property_pointers();
+        component.set_disused(disused[i] != 0);
+        for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[i]))
+            component.add_keyword(std::move(keyword));
+        component.set_position({positions[2 * i], positions[2 * i + 1]});
+        component.set_comp_num(k);
+        component.set_new(false);
+        ++num_phys_comps;
+        phys_comp_names.try_emplace(component.get_complete_name_spec(), &component);
+        if (component.contains_property(std::string(layout::composition_property)))
+            composition_rows += component.get_number_of_connnect_points() + component.get_num_elements() - 1;
+    }
+}
+
+void flumo_model::read_phys_component_input()
+{
+    if (num_phys_comps == 0)
+        return;
+    const int n = cell_count(case_file, records);
+    const auto keys = read_texts(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
+    const auto oper_keys = read_texts(case_file, records, layout::oper_key_element, 1, n, layout::key_width);
+    const auto action_keys =
+        read_texts(case_file, records, layout::action_table_origin_element, 1, n, layout::key_width);
+    const auto use_action = read_ints(case_file, records, layout::use_action_table_element, 1, n);
+    const auto comments = read_texts(case_file, records, layout::comment_element, 1, n, layout::comment_width);
+    const auto users = read_texts(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
+    const auto dates = read_texts(case_file, records, layout::date_element, 1, n, layout::date_width);
+    const auto model_names = read_texts(case_file, records, layout::model_name_element, 1, n, layout::model_name_width);
+    const auto references = read_texts(case_file, records, layout::reference_element, 1, n, layout::reference_width);
+    const auto materials =
+        read_texts(case_file, records, layout::material_name_element, 1, n, layout::material_name_width);
+    const auto sequences = read_ints(case_file, records, layout::sequence_element, 1, n);
+    const auto angles = read_floats(case_file, records, layout::angle_element, 1, n);
+    const auto flips = read_ints(case_file, records, layout::flip_horizontal_element, 1, n);
+    const auto elements = read_ints(case_file, records, layout::elements_count_element, 1, n);
+    const auto node_keys =
+        read_texts(case_file, records, layout::node_keys_element, 1, n, layout::key_width, layout::node_key_slots);
+
+    const int m = cell_count(case_file, common_cells);
+    const auto common_keys = read_texts(case_file, common_cells, layout::comm_key_element, 1, m, layout::key_width);
+    const int p = cell_count(case_file, oper_cells);
+    const auto oper_common_keys = read_texts(case_file, oper_cells, layout::comm_key_element, 1, p, layout::key_width);
+    const auto oper_own_keys = read_texts(case_file, oper_cells, layout::oper_key_element, 1, p, layout::key_width);
+
+    const auto record_of = cell_lookup(keys);
+    const auto oper_of = cell_lookup(oper_own_keys);
+    const auto common_of = cell_lookup(common_keys);
+
+    // Every component must have its record before any is changed: one added since the case was saved has
+    // nothing to read.
+    for (auto& [key, component] : phys_components)
+        if (!record_of.count(key))
+            throw std::out_of_range(std::string(msg::component_not_in_case) + key);
+    for (auto& [key, component] : phys_components)
+        component.set_comp_num(record_of.at(key) + 1);
+
+    value_cell_store common_store(case_file, common_cells, layout::physical_values);
+    value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
+    for (flumo_component* component : by_cell(phys_components)) {
+        const std::string name = component->get_complete_name_spec();
+        component->set_number_of_species(&number_of_species);
+        const int k = component->get_comp_num();
+        const auto i = static_cast<std::size_t>(k - 1);
+        component->set_comment(comments[i]);
+        component->set_date_mod(dates[i]);
+        if (component->is_pipe())
+            component->set_material_name(materials[i]);
+        component->set_model_name(model_names[i]);
+        component->set_ref_id(references[i]);
+        component->set_sequence_number(sequences[i]);
+        component->set_user_name(users[i]);
+        component->set_angle(angles[i]);
+        component->set_flipped(flips[i] != 0);
+
+        // The value cells usually stand at the record's own cell number; otherwise their keys find them.
+        int o = std::min(p, k);
+        if (o < 1 || oper_own_keys[static_cast<std::size_t>(o - 1)] != oper_keys[i]) {
+            const auto found = oper_of.find(oper_keys[i]);
+            if (found == oper_of.end())
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_missing), name, "operational",
+                                                     oper_keys[i], oper_cells));
+            o = found->second + 1;
+        }
+        component->set_oper_index(o);
+        const std::string& common_key = oper_common_keys[static_cast<std::size_t>(o - 1)];
+        int c = std::min(m, o);
+        if (c < 1 || common_keys[static_cast<std::size_t>(c - 1)] != common_key) {
+            const auto found = common_of.find(common_key);
+            if (found == common_of.end())
+                throw std::runtime_error(
+                    fmt::format(fmt::runtime(msg::value_cell_missing), name, "common", common_key, common_cells));
+            c = found->second + 1;
+        }
+        component->set_com_index(c);
+        const value_cell& common = common_store.read(c);
+        const value_cell& oper = oper_store.read(o);
+
+        const int points = component->get_number_of_connnect_points();
+        for (int j = 1; j <= layout::node_key_slots; ++j) {
+            const std::string& node_key = node_keys[i * layout::node_key_slots + static_cast<std::size_t>(j - 1)];
+            if (node_key == flumo_unreferenced_key || node_key.empty())
+                continue;
+            const auto node = nodes.find(node_key);
+            if (node == nodes.end())
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::node_not_in_case), name, j, node_key));
+            if (j > points)
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::point_beyond_component), name, j, points));
+            component->connect(node->second, j);
+            node->second.connect(*component);
+        }
+
+        for (auto& [description, property] : *component) {
+            if (property.get_property_type() != flumo_property_types::his)
+                continue;
+            property.set_group_index(k);
+            const char spec_code = property.get_property_spec_code();
+            if (is_value_letter(property.get_property_spec_inp_fld())) {
+                if (spec_code == 'C')
+                    read_value(property, common, value_slot(*component, property));
+                else if (spec_code == 'O')
+                    read_value(property, oper, value_slot(*component, property));
+                property.set_modified(false);
+                continue;
+            }
+            flumo_table& table = property.get_table();
+            if (description == flumo_action_table_name) {
+                for (const std::string& column : table.get_descriptions())
+                    table.set_key(column, action_keys[i]);
+                component->set_use_action_table(use_action[i] == 1);
+            } else {
+                for (const std::string& column : table.get_descriptions()) {
+                    const int slot = column_slot(*component, property, column);
+                    const value_cell& from = table.get_spec_code(column) == 'C' ? common : oper;
+                    table.set_key(column, from.texts[static_cast<std::size_t>(slot)]);
+                }
+            }
+            read_table(table);
+        }
+
+        if (component->is_pipe() && !component->is_disused()) {
+            calc_hsc(*component);
+            const std::string count_name(layout::element_count_property);
+            if (component->contains_property(count_name)) {
+                int count = calculated_element_count(*component, component->get_property(count_name).get_scalar_float());
+                if (count == 0)
+                    count = elements[i];
+                component->set_num_elements(count);
+            }
+        }
+    }
+}
 
 bool flumo_model::save_new_phys_comp()
 {
-    return false;
+    std::vector<flumo_component*> added;
+    for (auto& [key, component] : phys_components)
+        if (component.is_new())
+            added.push_back(&component);
+    if (added.empty())
+        return false;
+    // Keys drawn later are larger: taking components in key order gives cells in the order they were added.
+    std::sort(added.begin(), added.end(),
+              [](const flumo_component* a, const flumo_component* b) { return a->get_key() < b->get_key(); });
+
+    int n = cell_count(case_file, records);
+    const auto record_keys = read_texts(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
+    const auto record_oper_keys = read_texts(case_file, records, layout::oper_key_element, 1, n, layout::key_width);
+    std::vector<int> free_records;
+    std::unordered_set<std::string> oper_keys_in_use;
+    for (int i = 0; i < n; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (is_exactly_free(record_keys[at]))
+            free_records.push_back(i + 1);
+        else
+            oper_keys_in_use.insert(record_oper_keys[at]);
+    }
+    int p = cell_count(case_file, oper_cells);
+    const auto oper_own_keys = read_texts(case_file, oper_cells, layout::oper_key_element, 1, p, layout::key_width);
+    const auto oper_common_keys = read_texts(case_file, oper_cells, layout::comm_key_element, 1, p, layout::key_width);
+    std::vector<int> free_opers;
+    std::unordered_set<std::string> common_keys_in_use;
+    for (int i = 0; i < p; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (is_exactly_free(oper_own_keys[at]))
+            free_opers.push_back(i + 1);
+        else
+            common_keys_in_use.insert(oper_common_keys[at]);
+    }
+    int m = cell_count(case_file, common_cells);
+    const auto common_keys = read_texts(case_file, common_cells, layout::comm_key_element, 1, m, layout::key_width);
+    std::vector<int> free_commons;
+    for (int i = 0; i < m; ++i)
+        if (is_exactly_free(common_keys[static_cast<std::size_t>(i)]))
+            free_commons.push_back(i + 1);
+
+    const auto take = [](std::vector<int>& free, std::size_t& used, int& count) {
+        return used < free.size() ? free[used++] : ++count;
+    };
+    std::size_t records_used = 0, opers_used = 0, commons_used = 0;
+    std::unordered_map<std::string, std::vector<int>> spec_counts; // by class sort key, read once per save
+    run_writer record_run(case_file, records);
+    run_writer oper_run(case_file, oper_cells);
+    run_writer common_run(case_file, common_cells);
+    for (flumo_component* component : added) {
+        const std::string sort_key = component->get_class_sort_key();
+        const int k = take(free_records, records_used, n);
+        component->set_comp_num(k);
+        component->set_group_index(k - 1);
+        const std::string oper_key = get_unique_map_key(oper_keys_in_use, layout::oper_key_letter, key_counter);
+        const int o = take(free_opers, opers_used, p);
+        component->set_oper_index(o);
+        const std::string common_key = get_unique_map_key(common_keys_in_use, layout::comm_key_letter, key_counter);
+        const int c = take(free_commons, commons_used, m);
+        component->set_com_index(c);
+        auto counts = spec_counts.find(sort_key);
+        if (counts == spec_counts.end())
+            counts = spec_counts.emplace(sort_key, definitions->get_spec_counts(sort_key)).first;
+        const std::vector<int>& count = counts->second;
+
+        std::vector<std::string> common_letters(layout::value_slots);
+        std::vector<std::string> oper_letters(layout::value_slots);
+        for (auto& [description, property] : *component) {
+            const flumo_property_types kind = property.get_property_type();
+            if (kind != flumo_property_types::his && kind != flumo_property_types::cis &&
+                kind != flumo_property_types::nis)
+                continue;
+            const char spec_code = property.get_property_spec_code();
+            if (spec_code != 'C' && spec_code != 'O')
+                continue;
+            auto& letters = spec_code == 'C' ? common_letters : oper_letters;
+            letters[static_cast<std::size_t>(value_slot(*component, property))] =
+                std::string(1, property.get_property_spec_inp_fld());
+            if (property.has_table())
+                for (const std::string& column : property.get_table().get_descriptions())
+                    letters[static_cast<std::size_t>(column_slot(*component, property, column))] =
+                        std::string(1, property.get_table().get_table_type(column));
+        }
+
+        record_run.begin_cell(k);
+        record_run.text(layout::physical_key_element, layout::key_width, component->get_key_as_string());
+        record_run.text(layout::class_name_element, layout::key_width, sort_key);
+        record_run.text(layout::class_sort_key_element, layout::key_width, sort_key);
+        record_run.text(layout::comp_type_element, layout::key_width, component->get_physcomp_type());
+        // A flip given before the first save is kept from the start.
+        record_run.ints(layout::flip_horizontal_element, {component->get_is_flipped() ? 1 : 0});
+        for (const char* element : {layout::flip_vertical_element, layout::dynamic_text_element,
+                                    layout::input_ready_element, layout::valid_connect_element})
+            record_run.ints(element, {0});
+        record_run.text(layout::input_status_element, layout::flag_width, std::string(layout::physical_input_status));
+        record_run.floats(layout::centre_position_element, position_of(*component));
+        record_run.text(layout::oper_key_element, layout::key_width, oper_key);
+        record_run.texts(layout::line_keys_element, layout::key_width,
+                         {std::string(flumo_unreferenced_key), std::string(flumo_unreferenced_key)});
+
+        oper_run.begin_cell(o);
+        oper_run.text(layout::oper_key_element, layout::key_width, oper_key);
+        oper_run.text(layout::comm_key_element, layout::key_width, common_key);
+        oper_run.text(layout::class_sort_key_element, layout::key_width, sort_key);
+        oper_run.ints(layout::his_count_element, {count.at(1)});
+        oper_run.ints(layout::hcs_count_element, {count.at(2)});
+        oper_run.texts(layout::physical_values.letters, layout::flag_width, std::move(oper_letters));
+
+        common_run.begin_cell(c);
+        common_run.text(layout::comm_key_element, layout::key_width, common_key);
+        common_run.text(layout::class_sort_key_element, layout::key_width, sort_key);
+        common_run.ints(layout::his_count_element, {count.at(0)});
+        common_run.texts(layout::physical_values.letters, layout::flag_width, std::move(common_letters));
+    }
+    record_run.flush();
+    oper_run.flush();
+    common_run.flush();
+    for (const char* group : {records, common_cells, oper_cells})
+        case_file.set_int_attribute(group, layout::group_size_attribute, num_phys_comps);
+    return true;
 }
 
-void flumo_model::save_phys_comp_input() {}
+void flumo_model::save_phys_comp_input()
+{
+    const int n = cell_count(case_file, records);
+    if (n == 0)
+        return;
+    // The flip is kept apart from the modified flag: a component whose flip alone changed is written too.
+    const auto stored_flips = read_ints(case_file, records, layout::flip_horizontal_element, 1, n);
+    value_cell_store common_store(case_file, common_cells, layout::physical_values);
+    value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
+    run_writer record_run(case_file, records);
+    const std::string count_name(layout::element_count_property);
+
+    for (flumo_component* component : by_cell(phys_components)) {
+        if (component->is_pipe())
+            calc_hsc(*component);
+        const int k = component->get_comp_num();
+        const int o = component->get_oper_index();
+        const int c = component->get_com_index();
+        const bool new_cells = component->is_new();
+        component->set_new(false);
+        const int flip = component->get_is_flipped() ? 1 : 0;
+
+        if (new_cells || component->is_modified()) {
+            const bool with_action_table = component->has_action_table();
+            record_run.begin_cell(k, with_action_table ? 1u : 0u);
+            record_run.ints(layout::color_element, {0});
+            record_run.text(layout::comment_element, layout::comment_width, component->get_comment());
+            record_run.text(layout::date_element, layout::date_width, component->get_date_mod());
+            record_run.ints(layout::disused_element, {component->is_disused() ? 1 : 0});
+            record_run.text(layout::keywords_element, layout::keywords_width, keywords2_list(component->get_keywords()));
+            record_run.floats(layout::centre_position_element, position_of(*component));
+            record_run.text(layout::material_name_element, layout::material_name_width, component->get_material_name());
+            record_run.text(layout::model_name_element, layout::model_name_width, component->get_model_name());
+            record_run.ints(layout::elements_count_element, {component->get_num_elements()});
+            record_run.text(layout::name_element, layout::own_width, component->get_name());
+            record_run.text(layout::reference_element, layout::reference_width, component->get_ref_id());
+            record_run.ints(layout::rgb_color_element, {0});
+            record_run.floats(layout::angle_element, {component->get_angle()});
+            record_run.ints(layout::sequence_element, {component->get_sequence_number()});
+            if (with_action_table)
+                record_run.ints(layout::use_action_table_element, {component->is_action_table_used() ? 1 : 0});
+            record_run.text(layout::user_name_element, layout::user_name_width, component->get_user_name());
+            std::vector<std::string> node_keys(layout::node_key_slots, std::string(flumo_unreferenced_key));
+            const int points = std::min(component->get_number_of_connnect_points(), layout::node_key_slots);
+            for (int j = 1; j <= points; ++j)
+                if (component->is_node_connected(j))
+                    node_keys[static_cast<std::size_t>(j - 1)] = component->get_connected_node(j).get_key_as_string();
+            record_run.texts(layout::node_keys_element, layout::key_width, std::move(node_keys));
+            record_run.ints(layout::flip_horizontal_element, {flip});
+        } else if (k >= 1 && k <= n && stored_flips[static_cast<std::size_t>(k - 1)] != flip) {
+            write_ints(case_file, records, layout::flip_horizontal_element, k, {flip});
+        }
+
+        // The value cells: a cell made in this save starts empty and takes every input value.
+        bool stored = false;
+        value_cell oper;
+        value_cell common;
+        bool loaded = new_cells;
+        const auto buffers = [&]() {
+            if (!loaded) {
+                oper = oper_store.read(o);
+                common = common_store.read(c);
+                loaded = true;
+            }
+        };
+        for (auto& [description, property] : *component) {
+            if (!is_stored(property, flumo_property_types::his, new_cells))
+                continue;
+            buffers();
+            stored = true;
+            if (description == "Profile")
+                calc_hsc(*component);
+            const char spec_code = property.get_property_spec_code();
+            const bool value = is_value_letter(property.get_property_spec_inp_fld());
+            if (spec_code == 'O' || spec_code == 'C') {
+                value_cell& own = spec_code == 'O' ? oper : common;
+                own.status[static_cast<std::size_t>(value_slot(*component, property))] =
+                    std::string(layout::not_given_status);
+                if (value) {
+                    store_value(property, own, value_slot(*component, property), true);
+                    continue;
+                }
+                flumo_table& table = property.get_table();
+                if (spec_code == 'C' || table.is_modified() || new_cells)
+                    save_table(table);
+                for (const std::string& column : table.get_descriptions()) {
+                    const int slot = column_slot(*component, property, column);
+                    if (spec_code == 'C')
+                        common.status[static_cast<std::size_t>(slot)] = std::string(layout::not_given_status);
+                    store_column(table.get_spec_code(column) == 'O' ? oper : common, slot, table.get_key(column));
+                }
+            } else if (description == flumo_action_table_name) {
+                flumo_table& table = property.get_table();
+                save_table(table);
+                const std::string key = table.get_key(std::string(layout::action_table_time_column));
+                write_texts(case_file, records, layout::action_table_origin_element, k, layout::key_width, {key});
+                write_texts(case_file, records, layout::action_table_key_element, k, layout::key_width,
+                            {component->is_action_table_used() ? key : std::string(flumo_unreferenced_key)});
+            }
+        }
+        if (stored) {
+            oper_store.write(o, std::move(oper));
+            common_store.write(c, std::move(common));
+        }
+    }
+    record_run.flush();
+    oper_store.flush();
+    common_store.flush();
+}

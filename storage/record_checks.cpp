@@ -1,6 +1,162 @@
-// What every record of a save must satisfy before the save writes anything (texts that fit their
-// elements, point counts, owners of drawn lines), so that a refused save reports the problem without
-// having touched the file. The records are not stored yet, so there is nothing to check.
+// What every record of a save must satisfy before the save writes anything: texts that fit their elements,
+// slots that fit a value cell, tables whose two columns are equally long, sensors whose quantity exists,
+// drawn lines with an owner and at most ten points. A refused save names the first problem and leaves the
+// file untouched; the record writers would otherwise stop half-way on the same problem.
 #include "model/flumo_model.h"
 
-void flumo_model::check_records_writable() {}
+#include "storage/internal/storage_layout.h"
+#include "storage/internal/storage_messages.h"
+#include "storage/internal/value_cells.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace layout = flumo_storage_layout;
+namespace msg = flumo_storage_messages;
+using namespace flumo_storage;
+
+namespace {
+
+// Texts against the widths they are written with; an element written at its own width is asked once.
+class text_checks {
+public:
+    explicit text_checks(const zunto_file& file) : file(file) {}
+
+    void check(const std::string& subject, const std::string& text, const char* element, int width)
+    {
+        const int limit = width > 0 ? width : own_width(element);
+        if (text.size() > static_cast<std::size_t>(limit))
+            throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), subject, text, limit));
+    }
+
+private:
+    int own_width(const char* element)
+    {
+        const auto found = widths.find(element);
+        if (found != widths.end())
+            return found->second;
+        return widths.emplace(element, file.get_element_size(element)).first->second;
+    }
+
+    const zunto_file& file;
+    std::unordered_map<std::string, int> widths;
+};
+
+void check_record_texts(text_checks& texts, const flumo_item& item, const std::string& keywords)
+{
+    const std::string name = item.get_complete_name_spec();
+    texts.check("Name of " + name, item.get_name(), layout::name_element, layout::own_width);
+    texts.check("Keywords of " + name, keywords, layout::keywords_element, layout::keywords_width);
+}
+
+void check_table(text_checks& texts, const flumo_item& item, const flumo_property& property)
+{
+    const flumo_table& table = property.get_table();
+    const std::string owner = property.get_description() + " of " + item.get_complete_name_spec();
+    const bool own_slots = property.get_description() != flumo_action_table_name;
+    for (const std::string& column : table.get_descriptions()) {
+        if (own_slots)
+            column_slot(item, property, column);
+        const char letter = table.get_table_type(column);
+        if (letter == 'T') {
+            texts.check("Column of " + owner, column, layout::table_descr_element, layout::own_width);
+            texts.check("Unit of " + owner, table.get_unit(column), layout::table_units_element, layout::table_unit_width);
+            const std::vector<std::string> related = table.get_related_prop(column);
+            if (table.get_col_num(column) == 1 && !related.empty() && table.has_description(related.front())) {
+                const std::size_t x = table.get_float_column(related.front()).size();
+                const std::size_t y = table.get_float_column(column).size();
+                if (x != y)
+                    throw std::runtime_error(fmt::format(fmt::runtime(msg::unequal_columns), property.get_description(),
+                                                         item.get_complete_name_spec(), related.front(), x, column, y));
+            }
+        } else {
+            texts.check("Column of " + owner, column, layout::column_descr_element, layout::column_descr_width);
+        }
+        if (letter == 'S')
+            for (const std::string& text : table.get_string_column(column))
+                texts.check("Text in " + column + " of " + owner, text, layout::column_texts_element,
+                            layout::column_text_width);
+    }
+}
+
+// The properties a save stores into the item's value cell, as the record writers choose them.
+void check_values(text_checks& texts, flumo_item& item, flumo_property_types kind, bool new_cell, bool sensor)
+{
+    for (auto& [description, property] : item) {
+        if (!is_stored(property, kind, new_cell))
+            continue;
+        if (!is_value_letter(property.get_property_spec_inp_fld())) {
+            // "Action table" has no slot: its key stands in the component's record.
+            if (description != flumo_action_table_name)
+                value_slot(item, property);
+            check_table(texts, item, property);
+            continue;
+        }
+        value_slot(item, property);
+        if (property.get_property_spec_inp_fld() != 'C')
+            continue;
+        const std::string subject = description + " of " + item.get_complete_name_spec();
+        if (sensor && is_sensor_quantity(static_cast<flumo_component&>(item), property) && property.get_spec_status())
+            texts.check(subject, measured_quantity(static_cast<flumo_component&>(item), property),
+                        layout::control_values.texts, layout::value_text_width);
+        else
+            texts.check(subject, property.get_selected_item(), layout::physical_values.texts, layout::value_text_width);
+    }
+}
+
+} // namespace
+
+void flumo_model::check_records_writable()
+{
+    text_checks texts(case_file);
+    for (auto& [key, component] : phys_components) {
+        const bool new_cells = component.is_new();
+        if (new_cells || component.is_modified())
+            check_record_texts(texts, component, keywords2_list(component.get_keywords()));
+        check_values(texts, component, flumo_property_types::his, new_cells, false);
+    }
+    for (auto& [key, node] : nodes) {
+        if (node.is_new() || node.is_modified())
+            check_record_texts(texts, node, keywords2_list(node.get_keywords()));
+        check_values(texts, node, flumo_property_types::nis, node.is_new(), false);
+    }
+    for (auto& [key, component] : ctrl_components) {
+        const bool new_cell = component.is_new();
+        if (new_cell || component.is_modified())
+            check_record_texts(texts, component, keywords2_list(component.get_keywords()));
+        if (new_cell)
+            for (int channel = 1; channel <= component.get_num_output_channels(); ++channel)
+                texts.check("Output channel type of " + component.get_complete_name_spec(),
+                            component.get_output_channel_type(channel), layout::output_types_element,
+                            layout::channel_type_width);
+        check_values(texts, component, flumo_property_types::cis, new_cell, true);
+    }
+    for (auto& [key, line] : sig_lines) {
+        if (!line.is_new() && !line.is_modified())
+            continue;
+        check_record_texts(texts, line, keywords2_list(line.get_keywords()));
+        texts.check("Signal type of " + line.get_complete_name_spec(), line.get_signal_line_type(),
+                    layout::signal_type_element, layout::signal_type_width);
+    }
+
+    std::unordered_set<std::string> line_names;
+    for (const auto& [key, line] : sig_lines)
+        line_names.insert(line.get_complete_name_spec());
+    for (const auto& [key, line] : diagram_lines) {
+        if (!node_names.count(line.name) && !line_names.count(line.name))
+            throw std::runtime_error(std::string(msg::line_without_owner_start) + line.key +
+                                     std::string(msg::line_without_owner_end));
+        if (line.x_values.size() > layout::line_points || line.y_values.size() > layout::line_points)
+            throw std::runtime_error(std::string(msg::too_many_points));
+        texts.check("Key of line " + line.key, line.key, layout::line_key_element, layout::own_width);
+        texts.check("From key of line " + line.key, line.from_key, layout::from_key_element, layout::own_width);
+        texts.check("To key of line " + line.key, line.to_key, layout::to_key_element, layout::own_width);
+    }
+    for (const auto& [key, box] : text_boxes) {
+        texts.check("Text of a text box", box.text.text, layout::text_element, layout::own_width);
+        texts.check("Font of a text box", box.text.font, layout::font_element, layout::own_width);
+    }
+}

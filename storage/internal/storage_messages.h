@@ -17,4 +17,45 @@ inline constexpr std::string_view text_too_wide = "{} \"{}\" is longer than the 
 inline constexpr std::string_view too_many_units =
     "The user unit system has {} dimensions, more than the {} the case file holds";
 
+// Reading the records of a case.
+inline constexpr std::string_view too_many_species = "Number of different species is greater than the maximum which is ";
+inline constexpr std::string_view component_not_in_case = "Component doesn't exist in case: ";
+inline constexpr std::string_view component_text = "Component ";
+inline constexpr std::string_view not_physical_component = " is not a physical component in this flumo model";
+// "Cell <n> of <group> holds no key"
+inline constexpr std::string_view cell_without_key = "Cell {} of {} holds no key";
+// "Cell <n> of <group> repeats the key <key>"
+inline constexpr std::string_view repeated_key = "Cell {} of {} repeats the key {}";
+// "<component>: its <operational|common> value cell <key> is not in <group>"
+inline constexpr std::string_view value_cell_missing = "{}: its {} value cell {} is not in {}";
+// "<component>: connection point <j> names the node <key>, which the case does not hold"
+inline constexpr std::string_view node_not_in_case = "{}: connection point {} names the node {}, which the case does not hold";
+// "<component>: the case connects point <j>, but the component has <n> connection points"
+inline constexpr std::string_view point_beyond_component =
+    "{}: the case connects point {}, but the component has {} connection points";
+// "<property> of <item> has slot <n>: a value cell holds <36> values"
+inline constexpr std::string_view slot_outside_cell = "{} of {} has slot {}: a value cell holds {} values";
+// "Cell <n> of <group> has <count> points: a line holds 0 to <10>"
+inline constexpr std::string_view point_count_outside = "Cell {} of {} has {} points: a line holds 0 to {}";
+
+// Table chains. A column is named by its description and key.
+inline constexpr std::string_view chain_cell_size = "{}: {} holds {} values per cell; a chain cell holds {}";
+inline constexpr std::string_view chain_cell_missing = "Column {} needs the table cell {}, which the case does not hold";
+inline constexpr std::string_view chain_circular = "The cells of column {} run in a circle at {}";
+inline constexpr std::string_view chain_length_negative = "Column {} has the length {}";
+inline constexpr std::string_view chain_too_short = "The cells of column {} hold {} values; its length is {}";
+inline constexpr std::string_view table_without_x_column = "Column {} of a two-column table has no x column";
+// Said of a key that no table cell carries.
+inline constexpr std::string_view not_a_table_key = " ot a key in flumo model";
+
+// Writing the records of a case.
+inline constexpr std::string_view component_without_cell = "{} has no cell in the case file";
+inline constexpr std::string_view line_without_cell = "Signal line {} has no cell in the case file";
+inline constexpr std::string_view line_without_owner_start = "Line ";
+inline constexpr std::string_view line_without_owner_end = " does not belong to a H-node or signal line";
+inline constexpr std::string_view too_many_points = "Line has to many x or y values";
+// "<table> of <item>: column <x> holds <n> values, column <y> <m>; ..."
+inline constexpr std::string_view unequal_columns =
+    "{} of {}: column {} holds {} values, column {} {}; the two columns of a table hold one value per row each";
+
 } // namespace flumo_storage_messages

@@ -1,0 +1,252 @@
+// Whole-element reads, one-cell writes, runs of cells written together, value cells in blocks, and keys.
+#include "storage/internal/cell_io.h"
+
+#include "storage/internal/storage_messages.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace layout = flumo_storage_layout;
+namespace msg = flumo_storage_messages;
+
+namespace flumo_storage {
+
+int cell_count(const zunto_file& file, const char* group)
+{
+    return std::max(file.get_maxdim_index(group), 0);
+}
+
+std::vector<std::string> read_texts(const zunto_file& file, const char* group, const char* element, int first,
+                                    int last, int width, int per_cell)
+{
+    if (last < first)
+        return {};
+    std::vector<std::string> values(static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(per_cell));
+    file.get_string_element(group, element, {first, last, 1}, width, values);
+    return values;
+}
+
+std::vector<int> read_ints(const zunto_file& file, const char* group, const char* element, int first, int last,
+                           int per_cell)
+{
+    if (last < first)
+        return {};
+    std::vector<int> values(static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(per_cell), 0);
+    file.get_int_element(group, element, {first, last, 1}, values);
+    return values;
+}
+
+std::vector<float> read_floats(const zunto_file& file, const char* group, const char* element, int first, int last,
+                               int per_cell)
+{
+    if (last < first)
+        return {};
+    std::vector<float> values(static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(per_cell), 0.0f);
+    file.get_float_element(group, element, {first, last, 1}, values);
+    return values;
+}
+
+void write_texts(zunto_file& file, const char* group, const char* element, int cell, int width,
+                 std::vector<std::string> values)
+{
+    file.write_string_elements(group, element, {cell, cell, 1}, width, values);
+}
+
+void write_ints(zunto_file& file, const char* group, const char* element, int cell, std::vector<int> values)
+{
+    file.write_int_elements(group, element, {cell, cell, 1}, values);
+}
+
+void write_floats(zunto_file& file, const char* group, const char* element, int cell, std::vector<float> values)
+{
+    file.write_float_elements(group, element, {cell, cell, 1}, values);
+}
+
+bool is_exactly_free(std::string_view key)
+{
+    return key == layout::free_cell;
+}
+
+bool holds_free(std::string_view key)
+{
+    return key.size() >= 4 && key.find(layout::free_cell) != std::string_view::npos;
+}
+
+int key_number(std::string_view key, const char* group, int cell)
+{
+    if (key.empty())
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::cell_without_key), cell, group));
+    // Keys are read eight characters wide, so at most seven digits follow the letter; nine cannot overflow.
+    int number = 0;
+    for (std::size_t i = 1; i < key.size() && i <= 9 && key[i] >= '0' && key[i] <= '9'; ++i)
+        number = number * 10 + (key[i] - '0');
+    return number;
+}
+
+std::vector<float> position_of(const flumo_item& item)
+{
+    // Items refuse positions of fewer than two values; a longer list keeps its first two.
+    const std::vector<float> position = item.get_position();
+    return {position.at(0), position.at(1)};
+}
+
+// ---- runs of record cells ----
+
+run_writer::run_writer(zunto_file& file, const char* group, int max_run)
+    : file(file), group(group), max_run(std::max(max_run, 1))
+{
+}
+
+void run_writer::begin_cell(int cell, unsigned cell_shape)
+{
+    if (cells > 0) {
+        if (next != columns.size())
+            throw std::logic_error(fmt::format("run_writer: cell {} of {} wrote {} of {} elements", first + cells - 1,
+                                               group, next, columns.size()));
+        if (cell != first + cells || cell_shape != shape || cells >= max_run)
+            flush();
+    }
+    if (cells == 0) {
+        first = cell;
+        shape = cell_shape;
+    }
+    ++cells;
+    next = 0;
+}
+
+run_writer::column& run_writer::column_for(const char* element, std::size_t values, int index_kind)
+{
+    if (cells == 1) {
+        // The run's first cell names the elements.
+        if (next == columns.size())
+            columns.push_back(column{element, 0, {}});
+        column& made = columns[next];
+        if (index_kind == 0)
+            made.values.emplace<0>();
+        else if (index_kind == 1)
+            made.values.emplace<1>();
+        else
+            made.values.emplace<2>();
+        ++next;
+        return made;
+    }
+    if (next >= columns.size() || std::string_view(columns[next].element) != element ||
+        static_cast<int>(columns[next].values.index()) != index_kind)
+        throw std::logic_error(fmt::format("run_writer: cell {} of {} writes {} out of order", first + cells - 1, group,
+                                           element));
+    (void)values;
+    return columns[next++];
+}
+
+void run_writer::texts(const char* element, int width, std::vector<std::string> values)
+{
+    column& c = column_for(element, values.size(), 0);
+    c.width = width;
+    auto& all = std::get<0>(c.values);
+    all.insert(all.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+}
+
+void run_writer::ints(const char* element, std::vector<int> values)
+{
+    column& c = column_for(element, values.size(), 1);
+    auto& all = std::get<1>(c.values);
+    all.insert(all.end(), values.begin(), values.end());
+}
+
+void run_writer::floats(const char* element, std::vector<float> values)
+{
+    column& c = column_for(element, values.size(), 2);
+    auto& all = std::get<2>(c.values);
+    all.insert(all.end(), values.begin(), values.end());
+}
+
+void run_writer::flush()
+{
+    if (cells == 0)
+        return;
+    if (next != columns.size())
+        throw std::logic_error(fmt::format("run_writer: cell {} of {} wrote {} of {} elements", first + cells - 1,
+                                           group, next, columns.size()));
+    const zunto_uindex range{first, first + cells - 1, 1};
+    for (column& c : columns) {
+        if (auto* texts = std::get_if<0>(&c.values))
+            file.write_string_elements(group, c.element, range, c.width, *texts);
+        else if (auto* ints = std::get_if<1>(&c.values))
+            file.write_int_elements(group, c.element, range, *ints);
+        else
+            file.write_float_elements(group, c.element, range, std::get<2>(c.values));
+    }
+    columns.clear();
+    cells = 0;
+    first = 0;
+    next = 0;
+}
+
+// ---- value cells ----
+
+value_cell_store::value_cell_store(zunto_file& file, const char* group,
+                                   const layout::value_cell_elements& names, int block)
+    : file(file), group(group), names(names), block(std::max(block, 1)), cells(cell_count(file, group))
+{
+}
+
+const value_cell& value_cell_store::read(int cell)
+{
+    if (const auto found = pending.find(cell); found != pending.end())
+        return found->second;
+    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
+        return loaded[static_cast<std::size_t>(cell - loaded_first)];
+    if (cell > cells)
+        cells = cell_count(file, group); // cells made since the store was made
+    if (cell < 1 || cell > cells) {
+        scratch = value_cell{};
+        return scratch;
+    }
+    const int last = std::min(cell + block - 1, cells);
+    constexpr int slots = layout::value_slots;
+    const std::vector<float> numbers = read_floats(file, group, names.numbers, cell, last, slots);
+    const std::vector<std::string> status = read_texts(file, group, names.status, cell, last, layout::flag_width, slots);
+    const std::vector<std::string> texts =
+        read_texts(file, group, names.texts, cell, last, layout::value_text_width, slots);
+    std::vector<int> visible;
+    if (names.visible != nullptr)
+        visible = read_ints(file, group, names.visible, cell, last, slots);
+    loaded.assign(static_cast<std::size_t>(last - cell + 1), value_cell{});
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        value_cell& into = loaded[i];
+        const auto from = static_cast<std::ptrdiff_t>(i * slots);
+        std::copy(numbers.begin() + from, numbers.begin() + from + slots, into.numbers.begin());
+        std::copy(status.begin() + from, status.begin() + from + slots, into.status.begin());
+        std::copy(texts.begin() + from, texts.begin() + from + slots, into.texts.begin());
+        if (!visible.empty())
+            std::copy(visible.begin() + from, visible.begin() + from + slots, into.visible.begin());
+    }
+    loaded_first = cell;
+    return loaded.front();
+}
+
+void value_cell_store::write(int cell, value_cell contents)
+{
+    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
+        loaded[static_cast<std::size_t>(cell - loaded_first)] = contents;
+    pending[cell] = std::move(contents);
+}
+
+void value_cell_store::flush()
+{
+    run_writer run(file, group, block);
+    for (auto& [cell, contents] : pending) {
+        run.begin_cell(cell);
+        run.floats(names.numbers, std::move(contents.numbers));
+        run.texts(names.texts, layout::value_text_width, std::move(contents.texts));
+        run.texts(names.status, layout::flag_width, std::move(contents.status));
+        if (names.visible != nullptr)
+            run.ints(names.visible, std::move(contents.visible));
+    }
+    run.flush();
+    pending.clear();
+}
+
+} // namespace flumo_storage

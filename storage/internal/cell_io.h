@@ -1,0 +1,122 @@
+// Reading and writing the cells of the case file's record groups: whole elements over a range of cells,
+// runs of consecutive cells written with one call per element, value cells read and written in blocks,
+// and the key texts that mark items and free cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "container/zunto_file.h"
+#include "items/flumo_item.h"
+#include "storage/internal/storage_layout.h"
+
+namespace flumo_storage {
+
+// The number of cells of a group (its highest written cell), 0 for a group without cells.
+int cell_count(const zunto_file& file, const char* group);
+
+// The values of cells first to last (1-based, inclusive), per_cell values per cell, cell after cell; an
+// empty range (last < first) reads nothing.
+std::vector<std::string> read_texts(const zunto_file& file, const char* group, const char* element, int first,
+                                    int last, int width, int per_cell = 1);
+std::vector<int> read_ints(const zunto_file& file, const char* group, const char* element, int first, int last,
+                           int per_cell = 1);
+std::vector<float> read_floats(const zunto_file& file, const char* group, const char* element, int first, int last,
+                               int per_cell = 1);
+
+// One cell's values.
+void write_texts(zunto_file& file, const char* group, const char* element, int cell, int width,
+                 std::vector<std::string> values);
+void write_ints(zunto_file& file, const char* group, const char* element, int cell, std::vector<int> values);
+void write_floats(zunto_file& file, const char* group, const char* element, int cell, std::vector<float> values);
+
+// Keys. An item cell is free when its key says so; nodes take only the exact text, the other item groups
+// any key of four or more characters that holds "Free" (cells of older files carry such keys).
+bool is_exactly_free(std::string_view key);
+bool holds_free(std::string_view key);
+// The number a key text spells after its letter: its leading decimal digits, 0 when there are none. A key
+// that is empty has no letter and is refused with std::runtime_error naming the group and the cell.
+int key_number(std::string_view key, const char* group, int cell);
+
+// The x and y of an item's position, as a record stores them.
+std::vector<float> position_of(const flumo_item& item);
+
+// Writes the records of cells in runs: cells that follow each other and write the same elements go to the
+// file with one call per element. Each cell names its elements in the same order with the same number of
+// values; a cell that does not follow the previous one, or writes other elements, starts a new run. flush
+// writes what is gathered; the destructor does not, so a failure part-way writes nothing more.
+class run_writer {
+public:
+    run_writer(zunto_file& file, const char* group, int max_run = 512);
+    run_writer(const run_writer&) = delete;
+    run_writer& operator=(const run_writer&) = delete;
+
+    // Starts the next cell; shape tells apart cells that write different sets of elements.
+    void begin_cell(int cell, unsigned shape = 0);
+    void texts(const char* element, int width, std::vector<std::string> values);
+    void text(const char* element, int width, std::string value) { texts(element, width, {std::move(value)}); }
+    void ints(const char* element, std::vector<int> values);
+    void floats(const char* element, std::vector<float> values);
+    void flush();
+
+private:
+    struct column {
+        const char* element;
+        int width;                                                      // texts only
+        std::variant<std::vector<std::string>, std::vector<int>, std::vector<float>> values; // all cells of the run
+    };
+    column& column_for(const char* element, std::size_t values, int index_kind);
+
+    zunto_file& file;
+    const char* group;
+    int max_run;              // cells of one run at most, to bound the memory a run holds
+    int first = 0;            // first cell of the run; 0 while none is gathered
+    int cells = 0;            // cells gathered
+    unsigned shape = 0;       // shape of the run's cells
+    std::size_t next = 0;     // column the current cell fills next
+    std::vector<column> columns;
+};
+
+// The value cell of one item: value_slots numbers, status letters, texts and (control components) the
+// integers that mark shown slots.
+struct value_cell {
+    std::vector<float> numbers = std::vector<float>(flumo_storage_layout::value_slots, 0.0f);
+    std::vector<std::string> status = std::vector<std::string>(flumo_storage_layout::value_slots);
+    std::vector<std::string> texts = std::vector<std::string>(flumo_storage_layout::value_slots);
+    std::vector<int> visible = std::vector<int>(flumo_storage_layout::value_slots, 0);
+};
+
+// The value cells of one group, read in blocks of consecutive cells and written in runs. A cell read after
+// it was written in the same save answers what was written.
+class value_cell_store {
+public:
+    value_cell_store(zunto_file& file, const char* group, const flumo_storage_layout::value_cell_elements& names,
+                     int block = 256);
+    value_cell_store(const value_cell_store&) = delete;
+    value_cell_store& operator=(const value_cell_store&) = delete;
+
+    // The cell's contents (1-based, within the group's cells); the reference lasts until the next call.
+    const value_cell& read(int cell);
+    // Replaces the cell's contents; written to the file at flush, in runs of consecutive cells.
+    void write(int cell, value_cell contents);
+    void flush();
+
+private:
+    zunto_file& file;
+    const char* group;
+    flumo_storage_layout::value_cell_elements names;
+    int block;                            // cells read at once
+    int cells;                            // cells of the group when the store was made
+    int loaded_first = 0;                 // first cell of the block read; 0 when none
+    std::vector<value_cell> loaded;       // the block read
+    std::map<int, value_cell> pending;    // cells written and not flushed yet, by cell
+    value_cell scratch;                   // answer for a cell past the group's end
+};
+
+} // namespace flumo_storage

@@ -1,0 +1,53 @@
+// The value-cell encoding shared by nodes, physical components and control components: which property
+// takes which slot, what the status letters mean, and how one property is read from and stored into its
+// slots.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "items/flumo_component.h"
+#include "items/flumo_item.h"
+#include "items/flumo_node.h"
+#include "items/flumo_sig_line.h"
+#include "items/flumo_property.h"
+#include "storage/internal/cell_io.h"
+
+namespace flumo_storage {
+
+// 'C', 'I' and 'R' properties hold one number; every other letter makes the property a table.
+bool is_value_letter(char letter);
+
+// The property's slot, or the slot of one of its table's columns, refused with std::runtime_error naming
+// the item and the property when a value cell has no room for it.
+int value_slot(const flumo_item& item, const flumo_property& property);
+int column_slot(const flumo_item& item, const flumo_property& property, const std::string& column);
+
+// Reads a value property from its slot: given exactly when the status is "H", and then the slot's number
+// through the property's own setter (which refuses what the property cannot hold); otherwise the value
+// stays and only the given flag is cleared.
+void read_value(flumo_property& property, const value_cell& cell, int slot);
+
+// Whether a save stores the property into its item's value cell: every input property of the item's kind
+// when the item's cell was made in this save (so the cell holds nothing of an item it held before), else
+// a changed input property of that kind or a property whose table changed.
+bool is_stored(const flumo_property& property, flumo_property_types kind, bool new_cell);
+
+// Stores a value property: status "-" first, then the number and "H" when the value is given; a choice
+// also stores its chosen text, when given or, with choice_text_always, in any case.
+void store_value(const flumo_property& property, value_cell& cell, int slot, bool choice_text_always);
+
+// The status, text and shown mark of one stored table column.
+void store_column(value_cell& cell, int slot, const std::string& key);
+
+// Sensors: a control component of the sensor class, the first signal line at its input channel 1 with the
+// component that line starts at (nulls when none), and whether a property is its "Quantity" choice.
+bool is_sensor(const flumo_component& component);
+std::pair<flumo_sig_line*, flumo_component*> measuring_line(const flumo_component& sensor);
+bool is_sensor_quantity(const flumo_component& component, const flumo_property& property);
+// The text a sensor's "Quantity" choice stores: the short name of the quantity it measures at the
+// component its line starts at or at its node, or the chosen text when it measures nothing. A measured
+// item without that quantity is refused by its property lookup.
+std::string measured_quantity(flumo_component& sensor, const flumo_property& quantity);
+
+} // namespace flumo_storage
