@@ -1,16 +1,186 @@
-// The route graph's edges: built once from a list, refusing an edge id given twice.
+// The route graph on the Boost Graph Library: vertices and edges by name, and the shortest route between
+// two edges by Dijkstra's search from both ends of the start edge.
 #include "model/flumo_graph.h"
 
-#include <stdexcept>
+#include "model/internal/model_messages.h"
 
-FlumoGraph::FlumoGraph(const std::vector<EdgeInput>& edges)
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
+
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace msg = flumo_model_messages;
+
+namespace {
+
+// The length of a route and the number of its edges, compared in this order.
+struct route_length {
+    double length = 0.0;
+    std::size_t edges = 0;
+    bool operator==(const route_length&) const = default;
+};
+
+struct shorter {
+    bool operator()(const route_length& a, const route_length& b) const
+    {
+        return a.length < b.length || (a.length == b.length && a.edges < b.edges);
+    }
+};
+
+struct extend {
+    route_length operator()(const route_length& route, double weight) const
+    {
+        return {route.length + weight, route.edges + 1};
+    }
+};
+
+constexpr route_length unreached{std::numeric_limits<double>::max(), std::numeric_limits<std::size_t>::max()};
+
+// The Boost graph's own edge data: the weight, and the position in the edge list, which is also the
+// edge's rank between equals.
+struct edge_slot {
+    double weight = 0.0;
+    std::size_t index = 0;
+};
+
+using boost_graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property, edge_slot>;
+using vertex_id = boost_graph::vertex_descriptor;
+
+} // namespace
+
+struct FlumoGraph::data {
+    struct edge_record {
+        std::string id;
+        vertex_id first;
+        vertex_id second;
+        double weight;
+    };
+
+    std::vector<std::string> vertex_names;                   // by vertex number
+    std::unordered_map<std::string, vertex_id> vertex_index; // vertex name -> number
+    std::vector<edge_record> edges;                          // in the order given
+    std::unordered_map<std::string, std::size_t> edge_index; // edge id -> position in edges
+    boost_graph graph;
+
+    vertex_id vertex(const std::string& name)
+    {
+        const auto [found, made] = vertex_index.try_emplace(name, vertex_names.size());
+        if (made) {
+            vertex_names.push_back(name);
+            boost::add_vertex(graph);
+        }
+        return found->second;
+    }
+
+    const edge_record* find(const std::string& id) const
+    {
+        const auto found = edge_index.find(id);
+        return found == edge_index.end() ? nullptr : &edges[found->second];
+    }
+
+    std::vector<std::string> route(const edge_record& start, const edge_record& end) const;
+};
+
+FlumoGraph::FlumoGraph(const std::vector<EdgeInput>& input)
 {
-    for (const EdgeInput& edge : edges)
-        if (!edge_map.emplace(edge.edge_id, edge).second)
-            throw std::runtime_error("Edge '" + edge.edge_id + "' already exists!");
+    auto built = std::make_shared<data>();
+    built->edges.reserve(input.size());
+    built->edge_index.reserve(input.size());
+    for (const EdgeInput& edge : input) {
+        if (!built->edge_index.try_emplace(edge.edge_id, built->edges.size()).second)
+            throw std::runtime_error(msg::edge_exists_prefix + edge.edge_id + msg::edge_exists_suffix);
+        const vertex_id first = built->vertex(edge.node1);
+        const vertex_id second = built->vertex(edge.node2);
+        boost::add_edge(first, second, edge_slot{edge.weight, built->edges.size()}, built->graph);
+        built->edges.push_back({edge.edge_id, first, second, edge.weight});
+    }
+    graph = std::move(built);
 }
 
-bool FlumoGraph::is_empty() const
+bool FlumoGraph::is_empty() const { return graph->edges.empty(); }
+std::size_t FlumoGraph::edge_count() const { return graph->edges.size(); }
+std::size_t FlumoGraph::vertex_count() const { return graph->vertex_names.size(); }
+
+std::vector<std::string> FlumoGraph::find_shortest_path(const std::string& start_edge, const std::string& end_edge) const
 {
-    return edge_map.empty();
+    const data::edge_record* start = graph->find(start_edge);
+    if (start == nullptr)
+        throw std::runtime_error(msg::start_edge_missing);
+    const data::edge_record* end = graph->find(end_edge);
+    if (end == nullptr)
+        throw std::runtime_error(msg::end_edge_missing);
+    if (start == end)
+        return {start->id};
+    if (start->first == end->first || start->first == end->second || start->second == end->first ||
+        start->second == end->second)
+        return {start->id, end->id};
+    return graph->route(*start, *end);
+}
+
+std::vector<std::string> FlumoGraph::data::route(const edge_record& start, const edge_record& end) const
+{
+    const std::size_t n = vertex_names.size();
+    std::vector<route_length> distance(n, unreached);
+    std::vector<vertex_id> predecessor(n);
+    const vertex_id sources[] = {start.first, start.second};
+    const auto index = boost::get(boost::vertex_index, graph);
+    try {
+        boost::dijkstra_shortest_paths(graph, std::begin(sources), std::end(sources),
+                                       boost::make_iterator_property_map(predecessor.begin(), index),
+                                       boost::make_iterator_property_map(distance.begin(), index),
+                                       boost::get(&edge_slot::weight, graph), index, shorter(), extend(), unreached,
+                                       route_length{}, boost::default_dijkstra_visitor());
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(std::string(msg::dijkstra_failed) + failure.what());
+    }
+
+    // The nearer end of the end edge; none reached: no route.
+    vertex_id target = end.first;
+    if (shorter()(distance[end.second], distance[end.first]))
+        target = end.second;
+    if (distance[target] == unreached)
+        throw std::runtime_error(std::string(msg::dijkstra_failed) + msg::no_path_between + vertex_names[start.first] +
+                                 msg::no_path_and + vertex_names[end.first] + msg::no_path_end);
+
+    // Traced back: at every vertex, of the edges that the shortest route can have come along (one edge
+    // fewer, exactly the length), the one given first. The edge count falls at every step, so the trace
+    // ends, at one of the start edge's vertices.
+    std::vector<std::size_t> steps; // edge positions, from the end backwards
+    for (vertex_id v = target; distance[v].edges > 0;) {
+        std::size_t chosen = edges.size();
+        vertex_id from = v;
+        for (const auto& e : boost::make_iterator_range(boost::out_edges(v, graph))) {
+            const vertex_id u = boost::target(e, graph);
+            const std::size_t position = graph[e].index;
+            if (distance[u] == unreached || distance[u].edges + 1 != distance[v].edges || position >= chosen)
+                continue;
+            if (extend()(distance[u], graph[e].weight) == distance[v]) {
+                chosen = position;
+                from = u;
+            }
+        }
+        if (chosen == edges.size()) // cannot happen: the search reached v along such an edge
+            throw std::logic_error("route graph: no edge leads back from " + vertex_names[v]);
+        steps.push_back(chosen);
+        v = from;
+    }
+
+    // A step between the two vertices of the start or end edge is that edge itself.
+    const auto joins = [](const edge_record& edge, const edge_record& step) {
+        return (edge.first == step.first && edge.second == step.second) ||
+               (edge.first == step.second && edge.second == step.first);
+    };
+    std::vector<std::string> ids;
+    ids.reserve(steps.size() + 2);
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        const edge_record& edge = edges[*step];
+        ids.push_back(joins(start, edge) ? start.id : joins(end, edge) ? end.id : edge.id);
+    }
+    if (ids.empty() || ids.front() != start.id)
+        ids.insert(ids.begin(), start.id);
+    if (ids.back() != end.id)
+        ids.push_back(end.id);
+    return ids;
 }

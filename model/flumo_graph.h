@@ -2,20 +2,30 @@
 // component to another.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // One edge handed to the graph: a component, or one leg of a component with more than two points.
 struct EdgeInput {
-    std::string edge_id; // unique in the graph: a component's complete name, or it with "1", "2" or "3"
+    std::string edge_id; // unique in the graph: a component's complete name, or it with a leg suffix
     std::string node1;   // name of the first vertex
     std::string node2;   // name of the second vertex
-    double weight = 0.0; // length of the edge; never negative
+    double weight = 0.0; // length of the edge; a negative weight fails every search that meets it
 };
 
-// An undirected weighted graph built once from a list of edges; the model keeps one as its cached route
-// graph and replaces it by copy assignment when the network changed.
+// An undirected weighted graph built once from a list of edges and not changed afterwards; every edge is
+// kept, parallel edges and edges from a vertex to itself too. The model keeps one as its cached route
+// graph and replaces it by copy assignment when the network changed; copies share the built graph, which
+// no one changes.
+//
+// Routes. find_shortest_path searches from both vertices of the start edge at once and ends at the nearer
+// vertex of the end edge, so the route between the two edges is the shortest of the four ways between
+// their ends. Between routes of equal length (the same sum of weights in double precision) the one
+// through fewer edges wins; between routes equal in both, the route is traced back from its end taking,
+// at every vertex, the edge given to the graph first. Of the two vertices of the end edge, the first ends
+// the route unless the second is strictly nearer. The result therefore depends only on the edge list and
+// its order.
 class FlumoGraph {
 public:
     // Adds the edges in list order, each vertex made on first use; an edge id given twice is refused with
@@ -23,11 +33,18 @@ public:
     explicit FlumoGraph(const std::vector<EdgeInput>& edges = {});
 
     // The ids of the edges along the shortest route from the start edge to the end edge, both included,
-    // in route order.
+    // in route order: [S] when both are one edge, [S, E] when they share a vertex. Failures, each a
+    // std::runtime_error: "Start edge does not exist!", "End edge does not exist!", and, when no route
+    // joins them, "Dijkstra failed: No path found between '<first vertex of S>' and '<first vertex of
+    // E>'" (a negative weight on the way: "Dijkstra failed: " and the search's own text).
     std::vector<std::string> find_shortest_path(const std::string& start_edge, const std::string& end_edge) const;
     // The graph has no edges.
     bool is_empty() const;
+    // The number of edges and of vertices.
+    std::size_t edge_count() const;
+    std::size_t vertex_count() const;
 
 private:
-    std::unordered_map<std::string, EdgeInput> edge_map; // edges by id
+    struct data;
+    std::shared_ptr<const data> graph; // never null; shared by copies, changed by no one
 };

@@ -358,6 +358,10 @@ private:
     void connect_sensor(flumo_node& node, flumo_component& sensor);
     void calc_hsc(flumo_component& component);
     std::vector<flumo_route_item> get_flow_direction_along_route(std::vector<flumo_component*> route);
+    // The route graph of the physical components, in the map's order, and the weight each gave it.
+    FlumoGraph build_route_graph(std::vector<std::pair<const flumo_component*, double>>& weights);
+    // True when the cached route graph no longer fits the components' lengths.
+    bool route_weights_changed() const;
 
     // ---------------------------------------------------------------------------------------------------
     // Opening and saving: the fixed order and the stamps (storage/case_file.cpp)
@@ -525,6 +529,9 @@ private:
 
     // Routes and the background simulation.
     FlumoGraph route_graph;  // cached route graph, rebuilt when the network changed
+    // The edge weight each physical component gave the cached route graph, in the map's order: a length
+    // changed since makes the next route build the graph again. The pointers are compared, never followed.
+    std::vector<std::pair<const flumo_component*, double>> route_weights;
     // Set by every change of the items, links or names the route graph is built from; the graph is built
     // again before the next route when it is set.
     bool route_graph_stale = true;

@@ -80,4 +80,23 @@ inline constexpr std::string_view bulk_modulus = "Bulk modulus";
 inline constexpr const char* profile_property = "Profile";
 inline constexpr const char* pump_curve_property = "QHE_table";
 
+// PTF template files: fields are separated by a TAB; a table block opens with a line ending in the table
+// keyword (the name ends at the first colon) and closes with a row beginning with the end keyword.
+inline constexpr char template_separator = '\t';
+inline constexpr std::string_view template_table_keyword = "TABLE";
+inline constexpr char template_name_end = ':';
+inline constexpr std::string_view template_table_end = "END_TABLE";
+
+// Routes. A component of two connection points is one edge weighing its length; the others join their
+// points through a hub vertex of their own, along legs that weigh next to nothing. The ids of the extra
+// legs and the names of the hubs hold a unit separator, which no complete name holds, so that neither can
+// be mistaken for a component's or a node's name.
+inline constexpr std::string_view route_length_property = "Length";
+inline constexpr float route_leg_weight = 1.0e-4f;
+inline constexpr std::string_view route_leg_separator = "\x1F";
+inline constexpr std::string_view route_hub_suffix = "\x1Fhub";
+inline constexpr std::string_view tee_type = "TEE";
+inline constexpr std::string_view cross_type = "CROSS";
+inline constexpr std::string_view supplier_type = "SUPPLIER";
+
 } // namespace flumo_model_layout

@@ -34,4 +34,29 @@ inline constexpr const char* component_not_64bit = "The Component.dll is not a 6
 inline constexpr const char* component_not_loadable = "Could not load Component.dll or it's dependencies.";
 inline constexpr const char* component_entry_missing = "could not locate the function.";
 
+// PTF template files. The first follows the path, the second precedes it, the last precedes a line number.
+inline constexpr const char* template_file_missing = " does not exit";
+inline constexpr const char* template_file_unreadable = "Cannot read PTF file: ";
+inline constexpr const char* template_parsing = "Parsing error in PTF file";
+inline constexpr const char* template_table_keyword = "Parsing error in PTF file,  TABLE keyword not found";
+inline constexpr const char* template_table_data = "Parsing error in PTF table data";
+inline constexpr const char* template_column_count =
+    "Parsing error in PTF file, table data has different number of columns at line ";
+
+// The route graph. An edge id stands between the two parts of the first text, the vertex names between
+// the parts of the last.
+inline constexpr const char* edge_exists_prefix = "Edge '";
+inline constexpr const char* edge_exists_suffix = "' already exists!";
+inline constexpr const char* start_edge_missing = "Start edge does not exist!";
+inline constexpr const char* end_edge_missing = "End edge does not exist!";
+inline constexpr const char* dijkstra_failed = "Dijkstra failed: ";
+inline constexpr const char* no_path_between = "No path found between '";
+inline constexpr const char* no_path_and = "' and '";
+inline constexpr const char* no_path_end = "'";
+
+// Routes through the network; the keyword follows the last two.
+inline constexpr const char* unknown_point_count = "Unknown number of connect points";
+inline constexpr const char* no_keyword_components = "No components with keyword ";
+inline constexpr const char* no_keyword_route = "No route possible with keyword ";
+
 } // namespace flumo_model_messages
