@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "items/flumo_item.h"
@@ -106,6 +107,10 @@ public:
     int get_connect_point(const flumo_item& item) const;
     flumo_node& get_connected_node(int point) const;
     std::vector<flumo_node*> get_connected_nodes() const;
+    // Every registered link with its point, whatever the point, in point order: what the model releases
+    // before it removes this component or the item at the other end.
+    std::vector<std::pair<int, flumo_node*>> get_node_links() const;
+    std::vector<std::pair<int, flumo_sig_line*>> get_sig_line_links(bool input_side) const;
     std::vector<flumo_sig_line*> get_connected_sigline(int point, bool input_side) const;
     bool is_node_connected(int point) const;
     bool is_sigline_connected(int point, bool input_side) const;

@@ -2,6 +2,7 @@
 // decide whether a component is properly connected.
 #include "items/flumo_component.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "items/flumo_node.h"
@@ -104,6 +105,20 @@ std::vector<flumo_node*> flumo_component::get_connected_nodes() const
     for (const auto& entry : nodes)
         result.push_back(entry.second);
     return result;
+}
+
+std::vector<std::pair<int, flumo_node*>> flumo_component::get_node_links() const
+{
+    std::vector<std::pair<int, flumo_node*>> links(nodes.begin(), nodes.end());
+    std::sort(links.begin(), links.end(),
+              [](const auto& left, const auto& right) { return left.first < right.first; });
+    return links;
+}
+
+std::vector<std::pair<int, flumo_sig_line*>> flumo_component::get_sig_line_links(bool input_side) const
+{
+    const auto& side = input_side ? input_sig_lines : output_sig_lines;
+    return {side.begin(), side.end()};
 }
 
 std::vector<flumo_sig_line*> flumo_component::get_connected_sigline(int point, bool input_side) const

@@ -339,6 +339,8 @@ int flumo_item::get_number_of_outputs() const
 void flumo_item::add_lines_info(std::string line_key) { line_info.push_back(std::move(line_key)); }
 std::vector<std::string> flumo_item::get_all_line_info() const { return line_info; }
 
+void flumo_item::remove_lines_info(const std::string& line_key) { std::erase(line_info, line_key); }
+
 flumo_property& flumo_item::operator[](const std::string& description) { return properties[description]; }
 flumo_property& flumo_item::operator[](std::string&& description) { return properties[std::move(description)]; }
 

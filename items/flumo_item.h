@@ -125,6 +125,8 @@ public:
     // Pointers into this item, valid while the item lives and no property is removed.
     std::vector<flumo_property*> get_all_properties();
     std::string get_convert2component() const;
+    // Drops every entry of the diagram-line key from line_info, for when the model deletes that line.
+    void remove_lines_info(const std::string& line_key);
     flumo_module get_parent_module() const;
     flumo_module get_parent_module_from_corequants(int position) const;
     // Descriptions of the visible input properties (for this view mask) that still lack a value.

@@ -81,6 +81,29 @@ TEST(ComponentNodes, NodeAtTwoPointsIsReleasedFromBoth)
     EXPECT_EQ(pipe.get_height_nodes(), (std::vector<float>{-999.0f, -999.0f}));
 }
 
+TEST(ComponentLinks, EveryLinkIsListedWithItsPointWhateverThePoint)
+{
+    flumo_component pipe = make_component("PIPE", 1, "P1");
+    flumo_component sensor = make_component("SENSOR", 2, "S1");
+    flumo_node n1 = make_node("HNODE", 1, "N1");
+    flumo_node n2 = make_node("HNODE", 2, "N2");
+    flumo_sig_line control = make_line(1, "analog");
+    flumo_sig_line measured = make_line(2, "sensor");
+    // Points outside 1 to the count are listed too: the model must be able to release them.
+    pipe.connect(n2, 2);
+    pipe.connect(n1, 0);
+    pipe.connect(n1, 1);
+    pipe.connect(control, 3, true);
+    pipe.connect(measured, 1, false);
+    using node_link = std::pair<int, flumo_node*>;
+    using line_link = std::pair<int, flumo_sig_line*>;
+    EXPECT_EQ(pipe.get_node_links(), (std::vector<node_link>{{0, &n1}, {1, &n1}, {2, &n2}}));
+    EXPECT_EQ(pipe.get_sig_line_links(true), (std::vector<line_link>{{3, &control}}));
+    EXPECT_EQ(pipe.get_sig_line_links(false), (std::vector<line_link>{{1, &measured}}));
+    EXPECT_TRUE(sensor.get_node_links().empty());
+    EXPECT_TRUE(sensor.get_sig_line_links(true).empty());
+}
+
 TEST(ComponentNodes, WrongKindsAreRefused)
 {
     flumo_component pid = make_component("PIDCTRL", 3, "C1");

@@ -141,6 +141,7 @@ TEST(ItemModified, WhichChangesMarkTheItem)
         {"set_new", [](flumo_item& i) { i.set_new(true); }, false},
         {"set_default_mask", [](flumo_item& i) { i.set_default_mask("H"); }, false},
         {"add_lines_info", [](flumo_item& i) { i.add_lines_info("L0000001"); }, false},
+        {"remove_lines_info", [](flumo_item& i) { i.remove_lines_info("L0000001"); }, false},
         {"set_position", [](flumo_item& i) { i.set_position({1.0f, 2.0f, 3.0f}); }, true},
         {"set_sequence_number", [](flumo_item& i) { i.set_sequence_number(4); }, true},
         {"set_disused", [](flumo_item& i) { i.set_disused(false); }, true},
@@ -167,6 +168,16 @@ TEST(ItemModified, WhichChangesMarkTheItem)
         item.reset_modified();
         EXPECT_FALSE(item.is_modified());
     }
+}
+
+TEST(ItemLineInfo, RemovingAKeyDropsEveryEntryOfItAndKeepsTheOrder)
+{
+    flumo_item item = make_item();
+    for (const char* key : {"L0000001", "L0000002", "L0000001", "L0000003"})
+        item.add_lines_info(key);
+    item.remove_lines_info("L0000001");
+    item.remove_lines_info("L0000009");
+    EXPECT_EQ(item.get_all_line_info(), (std::vector<std::string>{"L0000002", "L0000003"}));
 }
 
 TEST(ItemPosition, StoredAsGivenButNeedsXAndY)
