@@ -344,6 +344,23 @@ private:
     // Adds a signal line of the signal type at the position, linked to nothing; the connecting operations
     // link it at once (and delete it again when a link is refused).
     flumo_sig_line& add_sigline(std::string type, std::vector<float> position);
+    // The steps of adding (model/flumo_model_add.cpp). An item is built whole and checked before it goes
+    // into the model, so a refused addition changes nothing but the key numbers it drew.
+    std::string default_item_name(const std::string& name_prefix, const std::string& key);
+    flumo_component build_component(const std::string& type_name, std::vector<float> position, std::string& key);
+    flumo_component& insert_component(const std::string& key, flumo_component component);
+    flumo_node build_node(const std::string& type_name, std::vector<float> position, std::string& key);
+    flumo_node& insert_node(const std::string& key, flumo_node node);
+    // The name of a copy: the source's name, else it with "_0", "_1", ... when taken for the copy's key.
+    std::string copy_name(const flumo_item& source, const flumo_item& copy, const std::string& key);
+    // The steps of deleting (model/flumo_model_delete.cpp, model/flumo_model_diagram.cpp).
+    void check_drawn_lines(const flumo_item& owner) const;
+    void delete_drawn_lines(flumo_item& owner);
+    // Releases the node from the component at every point it holds it, and the component from the node.
+    void release_node(flumo_component& component, flumo_node& node);
+    // The node or signal line of that complete name, which owns the drawn lines of that name; or null.
+    flumo_item* find_line_owner(const std::string& complete_name);
+    void remove_diagram_line(const std::string& key);
     // The model's own item that the argument is, or null. An item is found by its key and only when it is
     // that very object: another model's item with the same key, a copy or an item a script made is not.
     flumo_component* own_component(const flumo_component& component);

@@ -60,6 +60,21 @@ inline constexpr std::string_view control = "Control";
 // The view mask keeps one bit per option in a 32-bit integer.
 inline constexpr int view_mask_bits = 32;
 
+// Adding items. A type whose default mask holds this letter is obsolete and cannot be added.
+inline constexpr char obsolete_mask_letter = 'X';
+// Input field of a choice property.
+inline constexpr char choice_field = 'C';
+// The components that bring a species each; a case holds at most the definitions' number of species.
+inline constexpr std::string_view species_tank = "Multi species supplier tank";
+// Name prefix of signal lines; a new line is named with its first letter and its key number.
+inline constexpr std::string_view signal_line_prefix = "Signal";
+// A copy whose name is taken is named base + "_" + a number; the base is cut so that the first few
+// numbers still fit the 128 characters of a name.
+inline constexpr std::size_t copy_name_base_length = 125;
+
+// The case file keeps at most this many points of a drawn line.
+inline constexpr std::size_t max_line_points = 10;
+
 // What a control component point without core quantity is joined with.
 inline constexpr std::string_view signal_line_type = "Signal line";
 

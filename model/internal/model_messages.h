@@ -59,4 +59,24 @@ inline constexpr const char* unknown_point_count = "Unknown number of connect po
 inline constexpr const char* no_keyword_components = "No components with keyword ";
 inline constexpr const char* no_keyword_route = "No route possible with keyword ";
 
+// Adding items. The type texts follow the type name; {} in name_taken is the requested name.
+inline constexpr std::string_view obsolete_type = " is obsolete component";
+inline constexpr std::string_view not_a_component = " is not a Flumo component";
+inline constexpr std::string_view not_a_node = " is not a Flumo node";
+inline constexpr std::string_view too_many_species = "Number of different species is greater than the maximum which is ";
+inline constexpr std::string_view name_taken = "Component with name {} already exists";
+inline constexpr std::string_view unknown_component_type = "Unknown component type";
+inline constexpr std::string_view no_source_node = "No node given to copy";
+
+// Deleting items and drawn records; the text follows the item's complete name or the line's key.
+inline constexpr std::string_view not_in_flumo_model = " does not exist in Flumo model";
+inline constexpr std::string_view no_text_box_with_key = "No text box with key: {} exists in model";
+
+// Adding drawn lines: {} the owner's name; the numbers of x and y values; the limit and the count.
+inline constexpr std::string_view line_owner_missing =
+    "Cannot add a line to {}: no node or signal line of this model has that name";
+inline constexpr std::string_view line_points_unequal =
+    "A drawn line needs as many y values as x values: {} x values and {} y values given";
+inline constexpr std::string_view line_too_many_points = "A drawn line has at most {} points: {} given";
+
 } // namespace flumo_model_messages

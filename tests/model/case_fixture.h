@@ -34,6 +34,17 @@ struct flumo_model_testing {
     static auto& deleted_ctrl_keys(flumo_model& m) { return m.deleted_ctrl_keys; }
     static auto& deleted_sig_line_keys(flumo_model& m) { return m.deleted_sig_line_keys; }
     static auto& key_counter(flumo_model& m) { return m.key_counter; }
+    static auto& num_phys_comps(flumo_model& m) { return m.num_phys_comps; }
+    static auto& num_ctrl_comps(flumo_model& m) { return m.num_ctrl_comps; }
+    static auto& num_nodes(flumo_model& m) { return m.num_nodes; }
+    static auto& num_sig_lines(flumo_model& m) { return m.num_sig_lines; }
+    static auto& number_of_species(flumo_model& m) { return m.number_of_species; }
+    static auto& route_graph_stale(flumo_model& m) { return m.route_graph_stale; }
+    static bool modified(const flumo_model& m) { return m.modified; }
+    static flumo_sig_line& add_sigline(flumo_model& m, std::string type, std::vector<float> position)
+    {
+        return m.add_sigline(std::move(type), std::move(position));
+    }
     static auto& current_units(flumo_model& m) { return m.current_units; }
     static auto& unit_group(flumo_model& m) { return m.unit_group; }
     static auto& modes_and_options(flumo_model& m) { return m.modes_and_options; }

@@ -1,0 +1,267 @@
+// Adding components, nodes and signal lines to the model: by type, by type with a name, and as copies of
+// another model's (or this model's) items.
+#include "model/flumo_model.h"
+
+#include "definitions/flumo_def.h"
+#include "model/internal/model_layout.h"
+#include "model/internal/model_messages.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace layout = flumo_model_layout;
+namespace msg = flumo_model_messages;
+
+// Every addition builds the whole item and runs every check on it before the item goes into the model,
+// so a refused addition leaves the model as it was; only the key numbers it drew stay spent.
+
+namespace {
+
+bool is_obsolete_mask(const std::string& mask) { return mask.find(layout::obsolete_mask_letter) != std::string::npos; }
+
+// The new item's input specifications count as given for the next save: they are written whole. A choice
+// starts at its first entry, unless its list is still empty (a sensor's quantities are known only once it
+// is connected): it stays unset until the list is filled.
+void mark_new_inputs(flumo_item& item, flumo_property_types input_kind)
+{
+    for (auto& [description, property] : item) {
+        if (property.get_property_type() != input_kind)
+            continue;
+        if (property.get_property_spec_inp_fld() == layout::choice_field && !property.get_list().empty())
+            property.set_scalar(1.0f);
+        property.set_modified(true);
+    }
+}
+
+} // namespace
+
+std::string flumo_model::default_item_name(const std::string& name_prefix, const std::string& key)
+{
+    const std::string letter = name_prefix.substr(0, 1);
+    long long number = key_counter;
+    std::string name = letter + std::to_string(number);
+    while (check_name(name_prefix + " " + name, key))
+        name = letter + std::to_string(++number);
+    return name;
+}
+
+flumo_component flumo_model::build_component(const std::string& type_name, std::vector<float> position,
+                                             std::string& key)
+{
+    const std::string sort_key = definitions->find_class_sort_key(type_name);
+    if (definitions->is_hydraulic_sort(sort_key)) {
+        // The prototype is kept by the definitions: its mask and prefix cost no reading of the file.
+        const flumo_component& prototype = definitions->get_component_prototype(sort_key);
+        if (is_obsolete_mask(prototype.get_default_mask()))
+            throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
+        key = get_unique_map_key(phys_components, layout::physical_letter, key_counter);
+        const int number = key_counter;
+        if (type_name == layout::species_tank && number_of_species >= max_species)
+            throw std::runtime_error(std::string(msg::too_many_species) + std::to_string(max_species));
+        flumo_component component = prototype;
+        component.set_comp_key(number);
+        component.set_name(default_item_name(component.get_name_prefix(), key));
+        component.set_new(true);
+        component.set_modified(true);
+        component.set_position(std::move(position));
+        for (auto& [description, property] : component)
+            property.set_unit_factor(unit_table, current_units);
+        mark_new_inputs(component, flumo_property_types::his);
+        return component;
+    }
+    if (definitions->is_control_class(sort_key)) {
+        if (definitions->is_obsolete(sort_key))
+            throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
+        key = get_unique_map_key(ctrl_components, layout::control_letter, key_counter);
+        const int number = key_counter;
+        const std::string prefix = definitions->get_ctrl_name_prefix(sort_key);
+        flumo_component component(number, definitions->get_ctrl_class_name(sort_key), sort_key, prefix,
+                                  default_item_name(prefix, key), flumo_type::control, type_name, type_name,
+                                  definitions.get());
+        component.set_new(true);
+        component.set_modified(true);
+        component.set_position(std::move(position));
+        component.set_max_input_channels(definitions->get_chanl_in_maxsign(sort_key));
+        component.set_input_channel_type(definitions->get_chanl_in_types(sort_key));
+        component.set_output_channel_type(definitions->get_chanl_out_types(sort_key));
+        for (auto& [description, property] : component)
+            property.set_unit_factor(unit_table, current_units);
+        mark_new_inputs(component, flumo_property_types::cis);
+        return component;
+    }
+    if (definitions->is_obsolete(sort_key))
+        throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
+    throw std::invalid_argument(type_name + std::string(msg::not_a_component));
+}
+
+flumo_component& flumo_model::insert_component(const std::string& key, flumo_component component)
+{
+    flumo_component* inserted = nullptr;
+    if (component.get_item_type() == flumo_type::physical) {
+        inserted = &phys_components.emplace(key, std::move(component)).first->second;
+        phys_comp_names.emplace(inserted->get_complete_name_spec(), inserted);
+        ++num_phys_comps;
+        if (inserted->get_type_name() == layout::species_tank)
+            ++number_of_species;
+        inserted->set_number_of_species(&number_of_species);
+    } else {
+        // The first control component switches the case to controlled transient runs.
+        if (get_property(std::string(layout::control)).get_scalar_float() == 0.0f) {
+            get_property(std::string(layout::engineering_mode)).set_scalar(0.0f);
+            get_property(std::string(layout::transient_mode)).set_scalar(1.0f);
+            get_property(std::string(layout::control)).set_scalar(1.0f);
+            get_property(std::string(layout::cavitation)).set_scalar(1.0f);
+        }
+        inserted = &ctrl_components.emplace(key, std::move(component)).first->second;
+        ++num_ctrl_comps;
+    }
+    // Governing-property links point into the item's own property map, wherever it now lives.
+    inserted->set_related_property_pointers();
+    route_graph_stale = true;
+    return *inserted;
+}
+
+flumo_component& flumo_model::add_component(std::string type_name, std::vector<float> position)
+{
+    std::string key;
+    flumo_component component = build_component(type_name, std::move(position), key);
+    return insert_component(key, std::move(component));
+}
+
+flumo_component& flumo_model::add_component(std::string type_name, std::vector<float> position, std::string name)
+{
+    std::string key;
+    flumo_component component = build_component(type_name, std::move(position), key);
+    if (component.get_name() != name) {
+        if (check_name(component.get_name_prefix() + " " + name, key))
+            throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_taken), name));
+        component.set_name(name);
+    }
+    return insert_component(key, std::move(component));
+}
+
+std::string flumo_model::copy_name(const flumo_item& source, const flumo_item& copy, const std::string& key)
+{
+    const std::string wanted = source.get_complete_name_spec();
+    if (copy.get_complete_name_spec() == wanted || !check_name(wanted, key))
+        return source.get_name();
+    std::string base = source.get_name();
+    if (base.size() > layout::copy_name_base_length)
+        base.resize(layout::copy_name_base_length);
+    const std::string prefix = source.get_name_prefix() + " ";
+    for (long long suffix = 0;; ++suffix) {
+        std::string candidate = base + "_" + std::to_string(suffix);
+        if (!check_name(prefix + candidate, key))
+            return candidate;
+    }
+}
+
+flumo_component& flumo_model::add_component(flumo_component* source, std::vector<float> position)
+{
+    if (source == nullptr || (source->get_item_type() != flumo_type::physical &&
+                              source->get_item_type() != flumo_type::control))
+        throw std::runtime_error(std::string(msg::unknown_component_type));
+    std::string key;
+    flumo_component component = build_component(source->get_type_name(), std::move(position), key);
+    // The copy keeps the source's key when this model does not use it yet, so that copying a case into an
+    // empty one keeps its keys.
+    const auto& same_kind = component.get_item_type() == flumo_type::physical ? phys_components : ctrl_components;
+    const std::string source_key = source->get_key_as_string();
+    if (source->get_item_type() == component.get_item_type() && same_kind.count(source_key) == 0) {
+        key = source_key;
+        component.set_comp_key(source->get_key());
+    }
+    const std::string name = copy_name(*source, component, key);
+    component.copy_input(*source);
+    for (const std::string& keyword : source->get_keywords())
+        component.add_keyword(keyword);
+    component.set_name(name);
+    return insert_component(key, std::move(component));
+}
+
+flumo_node flumo_model::build_node(const std::string& type_name, std::vector<float> position, std::string& key)
+{
+    const std::string sort_key = definitions->find_class_sort_key(type_name);
+    if (!definitions->is_node_class(sort_key)) {
+        if (definitions->is_obsolete(sort_key))
+            throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
+        throw std::invalid_argument(type_name + std::string(msg::not_a_node));
+    }
+    const flumo_node& prototype = definitions->get_node_prototype(sort_key);
+    if (is_obsolete_mask(prototype.get_default_mask()))
+        throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
+    key = get_unique_map_key(nodes, layout::node_letter, key_counter);
+    flumo_node node = prototype;
+    node.set_comp_key(key_counter);
+    node.set_name(default_item_name(node.get_name_prefix(), key));
+    node.set_new(true);
+    node.set_modified(true);
+    node.set_position(std::move(position));
+    // Unit factors as for components: a node's values are read and given in the case's units at once.
+    for (auto& [description, property] : node)
+        property.set_unit_factor(unit_table, current_units);
+    mark_new_inputs(node, flumo_property_types::nis);
+    return node;
+}
+
+flumo_node& flumo_model::insert_node(const std::string& key, flumo_node node)
+{
+    flumo_node& inserted = nodes.emplace(key, std::move(node)).first->second;
+    node_names.emplace(inserted.get_complete_name_spec(), &inserted);
+    ++num_nodes;
+    route_graph_stale = true;
+    return inserted;
+}
+
+flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> position)
+{
+    std::string key;
+    flumo_node node = build_node(type_name, std::move(position), key);
+    return insert_node(key, std::move(node));
+}
+
+flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> position, std::string name)
+{
+    std::string key;
+    flumo_node node = build_node(type_name, std::move(position), key);
+    if (node.get_name() != name) {
+        if (check_name(node.get_name_prefix() + " " + name, key))
+            throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_taken), name));
+        node.set_name(name);
+    }
+    return insert_node(key, std::move(node));
+}
+
+flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> position)
+{
+    if (source == nullptr)
+        throw std::invalid_argument(std::string(msg::no_source_node));
+    std::string key;
+    flumo_node node = build_node(source->get_type_name(), std::move(position), key);
+    const std::string source_key = source->get_key_as_string();
+    if (nodes.count(source_key) == 0) {
+        key = source_key;
+        node.set_comp_key(source->get_key());
+    }
+    for (const std::string& keyword : source->get_keywords())
+        node.add_keyword(keyword);
+    node.set_name(copy_name(*source, node, key));
+    node.copy_input(*source);
+    return insert_node(key, std::move(node));
+}
+
+flumo_sig_line& flumo_model::add_sigline(std::string type, std::vector<float> position)
+{
+    const std::string key = get_unique_key(sig_line_keys, layout::signal_line_letter, key_counter);
+    flumo_sig_line line(key_counter, default_item_name(std::string(layout::signal_line_prefix), key));
+    line.set_signal_line_type(std::move(type));
+    line.set_new(true);
+    line.set_modified(true);
+    line.set_position(std::move(position));
+    sig_line_keys.push_back(key);
+    flumo_sig_line& inserted = sig_lines.emplace(key, std::move(line)).first->second;
+    ++num_sig_lines;
+    route_graph_stale = true;
+    return inserted;
+}

@@ -1,0 +1,130 @@
+// Deleting components, nodes and signal lines: every link to the item is released on both sides, its
+// drawn lines go with it, and its memory is parked in the model rather than freed.
+#include "model/flumo_model.h"
+
+#include "model/internal/model_layout.h"
+#include "model/internal/model_messages.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace layout = flumo_model_layout;
+namespace msg = flumo_model_messages;
+
+namespace {
+
+// An item that was never saved has no cell in the case file: its key must not reach the list of cells to
+// free, where it could free the cell of a later item that took the same key.
+void record_deleted_key(const flumo_item& item, std::vector<int>& deleted_keys)
+{
+    if (!item.is_new())
+        deleted_keys.push_back(item.get_key());
+}
+
+} // namespace
+
+void flumo_model::check_drawn_lines(const flumo_item& owner) const
+{
+    for (const std::string& line_key : owner.get_all_line_info())
+        if (diagram_lines.count(line_key) == 0)
+            throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_line_with_key), line_key));
+}
+
+void flumo_model::delete_drawn_lines(flumo_item& owner)
+{
+    for (const std::string& line_key : owner.get_all_line_info()) {
+        owner.remove_lines_info(line_key);
+        if (auto entry = diagram_lines.extract(line_key))
+            parked_diagram_lines.push_back(std::move(entry));
+    }
+}
+
+void flumo_model::release_node(flumo_component& component, flumo_node& node)
+{
+    for (const auto& [point, linked] : component.get_node_links())
+        if (linked == &node)
+            component.disconnect(point);
+    node.disconnect(component);
+}
+
+void flumo_model::delete_component(flumo_component& component)
+{
+    flumo_component* own = own_component(component);
+    if (own == nullptr)
+        throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    // Every signal line at any point or channel goes: control lines and sensor lines would otherwise name
+    // a component that no longer exists.
+    for (const bool input_side : {true, false})
+        for (const auto& [point, line] : own->get_sig_line_links(input_side))
+            if (own_sig_line(*line) != nullptr)
+                delete_sig_line(*line);
+    // Every node is released, at whatever point it is registered (a sensor measures at its point 1).
+    for (const auto& [point, node] : own->get_node_links()) {
+        node->disconnect(*own);
+        own->disconnect(point);
+    }
+    const bool physical = own->get_item_type() == flumo_type::physical;
+    const std::string key = own->get_key_as_string();
+    if (physical) {
+        if (own->get_type_name() == layout::species_tank)
+            --number_of_species;
+        record_deleted_key(*own, deleted_phys_keys);
+        phys_comp_names.erase(own->get_complete_name_spec());
+        parked_components.push_back(phys_components.extract(key));
+        --num_phys_comps;
+    } else {
+        record_deleted_key(*own, deleted_ctrl_keys);
+        parked_components.push_back(ctrl_components.extract(key));
+        --num_ctrl_comps;
+    }
+    modified = true;
+    route_graph_stale = true;
+}
+
+void flumo_model::delete_node(flumo_node& node)
+{
+    flumo_node* own = own_node(node);
+    if (own == nullptr)
+        throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    check_drawn_lines(*own);
+    for (flumo_component* component : own->get_connected_components())
+        release_node(*component, *own);
+    own->disconnect();
+    delete_drawn_lines(*own);
+    record_deleted_key(*own, deleted_node_keys);
+    node_names.erase(own->get_complete_name_spec());
+    parked_nodes.push_back(nodes.extract(own->get_key_as_string()));
+    --num_nodes;
+    modified = true;
+    route_graph_stale = true;
+}
+
+void flumo_model::delete_sig_line(flumo_sig_line& line)
+{
+    flumo_sig_line* own = own_sig_line(line);
+    if (own == nullptr)
+        throw std::invalid_argument(line.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    // Each end drops this line only: other lines that fan in to or out of the same channel stay.
+    const auto release = [own](flumo_component* component, bool input_side) {
+        if (component == nullptr)
+            return;
+        for (const auto& [point, linked] : component->get_sig_line_links(input_side))
+            if (linked == own) {
+                component->disconnect(*own);
+                return;
+            }
+    };
+    release(own->get_input_component(), true);
+    release(own->get_output_component(), false);
+    delete_drawn_lines(*own);
+    const std::string key = own->get_key_as_string();
+    record_deleted_key(*own, deleted_sig_line_keys);
+    if (const auto listed = std::find(sig_line_keys.begin(), sig_line_keys.end(), key); listed != sig_line_keys.end())
+        sig_line_keys.erase(listed);
+    parked_sig_lines.push_back(sig_lines.extract(key));
+    --num_sig_lines;
+    modified = true;
+    route_graph_stale = true;
+}
