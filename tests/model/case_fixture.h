@@ -39,7 +39,6 @@ struct flumo_model_testing {
     static auto& num_nodes(flumo_model& m) { return m.num_nodes; }
     static auto& num_sig_lines(flumo_model& m) { return m.num_sig_lines; }
     static auto& number_of_species(flumo_model& m) { return m.number_of_species; }
-    static auto& route_graph_stale(flumo_model& m) { return m.route_graph_stale; }
     static bool modified(const flumo_model& m) { return m.modified; }
     static flumo_sig_line& add_sigline(flumo_model& m, std::string type, std::vector<float> position)
     {
