@@ -32,15 +32,21 @@ void call_or_fail(Entry entry, const char* failure, Args... args)
 
 } // namespace
 
-flumo_engine::flumo_engine() : object_tag(flumo_object_tag("FlumoEngine Object")) {}
+flumo_engine::flumo_engine(const std::string& engine_directory)
+    : object_tag(flumo_object_tag("FlumoEngine Object"))
+{
+    load(engine_directory);
+}
 
 flumo_engine::~flumo_engine() { release(); }
 
 flumo_engine* flumo_engine::get_instance(const std::string& engine_directory)
 {
-    // Built without a library under the compiler's thread-safe first-use initialisation; a failed load
-    // leaves it so, and the next call loads again.
-    static flumo_engine instance;
+    // The first load belongs to the compiler's thread-safe first-use initialisation, so callers that ask
+    // at once wait for one load instead of loading the library side by side; when it fails the object is
+    // not built and the next call tries again. A later load that fails leaves the object without a
+    // library, and the next call loads again.
+    static flumo_engine instance(engine_directory);
     if (instance.module == nullptr || instance.engine_directory != engine_directory) {
         instance.release();
         instance.load(engine_directory);
@@ -168,6 +174,9 @@ void flumo_engine::initialize_engine(const std::string& path)
     std::string text = path;
     call_or_fail(main_init, messages::main_init_failed, text.data(), text.size() + 1);
     case_open = true;
+    // The library now holds the new case, whatever became of an earlier one: until it is loaded, the
+    // steps of closing or running a case must not be asked of it.
+    initialised = false;
     call_or_fail(load_data, messages::load_data_failed);
     call_or_fail(steady_data_init, messages::steady_data_init_failed);
     initialised = true;

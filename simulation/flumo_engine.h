@@ -51,7 +51,8 @@ public:
     std::uint64_t flm_get_hash() const { return object_tag; }
 
     // Loads the case at this path into the engine and prepares the steady computation. Handles found
-    // for an earlier case are forgotten.
+    // for an earlier case are forgotten. When the library takes the case but cannot load it, the engine
+    // is left not initialised.
     void initialize_engine(const std::string& case_path);
     void run_steady();
     // One transient time step; the first one also finalises the steady computation and starts the
@@ -85,7 +86,8 @@ private:
         std::unordered_map<std::string, std::int32_t> properties; // by property name
     };
 
-    flumo_engine();
+    // Loads the library of this directory; throws as get_instance does.
+    explicit flumo_engine(const std::string& engine_directory);
     ~flumo_engine();
 
     // Loads the library of this directory into an object that holds none; on failure it still holds none.

@@ -1,6 +1,8 @@
 // Fixed names and limits of simulation and results: the engine library's file and entry-point names.
 #pragma once
 
+#include "items/flumo_item_limits.h"
+
 #include <cstdint>
 
 namespace simulation_layout {
@@ -36,8 +38,8 @@ inline constexpr const char* flm_getcompositionvector = "FLM_GETCOMPOSITIONVECTO
 
 // The property whose value gives the number of elements of a pipe; a pipe has one grid point more.
 inline constexpr const char* pipe_element_count = "Pipe element count";
-// The most grid points a pipe's vector may have. Even a 100 km pipeline cut into 10 m elements stays far
-// below it; a larger count is a damaged value and would only ask for an unreasonable allocation.
-inline constexpr std::int32_t max_vector_points = 10'000'000;
+// The most grid points a pipe's vector may have: one more than the elements any pipe of a case may have.
+// A larger count is a damaged value and would only ask for an unreasonable allocation.
+inline constexpr std::int32_t max_vector_points = flumo_max_pipe_elements + 1;
 
 } // namespace simulation_layout

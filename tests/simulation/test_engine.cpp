@@ -7,9 +7,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
+#include <latch>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -97,6 +100,42 @@ TEST_F(EngineTest, OneObjectPerProcessReloadedForAnotherDirectory)
     EXPECT_EQ(flumo_engine::get_instance(installation().substr(0, installation().size() - 1)), engine);
     EXPECT_FALSE(is_loaded(variant_path("copy")));
     EXPECT_TRUE(is_loaded(engine_path()));
+}
+
+// Needs a process in which nobody has asked for the engine yet: the child runs this test alone.
+TEST(EngineFirstUse, ThreadsAskingAtOnceShareOneLoad)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A first load that fails builds nothing: the callers below still meet an engine not yet built.
+            const std::string missing = failure_of([] { flumo_engine::get_instance(variant_dir("missing")); });
+            constexpr int callers = 8;
+            std::latch start(callers);
+            std::vector<flumo_engine*> got(callers, nullptr);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < callers; ++i)
+                threads.emplace_back([&, i] {
+                    start.arrive_and_wait();
+                    got[i] = flumo_engine::get_instance(installation());
+                });
+            for (std::thread& t : threads)
+                t.join();
+            bool same = true;
+            for (flumo_engine* e : got)
+                same = same && e != nullptr && e == got[0];
+            // Loaded once, so released once: nothing of it may stay in the process.
+            flumo_engine::get_instance(variant_dir("copy"));
+            const bool released = !is_loaded(engine_path());
+            const bool refused =
+                missing == "The file " + variant_path("missing") + " does not exist in the specified folder.";
+            std::cerr << (refused ? "" : missing) << (same ? "" : "callers got different engines ")
+                      << (released ? "" : "the library stayed loaded ");
+            std::exit(refused && same && released ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(EngineTest, FailedLoadsLeaveAnUnloadedObjectUntilALoadSucceeds)
@@ -278,6 +317,17 @@ TEST_F(EngineTest, EntryPointFailuresRaiseTheirMessages)
     EXPECT_ANY_THROW(engine->initialize_engine(c.path));
     c.withdraw_failures();
     EXPECT_EQ(failure_of([&] { engine->run_steady(); }), "Model not initialized");
+    // So does a failed initialisation of the next case: the library has let the first one go, and the
+    // steps of closing it would be asked of a case that never loaded.
+    run_to_steady();
+    c.request_failure("FLM_LOAD_DATA", 3);
+    EXPECT_ANY_THROW(engine->initialize_engine(c.path));
+    c.withdraw_failures();
+    EXPECT_EQ(failure_of([&] { engine->run_steady(); }), "Model not initialized");
+    engine->close_engine();
+    engine->initialize_engine(c.path);
+    engine->close_engine();
+    EXPECT_FALSE(c.open_in_engine());
     engine->initialize_engine(c.path);
     c.request_failure("FLM_STEADY_COMPUTE", 1);
     EXPECT_ANY_THROW(engine->run_steady());
@@ -404,6 +454,9 @@ TEST_F(EngineTest, VectorLengthComesFromASanePipeElementCount)
     // A fraction is cut: 20.9 elements make 21 grid points.
     engine->set_value("P Pipe1", "Pipe element count", 20.9);
     EXPECT_EQ(engine->get_vector("P Pipe1", "Head").size(), 21u);
+    // The largest pipe a case may hold.
+    engine->set_value("P Pipe1", "Pipe element count", 100000.0);
+    EXPECT_EQ(engine->get_vector("P Pipe1", "Head").size(), 100001u);
 
     struct row {
         double count;
@@ -416,7 +469,7 @@ TEST_F(EngineTest, VectorLengthComesFromASanePipeElementCount)
         {-999.0, "-999"},
         {-0.5, "-0.5"},
         {1e12, "1000000000000"},
-        {1e7, "10000000"},
+        {100001.0, "100001"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.shown);
