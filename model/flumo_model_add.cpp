@@ -68,6 +68,9 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         for (auto& [description, property] : component)
             property.set_unit_factor(unit_table, current_units);
         mark_new_inputs(component, flumo_property_types::his);
+        // Governing-property links point into the component's own properties; moving the component into
+        // the map keeps the properties where they are, so the links stay valid.
+        component.set_related_property_pointers();
         return component;
     }
     if (definitions->is_control_class(sort_key)) {
@@ -88,6 +91,7 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         for (auto& [description, property] : component)
             property.set_unit_factor(unit_table, current_units);
         mark_new_inputs(component, flumo_property_types::cis);
+        component.set_related_property_pointers();
         return component;
     }
     if (definitions->is_obsolete(sort_key))
@@ -116,8 +120,6 @@ flumo_component& flumo_model::insert_component(const std::string& key, flumo_com
         inserted = &ctrl_components.emplace(key, std::move(component)).first->second;
         ++num_ctrl_comps;
     }
-    // Governing-property links point into the item's own property map, wherever it now lives.
-    inserted->set_related_property_pointers();
     route_graph_stale = true;
     return *inserted;
 }

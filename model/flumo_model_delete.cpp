@@ -13,18 +13,6 @@
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 
-namespace {
-
-// An item that was never saved has no cell in the case file: its key must not reach the list of cells to
-// free, where it could free the cell of a later item that took the same key.
-void record_deleted_key(const flumo_item& item, std::vector<int>& deleted_keys)
-{
-    if (!item.is_new())
-        deleted_keys.push_back(item.get_key());
-}
-
-} // namespace
-
 void flumo_model::check_drawn_lines(const flumo_item& owner) const
 {
     for (const std::string& line_key : owner.get_all_line_info())
@@ -70,12 +58,12 @@ void flumo_model::delete_component(flumo_component& component)
     if (physical) {
         if (own->get_type_name() == layout::species_tank)
             --number_of_species;
-        record_deleted_key(*own, deleted_phys_keys);
+        deleted_phys_keys.push_back(own->get_key());
         phys_comp_names.erase(own->get_complete_name_spec());
         parked_components.push_back(phys_components.extract(key));
         --num_phys_comps;
     } else {
-        record_deleted_key(*own, deleted_ctrl_keys);
+        deleted_ctrl_keys.push_back(own->get_key());
         parked_components.push_back(ctrl_components.extract(key));
         --num_ctrl_comps;
     }
@@ -93,7 +81,7 @@ void flumo_model::delete_node(flumo_node& node)
         release_node(*component, *own);
     own->disconnect();
     delete_drawn_lines(*own);
-    record_deleted_key(*own, deleted_node_keys);
+    deleted_node_keys.push_back(own->get_key());
     node_names.erase(own->get_complete_name_spec());
     parked_nodes.push_back(nodes.extract(own->get_key_as_string()));
     --num_nodes;
@@ -120,7 +108,7 @@ void flumo_model::delete_sig_line(flumo_sig_line& line)
     release(own->get_output_component(), false);
     delete_drawn_lines(*own);
     const std::string key = own->get_key_as_string();
-    record_deleted_key(*own, deleted_sig_line_keys);
+    deleted_sig_line_keys.push_back(own->get_key());
     if (const auto listed = std::find(sig_line_keys.begin(), sig_line_keys.end(), key); listed != sig_line_keys.end())
         sig_line_keys.erase(listed);
     parked_sig_lines.push_back(sig_lines.extract(key));

@@ -234,25 +234,51 @@ TEST_F(Deleting, OnlyTheModelsOwnItemsAreDeleted)
     EXPECT_EQ(access::phys_components(other).size(), 1u);
 }
 
-TEST_F(Deleting, OnlyStoredItemsLeaveACellToFree)
+TEST_F(Deleting, DeletedItemsStayGoneAfterSavingAndOpeningAgain)
 {
-    flumo_component& stored = model->add_component("Pipe", {0, 0});
-    flumo_component& fresh = model->add_component("Pipe", {0, 0});
-    flumo_component& control = model->add_component("Signal generator", {0, 0});
-    flumo_node& node = model->add_node("Hydraulic node", {0, 0});
-    flumo_sig_line& signal = access::add_sigline(*model, "analog", {0, 0});
-    for (flumo_item* item : std::vector<flumo_item*>{&stored, &control, &node, &signal})
-        item->set_new(false);
-    const int stored_key = stored.get_key();
-    model->delete_component(stored);
-    model->delete_component(fresh);
-    model->delete_component(control);
-    model->delete_node(node);
-    model->delete_sig_line(signal);
-    EXPECT_EQ(access::deleted_phys_keys(*model), std::vector<int>{stored_key});
-    EXPECT_EQ(access::deleted_ctrl_keys(*model), std::vector<int>{control.get_key()});
-    EXPECT_EQ(access::deleted_node_keys(*model), std::vector<int>{node.get_key()});
-    EXPECT_EQ(access::deleted_sig_line_keys(*model), std::vector<int>{signal.get_key()});
+    {
+        flumo_component& first = model->add_component("Pipe", {0, 0}, "First");
+        flumo_component& second = model->add_component("Pipe", {0, 0}, "Second");
+        flumo_component& valve = model->add_component("Valve", {0, 0}, "Gate");
+        flumo_component& pid = model->add_component("PID controller", {0, 0}, "Level");
+        flumo_node& middle = model->add_node("Hydraulic node", {0, 0}, "Middle");
+        flumo_node& end = model->add_node("Hydraulic node", {0, 0}, "End");
+        attach(middle, first, 2);
+        attach(middle, second, 1);
+        attach(end, second, 2);
+        attach(end, valve, 1);
+        line("analog", pid, 1, valve, 3);
+        model->add_diagram_line("N Middle", "", "", {0, 1}, {0, 1}, 1, 1);
+        model->add_diagram_line("N End", "", "", {0, 1}, {0, 1}, 1, 1);
+        model->save_model_input();
+    }
+    {
+        flumo_model opened(path("a.hxi"), installation());
+        opened.delete_component(opened.get_component("PID Level"));
+        opened.delete_node(opened.get_node("N Middle"));
+        opened.save_model_input();
+        EXPECT_TRUE(access::deleted_ctrl_keys(opened).empty());
+        EXPECT_TRUE(access::deleted_node_keys(opened).empty());
+        EXPECT_TRUE(access::deleted_sig_line_keys(opened).empty());
+        // A second deletion frees only its own cell.
+        opened.delete_component(opened.get_component("P Second"));
+        EXPECT_EQ(access::deleted_phys_keys(opened).size(), 1u);
+        opened.save_model_input();
+    }
+    flumo_model again(path("a.hxi"), installation());
+    EXPECT_EQ(again.get_all_components_str().size(), 2u);
+    EXPECT_FALSE(again.component_exists("PID Level"));
+    EXPECT_FALSE(again.component_exists("P Second"));
+    EXPECT_TRUE(again.get_all_signal_lines().empty());
+    EXPECT_FALSE(again.node_exists("N Middle"));
+    flumo_node& end = again.get_node("N End");
+    EXPECT_EQ(end.get_connected_components(), std::vector<flumo_component*>{&again.get_component("V Gate")});
+    EXPECT_FALSE(again.get_component("P First").is_node_connected(2));
+    EXPECT_TRUE(again.get_component("V Gate").get_sig_line_links(true).empty());
+    const std::vector<flumo_diagram_lines*> lines = again.get_all_diagram_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->name, "N End");
+    EXPECT_EQ(end.get_all_line_info(), std::vector<std::string>{lines[0]->key});
 }
 
 TEST_F(Deleting, ASpeciesTankGivesItsSpeciesBack)
