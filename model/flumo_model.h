@@ -351,6 +351,8 @@ private:
     flumo_component& insert_component(const std::string& key, flumo_component component);
     flumo_node build_node(const std::string& type_name, std::vector<float> position, std::string& key);
     flumo_node& insert_node(const std::string& key, flumo_node node);
+    // A name the caller asked for, refused when another item has it.
+    void give_requested_name(flumo_item& item, const std::string& key, const std::string& name);
     // The name of a copy: the source's name, else it with "_0", "_1", ... when taken for the copy's key.
     std::string copy_name(const flumo_item& source, const flumo_item& copy, const std::string& key);
     // The steps of deleting (model/flumo_model_delete.cpp, model/flumo_model_diagram.cpp).

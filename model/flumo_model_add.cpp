@@ -131,15 +131,20 @@ flumo_component& flumo_model::add_component(std::string type_name, std::vector<f
     return insert_component(key, std::move(component));
 }
 
+void flumo_model::give_requested_name(flumo_item& item, const std::string& key, const std::string& name)
+{
+    if (item.get_name() == name)
+        return;
+    if (check_name(item.get_name_prefix() + " " + name, key))
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_taken), name));
+    item.set_name(name);
+}
+
 flumo_component& flumo_model::add_component(std::string type_name, std::vector<float> position, std::string name)
 {
     std::string key;
     flumo_component component = build_component(type_name, std::move(position), key);
-    if (component.get_name() != name) {
-        if (check_name(component.get_name_prefix() + " " + name, key))
-            throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_taken), name));
-        component.set_name(name);
-    }
+    give_requested_name(component, key, name);
     return insert_component(key, std::move(component));
 }
 
@@ -227,11 +232,7 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
 {
     std::string key;
     flumo_node node = build_node(type_name, std::move(position), key);
-    if (node.get_name() != name) {
-        if (check_name(node.get_name_prefix() + " " + name, key))
-            throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_taken), name));
-        node.set_name(name);
-    }
+    give_requested_name(node, key, name);
     return insert_node(key, std::move(node));
 }
 

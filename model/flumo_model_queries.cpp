@@ -13,6 +13,17 @@ typename Map::mapped_type* own_item(Map& map, const typename Map::mapped_type& i
     return found != map.end() && &found->second == &item ? &found->second : nullptr;
 }
 
+// Pointers to every item of the map, in the map's order.
+template <typename Map>
+std::vector<typename Map::mapped_type*> pointers_to(Map& map)
+{
+    std::vector<typename Map::mapped_type*> items;
+    items.reserve(map.size());
+    for (auto& [key, item] : map)
+        items.push_back(&item);
+    return items;
+}
+
 template <typename Item>
 std::vector<std::string> complete_names(const std::vector<Item*>& items)
 {
@@ -47,25 +58,11 @@ std::vector<flumo_component*> flumo_model::get_all_components()
 
 std::vector<std::string> flumo_model::get_all_components_str() { return complete_names(get_all_components()); }
 
-std::vector<flumo_node*> flumo_model::get_all_nodes()
-{
-    std::vector<flumo_node*> result;
-    result.reserve(nodes.size());
-    for (auto& [key, node] : nodes)
-        result.push_back(&node);
-    return result;
-}
+std::vector<flumo_node*> flumo_model::get_all_nodes() { return pointers_to(nodes); }
 
 std::vector<std::string> flumo_model::get_all_nodes_str() { return complete_names(get_all_nodes()); }
 
-std::vector<flumo_sig_line*> flumo_model::get_all_signal_lines()
-{
-    std::vector<flumo_sig_line*> result;
-    result.reserve(sig_lines.size());
-    for (auto& [key, line] : sig_lines)
-        result.push_back(&line);
-    return result;
-}
+std::vector<flumo_sig_line*> flumo_model::get_all_signal_lines() { return pointers_to(sig_lines); }
 
 std::vector<std::string> flumo_model::get_all_signal_lines_str() { return complete_names(get_all_signal_lines()); }
 
