@@ -186,51 +186,68 @@ void run_writer::flush()
 
 // ---- value cells ----
 
+value_cell value_cell_view::copy() const
+{
+    constexpr auto slots = static_cast<std::ptrdiff_t>(layout::value_slots);
+    value_cell cell;
+    std::copy(numbers, numbers + slots, cell.numbers.begin());
+    std::copy(status, status + slots, cell.status.begin());
+    std::copy(texts, texts + slots, cell.texts.begin());
+    std::copy(visible, visible + slots, cell.visible.begin());
+    return cell;
+}
+
+namespace {
+
+value_cell_view view_of(const value_cell& cell)
+{
+    return {cell.numbers.data(), cell.status.data(), cell.texts.data(), cell.visible.data()};
+}
+
+} // namespace
+
 value_cell_store::value_cell_store(zunto_file& file, const char* group,
                                    const layout::value_cell_elements& names, int block)
     : file(file), group(group), names(names), block(std::max(block, 1)), cells(cell_count(file, group))
 {
 }
 
-const value_cell& value_cell_store::read(int cell)
+value_cell_view value_cell_store::read(int cell)
 {
+    constexpr int slots = layout::value_slots;
     if (const auto found = pending.find(cell); found != pending.end())
-        return found->second;
-    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
-        return loaded[static_cast<std::size_t>(cell - loaded_first)];
+        return view_of(found->second);
+    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + loaded_count) {
+        const auto at = static_cast<std::size_t>(cell - loaded_first) * slots;
+        return {numbers.data() + at, status.data() + at, texts.data() + at, visible.data() + at};
+    }
     if (cell > cells)
         cells = cell_count(file, group); // cells made since the store was made
-    if (cell < 1 || cell > cells) {
-        scratch = value_cell{};
-        return scratch;
-    }
+    if (cell < 1 || cell > cells)
+        return view_of(empty);
     const int last = std::min(cell + block - 1, cells);
-    constexpr int slots = layout::value_slots;
-    const std::vector<float> numbers = read_floats(file, group, names.numbers, cell, last, slots);
-    const std::vector<std::string> status = read_texts(file, group, names.status, cell, last, layout::flag_width, slots);
-    const std::vector<std::string> texts =
-        read_texts(file, group, names.texts, cell, last, layout::value_text_width, slots);
-    std::vector<int> visible;
+    numbers = read_floats(file, group, names.numbers, cell, last, slots);
+    status = read_texts(file, group, names.status, cell, last, layout::flag_width, slots);
+    texts = read_texts(file, group, names.texts, cell, last, layout::value_text_width, slots);
     if (names.visible != nullptr)
         visible = read_ints(file, group, names.visible, cell, last, slots);
-    loaded.assign(static_cast<std::size_t>(last - cell + 1), value_cell{});
-    for (std::size_t i = 0; i < loaded.size(); ++i) {
-        value_cell& into = loaded[i];
-        const auto from = static_cast<std::ptrdiff_t>(i * slots);
-        std::copy(numbers.begin() + from, numbers.begin() + from + slots, into.numbers.begin());
-        std::copy(status.begin() + from, status.begin() + from + slots, into.status.begin());
-        std::copy(texts.begin() + from, texts.begin() + from + slots, into.texts.begin());
-        if (!visible.empty())
-            std::copy(visible.begin() + from, visible.begin() + from + slots, into.visible.begin());
-    }
+    else
+        visible.assign(numbers.size(), 0);
     loaded_first = cell;
-    return loaded.front();
+    loaded_count = last - cell + 1;
+    return {numbers.data(), status.data(), texts.data(), visible.data()};
 }
 
 void value_cell_store::write(int cell, value_cell contents)
 {
-    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
-        loaded[static_cast<std::size_t>(cell - loaded_first)] = contents;
+    // A block read before keeps answering for the cells it holds: it takes the new contents too.
+    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + loaded_count) {
+        const auto at = static_cast<std::ptrdiff_t>(cell - loaded_first) * layout::value_slots;
+        std::copy(contents.numbers.begin(), contents.numbers.end(), numbers.begin() + at);
+        std::copy(contents.status.begin(), contents.status.end(), status.begin() + at);
+        std::copy(contents.texts.begin(), contents.texts.end(), texts.begin() + at);
+        std::copy(contents.visible.begin(), contents.visible.end(), visible.begin() + at);
+    }
     pending[cell] = std::move(contents);
 }
 

@@ -129,7 +129,7 @@ void flumo_model::read_ctrl_component_input()
             }
         }
 
-        const value_cell& cell = values.read(c);
+        const value_cell_view cell = values.read(c);
         for (auto& [description, property] : *component) {
             if (property.get_property_type() != flumo_property_types::cis)
                 continue;
@@ -238,7 +238,7 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
             continue;
         if (!loaded) {
             value_cell_store values(case_file, records, layout::control_values, 1);
-            cell = values.read(c);
+            cell = values.read(c).copy();
             loaded = true;
         }
         stored = true;

@@ -104,7 +104,7 @@ void flumo_model::read_phys_node_input()
         node->set_date_mod(dates[at]);
         node->set_sequence_number(sequences[at]);
         node->set_user_name(users[at]);
-        const value_cell& cell = values.read(c);
+        const value_cell_view cell = values.read(c);
         for (auto& [description, property] : *node) {
             if (property.get_property_type() != flumo_property_types::nis)
                 continue;
@@ -190,8 +190,11 @@ bool flumo_model::save_new_node()
 
 void flumo_model::save_node_input(flumo_node& node)
 {
+    // An unchanged node has neither a changed record element nor a changed value.
+    if (!node.is_modified())
+        return;
     const int c = node.get_group_index() + 1;
-    if (node.is_modified()) {
+    {
         run_writer run(case_file, records, 1);
         run.begin_cell(c);
         write_record(run, node, keywords2_list(node.get_keywords()));
@@ -204,7 +207,7 @@ void flumo_model::save_node_input(flumo_node& node)
             continue;
         if (!stored) {
             value_cell_store values(case_file, records, layout::node_values, 1);
-            cell = values.read(c);
+            cell = values.read(c).copy();
             stored = true;
         }
         if (is_value_letter(property.get_property_spec_inp_fld())) {

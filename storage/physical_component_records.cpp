@@ -162,7 +162,6 @@ void flumo_model::read_phys_component_input()
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
     for (flumo_component* component : by_cell(phys_components)) {
-        const std::string name = component->get_complete_name_spec();
         component->set_number_of_species(&number_of_species);
         const int k = component->get_comp_num();
         const auto i = static_cast<std::size_t>(k - 1);
@@ -182,7 +181,7 @@ void flumo_model::read_phys_component_input()
         if (o < 1 || oper_own_keys[static_cast<std::size_t>(o - 1)] != oper_keys[i]) {
             const auto found = oper_of.find(oper_keys[i]);
             if (found == oper_of.end())
-                throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_missing), name, "operational",
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "operational",
                                                      oper_keys[i], oper_cells));
             o = found->second + 1;
         }
@@ -193,12 +192,13 @@ void flumo_model::read_phys_component_input()
             const auto found = common_of.find(common_key);
             if (found == common_of.end())
                 throw std::runtime_error(
-                    fmt::format(fmt::runtime(msg::value_cell_missing), name, "common", common_key, common_cells));
+                    fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "common",
+                                                     common_key, common_cells));
             c = found->second + 1;
         }
         component->set_com_index(c);
-        const value_cell& common = common_store.read(c);
-        const value_cell& oper = oper_store.read(o);
+        const value_cell_view common = common_store.read(c);
+        const value_cell_view oper = oper_store.read(o);
 
         const int points = component->get_number_of_connnect_points();
         for (int j = 1; j <= layout::node_key_slots; ++j) {
@@ -207,9 +207,11 @@ void flumo_model::read_phys_component_input()
                 continue;
             const auto node = nodes.find(node_key);
             if (node == nodes.end())
-                throw std::runtime_error(fmt::format(fmt::runtime(msg::node_not_in_case), name, j, node_key));
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::node_not_in_case), component->get_complete_name_spec(), j,
+                                                     node_key));
             if (j > points)
-                throw std::runtime_error(fmt::format(fmt::runtime(msg::point_beyond_component), name, j, points));
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::point_beyond_component),
+                                                     component->get_complete_name_spec(), j, points));
             component->connect(node->second, j);
             node->second.connect(*component);
         }
@@ -228,15 +230,16 @@ void flumo_model::read_phys_component_input()
                 continue;
             }
             flumo_table& table = property.get_table();
-            if (description == flumo_action_table_name) {
-                for (const std::string& column : table.get_descriptions())
-                    table.set_key(column, action_keys[i]);
+            const bool action_table = description == flumo_action_table_name;
+            if (action_table)
                 component->set_use_action_table(use_action[i] == 1);
-            } else {
-                for (const std::string& column : table.get_descriptions()) {
-                    const int slot = column_slot(*component, property, column);
-                    const value_cell& from = table.get_spec_code(column) == 'C' ? common : oper;
-                    table.set_key(column, from.texts[static_cast<std::size_t>(slot)]);
+            for (const std::string& column : table.get_descriptions()) {
+                flumo_table_data& data = *table.get_table_data(column);
+                if (action_table) {
+                    data.key = action_keys[i];
+                } else {
+                    const auto slot = static_cast<std::size_t>(column_slot(*component, property, column));
+                    data.key = (data.spec_code == 'C' ? common : oper).texts[slot];
                 }
             }
             read_table(table);
@@ -391,17 +394,20 @@ void flumo_model::save_phys_comp_input()
     run_writer record_run(case_file, records);
     const std::string count_name(layout::element_count_property);
 
+    // The save calculated every component a moment ago (re_calculate_hcs) with the same global values, and
+    // nothing since has changed an input: calculating again here, for every pipe and for each stored
+    // profile, would only give the same results again.
     for (flumo_component* component : by_cell(phys_components)) {
-        if (component->is_pipe())
-            calc_hsc(*component);
         const int k = component->get_comp_num();
         const int o = component->get_oper_index();
         const int c = component->get_com_index();
         const bool new_cells = component->is_new();
         component->set_new(false);
         const int flip = component->get_is_flipped() ? 1 : 0;
+        // An unchanged component has neither a changed record element nor a changed value.
+        const bool changed = new_cells || component->is_modified();
 
-        if (new_cells || component->is_modified()) {
+        if (changed) {
             const bool with_action_table = component->has_action_table();
             record_run.begin_cell(k, with_action_table ? 1u : 0u);
             record_run.ints(layout::color_element, {0});
@@ -439,18 +445,18 @@ void flumo_model::save_phys_comp_input()
         bool loaded = new_cells;
         const auto buffers = [&]() {
             if (!loaded) {
-                oper = oper_store.read(o);
-                common = common_store.read(c);
+                oper = oper_store.read(o).copy();
+                common = common_store.read(c).copy();
                 loaded = true;
             }
         };
         for (auto& [description, property] : *component) {
+            if (!changed)
+                break;
             if (!is_stored(property, flumo_property_types::his, new_cells))
                 continue;
             buffers();
             stored = true;
-            if (description == "Profile")
-                calc_hsc(*component);
             const char spec_code = property.get_property_spec_code();
             const bool value = is_value_letter(property.get_property_spec_inp_fld());
             if (spec_code == 'O' || spec_code == 'C') {

@@ -112,21 +112,26 @@ void check_values(text_checks& texts, flumo_item& item, flumo_property_types kin
 void flumo_model::check_records_writable()
 {
     text_checks texts(case_file);
+    // An item that is neither new nor changed has nothing to write (a changed value or table marks its item
+    // changed).
     for (auto& [key, component] : phys_components) {
         const bool new_cells = component.is_new();
-        if (new_cells || component.is_modified())
-            check_record_texts(texts, component, keywords2_list(component.get_keywords()));
+        if (!new_cells && !component.is_modified())
+            continue;
+        check_record_texts(texts, component, keywords2_list(component.get_keywords()));
         check_values(texts, component, flumo_property_types::his, new_cells, false);
     }
     for (auto& [key, node] : nodes) {
-        if (node.is_new() || node.is_modified())
-            check_record_texts(texts, node, keywords2_list(node.get_keywords()));
+        if (!node.is_new() && !node.is_modified())
+            continue;
+        check_record_texts(texts, node, keywords2_list(node.get_keywords()));
         check_values(texts, node, flumo_property_types::nis, node.is_new(), false);
     }
     for (auto& [key, component] : ctrl_components) {
         const bool new_cell = component.is_new();
-        if (new_cell || component.is_modified())
-            check_record_texts(texts, component, keywords2_list(component.get_keywords()));
+        if (!new_cell && !component.is_modified())
+            continue;
+        check_record_texts(texts, component, keywords2_list(component.get_keywords()));
         if (new_cell)
             for (int channel = 1; channel <= component.get_num_output_channels(); ++channel)
                 texts.check("Output channel type of " + component.get_complete_name_spec(),

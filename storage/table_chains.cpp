@@ -144,20 +144,37 @@ void walk_chain(const std::unordered_map<std::string, flumo_table_cell>& index, 
 
 } // namespace
 
-void flumo_model::load_table_data(flumo_table_data* column, std::string& group, std::string& element)
+namespace {
+
+// Gathers a numeric column along its chain; `where` names the column in failures.
+void gather_floats(const zunto_file& file, const std::unordered_map<std::string, flumo_table_cell>& index,
+                   flumo_table_data& column, const std::string& where, const std::string& group,
+                   const std::string& element)
 {
     // Positions of this column within a cell: a two-column table keeps x in the first hundred, y after.
     const std::size_t offset =
-        column->table_type == 'T' ? static_cast<std::size_t>(column->col_num) * layout::chunk_rows : 0;
-    const int per_cell = column->table_type == 'T' ? layout::table_cell_values : layout::chunk_rows;
+        column.table_type == 'T' ? static_cast<std::size_t>(column.col_num) * layout::chunk_rows : 0;
+    const int per_cell = column.table_type == 'T' ? layout::table_cell_values : layout::chunk_rows;
     std::vector<float> gathered;
     std::vector<float> cell_values(static_cast<std::size_t>(per_cell), 0.0f);
-    walk_chain(table_index, column->key, column->key, [&](int cell, std::size_t count) {
-        case_file.get_float_element(group, element, {cell, cell, 1}, cell_values);
+    walk_chain(index, column.key, where, [&](int cell, std::size_t count) {
+        file.get_float_element(group, element, {cell, cell, 1}, cell_values);
         gathered.insert(gathered.end(), cell_values.begin() + static_cast<std::ptrdiff_t>(offset),
                         cell_values.begin() + static_cast<std::ptrdiff_t>(offset + count));
     });
-    column->floats = std::move(gathered);
+    column.floats = std::move(gathered);
+}
+
+std::string column_name(const std::string& description, const std::string& key)
+{
+    return description + " (" + key + ")";
+}
+
+} // namespace
+
+void flumo_model::load_table_data(flumo_table_data* column, std::string& group, std::string& element)
+{
+    gather_floats(case_file, table_index, *column, column->key, group, element);
 }
 
 void flumo_model::read_table(flumo_table& table)
@@ -170,7 +187,7 @@ void flumo_model::read_table(flumo_table& table)
         const chain_group* g = group_of(column->table_type);
         if (g == nullptr)
             continue;
-        const std::string where = description + " (" + column->key + ")";
+        const std::string where = column_name(description, column->key);
         if (g->letter == 'S') {
             std::vector<std::string> gathered;
             walk_chain(table_index, column->key, where, [&](int cell, std::size_t count) {
@@ -180,14 +197,7 @@ void flumo_model::read_table(flumo_table& table)
             });
             column->strings = std::move(gathered);
         } else {
-            std::string group = g->group;
-            std::string element = g->values;
-            try {
-                load_table_data(column, group, element);
-            } catch (const std::runtime_error& error) {
-                // The walker names the key; the reader knows the column's description too.
-                throw std::runtime_error(description + ": " + error.what());
-            }
+            gather_floats(case_file, table_index, *column, where, g->group, g->values);
         }
     }
     table.set_modified(false);
@@ -215,8 +225,7 @@ void flumo_model::save_table(flumo_table& table)
     const auto cell_of = [this](const std::string& key, const std::string& description) -> flumo_table_cell& {
         const auto found = table_index.find(key);
         if (found == table_index.end())
-            throw std::runtime_error(
-                fmt::format(fmt::runtime(msg::chain_cell_missing), description + " (" + key + ")", key));
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::chain_cell_missing), column_name(description, key), key));
         return found->second;
     };
 
@@ -251,7 +260,8 @@ void flumo_model::save_table(flumo_table& table)
                 } else {
                     key = previous.next_key;
                     if (!visited.insert(key).second)
-                        throw std::runtime_error(fmt::format(fmt::runtime(msg::chain_circular), description, key));
+                        throw std::runtime_error(
+                            fmt::format(fmt::runtime(msg::chain_circular), column_name(description, column->key), key));
                 }
             }
             const flumo_table_cell& entry = cell_of(key, description);
@@ -290,6 +300,7 @@ void flumo_model::save_table(flumo_table& table)
         }
     };
 
+    bool touched = false; // cells written or released: the groups' sizes may have changed
     for (const std::string& description : table.get_descriptions()) {
         flumo_table_data* column = table.get_table_data(description);
         const char letter = column->table_type;
@@ -302,8 +313,10 @@ void flumo_model::save_table(flumo_table& table)
                     if (!related.empty())
                         table.set_key(related, key);
             }
-            if ((letter == 'T' && column->col_num == 1) || letter == 'N' || letter == 'S')
+            if ((letter == 'T' && column->col_num == 1) || letter == 'N' || letter == 'S') {
                 write_chain(description);
+                touched = true;
+            }
         }
 
         const std::string key = table.get_key(description);
@@ -321,6 +334,7 @@ void flumo_model::save_table(flumo_table& table)
         // Released: the chain's first cell says so, the cells after it keep what they hold.
         const int cell = cell_of(key, description).cell + 1;
         write_texts(case_file, g->group, g->key, cell, layout::key_width, {std::string(layout::free_cell)});
+        touched = true;
         table_index.erase(key);
         table.set_key(description, std::string(flumo_unreferenced_key));
         if (letter == 'T')
@@ -328,8 +342,10 @@ void flumo_model::save_table(flumo_table& table)
                 if (!related.empty())
                     table.set_key(related, std::string(flumo_unreferenced_key));
     }
-    for (const chain_group& g : chain_groups)
-        case_file.set_int_attribute(g.group, layout::group_size_attribute, cell_count(case_file, g.group));
+    // Nothing reads the sizes; they are brought up to date when cells were written or released.
+    if (touched)
+        for (const chain_group& g : chain_groups)
+            case_file.set_int_attribute(g.group, layout::group_size_attribute, cell_count(case_file, g.group));
     table.set_modified(false);
 }
 

@@ -39,7 +39,7 @@ int column_slot(const flumo_item& item, const flumo_property& property, const st
     return checked(item, property.get_description() + " " + column, property.get_table().get_index(column));
 }
 
-void read_value(flumo_property& property, const value_cell& cell, int slot)
+void read_value(flumo_property& property, const value_cell_view& cell, int slot)
 {
     const auto s = static_cast<std::size_t>(slot);
     if (cell.status[s] == layout::given_status)

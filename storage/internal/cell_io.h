@@ -92,6 +92,17 @@ struct value_cell {
     std::vector<int> visible = std::vector<int>(flumo_storage_layout::value_slots, 0);
 };
 
+// A value cell as read, without copying it: value_slots entries from each pointer.
+struct value_cell_view {
+    const float* numbers;
+    const std::string* status;
+    const std::string* texts;
+    const int* visible;
+
+    // A copy to change and write back.
+    value_cell copy() const;
+};
+
 // The value cells of one group, read in blocks of consecutive cells and written in runs. A cell read after
 // it was written in the same save answers what was written.
 class value_cell_store {
@@ -101,8 +112,9 @@ public:
     value_cell_store(const value_cell_store&) = delete;
     value_cell_store& operator=(const value_cell_store&) = delete;
 
-    // The cell's contents (1-based, within the group's cells); the reference lasts until the next call.
-    const value_cell& read(int cell);
+    // The cell's contents (1-based); a cell past the group's end reads empty. The view lasts until the next
+    // call.
+    value_cell_view read(int cell);
     // Replaces the cell's contents; written to the file at flush, in runs of consecutive cells.
     void write(int cell, value_cell contents);
     void flush();
@@ -112,11 +124,15 @@ private:
     const char* group;
     flumo_storage_layout::value_cell_elements names;
     int block;                            // cells read at once
-    int cells;                            // cells of the group when the store was made
+    int cells;                            // cells of the group as last asked
     int loaded_first = 0;                 // first cell of the block read; 0 when none
-    std::vector<value_cell> loaded;       // the block read
+    int loaded_count = 0;                 // cells of the block read
+    std::vector<float> numbers;           // the block read, value_slots per cell
+    std::vector<std::string> status;
+    std::vector<std::string> texts;
+    std::vector<int> visible;
     std::map<int, value_cell> pending;    // cells written and not flushed yet, by cell
-    value_cell scratch;                   // answer for a cell past the group's end
+    value_cell empty;                     // the contents of a cell past the group's end
 };
 
 } // namespace flumo_storage
