@@ -71,6 +71,18 @@ bool free_deleted_cells(zunto_file& file, const char* group, const char* element
     return freed;
 }
 
+// The items of a map, ordered by their key numbers.
+template <typename Map>
+std::vector<typename Map::mapped_type*> in_key_order(Map& map)
+{
+    std::vector<typename Map::mapped_type*> items;
+    items.reserve(map.size());
+    for (auto& entry : map)
+        items.push_back(&entry.second);
+    std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->get_key() < b->get_key(); });
+    return items;
+}
+
 std::uint32_t read_word(const char* bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -293,23 +305,24 @@ bool flumo_model::write_case(const std::string& steady_version)
     // The records, each writer deciding which items and elements it writes.
     cells_changed = save_new_phys_comp() || cells_changed;
     save_phys_comp_input();
-    for (auto& [key, component] : ctrl_components) {
-        if (component.is_new()) {
-            save_new_ctrl_comp(component);
+    // New control components and signal lines take cells in the order they were added (their keys).
+    for (flumo_component* component : in_key_order(ctrl_components)) {
+        if (component->is_new()) {
+            save_new_ctrl_comp(*component);
             cells_changed = true;
         }
-        save_ctrl_comp_input(component);
-        component.set_new(false);
+        save_ctrl_comp_input(*component);
+        component->set_new(false);
     }
     cells_changed = save_new_node() || cells_changed;
     for (auto& [key, node] : nodes)
         save_node_input(node);
-    for (auto& [key, line] : sig_lines) {
-        if (line.is_new()) {
-            save_new_sig_line(line);
+    for (flumo_sig_line* line : in_key_order(sig_lines)) {
+        if (line->is_new()) {
+            save_new_sig_line(*line);
             cells_changed = true;
         }
-        save_sig_line_input(line);
+        save_sig_line_input(*line);
     }
     save_lines_diagram_information();
     save_diagram_text_boxes();

@@ -38,15 +38,28 @@ protected:
         return copy;
     }
 
-    // A case built by case_build from a source that the test gives.
-    std::string build_case(const std::string& name, const json& source)
+    // The source of the empty case template, for variants of it.
+    static json template_source()
+    {
+        std::ifstream in(std::string(FLUMO_SOURCE_DIR) + "/standins/installation/untitled.json");
+        return json::parse(in, nullptr, true, true);
+    }
+
+    // A case built by case_build from a source that the test gives, on the installation's template or on a
+    // variant of it.
+    std::string build_case(const std::string& name, const json& source, const json& case_template = json())
     {
         const std::string json_path = path(name + ".json");
         std::ofstream(json_path) << source.dump(1);
+        std::string template_path = std::string(FLUMO_SOURCE_DIR) + "/standins/installation/untitled.json";
+        if (!case_template.is_null()) {
+            template_path = path(name + "_template.json");
+            std::ofstream(template_path) << case_template.dump(1);
+        }
         const std::string file = path(name + ".hxi");
         const std::string command = std::string(FLUMO_CASE_BUILDER) + " " + FLUMO_SOURCE_DIR +
-                                    "/standins/installation/definitions " + FLUMO_SOURCE_DIR +
-                                    "/standins/installation/untitled.json " + json_path + " " + file;
+                                    "/standins/installation/definitions " + template_path + " " + json_path + " " +
+                                    file;
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return file;
     }

@@ -1,0 +1,74 @@
+// Nodes on disk: which keys mark a free cell, where new nodes go, and the size the group records.
+#include "model/flumo_model.h"
+#include "storage/record_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using flumo_test::cell_text;
+using flumo_test::cells_of;
+using flumo_test::installation;
+using flumo_test::set_cell_texts;
+using access = flumo_model_testing;
+
+using NodeRecords = flumo_test::RecordTest;
+
+int node_group_size(const std::string& file)
+{
+    zunto_file case_file(file, false);
+    case_file.open('r');
+    const int size = case_file.get_int_attribute("H_NODES", "N_group");
+    case_file.close();
+    return size;
+}
+
+TEST_F(NodeRecords, OnlyTheExactKeyFreeMarksAFreeNodeCell)
+{
+    // J5 stands in cell 6; unlike the other groups, a key that merely holds the letters is a node.
+    const std::string file = fixture("every_type");
+    set_cell_texts(file, "H_NODES", "H_node_key", 6, {"Free1"});
+    // The tee (cell 6) and the test valve (cell 8) are connected to it.
+    set_cell_texts(file, "H_COMPONENTS", "H_node_keys", 6, {"N0000004", "Free1", "N0000013", "Unrefrnc"});
+    set_cell_texts(file, "H_COMPONENTS", "H_node_keys", 8, {"Free1", "N0000013", "Unrefrnc", "Unrefrnc"});
+    flumo_model model(file, installation());
+    EXPECT_TRUE(access::nodes(model).count("Free1"));
+    EXPECT_EQ(access::nodes(model).at("Free1").get_name(), "J5");
+    EXPECT_FALSE(access::nodes(model).count("N0000005"));
+    EXPECT_EQ(access::nodes(model).at("Free1").get_connected_components().size(), 2u);
+}
+
+TEST_F(NodeRecords, NewNodesTakeTheFreeCellThenNewOnesAndTheGroupRecordsOneMore)
+{
+    const std::string file = fixture("every_type");
+    const int cells = cells_of(file, "H_NODES");
+    {
+        flumo_model model(file, installation());
+        model.save_model_input();
+    }
+    EXPECT_EQ(node_group_size(file), cells + 1);
+    {
+        flumo_model model(file, installation());
+        for (int number : {90, 91}) {
+            flumo_node& node = flumo_test::place_node(model, "TNODE", number, "New" + std::to_string(number));
+            node.set_new(true);
+            node.set_position({3.0f, 1.0f * number});
+            node.get_property("Elevation").set_scalar(1.5f);
+            node.get_property("Load times").get_table().set_float_column("Event time", {1.0f, 2.0f});
+        }
+        model.save_model_input();
+        EXPECT_FALSE(access::nodes(model).at("N0000090").is_new());
+    }
+    EXPECT_EQ(cell_text(file, "H_NODES", "H_node_key", 4), "N0000090");
+    EXPECT_EQ(cell_text(file, "H_NODES", "H_node_key", cells + 1), "N0000091");
+    EXPECT_EQ(node_group_size(file), cells + 2);
+    flumo_model model(file, installation());
+    const flumo_node& node = access::nodes(model).at("N0000091");
+    EXPECT_EQ(node.get_name(), "New91");
+    EXPECT_EQ(node.get_position(), (std::vector<float>{3.0f, 91.0f}));
+    EXPECT_EQ(node.get_const_property("Elevation").get_scalar_float(), 1.5f);
+    EXPECT_EQ(node.get_const_property("Load times").get_table().get_float_column("Event time"),
+              (std::vector<float>{1.0f, 2.0f}));
+}
+
+} // namespace

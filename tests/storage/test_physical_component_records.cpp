@@ -1,0 +1,182 @@
+// Physical components on disk: free cells, the cells of new components, value cells found by their keys,
+// flips, action tables, species, and records the case cannot have.
+#include "model/flumo_model.h"
+#include "storage/record_fixture.h"
+#include "support/exception_text.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using flumo_test::cell_ints;
+using flumo_test::cell_text;
+using flumo_test::cell_texts;
+using flumo_test::cells_of;
+using flumo_test::installation;
+using flumo_test::message_of;
+using flumo_test::set_cell_ints;
+using flumo_test::set_cell_texts;
+using access = flumo_model_testing;
+
+using PhysicalRecords = flumo_test::RecordTest;
+
+// In the fixture, P1 stands in record cell 2, cell 3 is free and the disused pipe P2 stands in cell 15.
+constexpr int p1_cell = 2;
+constexpr int p2_cell = 15;
+
+TEST_F(PhysicalRecords, FreeCellsAreKnownByTheirKey)
+{
+    struct row {
+        const char* key;
+        bool read;
+    };
+    for (const row& r : {row{"Free", false}, row{"xFree1", false}, row{"Fre", true}, row{"H", true}}) {
+        const std::string file = fixture("every_type");
+        set_cell_texts(file, "H_COMPONENTS", "H_comp_key", p2_cell, {r.key});
+        flumo_model model(file, installation());
+        const auto& components = access::phys_components(model);
+        EXPECT_EQ(components.count(r.key), r.read ? 1u : 0u) << r.key;
+        EXPECT_FALSE(components.count("H0000033"));
+        if (r.read)
+            EXPECT_EQ(components.at(r.key).get_key(), 0);
+    }
+}
+
+TEST_F(PhysicalRecords, NewComponentsTakeTheFreeCellsFirstThenNewOnes)
+{
+    const std::string file = fixture("every_type");
+    const int records = cells_of(file, "H_COMPONENTS");
+    const int value_cells = cells_of(file, "H_OPE_SPEC_VAL");
+    {
+        flumo_model model(file, installation());
+        for (int number : {80, 81}) {
+            flumo_component& pipe = flumo_test::place_component(model, "PIPE", number, "New" + std::to_string(number));
+            pipe.set_new(true);
+            pipe.set_position({1.0f * number, 2.0f});
+            pipe.get_property("Length").set_scalar(10.0f * number);
+            pipe.get_property("Inner diameter").set_scalar(0.2f);
+        }
+        model.save_model_input();
+        EXPECT_EQ(access::phys_components(model).at("H0000080").get_comp_num(), 3);
+        EXPECT_EQ(access::phys_components(model).at("H0000081").get_comp_num(), records + 1);
+    }
+    EXPECT_EQ(cell_text(file, "H_COMPONENTS", "H_comp_key", 3), "H0000080");
+    EXPECT_EQ(cell_text(file, "H_COMPONENTS", "H_comp_key", records + 1), "H0000081");
+    // The value cells of a freed record keep their keys and are not taken again.
+    EXPECT_EQ(cells_of(file, "H_OPE_SPEC_VAL"), value_cells + 2);
+    EXPECT_EQ(cells_of(file, "H_COM_SPEC_VAL"), value_cells + 2);
+    flumo_model model(file, installation());
+    const flumo_component& first = access::phys_components(model).at("H0000080");
+    EXPECT_EQ(first.get_name(), "New80");
+    EXPECT_EQ(first.get_position(), (std::vector<float>{80.0f, 2.0f}));
+    EXPECT_EQ(first.get_const_property("Length").get_scalar_float(), 800.0f);
+    EXPECT_EQ(access::phys_components(model).at("H0000081").get_const_property("Inner diameter").get_scalar_float(),
+              0.2f);
+}
+
+TEST_F(PhysicalRecords, ValueCellsAreFoundByTheirKeysWhenNotAtTheRecordsNumber)
+{
+    const std::string file = fixture("every_type");
+    const std::string p1_key = cell_text(file, "H_COMPONENTS", "Spec_oper_key", p1_cell);
+    const std::string p2_key = cell_text(file, "H_COMPONENTS", "Spec_oper_key", p2_cell);
+    set_cell_texts(file, "H_COMPONENTS", "Spec_oper_key", p1_cell, {p2_key});
+    set_cell_texts(file, "H_COMPONENTS", "Spec_oper_key", p2_cell, {p1_key});
+    flumo_model model(file, installation());
+    const flumo_component& p1 = access::phys_components(model).at("H0000021");
+    const flumo_component& p2 = access::phys_components(model).at("H0000033");
+    EXPECT_EQ(p1.get_oper_index(), p2_cell);
+    EXPECT_EQ(p1.get_com_index(), p2_cell);
+    EXPECT_FALSE(p1.get_const_property("Initial discharge").get_spec_status());
+    EXPECT_EQ(p1.get_const_property("Length").get_scalar_float(), 40.0f);
+    EXPECT_EQ(p2.get_const_property("Initial discharge").get_scalar_float(), 0.1f);
+}
+
+TEST_F(PhysicalRecords, AFlipIsSavedAlsoWhenNothingElseChanged)
+{
+    const std::string file = fixture("every_type");
+    {
+        flumo_model model(file, installation());
+        access::phys_components(model).at("H0000021").set_flipped(false);
+        access::phys_components(model).at("H0000022").set_flipped(true);
+        EXPECT_FALSE(model.is_modified());
+        model.save_model_input();
+    }
+    EXPECT_EQ(cell_ints(file, "H_COMPONENTS", "Flip_horizontal", p1_cell)[0], 0);
+    flumo_model model(file, installation());
+    EXPECT_FALSE(access::phys_components(model).at("H0000021").get_is_flipped());
+    EXPECT_TRUE(access::phys_components(model).at("H0000022").get_is_flipped());
+}
+
+TEST_F(PhysicalRecords, AnActionTableInUseKeepsItsKeyTwice)
+{
+    const std::string file = fixture("every_type");
+    std::string valve_key, pump_key;
+    {
+        flumo_model model(file, installation());
+        for (const char* key : {"H0000022", "H0000023"}) {
+            flumo_table& table = access::phys_components(model).at(key).get_property("Action table").get_table();
+            table.set_float_column("Time", {0.0f, 1.0f});
+        }
+        flumo_table& valve = access::phys_components(model).at("H0000022").get_property("Action table").get_table();
+        valve.set_float_column("Rel. opening", {1.0f, 0.0f});
+        flumo_table& pump = access::phys_components(model).at("H0000023").get_property("Action table").get_table();
+        pump.set_float_column("Rel. speed", {1.0f, 0.5f});
+        model.save_model_input();
+        valve_key = valve.get_key("Time");
+        pump_key = pump.get_key("Time");
+    }
+    // V1 (cell 4) uses its action table, PU1 (cell 5) does not.
+    EXPECT_EQ(cell_text(file, "H_COMPONENTS", "Org_act_tbl_key", 4), valve_key);
+    EXPECT_EQ(cell_text(file, "H_COMPONENTS", "Action_table_key", 4), valve_key);
+    EXPECT_EQ(cell_ints(file, "H_COMPONENTS", "Use_action_table", 4)[0], 1);
+    EXPECT_EQ(cell_text(file, "H_COMPONENTS", "Org_act_tbl_key", 5), pump_key);
+    EXPECT_EQ(cell_text(file, "H_COMPONENTS", "Action_table_key", 5), "Unrefrnc");
+    flumo_model model(file, installation());
+    EXPECT_EQ(access::phys_components(model).at("H0000022").get_property("Action table").get_table().get_float_column(
+                  "Rel. opening"),
+              (std::vector<float>{1.0f, 0.0f}));
+}
+
+TEST_F(PhysicalRecords, MoreSpeciesThanTheLimitRefuseTheCase)
+{
+    flumo_test::json source = flumo_test::json::object();
+    source["nodes"] = {{{"key", "N0000001"}, {"type", "MNODE"}, {"name", "M"}}};
+    for (int i = 0; i < 21; ++i)
+        source["physical"].push_back({{"key", fmt::format("H{:0>7}", i + 2)},
+                                      {"type", "TNK1_MS2"},
+                                      {"name", fmt::format("T{}", i)},
+                                      {"nodes", {"N0000001"}}});
+    const std::string file = build_case("tanks", source);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+              "Number of different species is greater than the maximum which is 20");
+}
+
+TEST_F(PhysicalRecords, ARecordTheCaseCannotHaveIsRefusedWithTheComponent)
+{
+    struct row {
+        const char* element;
+        std::vector<std::string> texts;
+        int number;
+        const char* message;
+    };
+    const row rows[] = {
+        {"N_elements", {}, 200000, "P P2 cannot have 200000 elements: a pipe has 0 to 100000"},
+        {"H_node_keys", {"N0000099", "N0000004", "Unrefrnc", "Unrefrnc"}, 0,
+         "P P2: connection point 1 names the node N0000099, which the case does not hold"},
+        {"H_node_keys", {"N0000003", "N0000004", "N0000005", "Unrefrnc"}, 0,
+         "P P2: the case connects point 3, but the component has 2 connection points"},
+        {"Spec_oper_key", {"O9999999"}, 0, "P P2: its operational value cell O9999999 is not in H_OPE_SPEC_VAL"},
+        {"H_comp_key", {""}, 0, "Cell 15 of H_COMPONENTS holds no key"},
+    };
+    for (const row& r : rows) {
+        const std::string file = fixture("every_type");
+        if (r.texts.empty())
+            set_cell_ints(file, "H_COMPONENTS", r.element, p2_cell, {r.number});
+        else
+            set_cell_texts(file, "H_COMPONENTS", r.element, p2_cell, r.texts);
+        EXPECT_EQ(message_of<std::exception>([&] { flumo_model model(file, installation()); }), r.message);
+    }
+}
+
+} // namespace

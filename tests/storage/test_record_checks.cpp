@@ -1,0 +1,132 @@
+// What the records of a save cannot hold is refused before the save writes anything, and a save that
+// fails all the same can be tried again without any item stored twice.
+#include "model/flumo_model.h"
+#include "storage/record_fixture.h"
+#include "support/exception_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using flumo_test::cell_text;
+using flumo_test::cells_of;
+using flumo_test::installation;
+using flumo_test::message_of;
+using access = flumo_model_testing;
+
+using RecordChecks = flumo_test::RecordTest;
+
+flumo_table& table_of(flumo_model& model, const std::string& key, const std::string& property)
+{
+    flumo_item& item = key.front() == 'N' ? static_cast<flumo_item&>(access::nodes(model).at(key))
+                                          : access::ctrl_components(model).at(key);
+    return item.get_property(property).get_table();
+}
+
+TEST_F(RecordChecks, WhatARecordCannotHoldRefusesTheSaveBeforeAnyWrite)
+{
+    struct row {
+        const char* what;
+        std::function<void(flumo_model&)> change;
+        std::string message;
+    };
+    const std::string long_keyword(51, 'k');
+    const std::string long_label(61, 'l');
+    const std::string long_text(257, 't');
+    const row rows[] = {
+        {"keywords",
+         [&](flumo_model& m) { access::nodes(m).at("N0000002").add_keyword(long_keyword); },
+         "Keywords of N J2 \"" + long_keyword + "\" is longer than the 50 characters the case file holds"},
+        {"text column",
+         [&](flumo_model& m) { table_of(m, "C0000044", "Event labels").set_string_column("Event label", {long_label}); },
+         "Text in Event label of Event labels of SG GEN1 \"" + long_label +
+             "\" is longer than the 60 characters the case file holds"},
+        {"text box",
+         [&](flumo_model& m) { access::text_boxes(m).begin()->second.text.text = long_text; },
+         "Text of a text box \"" + long_text + "\" is longer than the 256 characters the case file holds"},
+        {"unit",
+         [&](flumo_model& m) {
+             flumo_table& table = table_of(m, "N0000006", "Heat load table");
+             table.get_table_data("Heat flow")->unit = "kilowatt-hours";
+             table.set_modified(true);
+         },
+         "Unit of Heat load table of TN T1 \"kilowatt-hours\" is longer than the 12 characters the case file holds"},
+        {"unequal columns",
+         [&](flumo_model& m) { table_of(m, "N0000006", "Heat load table").set_float_column("Heat flow", {1.0f}); },
+         "Heat load table of TN T1: column Temp. diff. holds 2 values, column Heat flow 1; the two columns of a "
+         "table hold one value per row each"},
+    };
+    for (const row& r : rows) {
+        const std::string file = fixture("every_type");
+        const int next_key = flumo_test::stored_ints(file, "CASE_INFORMATION", "Next_seq_nr", 1)[0];
+        flumo_model model(file, installation());
+        // A change that is fine, which the refused save must not write either.
+        access::nodes(model).at("N0000003").set_comment("written?");
+        r.change(model);
+        EXPECT_EQ(message_of<std::exception>([&] { model.save_model_input(); }), r.message) << r.what;
+        EXPECT_EQ(cell_text(file, "H_NODES", "Comment", 3), "") << r.what;
+        EXPECT_EQ(flumo_test::stored_ints(file, "CASE_INFORMATION", "Next_seq_nr", 1)[0], next_key) << r.what;
+    }
+}
+
+// A "steady.exe" that carries only the version record the saves stamp into a case.
+void write_simulator(const std::string& path, std::uint32_t build)
+{
+    struct record {
+        char tag[16];
+        std::uint32_t words[5];
+    } version{{'F', 'L', 'U', 'M', 'O', '-', 'V', 'E', 'R', 'S', 'I', 'O', 'N', 'R', 'E', 'C'},
+              {0xFEEF04BDu, (4u << 16) | 7u, (3u << 16) | build, (4u << 16) | 7u, 3u << 16}};
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(&version), sizeof version);
+}
+
+TEST_F(RecordChecks, ARetryAfterAFailedSaveStoresEveryNewItemOnce)
+{
+    // The case keeps the simulator's version in eight characters: the installed one needs ten, so a save
+    // fails at its very end, after every record is written; one whose version fits lets the retry pass.
+    flumo_test::json narrow = template_source();
+    for (auto& element : narrow["elements"])
+        if (element["name"] == "Flumo_version")
+            element["size"] = 8;
+    for (auto& group : narrow["groups"])
+        if (group["name"] == "FLUMO")
+            group["values"]["Flumo_version"] = {"4.7.3"};
+    const std::string file = build_case("narrow", flumo_test::fixture_source("every_type"), narrow);
+    const std::string program = program_directory("bin", {"FlumoDef.dat", "untitled.hxi", "Component.dll", "steady.exe"});
+    const int nodes = cells_of(file, "H_NODES");
+    const int records = cells_of(file, "H_COMPONENTS");
+
+    flumo_model model(file, program);
+    flumo_node& node = flumo_test::place_node(model, "HNODE", 200, "New node");
+    node.set_new(true);
+    flumo_test::place_node(model, "HNODE", 201, "Newer node").set_new(true);
+    flumo_component& pipe = flumo_test::place_component(model, "PIPE", 202, "New pipe");
+    pipe.set_new(true);
+    pipe.get_property("Length").set_scalar(5.0f);
+    pipe.get_property("Inner diameter").set_scalar(0.1f);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.save_model_input(); })
+                  .rfind("write_string_elements(): Incorrect buffer size! group=FLUMO, element=Flumo_version", 0),
+              0u);
+    EXPECT_TRUE(node.is_new());
+    EXPECT_TRUE(pipe.is_new());
+    EXPECT_EQ(cells_of(file, "H_NODES"), nodes);
+
+    write_simulator(program + "steady.exe", 12);
+    model.save_model_input();
+    model.save_model_input();
+    // The free node cell and one new cell; one record for the pipe.
+    EXPECT_EQ(cells_of(file, "H_NODES"), nodes + 1);
+    EXPECT_EQ(cells_of(file, "H_COMPONENTS"), records);
+    EXPECT_EQ(cell_text(file, "H_COMPONENTS", "H_comp_key", 3), "H0000202");
+    EXPECT_EQ(flumo_test::stored_text(file, "FLUMO", "Flumo_version"), "4.7.3.12");
+    flumo_model reopened(file, program);
+    EXPECT_EQ(access::nodes(reopened).count("N0000200"), 1u);
+    EXPECT_EQ(access::phys_components(reopened).at("H0000202").get_property("Length").get_scalar_float(), 5.0f);
+}
+
+} // namespace
