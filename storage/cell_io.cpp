@@ -85,6 +85,27 @@ int key_number(std::string_view key, const char* group, int cell)
     return number;
 }
 
+cell_allocator::cell_allocator(const zunto_file& file, const char* group, const char* key_element,
+                               const char* used_element)
+    : cells(cell_count(file, group))
+{
+    const std::vector<std::string> keys = read_texts(file, group, key_element, 1, cells, layout::key_width);
+    std::vector<std::string> others;
+    if (used_element != nullptr)
+        others = read_texts(file, group, used_element, 1, cells, layout::key_width);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (is_exactly_free(keys[i]))
+            free.push_back(static_cast<int>(i) + 1);
+        else if (used_element != nullptr)
+            used.insert(others[i]);
+    }
+}
+
+int cell_allocator::take()
+{
+    return next < free.size() ? free[next++] : ++cells;
+}
+
 std::vector<float> position_of(const flumo_item& item)
 {
     // Items refuse positions of fewer than two values; a longer list keeps its first two.

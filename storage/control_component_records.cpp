@@ -149,9 +149,7 @@ void flumo_model::read_ctrl_component_input()
 void flumo_model::save_new_ctrl_comp(flumo_component& component)
 {
     const int d = cell_count(case_file, records);
-    const auto keys = read_texts(case_file, records, layout::control_key_element, 1, d, layout::key_width);
-    const auto free = std::find_if(keys.begin(), keys.end(), [](const std::string& key) { return is_exactly_free(key); });
-    const int c = free == keys.end() ? d + 1 : static_cast<int>(free - keys.begin()) + 1;
+    const int c = cell_allocator(case_file, records, layout::control_key_element).take();
     component.set_comp_num(c - 1);
     component.set_group_index(c - 1);
 

@@ -123,7 +123,7 @@ void flumo_model::read_phys_node_input()
 
 bool flumo_model::save_new_node()
 {
-    int n = cell_count(case_file, records);
+    cell_allocator cells(case_file, records, layout::node_key_element);
     std::vector<flumo_node*> added;
     for (auto& [key, node] : nodes)
         if (node.is_new())
@@ -131,12 +131,6 @@ bool flumo_model::save_new_node()
     if (!added.empty()) {
         std::sort(added.begin(), added.end(),
                   [](const flumo_node* a, const flumo_node* b) { return a->get_key() < b->get_key(); });
-        const auto keys = read_texts(case_file, records, layout::node_key_element, 1, n, layout::key_width);
-        std::vector<int> free_cells;
-        for (int i = 0; i < n; ++i)
-            if (is_exactly_free(keys[static_cast<std::size_t>(i)]))
-                free_cells.push_back(i + 1);
-        std::size_t used = 0;
         struct type_fields {
             int count;                        // input specifications of the node type
             std::vector<std::string> letters; // their input-field letters, padded to the value slots
@@ -145,7 +139,7 @@ bool flumo_model::save_new_node()
         run_writer run(case_file, records);
         value_cell_store values(case_file, records, layout::node_values);
         for (flumo_node* node : added) {
-            const int c = used < free_cells.size() ? free_cells[used++] : ++n;
+            const int c = cells.take();
             node->set_group_index(c - 1);
             const std::string sort_key = node->get_class_sort_key();
             auto type = types.find(sort_key);
@@ -184,7 +178,7 @@ bool flumo_model::save_new_node()
         values.flush();
     }
     // One more than the cells, as the files of the package hold it; nothing reads it.
-    case_file.set_int_attribute(records, layout::group_size_attribute, n + 1);
+    case_file.set_int_attribute(records, layout::group_size_attribute, cells.count() + 1);
     return !added.empty();
 }
 

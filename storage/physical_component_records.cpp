@@ -69,8 +69,7 @@ int calculated_element_count(const flumo_component& component, float value)
 
 void flumo_model::read_physical_comp()
 {
-    phys_comp_names.clear();
-    phys_components.clear();
+    // The opening has let the case held before go (its items parked), so the map starts empty.
     num_phys_comps = 0;
     const int n = cell_count(case_file, records);
     if (n <= 0)
@@ -270,55 +269,25 @@ bool flumo_model::save_new_phys_comp()
     std::sort(added.begin(), added.end(),
               [](const flumo_component* a, const flumo_component* b) { return a->get_key() < b->get_key(); });
 
-    int n = cell_count(case_file, records);
-    const auto record_keys = read_texts(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
-    const auto record_oper_keys = read_texts(case_file, records, layout::oper_key_element, 1, n, layout::key_width);
-    std::vector<int> free_records;
-    std::unordered_set<std::string> oper_keys_in_use;
-    for (int i = 0; i < n; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (is_exactly_free(record_keys[at]))
-            free_records.push_back(i + 1);
-        else
-            oper_keys_in_use.insert(record_oper_keys[at]);
-    }
-    int p = cell_count(case_file, oper_cells);
-    const auto oper_own_keys = read_texts(case_file, oper_cells, layout::oper_key_element, 1, p, layout::key_width);
-    const auto oper_common_keys = read_texts(case_file, oper_cells, layout::comm_key_element, 1, p, layout::key_width);
-    std::vector<int> free_opers;
-    std::unordered_set<std::string> common_keys_in_use;
-    for (int i = 0; i < p; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (is_exactly_free(oper_own_keys[at]))
-            free_opers.push_back(i + 1);
-        else
-            common_keys_in_use.insert(oper_common_keys[at]);
-    }
-    int m = cell_count(case_file, common_cells);
-    const auto common_keys = read_texts(case_file, common_cells, layout::comm_key_element, 1, m, layout::key_width);
-    std::vector<int> free_commons;
-    for (int i = 0; i < m; ++i)
-        if (is_exactly_free(common_keys[static_cast<std::size_t>(i)]))
-            free_commons.push_back(i + 1);
-
-    const auto take = [](std::vector<int>& free, std::size_t& used, int& count) {
-        return used < free.size() ? free[used++] : ++count;
-    };
-    std::size_t records_used = 0, opers_used = 0, commons_used = 0;
+    cell_allocator record_cells(case_file, records, layout::physical_key_element, layout::oper_key_element);
+    cell_allocator oper_value_cells(case_file, oper_cells, layout::oper_key_element, layout::comm_key_element);
+    cell_allocator common_value_cells(case_file, common_cells, layout::comm_key_element);
     std::unordered_map<std::string, std::vector<int>> spec_counts; // by class sort key, read once per save
     run_writer record_run(case_file, records);
     run_writer oper_run(case_file, oper_cells);
     run_writer common_run(case_file, common_cells);
     for (flumo_component* component : added) {
         const std::string sort_key = component->get_class_sort_key();
-        const int k = take(free_records, records_used, n);
+        const int k = record_cells.take();
         component->set_comp_num(k);
         component->set_group_index(k - 1);
-        const std::string oper_key = get_unique_map_key(oper_keys_in_use, layout::oper_key_letter, key_counter);
-        const int o = take(free_opers, opers_used, p);
+        const std::string oper_key =
+            get_unique_map_key(record_cells.in_use(), layout::oper_key_letter, key_counter);
+        const int o = oper_value_cells.take();
         component->set_oper_index(o);
-        const std::string common_key = get_unique_map_key(common_keys_in_use, layout::comm_key_letter, key_counter);
-        const int c = take(free_commons, commons_used, m);
+        const std::string common_key =
+            get_unique_map_key(oper_value_cells.in_use(), layout::comm_key_letter, key_counter);
+        const int c = common_value_cells.take();
         component->set_com_index(c);
         auto counts = spec_counts.find(sort_key);
         if (counts == spec_counts.end())

@@ -114,10 +114,8 @@ void flumo_model::read_signal_lines()
 
 void flumo_model::save_new_sig_line(flumo_sig_line& line)
 {
-    const int n = cell_count(case_file, records);
-    const auto keys = read_texts(case_file, records, layout::signal_line_key_element, 1, n, layout::key_width);
-    const auto free = std::find_if(keys.begin(), keys.end(), [](const std::string& key) { return is_exactly_free(key); });
-    const int cell = free == keys.end() ? n + 1 : static_cast<int>(free - keys.begin()) + 1;
+    // Read anew for each new line: the lines of one save fill the free cells in turn, then new ones.
+    const int cell = cell_allocator(case_file, records, layout::signal_line_key_element).take();
     write_texts(case_file, records, layout::signal_line_key_element, cell, layout::key_width, {line.get_key_as_string()});
     write_ints(case_file, records, layout::valid_connect_element, cell, {1});
     // Lines read from a case know their cell by their group index; a new line knows it from now on too.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,26 @@ bool holds_free(std::string_view key);
 // The number a key text spells after its letter: its leading decimal digits, 0 when there are none. A key
 // that is empty has no letter and is refused with std::runtime_error naming the group and the cell.
 int key_number(std::string_view key, const char* group, int cell);
+
+// The cells a group gives to new records: the cells whose key is exactly "Free", lowest first, then new
+// cells after the last. Optionally it collects another key element of the cells that are in use.
+class cell_allocator {
+public:
+    cell_allocator(const zunto_file& file, const char* group, const char* key_element,
+                   const char* used_element = nullptr);
+
+    int take();
+    // The cells of the group, with those taken beyond its end.
+    int count() const { return cells; }
+    // The texts of used_element in the cells that are not free.
+    std::unordered_set<std::string>& in_use() { return used; }
+
+private:
+    int cells;
+    std::vector<int> free;
+    std::size_t next = 0; // the first free cell not taken yet
+    std::unordered_set<std::string> used;
+};
 
 // The x and y of an item's position, as a record stores them.
 std::vector<float> position_of(const flumo_item& item);
