@@ -5,7 +5,8 @@
 // so that neither side pays an interpreter's overhead.
 #include "model/flumo_model.h"
 
-#include <dlfcn.h>
+#include "epanet_toolkit.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -116,46 +117,6 @@ void write_inp(int rows, int columns, const std::string& path)
     std::fclose(out);
 }
 
-// The toolkit calls the benchmark times, bound at run time.
-struct epanet {
-    using project = void*;
-    int (*create)(project*) = nullptr;
-    int (*remove)(project) = nullptr;
-    int (*open)(project, const char*, const char*, const char*) = nullptr;
-    int (*save)(project, const char*) = nullptr;
-    int (*close)(project) = nullptr;
-
-    explicit epanet(const char* path)
-    {
-        // The library leaves out its dependency on the math library.
-        if (dlopen("libm.so.6", RTLD_NOW | RTLD_GLOBAL) == nullptr)
-            throw std::runtime_error(std::string("cannot load libm: ") + dlerror());
-        void* library = dlopen(path, RTLD_NOW);
-        if (library == nullptr)
-            throw std::runtime_error(std::string("cannot load the EPANET toolkit: ") + dlerror());
-        bind(library, create, "EN_createproject");
-        bind(library, remove, "EN_deleteproject");
-        bind(library, open, "EN_open");
-        bind(library, save, "EN_saveinpfile");
-        bind(library, close, "EN_close");
-    }
-
-    template <typename F>
-    static void bind(void* library, F& slot, const char* name)
-    {
-        slot = reinterpret_cast<F>(dlsym(library, name));
-        if (slot == nullptr)
-            throw std::runtime_error(std::string("the EPANET toolkit lacks ") + name);
-    }
-
-    static void check(int code, const char* what)
-    {
-        // Codes above 100 are errors; lower ones are warnings.
-        if (code > 100)
-            throw std::runtime_error(fmt::format("EPANET {} failed with code {}", what, code));
-    }
-};
-
 // Every item and every input changed, so that a save writes every record and value cell.
 void touch_everything(flumo_model& model, int rows, int columns)
 {
@@ -176,15 +137,10 @@ void touch_everything(flumo_model& model, int rows, int columns)
 
 int main()
 {
-    const char* epanet_path = std::getenv("FLUMO_EPANET_LIB");
-    if (epanet_path == nullptr) {
-        std::fprintf(stderr, "bench_case_storage: FLUMO_EPANET_LIB names no EPANET toolkit library\n");
-        return 1;
-    }
     const fs::path dir = fs::temp_directory_path() / fmt::format("flumo_bench_storage_{}", getpid());
     fs::create_directories(dir);
     try {
-        const epanet toolkit(epanet_path);
+        const epanet_toolkit toolkit = epanet_toolkit::from_environment();
         const std::string installation = FLUMO_INSTALLATION_DIR;
         const std::string grid = (dir / "grid.hxi").string();
         const std::string large = (dir / "large.hxi").string();
@@ -215,11 +171,11 @@ int main()
                 one_change.push_back(seconds([&] { model.save_model_input(); }));
             }
 
-            epanet::project project = nullptr;
-            epanet::check(toolkit.create(&project), "EN_createproject");
-            open_theirs.push_back(seconds([&] { epanet::check(toolkit.open(project, inp.c_str(), report.c_str(), ""), "EN_open"); }));
+            epanet_toolkit::project project = nullptr;
+            epanet_toolkit::check(toolkit.create(&project), "EN_createproject");
+            open_theirs.push_back(seconds([&] { epanet_toolkit::check(toolkit.open(project, inp.c_str(), report.c_str(), ""), "EN_open"); }));
             const std::string saved = (dir / "saved.inp").string();
-            save_theirs.push_back(seconds([&] { epanet::check(toolkit.save(project, saved.c_str()), "EN_saveinpfile"); }));
+            save_theirs.push_back(seconds([&] { epanet_toolkit::check(toolkit.save(project, saved.c_str()), "EN_saveinpfile"); }));
             toolkit.close(project);
             toolkit.remove(project);
         }
