@@ -117,8 +117,10 @@ void flumo_model::read_ctrl_component_input()
             if (!is_sensor(*component))
                 throw std::invalid_argument(std::string(msg::component_text) + component->get_complete_name_spec() +
                                             std::string(msg::not_physical_component));
+            // As for physical components: a sensor moved since the last save keeps its node.
             component->connect(node->second, 1);
-            node->second.connect(*component);
+            if (&component->get_connected_node(1) == &node->second)
+                node->second.connect(*component);
         }
         // The sensor's quantity list is in place before its values are set.
         if (component->get_class_sort_key() == layout::sensor_class) {

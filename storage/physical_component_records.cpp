@@ -211,8 +211,11 @@ void flumo_model::read_phys_component_input()
             if (j > points)
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::point_beyond_component),
                                                      component->get_complete_name_spec(), j, points));
+            // Read again, a point the model has since connected elsewhere keeps its node; the file's node
+            // then must not list the component.
             component->connect(node->second, j);
-            node->second.connect(*component);
+            if (&component->get_connected_node(j) == &node->second)
+                node->second.connect(*component);
         }
 
         for (auto& [description, property] : *component) {

@@ -234,14 +234,16 @@ inline void expect_same(const std::map<std::string, std::string>& before, const 
 {
     for (const auto& [key, value] : before) {
         const auto found = after.find(key);
-        if (found == after.end())
+        if (found == after.end()) {
             ADD_FAILURE() << key << " is gone (was " << value << ")";
-        else
+        } else {
             EXPECT_EQ(found->second, value) << key;
+        }
     }
     for (const auto& [key, value] : after)
-        if (!before.count(key))
+        if (!before.count(key)) {
             ADD_FAILURE() << key << " is new: " << value;
+        }
 }
 
 } // namespace flumo_test

@@ -38,8 +38,9 @@ TEST_F(PhysicalRecords, FreeCellsAreKnownByTheirKey)
         const auto& components = access::phys_components(model);
         EXPECT_EQ(components.count(r.key), r.read ? 1u : 0u) << r.key;
         EXPECT_FALSE(components.count("H0000033"));
-        if (r.read)
+        if (r.read) {
             EXPECT_EQ(components.at(r.key).get_key(), 0);
+        }
     }
 }
 
@@ -136,6 +137,26 @@ TEST_F(PhysicalRecords, AnActionTableInUseKeepsItsKeyTwice)
     EXPECT_EQ(access::phys_components(model).at("H0000022").get_property("Action table").get_table().get_float_column(
                   "Rel. opening"),
               (std::vector<float>{1.0f, 0.0f}));
+}
+
+TEST_F(PhysicalRecords, ReadingAgainKeepsEveryLinkOnBothSides)
+{
+    // P1 is moved from J2 to J3 at its point 2 and the case read again without a save: the point keeps its
+    // new node, and J2 must not list P1 again.
+    flumo_model model(fixture("every_type"), installation());
+    flumo_component& p1 = access::phys_components(model).at("H0000021");
+    flumo_node& j2 = access::nodes(model).at("N0000002");
+    flumo_node& j3 = access::nodes(model).at("N0000003");
+    p1.disconnect(2);
+    j2.disconnect(p1);
+    p1.connect(j3, 2);
+    j3.connect(p1);
+    model.reload_input();
+    EXPECT_EQ(&p1.get_connected_node(2), &j3);
+    const auto listed = j2.get_connected_components();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), &p1), 0);
+    const auto at_j3 = j3.get_connected_components();
+    EXPECT_EQ(std::count(at_j3.begin(), at_j3.end(), &p1), 1);
 }
 
 TEST_F(PhysicalRecords, MoreSpeciesThanTheLimitRefuseTheCase)

@@ -43,11 +43,12 @@ void expect_values(flumo_item& item, const json& source)
             for (const std::string& column : table.get_descriptions()) {
                 if (!tables.contains(description) || !tables[description].contains(column)) {
                     // The calculation brings the columns of a profile to one length, with zeros.
-                    if (table.is_string_column(column))
+                    if (table.is_string_column(column)) {
                         EXPECT_FALSE(table.has_data(column)) << where << " " << column;
-                    else
+                    } else {
                         for (float value : table.get_float_column(column))
                             EXPECT_EQ(value, 0.0f) << where << " " << column;
+                    }
                 } else if (table.is_string_column(column)) {
                     EXPECT_EQ(table.get_string_column(column), tables[description][column].get<std::vector<std::string>>())
                         << where;
@@ -84,8 +85,9 @@ TEST_F(RoundTrip, TheFixtureReadsAsItsSourceSays)
             EXPECT_EQ(item.get_keywords(), entry.value("keywords", std::vector<std::string>{})) << item.get_name();
             EXPECT_EQ(item.get_comment(), entry.value("comment", "")) << item.get_name();
             EXPECT_EQ(item.is_disused(), entry.value("disused", false)) << item.get_name();
-            if (entry.contains("position"))
+            if (entry.contains("position")) {
                 EXPECT_EQ(item.get_position(), entry["position"].get<std::vector<float>>()) << item.get_name();
+            }
             expect_values(item, entry);
         }
         const std::size_t held = std::string(list) == "nodes"      ? access::nodes(model).size()

@@ -38,8 +38,9 @@ TEST_F(ValueCells, OnlyTheStatusHGivesAValue)
         flumo_model model(file, installation());
         const flumo_property& elevation = access::nodes(model).at("N0000002").get_property("Elevation");
         EXPECT_EQ(elevation.get_spec_status(), r.given) << '"' << r.status << '"';
-        if (r.given)
+        if (r.given) {
             EXPECT_EQ(elevation.get_scalar_float(), 12.5f);
+        }
     }
 }
 
