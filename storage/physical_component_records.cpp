@@ -330,7 +330,7 @@ bool flumo_model::save_new_phys_comp()
         record_run.floats(layout::centre_position_element, position_of(*component));
         record_run.text(layout::oper_key_element, layout::key_width, oper_key);
         record_run.texts(layout::line_keys_element, layout::key_width,
-                         {std::string(flumo_unreferenced_key), std::string(flumo_unreferenced_key)});
+                         std::vector<std::string>(layout::line_key_slots, std::string(flumo_unreferenced_key)));
 
         oper_run.begin_cell(o);
         oper_run.text(layout::oper_key_element, layout::key_width, oper_key);
