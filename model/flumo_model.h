@@ -511,6 +511,9 @@ private:
 
     // Keys. Every key drawn raises the counter first; a save stores counter + 1 as "Next_seq_nr".
     int key_counter = 0;
+    // "Next_seq_nr" as the case file held it when this model last read or wrote it. Every save stores a
+    // larger one, so a save that finds another value there knows that someone else saved the case since.
+    int stored_next_key = 0;
     // Key numbers of items deleted since the last save; the save frees their cells.
     std::vector<int> deleted_node_keys;
     std::vector<int> deleted_ctrl_keys;
@@ -559,17 +562,18 @@ private:
 
 // The key of an item, a value cell or a table cell: the letter and the number in at least seven digits.
 // Refuses a number the eight-character key elements of the case file cannot hold.
-std::string flumo_make_key(char letter, int number);
+// The number is wide so that a counter at the largest integer is refused rather than wrapped.
+std::string flumo_make_key(char letter, long long number);
 
 template <typename Map>
 std::string flumo_model::get_unique_map_key(const Map& map, char letter, int& counter)
 {
     std::string key;
-    int number = counter;
+    long long number = counter;
     do {
         key = flumo_make_key(letter, ++number);
     } while (map.find(key) != map.end());
-    counter = number;
+    counter = static_cast<int>(number); // flumo_make_key refused every number above 9999999
     return key;
 }
 

@@ -87,6 +87,11 @@ void flumo_model::clear_output_cache()
                 component.clear_output_pointers();
         for (auto& [key, node] : nodes)
             node.clear_output_pointers();
+        // Deleted items are no longer in the maps, but a script may still hold them and read their output.
+        for (auto& parked : parked_components)
+            parked.mapped().clear_output_pointers();
+        for (auto& parked : parked_nodes)
+            parked.mapped().clear_output_pointers();
     }
     output_cache.clear();
 }

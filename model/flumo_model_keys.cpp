@@ -14,7 +14,7 @@
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 
-std::string flumo_make_key(char letter, int number)
+std::string flumo_make_key(char letter, long long number)
 {
     // Eight characters hold a letter and seven digits; a longer key would be cut or refused when saved.
     if (number < 0 || number > layout::max_key_number)
@@ -25,11 +25,11 @@ std::string flumo_make_key(char letter, int number)
 std::string flumo_model::get_unique_key(const std::vector<std::string>& keys, char letter, int& counter)
 {
     std::string key;
-    int number = counter;
+    long long number = counter;
     do {
         key = flumo_make_key(letter, ++number);
     } while (std::find(keys.begin(), keys.end(), key) != keys.end());
-    counter = number;
+    counter = static_cast<int>(number); // flumo_make_key refused every number above 9999999
     return key;
 }
 

@@ -7,6 +7,8 @@
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 
+#include <fmt/format.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +55,15 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_diagram)
         std::error_code ignored;
         fs::remove(staged, ignored);
         throw;
+    }
+    // A damaged template must not cost the user the case either: its copy has to open as a case before
+    // anything of the old one goes.
+    try {
+        flumo_model probe(staged, flumobin);
+    } catch (const std::exception& failure) {
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::template_damaged), template_path, failure.what()));
     }
 
     case_file.close();

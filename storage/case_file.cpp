@@ -83,6 +83,13 @@ std::vector<typename Map::mapped_type*> in_key_order(Map& map)
     return items;
 }
 
+// "Next_seq_nr" for the key counter: the counter plus one. A counter read from a damaged file may stand
+// at the largest integer: it is stored as it is, never wrapped.
+int next_key_to_store(int key_counter)
+{
+    return static_cast<int>(std::min<long long>(key_counter + 1LL, INT_MAX));
+}
+
 std::uint32_t read_word(const char* bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -113,6 +120,7 @@ void flumo_model::open_case(const std::string& case_path)
     case_file.open();
     load_flumo_version();
     key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
+    stored_next_key = key_counter;
     // Before the structure: the physical components count species against it.
     max_species = definitions->get_max_species();
     read_physical_comp();
@@ -211,6 +219,10 @@ void flumo_model::save_model_input()
         steady_version = get_file_version(flumobin + std::string(layout::steady_executable));
         if (!case_file.is_open())
             case_file.open();
+        // Another model or program that saved the case since this one read it may have given its new
+        // items the cells and keys this model would give its own: saving now would overwrite its work.
+        if (read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key)
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::case_saved_elsewhere), case_file.get_filename()));
         check_case_writable();
     }
 
@@ -238,6 +250,7 @@ void flumo_model::save_model_input()
         restore_save_state(state);
         throw;
     }
+    stored_next_key = next_key_to_store(key_counter);
     reset_modified();
     remember_stored_general_items();
     const std::string side_path = flumo_companion_path(case_file.get_filename(), flumo_model_layout::side_suffix);
@@ -327,8 +340,7 @@ bool flumo_model::write_case(const std::string& steady_version)
     save_lines_diagram_information();
     save_diagram_text_boxes();
 
-    // A counter read from a damaged file may stand at the largest integer: store it, never wrap it.
-    std::vector<int> next_key{static_cast<int>(std::min<long long>(key_counter + 1LL, INT_MAX))};
+    std::vector<int> next_key{next_key_to_store(key_counter)};
     case_file.write_int_elements(layout::case_information, layout::next_key_element, zunto_file::single_elem_uindex,
                                  next_key);
     std::vector<std::string> version{steady_version};

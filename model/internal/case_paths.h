@@ -10,8 +10,8 @@
 // appended to the whole of it.
 inline std::string flumo_companion_path(const std::string& case_path, std::string_view suffix)
 {
-    const std::size_t keep = case_path.size() > flumo_model_layout::suffix_length
+    const std::size_t keep = case_path.size() >= flumo_model_layout::suffix_length
                                  ? case_path.size() - flumo_model_layout::suffix_length
-                                 : 0;
+                                 : case_path.size();
     return case_path.substr(0, keep) + std::string(suffix);
 }

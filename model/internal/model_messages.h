@@ -26,6 +26,8 @@ inline constexpr std::string_view unit_unknown = " does not exist for ";
 // New case.
 inline constexpr std::string_view template_missing = "Untitled.hxi doesn't exist in Flumo bin directory: ";
 inline constexpr std::string_view case_directory_missing = "Directory of case file doesn't exist: ";
+// {0} the template's path, {1} why its copy does not open as a case.
+inline constexpr std::string_view template_damaged = "Untitled.hxi in Flumo bin directory is not a valid case: {0}: {1}";
 inline constexpr std::string_view new_case_while_running =
     "Simulation is running; cannot make a new case.";
 

@@ -6,6 +6,9 @@
 namespace flumo_storage_messages {
 
 inline constexpr std::string_view save_while_running = "Simulation is running; cannot save model input.";
+// {} the case path.
+inline constexpr std::string_view case_saved_elsewhere =
+    "The case file {} was saved by another model or program since this model read it; open it again before saving";
 // The line on the standard error stream and the exception text spell the code's name differently.
 inline constexpr std::string_view delete_failed_line = "Error deleting file: {}. Return code={}";
 inline constexpr std::string_view delete_failed = "Error deleting file: {}. Returncode={}";

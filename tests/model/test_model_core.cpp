@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <unistd.h>
 
@@ -77,21 +78,30 @@ TEST_F(ModelCore, CloseIsHarmlessTwiceAndASaveAfterItReopens)
 TEST_F(ModelCore, CloseClearsThePropertiesPointersIntoTheOutput)
 {
     flumo_model model(path("a.hxi"), installation());
-    flumo_component& pipe = place_component(model, "PIPE", 1, "P1");
-    flumo_property* series = nullptr;
-    for (flumo_property* property : pipe.get_all_properties())
-        if (property->has_series() && property->get_number_of_elements() == 0)
-            series = property;
-    ASSERT_NE(series, nullptr);
-    flumo_output_data& output = access::output_cache(model)[series->get_hxo_postfix()];
+    // A pipe of the model and a deleted one that a script still holds: both read the output until the
+    // model lets it go.
+    std::vector<flumo_property*> series;
+    for (int number : {1, 2}) {
+        flumo_component& pipe = place_component(model, "PIPE", number, "P" + std::to_string(number));
+        for (flumo_property* property : pipe.get_all_properties())
+            if (property->has_series() && property->get_number_of_elements() == 0) {
+                series.push_back(property);
+                break;
+            }
+    }
+    ASSERT_EQ(series.size(), 2u);
+    flumo_output_data& output = access::output_cache(model)[series[0]->get_hxo_postfix()];
     output.values = {{1.0f, 2.0f}};
-    series->set_series_by_ref(&output.values[0]);
-    EXPECT_EQ(series->get_series(), (std::vector<float>{1.0f, 2.0f}));
+    for (flumo_property* property : series)
+        property->set_series_by_ref(&output.values[0]);
+    model.delete_component(model["H0000002"]);
+    EXPECT_EQ(series[1]->get_series(), (std::vector<float>{1.0f, 2.0f}));
 
     model.close();
     EXPECT_TRUE(access::output_cache(model).empty());
-    EXPECT_EQ(message_of<std::runtime_error>([&] { series->get_series(); }),
-              "Data is not loaded yet, please load data first");
+    for (flumo_property* property : series)
+        EXPECT_EQ(message_of<std::runtime_error>([&] { property->get_series(); }),
+                  "Data is not loaded yet, please load data first");
 }
 
 TEST_F(ModelCore, InitializeLetsTheHeldCaseGo)
@@ -185,6 +195,12 @@ TEST_F(ModelCore, KeysSkipThoseInUseAndStopAtEightCharacters)
     EXPECT_EQ(message_of<std::runtime_error>([&] { access::unique_key(model, {}, 'N'); }),
               "Key number 10000000 does not fit the 8-character keys of the case file (largest 9999999)");
     EXPECT_EQ(access::key_counter(model), 9999999);
+
+    // A counter that a damaged case file set to the largest integer is refused too, never wrapped.
+    access::key_counter(model) = INT_MAX;
+    EXPECT_EQ(message_of<std::runtime_error>([&] { access::unique_map_key(model, access::nodes(model), 'N'); }),
+              "Key number 2147483648 does not fit the 8-character keys of the case file (largest 9999999)");
+    EXPECT_EQ(access::key_counter(model), INT_MAX);
 }
 
 TEST_F(ModelCore, NameClashesSkipOnlyControlComponentsAndLinesOfTheSameKey)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -57,14 +58,32 @@ TEST_F(NewCase, AWrongProgramDirectoryLeavesTheCaseAlone)
 {
     make_case("a");
     const std::string program = program_directory("bin", {"FlumoDef.dat", "steady.exe"});
+    const std::string template_path = program + "untitled.hxi";
+    const std::string staged = path("a.hxi") + ".new-" + std::to_string(getpid());
+    struct row {
+        const char* what;
+        std::function<void()> install; // puts the program directory's template in place
+        std::string message;
+    };
+    const row rows[] = {
+        {"no template", [] {}, "Untitled.hxi doesn't exist in Flumo bin directory: " + template_path},
+        {"a template that is no container", [&] { std::ofstream(template_path) << "not a case"; },
+         "Untitled.hxi in Flumo bin directory is not a valid case: " + template_path + ": " + staged + ", Error:Crezun: " +
+             staged + " is not a container file (file is not a database) (file " + staged + ")"},
+    };
     flumo_model model(path("a.hxi"), program);
     add_companions("a");
-    EXPECT_EQ(message_of<std::invalid_argument>([&] { model.new_flumo_case(path("a.hxi")); }),
-              "Untitled.hxi doesn't exist in Flumo bin directory: " + program + "untitled.hxi");
-    EXPECT_EQ(stored_density("a.hxi"), 870.0f);
-    EXPECT_TRUE(fs::exists(path("a.hxo")));
-    EXPECT_TRUE(access::case_file(model).is_open());
-    EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove(template_path);
+        r.install();
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { model.new_flumo_case(path("a.hxi")); }), r.message);
+        EXPECT_EQ(stored_density("a.hxi"), 870.0f);
+        EXPECT_TRUE(fs::exists(path("a.hxo")));
+        EXPECT_FALSE(fs::exists(staged));
+        EXPECT_TRUE(access::case_file(model).is_open());
+        EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
+    }
 }
 
 TEST_F(NewCase, AMissingFolderIsRefusedBeforeAnythingChanges)
@@ -163,8 +182,19 @@ TEST_F(NewCase, ABareFileNameLiesInTheWorkingDirectory)
         model.new_flumo_case("bare.hxi");
         EXPECT_EQ(model.get_case_path(), "bare.hxi");
     }
+    // A name shorter than an extension keeps all of it: its companions are "abhxo" and so on, and files
+    // of the folder that are named like a bare suffix belong to no case.
+    std::ofstream("hxo") << "someone else's file";
+    std::ofstream("hxi") << "someone else's file";
+    {
+        flumo_model model("ab", installation());
+        model.new_flumo_case("ab");
+        EXPECT_EQ(access::output_file(model).get_filename(), "abhxo");
+    }
     fs::current_path(previous);
     EXPECT_TRUE(fs::exists(path("bare.hxi")));
+    EXPECT_TRUE(fs::exists(path("hxo")));
+    EXPECT_TRUE(fs::exists(path("hxi")));
 }
 
 } // namespace

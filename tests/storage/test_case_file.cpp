@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -166,6 +167,39 @@ TEST_F(CaseFile, AFailedSaveLeavesFileAndModelAsTheyWere)
     EXPECT_EQ(model.get_element_size_hxi("Fluid_density"), 4);
     model.reload_input();
     EXPECT_EQ(model.get_property("Density").get_scalar_float(), 1000.0f);
+}
+
+TEST_F(CaseFile, ASaveOverAnotherModelsSaveIsRefused)
+{
+    // Two models on one case: each would give its new pipe the same key and the same cell.
+    flumo_model first(path("a.hxi"), installation());
+    flumo_model second(path("a.hxi"), installation());
+    first.add_component("Pipe", {0.0f, 0.0f}, "P1");
+    first.save_model_input();
+    second.add_component("Pipe", {0.0f, 0.0f}, "P2");
+    second.get_property("Density").set_scalar(870.0f);
+    std::ofstream(path("a.hxo")) << "output of an earlier run";
+    EXPECT_EQ(message_of<std::runtime_error>([&] { second.save_model_input(); }),
+              "The case file " + path("a.hxi") +
+                  " was saved by another model or program since this model read it; open it again before saving");
+    EXPECT_TRUE(second.is_modified());
+    EXPECT_TRUE(fs::exists(path("a.hxo")));
+    fs::remove(path("a.hxo"));
+    {
+        flumo_model reopened(path("a.hxi"), installation());
+        EXPECT_EQ(reopened.get_all_components_str(), std::vector<std::string>{"P P1"});
+        EXPECT_EQ(reopened.get_property("Density").get_scalar_float(), 1000.0f);
+    }
+
+    // The model that saved last goes on saving; the other one saves once it has read the case again.
+    first.save_model_input();
+    second.initialize(path("a.hxi"));
+    second.add_component("Pipe", {0.0f, 0.0f}, "P2");
+    second.save_model_input();
+    flumo_model reopened(path("a.hxi"), installation());
+    std::vector<std::string> names = reopened.get_all_components_str();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"P P1", "P P2"}));
 }
 
 TEST_F(CaseFile, KeywordText)
