@@ -25,7 +25,8 @@ std::vector<globvar_definition> numeric_rows()
 }
 
 // The child: opens the case and saves generation after generation, each setting every numeric global
-// variable to the generation's number, and reports each finished save through the pipe.
+// variable to the generation's number and adding one pipe, and reports each finished save through the
+// pipe.
 [[noreturn]] void save_generations(const std::string& case_path, int first, int report)
 {
     // The child never returns into the test, whatever fails.
@@ -34,6 +35,7 @@ std::vector<globvar_definition> numeric_rows()
         for (int generation = first;; ++generation) {
             for (const globvar_definition& row : numeric_rows())
                 model.get_property(row.display_name).set_scalar(static_cast<float>(generation));
+            model.add_component("Pipe", {static_cast<float>(generation), 0.0f});
             model.switch_to_unit_UK();
             if (generation % 2 == 0)
                 model.switch_to_unit_SI();
@@ -112,6 +114,8 @@ TEST_F(SaveKilled, AKilledSaveLeavesOneWholeGeneration)
         // The case opens as any other.
         flumo_model reopened(case_path, installation());
         EXPECT_EQ(reopened.get_property("Density").get_scalar_float(), static_cast<float>(generation));
+        // One pipe came with each whole save after the first, at generation 2.
+        EXPECT_EQ(reopened.get_all_components().size(), static_cast<std::size_t>(generation - 2));
     }
 }
 
