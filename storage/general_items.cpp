@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace layout = flumo_storage_layout;
 namespace msg = flumo_storage_messages;
@@ -198,9 +199,15 @@ void flumo_model::save_mode_and_options()
 void flumo_model::save_glob_vars()
 {
     const globvar_definitions table = get_globvar_definitions();
+    // Which variables are written is settled before the first is: saving the temperature table clears
+    // its modified flag, and each of its six columns still needs its key written.
+    std::unordered_set<std::string> written;
+    for (const auto& [name, property] : global_variables)
+        if (property.is_modified() || new_case)
+            written.insert(name);
     for (const globvar_definition& row : table.rows) {
         flumo_property& property = global_variables.at(row.display_name);
-        if (!property.is_modified() && !new_case)
+        if (!written.count(row.display_name))
             continue;
         const std::size_t position = static_cast<std::size_t>(row.value_index - 1);
         if (row.value_type == "REAL") {

@@ -73,6 +73,32 @@ TEST_F(GeneralItems, EveryValueSurvivesASaveAndAReopening)
     EXPECT_FALSE(access::general_items_changed(model));
 }
 
+TEST_F(GeneralItems, TheTemperatureTableSurvivesSavesAfterClosing)
+{
+    { flumo_model made(path("a.hxi"), installation()); }
+    // Every column of the table, each with its own key element, saved by one model again and again after
+    // closing dropped the table index; columns longer than one chain cell, and at last one emptied.
+    flumo_model model(path("a.hxi"), installation());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t rows = static_cast<std::size_t>(100 * round + 30);
+        const std::vector<float> temperatures(rows, static_cast<float>(round));
+        const std::vector<float> densities = round < 3 ? std::vector<float>(rows, 1000.0f + static_cast<float>(round))
+                                                       : std::vector<float>();
+        flumo_table& table = model.get_property("Temp.dep. properties").get_table();
+        table.set_float_column("Temperature", temperatures);
+        table.set_float_column("Density", densities);
+        model.save_model_input();
+        model.close();
+
+        flumo_model reopened(path("a.hxi"), installation());
+        const flumo_table& stored = reopened.get_property("Temp.dep. properties").get_table();
+        EXPECT_EQ(stored.get_float_column("Temperature"), temperatures);
+        EXPECT_EQ(stored.get_float_column("Density"), densities);
+        EXPECT_TRUE(stored.get_float_column("Kin.viscosity").empty());
+    }
+}
+
 TEST_F(GeneralItems, EachVariableKeepsToItsPositionInTheElement)
 {
     {
