@@ -511,8 +511,8 @@ private:
 
     // Keys. Every key drawn raises the counter first; a save stores counter + 1 as "Next_seq_nr".
     int key_counter = 0;
-    // "Next_seq_nr" as the case file held it when this model last read or wrote it. Every save stores a
-    // larger one, so a save that finds another value there knows that someone else saved the case since.
+    // "Next_seq_nr" as the case file held it when this model last read or wrote it. A save stores more than
+    // the value it read, so a save that finds another value there knows that someone else saved since.
     int stored_next_key = 0;
     // Key numbers of items deleted since the last save; the save frees their cells.
     std::vector<int> deleted_node_keys;
