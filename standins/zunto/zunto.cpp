@@ -444,6 +444,9 @@ const char *cells = "SELECT name, elements FROM zunto_cell";
 const char *groups = "SELECT name, cell, dims, max_index FROM zunto_group ORDER BY seq";
 const char *attribute = "SELECT value FROM zunto_attribute WHERE grp = ? AND name = ?";
 const char *first_attribute = "SELECT name, value FROM zunto_attribute WHERE grp = ? ORDER BY seq LIMIT 1";
+const char *element_row = "SELECT type, nbytes, quantity, unit, description, dims FROM zunto_element WHERE name=?";
+const char *cell_row = "SELECT elements FROM zunto_cell WHERE name=?";
+const char *group_row = "SELECT cell, dims FROM zunto_group WHERE name=?";
 const char *insert_element = "INSERT INTO zunto_element VALUES(?,?,?,?,?,?,?)";
 const char *insert_cell = "INSERT INTO zunto_cell VALUES(?,?)";
 const char *insert_group = "INSERT INTO zunto_group(name, cell, dims, max_index) VALUES(?,?,?,0)";
@@ -525,16 +528,22 @@ class container {
       const int64_t version = data_version();
       for (auto &name : pending_elements_) {
         const element_def &e = elements_.at(name);
-        query(stmt(sql::insert_element))
-            ->first(name, e.type, e.nbytes, e.quantity, e.unit, e.description, join_ints(e.dims));
+        const std::string dims = join_ints(e.dims);
+        if (!flushed_by_another(sql::element_row, "element", name,
+                                {e.type, std::to_string(e.nbytes), e.quantity, e.unit, e.description, dims}))
+          query(stmt(sql::insert_element))->first(name, e.type, e.nbytes, e.quantity, e.unit, e.description, dims);
       }
       for (auto &name : pending_cells_) {
         std::string list;
         for (auto &el : cells_.at(name)) list += (list.empty() ? "" : ",") + el;
-        query(stmt(sql::insert_cell))->first(name, list);
+        if (!flushed_by_another(sql::cell_row, "cell", name, {list})) query(stmt(sql::insert_cell))->first(name, list);
       }
-      for (auto &g : groups_)
-        if (g.pending) query(stmt(sql::insert_group))->first(g.name, g.cell, join_ints(g.dims));
+      for (auto &g : groups_) {
+        if (!g.pending) continue;
+        const std::string dims = join_ints(g.dims);
+        if (!flushed_by_another(sql::group_row, "group", g.name, {g.cell, dims}))
+          query(stmt(sql::insert_group))->first(g.name, g.cell, dims);
+      }
       if (spilled_) write_spilled_chunks(version);
       for (auto &[key, chunk] : dirty_) write_chunk(key, chunk, version);
       for (auto &g : groups_)
@@ -578,16 +587,22 @@ class container {
   // file keeps its last flushed state, and the handle reads it from then on as any other handle does.
   void discard() {
     require_no_read();
+    // The handle drops its own definitions before it reads the file's again, so that it stays whole
+    // when that reading fails (a damaged file, a lock held too long) and the next call reads again.
     dirty_.clear();
     last_dirty_ = dirty_.end();
     dirty_bytes_ = 0;
     next_spill_at_ = memory_limit_;
     pending_attributes_.clear();
+    for (auto &name : pending_elements_) elements_.erase(name);
+    for (auto &name : pending_cells_) cells_.erase(name);
     pending_elements_.clear();
     pending_cells_.clear();
     groups_.erase(std::remove_if(groups_.begin(), groups_.end(), [](const group_def &g) { return g.pending; }),
                   groups_.end());
+    index_groups();
     for (auto &g : groups_) g.pending_max = 0;
+    known_version_ = -1;
     if (spilled_) {
       spilled_ = false;
       ++spill_generation_;
@@ -729,10 +744,8 @@ class container {
   // sees one flushed state, even when it spans chunks that another process is rewriting.
   int64_t read(const std::string &grp, const std::string &elm, const int *table, unsigned char *buffer,
                int64_t size) {
-    const bool own_transaction = read_depth_ == 0;
-    if (own_transaction) run(sql::begin_read);
     int64_t done = 0;
-    try {
+    in_one_state([&] {
       const selection sel = select(grp, elm, table, false);
       chunk_view view;
       sel.for_each_span([&](int64_t offset, int64_t length) {
@@ -741,17 +754,7 @@ class container {
         done += std::max<int64_t>(n, 0);
         return done < size;
       });
-    } catch (...) {
-      if (own_transaction) {
-        close_blob();
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      }
-      throw;
-    }
-    if (own_transaction) {
-      close_blob();
-      run(sql::commit);
-    }
+    });
     return done;
   }
 
@@ -772,6 +775,27 @@ class container {
   }
 
  private:
+  // Runs f inside a read transaction, so all it reads comes from one flushed state of the file; inside a
+  // flush or a begin_read span, the transaction already open serves.
+  template <typename F>
+  void in_one_state(F f) {
+    const bool own_transaction = read_depth_ == 0 && !flushing_;
+    if (own_transaction) run(sql::begin_read);
+    try {
+      f();
+    } catch (...) {
+      if (own_transaction) {
+        close_blob();
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      throw;
+    }
+    if (own_transaction) {
+      close_blob();
+      run(sql::commit);
+    }
+  }
+
   void open_database(char mode, bool create_new) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == 'c') flags |= SQLITE_OPEN_CREATE;
@@ -1074,10 +1098,12 @@ class container {
     auto it = dirty_.find(key);
     if (it == dirty_.end()) {
       dirty_chunk d;
-      if (!spilled_ || !read_spilled(key, d)) {
-        d.loaded_version = data_version();
-        read_chunk(key, d.bytes);
-      }
+      // The version and the bytes must belong to one state of the file: between two separate reads
+      // another process may commit, and its rewritten chunk row has a new row id.
+      if (!spilled_ || !read_spilled(key, d)) in_one_state([&] {
+          d.loaded_version = data_version();
+          read_chunk(key, d.bytes);
+        });
       dirty_bytes_ += int64_t(d.bytes.size());
       it = dirty_.emplace(key, std::move(d)).first;
     }
@@ -1251,17 +1277,39 @@ class container {
     }
     for (auto &old : groups_) {
       auto it = std::find_if(groups.begin(), groups.end(), [&](const group_def &g) { return g.name == old.name; });
-      if (it != groups.end())
+      if (it == groups.end()) {
+        if (old.pending) groups.push_back(old);
+      } else if (old.pending && (it->cell != old.cell || it->dims != old.dims)) {
+        // Another handle flushed a different group of this name after this handle defined its own: the
+        // handle's values are laid out by its own, which it keeps; its flush is then refused.
+        *it = old;
+      } else {
         it->pending_max = old.pending_max;
-      else if (old.pending)
-        groups.push_back(old);
+      }
     }
     elements_ = std::move(elements);
     cells_ = std::move(cells);
     groups_ = std::move(groups);
+    index_groups();
+    known_version_ = data_version();
+  }
+
+  // Whether another handle has flushed a definition of this name since this handle made its own, as the
+  // statement's columns give it: the same one is taken as flushed (the handle has not read the file since,
+  // so its next look reads the definitions again); a different one refuses the flush.
+  bool flushed_by_another(const char *sql_text, const char *kind, const std::string &name,
+                          const std::vector<std::string> &fields) {
+    query q(stmt(sql_text));
+    if (!q->first(name)) return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (q->text(int(i)) != fields[i])
+        fail(std::string(kind) + " " + quoted(name) + " was defined differently by another handle meanwhile");
+    return true;
+  }
+
+  void index_groups() {
     group_index_.clear();
     for (size_t i = 0; i < groups_.size(); ++i) group_index_[groups_[i].name] = i;
-    known_version_ = data_version();
   }
 
   const group_def *find_group(const std::string &name) const {

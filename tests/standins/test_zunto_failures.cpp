@@ -230,6 +230,45 @@ TEST_F(ZuntoTest, DamagedDefinitionsAreRefusedAtOpenWithoutLeaks) {
   }
 }
 
+// A writer drops its unflushed definitions while another hand has damaged the file's: the discard says
+// so, and the handle keeps no trace of what it dropped and answers every later call cleanly.
+TEST_F(ZuntoTest, ADiscardThatMeetsDamagedDefinitionsLeavesTheHandleWhole) {
+  int h = make_sample();
+  ok(Flsdat(&h));
+  int growing[] = {0}, one[] = {1};
+  char cell[ZUNTO_NAME_BUF] = "Count";
+  ok(zun_define_element(&h, "Extra", "INTEGER", 4, nullptr, nullptr, nullptr, 1, one));
+  ok(zun_define_cell(&h, "EXTRA_CELL", 1, cell));
+  ok(zun_define_group(&h, "EXTRA", "EXTRA_CELL", 1, growing));
+  ok(zun_define_group(&h, "EXTRA2", "EXTRA_CELL", 1, growing));
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE zunto_group SET dims='x' WHERE name='LIST'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::string damaged = "group \"LIST\" has a damaged dimension list \"x\"";
+  EXPECT_NE(zun_discard(&h), 0);
+  EXPECT_EQ(last_error(), "zun_discard: " + damaged + " (handle " + std::to_string(h) + ")");
+  char name[ZUNTO_NAME_BUF];
+  int ndim = 5, dims[5], count = 1;
+  EXPECT_NE(Inqgrp(&h, "EXTRA2", name, &ndim, dims, nullptr), 0);
+  EXPECT_EQ(last_error(), "Inqgrp: " + damaged + " (group \"EXTRA2\")");
+  EXPECT_NE(Inqcel3(&h, "EXTRA_CELL", &count, name), 0);
+
+  // Mended, the file reads again, and what was dropped is gone from the handle too.
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE zunto_group SET dims='0' WHERE name='LIST'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_NE(Inqgrp(&h, "EXTRA2", name, &ndim, dims, nullptr), 0);
+  EXPECT_EQ(last_error(), "Inqgrp: group \"EXTRA2\" does not exist (group \"EXTRA2\")");
+  char type[ZUNTO_TEXT_BUF], text[ZUNTO_DESC_BUF];
+  int nbytes = 0, own[1];
+  ndim = 1;
+  EXPECT_NE(Inqelm(&h, "Extra", type, &nbytes, text, text, text, &ndim, own), 0);
+  EXPECT_EQ(last_error(), "Inqelm: element \"Extra\" does not exist (no group, element \"Extra\")");
+  ok(Inqgrp(&h, "LIST", name, &ndim, dims, nullptr));
+  ok(Clszun(&h));
+}
+
 // Runs the installation builder on a source and gives its exit status and what it said.
 int run_builder(const std::string &source, const std::string &output, std::string &said) {
   const std::string log = output + ".log";

@@ -6,8 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <string>
 #include <vector>
+
+// While armed with a file, the next opening of a chunk row first has another connection rewrite every
+// chunk row of that file under a new row id, as a writer in another process does when it flushes. The
+// test executable exports it, so it stands in for SQLite's own, which it calls.
+namespace {
+std::atomic<const char *> rewrite_rows_of{nullptr};
+}
+
+extern "C" int sqlite3_blob_open(sqlite3 *db, const char *schema, const char *table, const char *column,
+                                 sqlite3_int64 row, int flags, sqlite3_blob **blob) {
+  using blob_open = int (*)(sqlite3 *, const char *, const char *, const char *, sqlite3_int64, int, sqlite3_blob **);
+  static auto real = reinterpret_cast<blob_open>(dlsym(RTLD_NEXT, "sqlite3_blob_open"));
+  if (const char *file = rewrite_rows_of.exchange(nullptr)) {
+    sqlite3 *other = nullptr;
+    // No waiting: while the library reads, the rewrite must find the file held and give up.
+    if (sqlite3_open_v2(file, &other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+      sqlite3_exec(other, "UPDATE zunto_data SET rowid = rowid + 1000", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  return real(db, schema, table, column, row, flags, blob);
+}
 
 namespace {
 
@@ -84,6 +108,91 @@ TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
     expected[0] = 1, expected[4] = 5, expected[9] = 10, expected[19] = 20;
     EXPECT_EQ(counts(20), expected);
   }
+}
+
+// A writer takes a chunk from the file the first time it writes into it, while another process may be
+// flushing: the row it looks up and the bytes it reads must come from one state of the file, or the
+// write fails on a row that is no longer there.
+TEST_F(ZuntoTest, AWriteReadsItsChunkFromOneStateOfTheFile) {
+  int h = make_sample();
+  auto first = table({{1, 1, 1}}), second = table({{2, 2, 1}});
+  int one = 1, two = 2;
+  ok(Putelt(&h, "LIST", "Count", first.data(), kOrder, &one));
+  ok(Clszun(&h));
+  ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'));
+  rewrite_rows_of = path.c_str();
+  ok(Putelt(&h, "LIST", "Count", second.data(), kOrder, &two));
+  EXPECT_EQ(rewrite_rows_of.load(), nullptr) << "the write read its chunk from the file";
+  ok(Clszun(&h));
+  EXPECT_EQ(counts(2), (std::vector<int>{1, 2}));
+}
+
+// Two handles define the same names, and one flushes first. The same definitions are one: both flush and
+// both handles' values land. A different group is refused by name, as long as the handle holds it, and
+// the handle goes on once it drops its changes.
+TEST_F(ZuntoTest, DefinitionsThatAnotherHandleFlushedFirst) {
+  make_closed_sample();
+  auto define = [](int &h, int size) {
+    int one[] = {1}, dims[] = {size};
+    char cell[ZUNTO_NAME_BUF] = "Extra";
+    ok(zun_define_element(&h, "Extra", "INTEGER", 4, nullptr, nullptr, nullptr, 1, one));
+    ok(zun_define_cell(&h, "EXTRA_CELL", 1, cell));
+    ok(zun_define_group(&h, "EXTRA", "EXTRA_CELL", 1, dims));
+  };
+  auto put = [](int &h, int cell, int value) {
+    auto one = table({{cell, cell, 1}});
+    return Putelt(&h, "EXTRA", "Extra", one.data(), kOrder, &value);
+  };
+  int a = 0, b = 0;
+  ok(Crezun(&a, path.c_str(), path.c_str(), ' ', 'u'));
+  ok(Crezun(&b, path.c_str(), path.c_str(), ' ', 'u'));
+  define(a, 0);
+  define(b, 0);
+  ok(put(a, 3, 3));
+  ok(put(b, 1, 1));
+  ok(Flsdat(&a));
+  ok(Flsdat(&b));
+  int r = 0, max = 0, size = 12;
+  ok(Inqmxi(&b, "EXTRA", &max));
+  EXPECT_EQ(max, 3) << "the handle that flushed second knows the rows of the first";
+  ok(Clszun(&b));
+  ok(Clszun(&a));
+  std::vector<int> got(3, -1);
+  ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+  ok(Inqmxi(&r, "EXTRA", &max));
+  EXPECT_EQ(max, 3);
+  ok(Getelt(&r, "EXTRA", "Extra", table({{1, 3, 1}}).data(), kOrder, &size, got.data()));
+  EXPECT_EQ(got, (std::vector<int>{1, 0, 3}));
+  ok(Clszun(&r));
+
+  fs::remove(path);
+  make_closed_sample();
+  ok(Crezun(&a, path.c_str(), path.c_str(), ' ', 'u'));
+  ok(Crezun(&b, path.c_str(), path.c_str(), ' ', 'u'));
+  define(a, 3);
+  define(b, 4);
+  ok(put(b, 4, 4));
+  ok(Flsdat(&a));
+  ok(Inqmxi(&b, "LIST", &max));  // b reads what a flushed, and keeps its own group
+  ok(put(b, 4, 5));
+  const std::string refused = "group \"EXTRA\" was defined differently by another handle meanwhile (handle " +
+                              std::to_string(b) + ")";
+  EXPECT_NE(Flsdat(&b), 0);
+  EXPECT_EQ(last_error(), "Flsdat: " + refused);
+  EXPECT_NE(Clszun(&b), 0);
+  EXPECT_EQ(last_error(), "Clszun: " + refused);
+  ok(zun_discard(&b));
+  ok(put(b, 3, 3));
+  ok(Clszun(&b));
+  ok(Clszun(&a));
+  ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+  int dims[5], ndim = 5;
+  char cell[ZUNTO_NAME_BUF];
+  ok(Inqgrp(&r, "EXTRA", cell, &ndim, dims, nullptr));
+  EXPECT_EQ(dims[0], 3);
+  ok(Getelt(&r, "EXTRA", "Extra", table({{1, 3, 1}}).data(), kOrder, &size, got.data()));
+  EXPECT_EQ(got, (std::vector<int>{0, 0, 3}));
+  ok(Clszun(&r));
 }
 
 // Another process holds a read transaction longer than a flush waits, so the commit meets its lock; then
