@@ -325,9 +325,12 @@ void flumo_item::copy_input(const flumo_item& other)
 {
     if (other.has_action_table())
         use_action_table = other.is_action_table_used();
-    for (const auto& [description, property] : other.properties)
-        if (property.get_spec_status() && contains_property(description))
+    // A table's values are given when its table holds data: tables carry no input status of their own.
+    for (const auto& [description, property] : other.properties) {
+        const bool given = property.get_spec_status() || (property.has_table() && property.get_table().has_data());
+        if (given && contains_property(description))
             get_property(description).copy_data(property);
+    }
 }
 
 int flumo_item::get_number_of_outputs() const

@@ -344,17 +344,21 @@ TEST(ItemCopy, CopyInputFromLikeItem)
     source["Diameter"] = make_property({.description = "Diameter"});
     source["Only here"] = make_property({.description = "Only here"});
     source["Curve"] = make_table_property("Curve", {"Flow"});
+    source["Profile"] = make_table_property("Profile", {"Height"});
     source.set_use_action_table(true);
     source.get_property("Mode").set_scalar(2.0f);
     source.get_property("Only here").set_scalar(1.0f);
     source.get_property("Curve").get_table().set_float_column("Flow", {1, 2});
     source.get_property("Curve").set_spec_status(true);
+    // A table holding data counts as given although tables carry no input status.
+    source.get_property("Profile").get_table().set_float_column("Height", {3, 4});
 
     flumo_item target = make_item();
     target["Action table"] = make_table_property("Action table", {"Time"}, 'T');
     target["Mode"] = make_choice("Mode", {});
     target["Diameter"] = make_property({.description = "Diameter", .default_value = 0.25f});
     target["Curve"] = make_table_property("Curve", {"Flow"});
+    target["Profile"] = make_table_property("Profile", {"Height"});
     target.reset_modified();
     target.copy_input(source);
 
@@ -362,6 +366,7 @@ TEST(ItemCopy, CopyInputFromLikeItem)
     EXPECT_EQ(target.get_property("Mode").get_scalar_str(), "b");
     EXPECT_EQ(target.get_property("Diameter").get_scalar_float(), 0.25f); // the source had no value
     EXPECT_EQ(target.get_property("Curve").get_table().get_float_column("Flow"), (std::vector<float>{1, 2}));
+    EXPECT_EQ(target.get_property("Profile").get_table().get_float_column("Height"), (std::vector<float>{3, 4}));
     EXPECT_FALSE(target.contains_property("Only here"));
 
     // Without an action table in the source, the target's flag stays.
