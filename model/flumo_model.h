@@ -375,6 +375,21 @@ private:
                                             int con_point2);
     flumo_item& connect_sensor(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2);
     void connect_sensor(flumo_node& node, flumo_component& sensor);
+    // A new signal line of the type from an output point of one component to an input point of another,
+    // linked on both sides and drawn between them.
+    flumo_sig_line& add_linked_sig_line(const std::string& type, flumo_component& from, int output_point,
+                                        flumo_component& to, int input_point);
+    // The owner's drawn lines take its complete name, by which saving finds their owner.
+    void rename_diagram_lines(const flumo_item& owner);
+    // Refuses a type change that could not carry the old component's name and links over to its
+    // replacement, before anything moves.
+    void check_component_retype(const flumo_component& old_comp, const flumo_component& new_comp);
+    void move_physical_links(flumo_component& old_comp, flumo_component& new_comp);
+    void move_control_links(flumo_component& old_comp, flumo_component& new_comp);
+    // Sensor lines of the replaced component start at the replacement's point; their sensors measure it.
+    void move_sensor_lines(const std::vector<flumo_sig_line*>& lines, flumo_component& new_comp, int point);
+    // A copied signal line takes its source's key when this model does not use it.
+    void take_source_key(flumo_sig_line& line, const flumo_sig_line& source);
     void calc_hsc(flumo_component& component);
     std::vector<flumo_route_item> get_flow_direction_along_route(std::vector<flumo_component*> route);
     // The route graph of the physical components, in the map's order, and the weight each gave it.

@@ -114,4 +114,15 @@ inline constexpr std::string_view tee_type = "TEE";
 inline constexpr std::string_view cross_type = "CROSS";
 inline constexpr std::string_view supplier_type = "SUPPLIER";
 
+// Connections. The sensor class is the one control class that measures at a node or a hydraulic point,
+// through lines of the sensor signal type; a control point of the "any" type takes every signal type.
+inline constexpr std::string_view sensor_class = "SENSOR";
+inline constexpr std::string_view sensor_signal = "sensor";
+inline constexpr std::string_view any_signal = "both";
+// The sensor's choice of what it measures; its list is filled from what the sensor is connected to.
+inline constexpr std::string_view sensor_quantity = "Quantity";
+// Connecting with a name refuses a name that a node under one of these prefixes, or a signal line,
+// already has.
+inline constexpr std::array<std::string_view, 2> named_connection_node_prefixes{"NODE", "H-node"};
+
 } // namespace flumo_model_layout

@@ -81,4 +81,43 @@ inline constexpr std::string_view line_points_unequal =
     "A drawn line needs as many y values as x values: {} x values and {} y values given";
 inline constexpr std::string_view line_too_many_points = "A drawn line has at most {} points: {} given";
 
+// Connecting and disconnecting. Complete names stand for the {} placeholders.
+inline constexpr std::string_view attach_to_itself = "Cannot attach component to itself";
+inline constexpr std::string_view invalid_components = "Invalid components given, cannot connect";
+inline constexpr std::string_view no_such_connection_point = "{} does not have connection point {}";
+inline constexpr std::string_view points_not_same_type = "Connect points are not of the same type of {} and {}";
+inline constexpr std::string_view different_nodes = "Both components are already connected to different nodes.";
+inline constexpr std::string_view different_channel_types =
+    "It is not possible to connect to different type of components";
+// The component's name and "connect point" stand together, as callers have always read them.
+inline constexpr std::string_view input_channel_full =
+    "No more input signal lines can be connected to component {}connect point {}";
+inline constexpr std::string_view control_types_differ = "Control connectionpoints are not the same type";
+inline constexpr std::string_view only_control_point =
+    "Control component can only be attached to control connect point of component";
+inline constexpr std::string_view not_controllable = " is not controlable";
+inline constexpr std::string_view sensor_already_connected = " is already connected to a component";
+inline constexpr std::string_view cannot_connect_line_type =
+    "Cannot connect signal line of type {} to {} connection point";
+inline constexpr std::string_view only_sensor_at_point =
+    "Can only attach a sensor to a hydraulic component connect point: {} connection point: {}";
+inline constexpr std::string_view not_physical_in_model =
+    "Component {} is not a physical component in this flumo model";
+inline constexpr std::string_view node_not_in_model = "Node {} is not found in this flumo model";
+inline constexpr std::string_view node_already_on_component = "Node {} is already connected to component {}";
+inline constexpr std::string_view component_not_in_model = "Component {} is not found in this flumo model";
+inline constexpr std::string_view not_a_control_in_model =
+    "Component {} is not found a ctrl component in this flumo model";
+inline constexpr std::string_view already_in_the_model = " already exists in the model";
+
+// Renaming and retyping.
+inline constexpr std::string_view not_in_model = " does not exist in model";
+inline constexpr std::string_view component_name_exists = "Component with name {} already exists in model";
+inline constexpr std::string_view node_name_exists = "Node with name {} already exists in model";
+inline constexpr std::string_view signal_line_name_exists = "Signal line with name {} already exists in model";
+inline constexpr std::string_view cannot_convert_kind =
+    "Cannot convert control component to physical component or visa versa";
+// {} the sensor's complete name, the quantity it measures and the replacement's type name.
+inline constexpr std::string_view quantity_not_offered = "{} measures {}, which {} does not offer";
+
 } // namespace flumo_model_messages

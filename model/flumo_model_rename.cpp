@@ -1,0 +1,86 @@
+// Giving a component, node or signal line of the model a new name, with the name indexes and the drawn
+// lines of the item kept in step.
+#include "model/flumo_model.h"
+
+#include "model/internal/model_messages.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace msg = flumo_model_messages;
+
+namespace {
+
+std::string complete_name(const flumo_item& item, const std::string& name)
+{
+    return item.get_name_prefix() + " " + name;
+}
+
+} // namespace
+
+void flumo_model::change_component_name(flumo_component& component, std::string new_name)
+{
+    flumo_component* own = own_component(component);
+    if (own == nullptr)
+        throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_model));
+    const std::string old_complete = own->get_complete_name_spec();
+    const std::string new_complete = complete_name(*own, new_name);
+    const bool physical = own->get_item_type() == flumo_type::physical;
+    // Physical components are unique through their index; control components, which have none, among
+    // themselves. Either way the component's own name counts as taken.
+    bool taken = physical && phys_comp_names.count(new_complete) != 0;
+    if (!physical)
+        for (const auto& [key, control] : ctrl_components)
+            taken = taken || control.get_complete_name_spec() == new_complete;
+    if (taken)
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::component_name_exists), new_name));
+
+    // The name first: a refused name leaves the index as it was.
+    own->set_name(new_name);
+    if (physical) {
+        phys_comp_names.erase(old_complete);
+        phys_comp_names.emplace(new_complete, own);
+    }
+    route_graph_stale = true; // routes name components by their complete names
+}
+
+void flumo_model::change_node_name(flumo_node& node, std::string new_name)
+{
+    flumo_node* own = own_node(node);
+    if (own == nullptr)
+        throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
+    const std::string old_complete = own->get_complete_name_spec();
+    const std::string new_complete = complete_name(*own, new_name);
+    if (node_names.count(new_complete))
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_name_exists), new_complete));
+
+    own->set_name(new_name);
+    node_names.erase(old_complete);
+    node_names.emplace(new_complete, own);
+    rename_diagram_lines(*own);
+    route_graph_stale = true;
+}
+
+void flumo_model::change_signal_line_name(flumo_sig_line& line, const std::string& new_name)
+{
+    flumo_sig_line* own = own_sig_line(line);
+    if (own == nullptr)
+        throw std::invalid_argument(line.get_complete_name_spec() + std::string(msg::not_in_model));
+    if (sig_line_exists(complete_name(*own, new_name)))
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::signal_line_name_exists), new_name));
+
+    own->set_name(new_name);
+    rename_diagram_lines(*own);
+}
+
+void flumo_model::rename_diagram_lines(const flumo_item& owner)
+{
+    // Saving finds the owner of each drawn line by this name.
+    const std::string owner_name = owner.get_complete_name_spec();
+    for (const std::string& key : owner.get_all_line_info()) {
+        const auto found = diagram_lines.find(key);
+        if (found != diagram_lines.end())
+            found->second.name = owner_name;
+    }
+}
