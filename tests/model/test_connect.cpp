@@ -187,28 +187,6 @@ TEST_F(Connecting, SensorsMeasureOneThingAndRefuseWithoutChanges)
     EXPECT_TRUE(foreign.get_connected_components().empty());
 }
 
-TEST_F(Connecting, ASensorMovedElsewhereKeepsItsQuantityByNameOrChoosesAgain)
-{
-    flumo_model& m = *model;
-    flumo_component& pipe = m.add_component("Pipe", at(0, 0));
-    flumo_component& valve = m.add_component("Valve", at(0, 0));
-    flumo_component& speed = m.add_component("Sensor", at(0, 0));
-    flumo_component& head = m.add_component("Sensor", at(0, 0));
-    m.connect(pipe, 1, speed, 1);
-    m.connect(pipe, 2, head, 1);
-    speed.get_property("Quantity").set_scalar(std::string("Velocity"));
-    head.get_property("Quantity").set_scalar(std::string("Head"));
-    m.disconnect(speed, 1, true);
-    m.disconnect(head, 1, true);
-
-    // A valve offers no velocity: the sensor is to choose again, and its case still reads back.
-    m.connect(valve, 1, speed, 1);
-    m.connect(valve, 2, head, 1);
-    EXPECT_FALSE(speed.get_property("Quantity").get_spec_status());
-    EXPECT_EQ(head.get_property("Quantity").get_scalar_str(), "Head");
-    EXPECT_EQ(head.get_property("Quantity").get_list(), access::definitions(m).get_sensor_quantities("VALVE"));
-}
-
 TEST_F(Connecting, ANodeTakesAPointAndReleasesTheNodeThere)
 {
     flumo_model& m = *model;

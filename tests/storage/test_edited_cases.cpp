@@ -74,8 +74,13 @@ TEST_F(EditedCases, SensorsThatMeasureSomethingElse)
     speed.get_property("Quantity").set_scalar(std::string("Velocity"));
     head.get_property("Quantity").set_scalar(std::string("Head"));
     m.disconnect(speed, 1, true);
+
+    // A valve offers no velocity: the sensor is to choose again. Its head the valve offers too.
     m.connect(valve, 1, speed, 1);
+    EXPECT_FALSE(speed.get_property("Quantity").get_spec_status());
     m.change_comp_type(pipe.get_complete_name_spec(), "Valve");
+    EXPECT_EQ(head.get_property("Quantity").get_scalar_str(), "Head");
+    EXPECT_EQ(head.get_property("Quantity").get_list(), speed.get_property("Quantity").get_list());
     expect_saved_as_it_stands();
 }
 
