@@ -1204,10 +1204,12 @@ class container {
   }
 
   // A durable commit waits until the operating system has the file and its journal on disk, so that a
-  // power loss at any moment leaves either the old or the new state; a process-safe commit only waits
-  // until the operating system has the bytes, which a killed process cannot undo.
+  // power loss at any moment leaves either the old or the new state, and then until the journal's removal,
+  // which is the commit, is on disk too: otherwise the journal could come back after a power loss and
+  // undo a flush that had returned. A process-safe commit only waits until the operating system has the
+  // bytes, which a killed process cannot undo.
   void apply_durability(int level) {
-    exec(level == ZUNTO_PROCESS_SAFE ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL");
+    exec(level == ZUNTO_PROCESS_SAFE ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=EXTRA");
   }
 
   int64_t data_version() {

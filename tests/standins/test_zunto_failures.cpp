@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -24,16 +25,20 @@ extern char **environ;
 // Counting wrappers of the calls the library makes into the system and into SQLite; the test executable
 // exports them, so they stand in for the originals, which they call.
 namespace {
-std::mutex sync_mutex;
-std::map<std::string, int> syncs_by_file;  // syncs since the last reset, by the file's name
+std::mutex disk_mutex;
+std::vector<std::string> disk_calls;  // "sync <file>" and "unlink <file>" since the last reset, in order
 std::atomic<long> prepares{0};
 
-void count_sync(int fd) {
+void record(const std::string &call) {
+  std::lock_guard<std::mutex> lock(disk_mutex);
+  disk_calls.push_back(call);
+}
+
+void record_sync(int fd) {
   char link[64], target[4096];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = readlink(link, target, sizeof target - 1);
-  std::lock_guard<std::mutex> lock(sync_mutex);
-  ++syncs_by_file[n > 0 ? std::string(target, size_t(n)) : std::string("?")];
+  record("sync " + (n > 0 ? std::string(target, size_t(n)) : std::string("?")));
 }
 
 template <typename F>
@@ -44,14 +49,20 @@ F next_definition(const char *name) {
 
 extern "C" int fsync(int fd) {
   static auto real = next_definition<int (*)(int)>("fsync");
-  count_sync(fd);
+  record_sync(fd);
   return real(fd);
 }
 
 extern "C" int fdatasync(int fd) {
   static auto real = next_definition<int (*)(int)>("fdatasync");
-  count_sync(fd);
+  record_sync(fd);
   return real(fd);
+}
+
+extern "C" int unlink(const char *file) {
+  static auto real = next_definition<int (*)(const char *)>("unlink");
+  record(std::string("unlink ") + file);
+  return real(file);
 }
 
 extern "C" int sqlite3_prepare_v2(sqlite3 *db, const char *sql, int n, sqlite3_stmt **stmt, const char **tail) {
@@ -313,33 +324,37 @@ TEST_F(ZuntoTest, TheBuilderRefusesDefinitionsTooLargeToAddress) {
   }
 }
 
-// How many times flushing one change syncs the rollback journal.
-int journal_syncs_of_one_flush(int &h) {
+// What flushing one change asks of the disk, in order.
+std::vector<std::string> disk_calls_of_one_flush(int &h) {
   auto one = table({{1, 1, 1}});
   int value = 5;
   EXPECT_EQ(Putelt(&h, "LIST", "Count", one.data(), kOrder, &value), 0) << last_error();
   {
-    std::lock_guard<std::mutex> lock(sync_mutex);
-    syncs_by_file.clear();
+    std::lock_guard<std::mutex> lock(disk_mutex);
+    disk_calls.clear();
   }
   EXPECT_EQ(Flsdat(&h), 0) << last_error();
-  std::lock_guard<std::mutex> lock(sync_mutex);
-  int journal = 0;
-  for (auto &[file, count] : syncs_by_file)
-    if (file.ends_with("-journal")) journal += count;
-  return journal;
+  std::lock_guard<std::mutex> lock(disk_mutex);
+  return disk_calls;
 }
 
-// A durable file must survive a power loss at any moment of a commit, which with a rollback journal
-// means syncing the journal both before and after its header counts the saved pages; a process-safe file
-// asks nothing of the disk.
-TEST_F(ZuntoTest, DurableCommitsSyncTheJournalAroundItsHeader) {
+// A durable file must survive a power loss at any moment of a commit and keep what a flush committed:
+// with a rollback journal that means syncing the journal both before and after its header counts the
+// saved pages, and syncing the directory once the journal is gone, since its removal is the commit. A
+// process-safe file asks nothing of the disk.
+TEST_F(ZuntoTest, DurableCommitsSyncTheJournalAndItsRemoval) {
   int h = make_sample();
   ok(Clszun(&h));
   ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'));
-  EXPECT_EQ(journal_syncs_of_one_flush(h), 2);
+  const std::string journal = path + "-journal";
+  std::vector<std::string> calls = disk_calls_of_one_flush(h);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "sync " + journal), 2);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "unlink " + journal);
+  EXPECT_EQ(calls.back(), "sync " + dir.string());
   ok(zun_set_durability(&h, ZUNTO_PROCESS_SAFE));
-  EXPECT_EQ(journal_syncs_of_one_flush(h), 0);
+  calls = disk_calls_of_one_flush(h);
+  EXPECT_EQ(calls, std::vector<std::string>{"unlink " + journal});
   ok(Clszun(&h));
 }
 
