@@ -6,6 +6,7 @@
 #include "model/flumo_model.h"
 
 #include "epanet_toolkit.h"
+#include "bench_timing.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -27,19 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRepeats = 3; // the median of these many runs is reported
-
-double seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string node_name(int row, int column) { return fmt::format("J{}_{}", row, column); }
 

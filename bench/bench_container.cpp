@@ -1,6 +1,7 @@
 // Measures the container layer against plain stdio on the shape of a transient output file.
 #include "container/zunto_file.h"
 #include "zunto.h"
+#include "bench_timing.h"
 
 #include <fmt/format.h>
 
@@ -22,17 +23,6 @@ namespace {
 constexpr int kRows = 1000;    // output rows of a mid-sized network
 constexpr int kSteps = 10000;  // output times of a long transient run
 constexpr int kRepeats = 5;    // the median of these many runs is reported
-
-double seconds(const std::function<void()> &work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 void check(int status) {
   if (status != 0) throw std::runtime_error(zunto_file::get_last_error());

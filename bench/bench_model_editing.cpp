@@ -4,6 +4,7 @@
 #include "model/flumo_model.h"
 
 #include "epanet_toolkit.h"
+#include "bench_timing.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -22,19 +23,6 @@ namespace {
 
 constexpr int kPipes = 10000;
 constexpr int kRepeats = 5; // the median of these many runs is reported
-
-double seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Our side: the time to add and join n nodes and n pipes in a new case.
 double add_ours(int n, const fs::path& dir)
