@@ -35,6 +35,7 @@ struct flumo_table_cell {
     int cell = 0;         // 0-based cell number in its group
     std::string next_key; // key of the next cell of the same column; "Unrefrnc" at the end of a chain
     int size = 0;         // number of values of the whole column
+    char letter = 0;      // table-type letter of the group that holds the cell ('T', 'N' or 'S')
 };
 
 // The loaded output of one output code: per output row its series over the output times and its

@@ -58,6 +58,16 @@ void flumo_model::read_control_comp()
             continue;
         const int number = key_number(key, records, i + 1);
         const std::string& sort_key = class_names[at];
+        // A second cell of one key would give one component the class of one cell and the channels of the
+        // other.
+        if (ctrl_components.count(key))
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), i + 1, records, key));
+        // A type the definitions hold as a physical component or node would be built as one; an unknown type
+        // is refused by the definitions themselves.
+        if (!definitions->is_control_class(sort_key) &&
+            (definitions->is_hydraulic_sort(sort_key) || definitions->is_node_class(sort_key)))
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::type_of_other_kind), i + 1, records, sort_key,
+                                                 "control component"));
         flumo_component& component =
             ctrl_components.try_emplace(key, definitions->get_component_prototype(sort_key)).first->second;
         component.set_comp_num(i);
@@ -137,7 +147,17 @@ void flumo_model::read_ctrl_component_input()
                 continue;
             property.set_group_index(c);
             if (is_value_letter(property.get_property_spec_inp_fld())) {
-                read_value(property, cell, value_slot(*component, property));
+                const int slot = value_slot(*component, property);
+                // A sensor whose measured item or line was deleted measures nothing now, and one whose
+                // measured item changed type may measure fewer quantities: the choice it stored names none
+                // of them and is not given, instead of keeping the case from opening.
+                if (is_sensor_quantity(*component, property) &&
+                    static_cast<double>(cell.numbers[static_cast<std::size_t>(slot)]) >
+                        static_cast<double>(property.get_list().size())) {
+                    property.set_spec_status(false);
+                    continue;
+                }
+                read_value(property, cell, slot);
                 continue;
             }
             flumo_table& table = property.get_table();

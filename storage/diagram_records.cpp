@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace layout = flumo_storage_layout;
 namespace msg = flumo_storage_messages;
@@ -72,11 +73,15 @@ void flumo_model::load_lines_diagram_information()
     const auto xs = read_floats(case_file, g, layout::x_values_element, 1, n, layout::line_points);
     const auto ys = read_floats(case_file, g, layout::y_values_element, 1, n, layout::line_points);
 
+    std::unordered_set<std::string> read_keys;
     for (int c = 1; c <= n; ++c) {
         const auto i = static_cast<std::size_t>(c - 1);
         // A blank cell held a line that was deleted.
         if (line_keys[i].empty() || owner_keys[i].empty())
             continue;
+        // Two cells of one key would list one owner's line with the other owner, and lose the second line.
+        if (!read_keys.insert(line_keys[i]).second)
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), c, layout::lines_group, line_keys[i]));
         const int count = counts[i];
         if (count < 0 || count > layout::line_points)
             throw std::runtime_error(

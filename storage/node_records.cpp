@@ -9,10 +9,14 @@
 #include "storage/internal/storage_messages.h"
 #include "storage/internal/value_cells.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace layout = flumo_storage_layout;
+namespace msg = flumo_storage_messages;
 using namespace flumo_storage;
 
 namespace {
@@ -57,6 +61,12 @@ void flumo_model::read_nodes()
         if (is_exactly_free(key))
             continue;
         const int number = key_number(key, records, i + 1);
+        // A second cell of one key would merge two nodes into one, and the links of both into it.
+        if (nodes.count(key))
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), i + 1, records, key));
+        if (!definitions->is_node_class(class_names[at]))
+            throw std::runtime_error(
+                fmt::format(fmt::runtime(msg::type_of_other_kind), i + 1, records, class_names[at], "node"));
         flumo_node& node = nodes.try_emplace(key, definitions->get_node_prototype(class_names[at])).first->second;
         node.set_name(names[at]);
         node.set_comp_key(number);

@@ -94,6 +94,15 @@ void flumo_model::read_physical_comp()
         if (sort_keys[i] == layout::multi_species_tank && ++number_of_species > max_species)
             throw std::runtime_error(std::string(msg::too_many_species) + std::to_string(max_species));
         const int number = key_number(key, records, k);
+        // A second cell of one key would give one component the type of one cell and the values of the other.
+        if (phys_components.count(key))
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), k, records, key));
+        // A type the definitions hold as a control component or node would be built as one; an unknown type
+        // is refused by the definitions themselves.
+        if (!definitions->is_hydraulic_sort(sort_keys[i]) &&
+            (definitions->is_control_class(sort_keys[i]) || definitions->is_node_class(sort_keys[i])))
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::type_of_other_kind), k, records, sort_keys[i],
+                                                 "physical component"));
         flumo_component& component =
             phys_components.try_emplace(key, definitions->get_component_prototype(sort_keys[i])).first->second;
         component.set_physcomp_type(comp_types[i]);

@@ -94,7 +94,7 @@ void flumo_model::load_table()
             // The first cell that carries a key keeps it, in this group and against the groups before it.
             for (int i = 0; i < cells; ++i) {
                 const auto at = static_cast<std::size_t>(i);
-                table_index.try_emplace(keys[at], flumo_table_cell{i, next[at], sizes[at]});
+                table_index.try_emplace(keys[at], flumo_table_cell{i, next[at], sizes[at], g.letter});
             }
         }
         table_loaded[position] = true;
@@ -103,18 +103,29 @@ void flumo_model::load_table()
 
 namespace {
 
+// The index entry of a cell of the group of the given letter; null for a key the index lacks, a cell of
+// another group (its number counts in that group) and the key of released cells.
+flumo_table_cell* cell_in_group(std::unordered_map<std::string, flumo_table_cell>& index, const std::string& key,
+                                char letter)
+{
+    if (key == layout::free_cell)
+        return nullptr;
+    const auto found = index.find(key);
+    return found == index.end() || found->second.letter != letter ? nullptr : &found->second;
+}
+
 // Walks the chain of one column from its first key, handing each cell and the number of values it gives to
-// take(cell, count). Refuses a key the index lacks, a chain that returns to a cell, a negative length and a
-// chain that ends before the length it records.
+// take(cell, count). Refuses a key the column's group lacks, a chain that returns to a cell, a negative
+// length and a chain that ends before the length it records.
 template <typename Take>
-void walk_chain(const std::unordered_map<std::string, flumo_table_cell>& index, const std::string& first_key,
+void walk_chain(std::unordered_map<std::string, flumo_table_cell>& index, char letter, const std::string& first_key,
                 const std::string& column, Take&& take)
 {
     const auto entry_of = [&](const std::string& key) -> const flumo_table_cell& {
-        const auto found = index.find(key);
-        if (found == index.end())
+        const flumo_table_cell* found = cell_in_group(index, key, letter);
+        if (found == nullptr)
             throw std::runtime_error(fmt::format(fmt::runtime(msg::chain_cell_missing), column, key));
-        return found->second;
+        return *found;
     };
     std::unordered_set<std::string> visited{first_key};
     const flumo_table_cell* entry = &entry_of(first_key);
@@ -147,7 +158,7 @@ void walk_chain(const std::unordered_map<std::string, flumo_table_cell>& index, 
 namespace {
 
 // Gathers a numeric column along its chain; `where` names the column in failures.
-void gather_floats(const zunto_file& file, const std::unordered_map<std::string, flumo_table_cell>& index,
+void gather_floats(const zunto_file& file, std::unordered_map<std::string, flumo_table_cell>& index,
                    flumo_table_data& column, const std::string& where, const std::string& group,
                    const std::string& element)
 {
@@ -157,7 +168,7 @@ void gather_floats(const zunto_file& file, const std::unordered_map<std::string,
     const int per_cell = column.table_type == 'T' ? layout::table_cell_values : layout::chunk_rows;
     std::vector<float> gathered;
     std::vector<float> cell_values(static_cast<std::size_t>(per_cell), 0.0f);
-    walk_chain(index, column.key, where, [&](int cell, std::size_t count) {
+    walk_chain(index, column.table_type, column.key, where, [&](int cell, std::size_t count) {
         file.get_float_element(group, element, {cell, cell, 1}, cell_values);
         gathered.insert(gathered.end(), cell_values.begin() + static_cast<std::ptrdiff_t>(offset),
                         cell_values.begin() + static_cast<std::ptrdiff_t>(offset + count));
@@ -190,7 +201,7 @@ void flumo_model::read_table(flumo_table& table)
         const std::string where = column_name(description, column->key);
         if (g->letter == 'S') {
             std::vector<std::string> gathered;
-            walk_chain(table_index, column->key, where, [&](int cell, std::size_t count) {
+            walk_chain(table_index, g->letter, column->key, where, [&](int cell, std::size_t count) {
                 const std::vector<std::string> texts =
                     read_texts(case_file, g->group, g->values, cell, cell, layout::column_text_width, g->values_per_cell);
                 gathered.insert(gathered.end(), texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(count));
@@ -209,11 +220,11 @@ std::string flumo_model::get_new_table_key(std::string description, flumo_table&
     std::string key = get_unique_map_key(table_index, letter, key_counter);
     const chain_group* g = group_of(letter);
     if (g == nullptr) {
-        table_index.emplace(key, flumo_table_cell{0, std::string(flumo_unreferenced_key), 0});
+        table_index.emplace(key, flumo_table_cell{0, std::string(flumo_unreferenced_key), 0, letter});
         return key;
     }
     int& counter = table_cell_count[group_position(*g)];
-    table_index.emplace(key, flumo_table_cell{counter, std::string(flumo_unreferenced_key), 0});
+    table_index.emplace(key, flumo_table_cell{counter, std::string(flumo_unreferenced_key), 0, letter});
     ++counter;
     return key;
 }
@@ -222,11 +233,13 @@ void flumo_model::save_table(flumo_table& table)
 {
     // The index may have been dropped (a closed case, a failed save): read it again before drawing keys.
     load_table();
-    const auto cell_of = [this](const std::string& key, const std::string& description) -> flumo_table_cell& {
-        const auto found = table_index.find(key);
-        if (found == table_index.end())
+    // A cell of the column's own group: a key of another group or of released cells would write over cells
+    // that belong to other columns.
+    const auto cell_of = [this, &table](const std::string& key, const std::string& description) -> flumo_table_cell& {
+        flumo_table_cell* found = cell_in_group(table_index, key, table.get_table_type(description));
+        if (found == nullptr)
             throw std::runtime_error(fmt::format(fmt::runtime(msg::chain_cell_missing), column_name(description, key), key));
-        return found->second;
+        return *found;
     };
 
     // Writes the chain of a column that holds data, from the key it carries: a column that grew reuses the

@@ -29,6 +29,8 @@ inline constexpr std::string_view not_physical_component = " is not a physical c
 inline constexpr std::string_view cell_without_key = "Cell {} of {} holds no key";
 // "Cell <n> of <group> repeats the key <key>"
 inline constexpr std::string_view repeated_key = "Cell {} of {} repeats the key {}";
+// "Cell <n> of <group> holds the type <type>, which is not a <node|physical component|control component> type"
+inline constexpr std::string_view type_of_other_kind = "Cell {} of {} holds the type {}, which is not a {} type";
 // "<component>: its <operational|common> value cell <key> is not in <group>"
 inline constexpr std::string_view value_cell_missing = "{}: its {} value cell {} is not in {}";
 // "<component>: connection point <j> names the node <key>, which the case does not hold"

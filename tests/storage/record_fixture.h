@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,12 +145,25 @@ inline void set_cell_floats(const std::string& file, const char* group, const ch
 
 // ---- everything a model holds, as texts to compare ----
 
+// Floats with the nine digits that tell every float apart, so that descriptions compare values exactly.
+inline std::string exact(float value)
+{
+    std::ostringstream text;
+    text << std::setprecision(9) << value;
+    return text.str();
+}
+
 template <typename T>
 std::string joined(const std::vector<T>& values)
 {
     std::ostringstream text;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        text << (i ? "|" : "") << values[i];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text << (i ? "|" : "");
+        if constexpr (std::is_same_v<T, float>)
+            text << exact(values[i]);
+        else
+            text << values[i];
+    }
     return text.str();
 }
 
@@ -172,7 +187,7 @@ inline void describe_item(std::map<std::string, std::string>& into, const std::s
                                                                          : joined(table.get_float_column(column));
             continue;
         }
-        into[at] = property.get_spec_status() ? std::to_string(property.get_scalar_float()) : "not given";
+        into[at] = property.get_spec_status() ? exact(property.get_scalar_float()) : "not given";
     }
 }
 
@@ -222,8 +237,8 @@ inline std::map<std::string, std::string> describe(flumo_model& model)
                                                         std::to_string(box.text.text_position),
                                                         std::to_string(box.backgr_color),
                                                         std::to_string(box.line_thickness),
-                                                        std::to_string(box.top_left.x), std::to_string(box.top_left.y),
-                                                        std::to_string(box.height), std::to_string(box.width)}));
+                                                        exact(box.top_left.x), exact(box.top_left.y),
+                                                        exact(box.height), exact(box.width)}));
     std::sort(boxes.begin(), boxes.end());
     d["text boxes"] = joined(boxes);
     return d;

@@ -96,6 +96,39 @@ TEST_F(ControlRecords, OnlyASensorMeasuresAtANode)
               "Component PID PID1 is not a physical component in this flumo model");
 }
 
+TEST_F(ControlRecords, ASensorThatNoLongerMeasuresWhatItsQuantityNamesStillOpens)
+{
+    // S2 measures pipe P1 through its line S0000050, S1 measures node J2; each edit takes away what one of
+    // them measures, and the saved case must open again with that sensor's quantity not given.
+    struct row {
+        const char* edit;
+        const char* sensor;
+    };
+    for (const row r : {row{"delete the measured pipe", "C0000041"}, row{"delete the measuring line", "C0000041"},
+                        row{"delete the measured node", "C0000040"}}) {
+        SCOPED_TRACE(r.edit);
+        const std::string file = fixture("every_type");
+        {
+            flumo_model model(file, installation());
+            const std::string edit = r.edit;
+            if (edit == "delete the measured pipe")
+                model.delete_component(access::phys_components(model).at("H0000021"));
+            else if (edit == "delete the measuring line")
+                model.delete_sig_line(access::sig_lines(model).at("S0000050"));
+            else
+                model.delete_node(access::nodes(model).at("N0000002"));
+            model.save_model_input();
+        }
+        flumo_model model(file, installation());
+        const flumo_property& quantity = access::ctrl_components(model).at(r.sensor).get_property("Quantity");
+        EXPECT_FALSE(quantity.get_spec_status());
+        EXPECT_TRUE(quantity.get_list().empty());
+        // The other sensor keeps its quantity.
+        const char* other = std::string(r.sensor) == "C0000041" ? "C0000040" : "C0000041";
+        EXPECT_TRUE(access::ctrl_components(model).at(other).get_property("Quantity").get_spec_status());
+    }
+}
+
 TEST_F(ControlRecords, InputIsReadAgainOnlyForComponentsTheCaseHolds)
 {
     const std::string file = fixture("every_type");

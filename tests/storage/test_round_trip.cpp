@@ -1,9 +1,13 @@
 // The fixture case holding every sample type: it reads as its readable source says, and saving it, changed
-// or not, and opening it again gives back every value, text, table, link and drawn line.
+// or not, and opening it again gives back every value, text, table, link and drawn line; a record of any
+// group that two cells claim, or that names a type of another kind, is refused with its cell.
 #include "model/flumo_model.h"
 #include "storage/record_fixture.h"
+#include "support/exception_text.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -193,6 +197,93 @@ TEST_F(RoundTrip, AnUnchangedSaveLeavesEveryRecordAsItWas)
     EXPECT_EQ(snapshot(), stored);
     flumo_model reopened(file, installation());
     expect_same(before, describe(reopened));
+}
+
+TEST_F(RoundTrip, ItemsAddedIntoFreedCellsWithEdgeValuesReadBackExactly)
+{
+    const std::string file = fixture("every_type");
+    const std::vector<float> edge = {0.1f, 1e-40f, std::numeric_limits<float>::max(), -0.0f, -999.0f, 16777217.0f,
+                                     123456.789f, -1e-7f};
+    std::string high_bytes;
+    for (int i = 0; i < 60; ++i)
+        high_bytes += static_cast<char>(0x80 + i);
+    std::map<std::string, std::string> saved;
+    {
+        flumo_model model(file, installation());
+        // Deleted and saved first, so that the items added below take their cells.
+        model.delete_component(access::phys_components(model).at("H0000026"));
+        model.delete_node(access::nodes(model).at("N0000016"));
+        model.save_model_input();
+
+        flumo_node& node = model.add_node("Hydraulic node", {5.0f, -5.0f}, std::string(128, 'n'));
+        node.get_property("Elevation").set_scalar(-999.0f);
+        node.set_comment(high_bytes.substr(0, 50));
+        node.set_user_name(std::string(24, 'u'));
+        node.add_keyword(high_bytes.substr(0, 3));
+        node.add_keyword("two words");
+        flumo_component& valve = model.add_component("Test valve", {7.0f, 7.0f}, "TV2");
+        valve.set_ref_id(std::string(120, 'r'));
+        valve.set_model_name(std::string(24, 'm'));
+        valve.get_property("Nominal diameter").set_scalar(edge[1]);
+        model.add_text_box(text_field{3, std::string(32, 'f'), 8, std::string(256, 't'), 1}, 2, 1,
+                           coordinates{edge[0], edge[2]}, edge[3], edge[6]);
+        model.add_diagram_line(node.get_complete_name_spec(), "", "", {edge[0], edge[1], edge[3]},
+                               {edge[5], edge[6], edge[7]}, 1, 1);
+
+        const char* elevations[] = {"N0000001", "N0000002", "N0000003", "N0000004", "N0000005"};
+        for (std::size_t i = 0; i < 5; ++i)
+            access::nodes(model).at(elevations[i]).get_property("Elevation").set_scalar(edge[i + 1]);
+        // Several chain cells of numbers and of texts at full width, and a table emptied.
+        flumo_table& pump = access::phys_components(model).at("H0000023").get_property("QHE_table").get_table();
+        std::vector<float> rows(250);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = edge[i % edge.size()];
+        for (const std::string& column : pump.get_descriptions())
+            pump.set_float_column(column, rows);
+        flumo_component& generator = access::ctrl_components(model).at("C0000044");
+        generator.get_property("Event labels").get_table().set_string_column(
+            "Event label", std::vector<std::string>(250, high_bytes));
+        generator.get_property("Event times").get_table().set_float_column("Event time", {});
+        model.save_model_input();
+        saved = describe(model);
+    }
+    flumo_model reopened(file, installation());
+    expect_same(saved, describe(reopened));
+    EXPECT_EQ(access::nodes(reopened).size(), 16u);
+    EXPECT_FALSE(access::ctrl_components(reopened).at("C0000044").get_property("Event times").get_table().has_data());
+}
+
+TEST_F(RoundTrip, AKeyTwoCellsClaimOrATypeOfAnotherKindIsRefusedWithTheCell)
+{
+    struct row {
+        const char* group;
+        const char* element;
+        int cell;
+        const char* text;
+        const char* message;
+    };
+    // Cells of the fixture: J1 and J2 are node cells 1 and 2, T2 node cell 9; P1 and V1 physical cells 2 and
+    // 4; PID1 and SPL1 control cells 4 and 5; the drawn lines L0000060 and L0000061 cells 1 and 2.
+    const row rows[] = {
+        {"H_NODES", "H_node_key", 2, "N0000001", "Cell 2 of H_NODES repeats the key N0000001"},
+        {"H_COMPONENTS", "H_comp_key", 4, "H0000021", "Cell 4 of H_COMPONENTS repeats the key H0000021"},
+        {"C_COMPONENTS", "C_comp_key", 5, "C0000042", "Cell 5 of C_COMPONENTS repeats the key C0000042"},
+        {"LINES", "Line_key", 2, "L0000060", "Cell 2 of LINES repeats the key L0000060"},
+        {"H_NODES", "Class_name", 9, "PIPE", "Cell 9 of H_NODES holds the type PIPE, which is not a node type"},
+        {"H_NODES", "Class_name", 9, "NOSUCH", "Cell 9 of H_NODES holds the type NOSUCH, which is not a node type"},
+        {"H_COMPONENTS", "Class_sort_key", 2, "PIDCTRL",
+         "Cell 2 of H_COMPONENTS holds the type PIDCTRL, which is not a physical component type"},
+        {"H_COMPONENTS", "Class_sort_key", 2, "HNODE",
+         "Cell 2 of H_COMPONENTS holds the type HNODE, which is not a physical component type"},
+        {"C_COMPONENTS", "Class_name", 4, "PIPE",
+         "Cell 4 of C_COMPONENTS holds the type PIPE, which is not a control component type"},
+    };
+    for (const row& r : rows) {
+        const std::string file = fixture("every_type");
+        flumo_test::set_cell_texts(file, r.group, r.element, r.cell, {r.text});
+        EXPECT_EQ(flumo_test::message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+                  r.message);
+    }
 }
 
 } // namespace

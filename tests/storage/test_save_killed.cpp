@@ -1,12 +1,16 @@
 // A save is all or nothing: a process killed at any moment of a save leaves the case file either as it was
-// before that save or as the whole save made it, never a mixture.
+// before that save or as the whole save made it, never a mixture; a save the file-size limit stops leaves
+// the case as it was and the model ready to save it again.
 #include "model/flumo_model.h"
 #include "model/case_fixture.h"
+#include "storage/record_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <random>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +121,53 @@ TEST_F(SaveKilled, AKilledSaveLeavesOneWholeGeneration)
         // One pipe came with each whole save after the first, at generation 2.
         EXPECT_EQ(reopened.get_all_components().size(), static_cast<std::size_t>(generation - 2));
     }
+}
+
+using SaveStopped = flumo_test::RecordTest;
+
+TEST_F(SaveStopped, ASaveOverTheFileSizeLimitLeavesTheCaseAndARetryStoresIt)
+{
+    const std::string file = fixture("every_type");
+    std::map<std::string, std::string> before;
+    {
+        flumo_model model(file, installation());
+        before = flumo_test::describe(model);
+    }
+    flumo_model model(file, installation());
+    for (int i = 0; i < 300; ++i)
+        model.add_node("Hydraulic node", {static_cast<float>(i), 50.0f}, "X" + std::to_string(i))
+            .get_property("Elevation")
+            .set_scalar(static_cast<float>(i));
+    flumo_model_testing::ctrl_components(model).at("C0000044").get_property("Event times").get_table().set_float_column(
+        "Event time", std::vector<float>(5000, 2.5f));
+
+    // The limit lets the file grow by nothing: the save's flush is refused by the disk.
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+    rlimit limit = previous_limit;
+    limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(file));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool refused = false;
+    try {
+        model.save_model_input();
+    } catch (const zunto_exception&) {
+        refused = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &previous_limit);
+    std::signal(SIGXFSZ, previous_handler);
+    ASSERT_TRUE(refused);
+
+    EXPECT_TRUE(model.is_modified());
+    {
+        flumo_model unchanged(file, installation());
+        flumo_test::expect_same(before, flumo_test::describe(unchanged));
+    }
+    model.save_model_input();
+    const std::map<std::string, std::string> saved = flumo_test::describe(model);
+    flumo_model reopened(file, installation());
+    flumo_test::expect_same(saved, flumo_test::describe(reopened));
+    EXPECT_EQ(flumo_model_testing::nodes(reopened).size(), 316u);
 }
 
 } // namespace

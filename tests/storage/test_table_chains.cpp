@@ -222,18 +222,58 @@ TEST_F(TableChains, ADamagedChainIsRefusedWithItsColumn)
         {250, "self", "The cells of column Event time ({key}) run in a circle at {key}"},
         {250, "N9999999", "Column Event time ({key}) needs the table cell N9999999, which the case does not hold"},
         {-5, "Unrefrnc", "Column Event time ({key}) has the length -5"},
+        // The chain goes on in a cell of the text columns' group.
+        {150, "labels", "Column Event time ({key}) needs the table cell {labels}, which the case does not hold"},
     };
     for (const row& r : rows) {
         const std::string file = fixture("every_type");
         const std::string key = stored_key(file, 1);
         const int cell = chain_of(file, "NUMCOLUMNS", key).front().cell;
         set_cell_ints(file, "NUMCOLUMNS", "Column_size", cell, {r.size});
-        set_cell_texts(file, "NUMCOLUMNS", "Column_key_next", cell, {std::string(r.next) == "self" ? key : r.next});
+        const std::string labels = stored_key(file, 2);
+        const std::string next = r.next;
+        set_cell_texts(file, "NUMCOLUMNS", "Column_key_next", cell,
+                       {next == "self" ? key : next == "labels" ? labels : next});
         std::string expected = r.message;
         for (std::size_t at = expected.find("{key}"); at != std::string::npos; at = expected.find("{key}"))
             expected.replace(at, 5, key);
+        for (std::size_t at = expected.find("{labels}"); at != std::string::npos; at = expected.find("{labels}"))
+            expected.replace(at, 8, labels);
         EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }), expected);
     }
+}
+
+TEST_F(TableChains, AColumnKeyOfAnotherGroupOrOfAReleasedCellIsRefused)
+{
+    // A numeric column keyed with a cell of the two-column tables, and a text column keyed with a cell of
+    // the numeric columns: each names a cell of the wrong group, whose number says nothing of its own group.
+    struct row {
+        std::size_t slot;       // the column's key slot
+        std::size_t taken_from; // the slot whose key it is given
+        const char* column;
+    };
+    for (const row r : {row{1, 0, "Event time"}, row{2, 1, "Event label"}}) {
+        const std::string file = fixture("every_type");
+        std::vector<std::string> texts = cell_texts(file, "C_COMPONENTS", "Spec_chrval_cis", generator_cell, 36, 16);
+        const std::string key = texts[r.taken_from];
+        texts[r.slot] = key;
+        set_cell_texts(file, "C_COMPONENTS", "Spec_chrval_cis", generator_cell, texts, 16);
+        EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+                  std::string("Column ") + r.column + " (" + key + ") needs the table cell " + key +
+                      ", which the case does not hold");
+    }
+    // A column keyed "Free" would read the cells of a column released before.
+    const std::string file = fixture("every_type");
+    {
+        flumo_model model(file, installation());
+        event_times(model).set_float_column("Event time", {});
+        model.save_model_input();
+    }
+    std::vector<std::string> texts = cell_texts(file, "C_COMPONENTS", "Spec_chrval_cis", generator_cell, 36, 16);
+    texts[1] = "Free";
+    set_cell_texts(file, "C_COMPONENTS", "Spec_chrval_cis", generator_cell, texts, 16);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+              "Column Event time (Free) needs the table cell Free, which the case does not hold");
 }
 
 } // namespace
