@@ -7,6 +7,7 @@
 #include "container/flumo_helper_functions.h"
 #include "definitions/flumo_def.h"
 #include "items/internal/item_messages.h"
+#include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -166,6 +167,10 @@ void flumo_model::read_phys_component_input()
             throw std::out_of_range(std::string(msg::component_not_in_case) + key);
     for (auto& [key, component] : phys_components)
         component.set_comp_num(record_of.at(key) + 1);
+    // Nodes deleted since the last save: the records still name them, but the components let go of them.
+    std::unordered_set<std::string> deleted_nodes;
+    for (int number : deleted_node_keys)
+        deleted_nodes.insert(fmt::format("{}{:0>7}", flumo_model_layout::node_letter, number));
 
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
@@ -214,6 +219,8 @@ void flumo_model::read_phys_component_input()
             if (node_key == flumo_unreferenced_key || node_key.empty())
                 continue;
             const auto node = nodes.find(node_key);
+            if (node == nodes.end() && deleted_nodes.count(node_key))
+                continue;
             if (node == nodes.end())
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::node_not_in_case), component->get_complete_name_spec(), j,
                                                      node_key));

@@ -157,6 +157,15 @@ TEST_F(PhysicalRecords, ReadingAgainKeepsEveryLinkOnBothSides)
     EXPECT_EQ(std::count(listed.begin(), listed.end(), &p1), 0);
     const auto at_j3 = j3.get_connected_components();
     EXPECT_EQ(std::count(at_j3.begin(), at_j3.end(), &p1), 1);
+
+    // J6 is deleted without a save: the records of VO1 and SO1 still name it, and reading again leaves
+    // their points without it instead of stopping half-way.
+    model.delete_node(access::nodes(model).at("N0000016"));
+    access::phys_components(model).at("H0000037").get_property("Head").set_scalar(1.0f);
+    model.reload_input();
+    EXPECT_FALSE(access::phys_components(model).at("H0000036").is_node_connected(2));
+    EXPECT_FALSE(access::phys_components(model).at("H0000037").is_node_connected(1));
+    EXPECT_EQ(access::phys_components(model).at("H0000037").get_property("Head").get_scalar_float(), 30.0f);
 }
 
 TEST_F(PhysicalRecords, MoreSpeciesThanTheLimitRefuseTheCase)
