@@ -11,7 +11,12 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -89,6 +95,30 @@ int next_key_to_store(int key_counter)
 {
     return static_cast<int>(std::min<long long>(key_counter + 1LL, INT_MAX));
 }
+
+// Saves of one case take turns, in this process and in others: a save holds the case from its test that
+// nobody saved since it read the case until its flush, so that two saves started together cannot both
+// pass the test and then both write (their new items would take the same keys and cells). The lock is the
+// file's own advisory lock, apart from the container library's locks, and a killed process lets it go.
+class case_save_turn {
+public:
+    explicit case_save_turn(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    case_save_turn(const case_save_turn&) = delete;
+    case_save_turn& operator=(const case_save_turn&) = delete;
+    ~case_save_turn()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    int fd;
+};
 
 std::uint32_t read_word(const char* bytes)
 {
@@ -215,10 +245,12 @@ void flumo_model::save_model_input()
         throw std::runtime_error(std::string(msg::save_while_running));
     // Everything that can refuse the save does so before anything changes.
     std::string steady_version;
+    std::optional<case_save_turn> turn;
     if (loaded) {
         steady_version = get_file_version(flumobin + std::string(layout::steady_executable));
         if (!case_file.is_open())
             case_file.open();
+        turn.emplace(case_file.get_filename());
         // Another model or program that saved the case since this one read it may have given its new
         // items the cells and keys this model would give its own: saving now would overwrite its work.
         if (read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key)

@@ -12,6 +12,9 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -200,6 +203,54 @@ TEST_F(CaseFile, ASaveOverAnotherModelsSaveIsRefused)
     std::vector<std::string> names = reopened.get_all_components_str();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"P P1", "P P2"}));
+}
+
+TEST_F(CaseFile, SavesOfOneCaseTakeTurnsSoTheLaterOneSeesTheEarlier)
+{
+    // A save in another process holds the case (here the test holds its lock) while this process's model
+    // starts its own save. That save must wait for the other one to end and then find the case saved,
+    // not save over it at the same time.
+    const std::string file = path("a.hxi");
+    { flumo_model made(file, installation()); made.save_model_input(); }
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        int code = 3;
+        try {
+            flumo_model model(file, installation());
+            model.add_component("Pipe", {0.0f, 0.0f}, "P2");
+            const char c = 1;
+            if (write(ready[1], &c, 1) != 1)
+                _exit(4);
+            model.save_model_input();
+            code = 1; // saved over the other save
+        } catch (const std::runtime_error& error) {
+            if (std::string(error.what()).find("was saved by another model") != std::string::npos)
+                code = 0;
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    usleep(500000);
+    // The other save ends: it leaves a higher key counter, as every save does.
+    flumo_test::store_ints(file, "CASE_INFORMATION", "Next_seq_nr", {5});
+    flock(held, LOCK_UN);
+    ::close(held);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(CaseFile, KeywordText)
