@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every include points down the floors, builds everything with
-# AddressSanitizer and UndefinedBehaviorSanitizer, generates the sample installation and runs every test.
+# AddressSanitizer and UndefinedBehaviorSanitizer (the Python module too), generates the sample
+# installation and runs every test, the Python tests with pytest among them.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash packages.sh
@@ -10,6 +11,16 @@ build=${FLUMO_TEST_BUILD:-build-test}
 # its generator, which CMake cannot change.
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON
+# The Python module and its tests build against a virtual environment of their own in the build folder,
+# which gets pybind11, scikit-build-core (for the pip install test) and pytest from PyPI.
+mkdir -p "$build"
+venv="$(cd "$build" && pwd)/venv"
+if ! "$venv/bin/python" -c 'import pybind11, scikit_build_core, pytest' 2>/dev/null; then
+  python3 -m venv "$venv"
+  "$venv/bin/python" -m pip install --quiet --disable-pip-version-check 'pybind11>=3,<4' \
+    'scikit-build-core>=0.10' 'pytest>=7'
+fi
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_PYTHON=ON \
+  -DPython_EXECUTABLE="$venv/bin/python" -Dpybind11_DIR="$("$venv/bin/python" -m pybind11 --cmakedir)"
 cmake --build "$build" --parallel
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,36 @@
+// The module's own small functions beside the bound members: representations, the iterators over an
+// item's properties and a model's physical components, and route lists.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pybind11/pybind11.h>
+
+#include "model/flumo_model.h"
+
+namespace flumo_python {
+
+namespace py = pybind11;
+
+// "<<shown class> '<complete name>'>": "Flumoitem" (lower-case i) for a plain item, the Python class for
+// the classes below it. The complete name comes through the virtual member, so the item's own kind
+// decides it.
+std::string item_repr(std::string_view shown_class, const flumo_item& item);
+std::string property_repr(const flumo_property& property);
+std::string model_repr(const flumo_model& model);
+inline constexpr const char* table_repr = "<FlumoTable>";
+inline constexpr const char* engine_repr = "<FlumoEngine object>";
+
+// Iterators over (name, property) of an item and (key, physical component) of a model. Both walk a
+// snapshot of the map taken when iteration starts, so that a script may delete, add or retype while it
+// iterates: each entry is a reference into the object iterated, and keeps that object alive.
+py::iterator iterate_properties(py::object item);
+py::iterator iterate_components(py::object model);
+
+// A route as a list of (component, direction) tuples, each component a reference into the model that
+// keeps the model alive.
+py::list route_list(const std::vector<flumo_route_item>& route, py::handle model);
+
+} // namespace flumo_python

@@ -1,0 +1,212 @@
+// FlumoModel: one case in Python, with every operation of the model on it.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "model/flumo_model.h"
+#include "python/adapters.h"
+#include "python/bindings.h"
+#include "python/docstrings.h"
+
+namespace flumo_python {
+
+namespace {
+
+constexpr const char* model_doc =
+    "\n"
+    "Creates a new flumo_model object.\n"
+    "\n"
+    "The flumo_model class is the main interface for the flumo model. This class\n"
+    "gives the user access to all the components and data included in the model.\n"
+    "\n"
+    ":param model_file: Path to the FLUMO model file. The extension of the file should be *.hxi\n"
+    ":type model_file: str\n"
+    ":param bin_file: Path to the FLUMO binary. File path should end with / (i.e., r\"/opt/flumo/bin/\")\n"
+    ":param upgrade_model: Upgrade the model to the latest version of FLUMO.\n"
+    ":type upgrade_model: bool\n"
+    ":type bin_file: str\n"
+    ":return: A flumo_model object.\n"
+    ":rtype: flumo_model\n"
+    "        ";
+
+} // namespace
+
+void bind_model(py::module_& m)
+{
+    const auto ref = py::return_value_policy::reference_internal;
+    py::class_<flumo_model> model(m, "FlumoModel", model_doc);
+    model.def(py::init<const std::string&, const std::string&, bool>(), py::arg("model_file"), py::arg("bin_file"),
+              py::arg("upgrade_model") = false, model_doc);
+    model.def("__iter__", [](py::object self) { return iterate_components(std::move(self)); });
+
+    const doc_param keyword{"keyword", "the keyword, compared exactly", "str"};
+
+    model.def("initialize", &flumo_model::initialize);
+    model.def("close", &flumo_model::close,
+              method_doc("Closes the flumo model.",
+                         "This function closes the flumo model. It is important to call this function\n"
+                         "when the model is no longer needed, because it will prevent errors in the model file.",
+                         {}, no_result));
+    model.def("save_model_input", &flumo_model::save_model_input,
+              method_doc("Saves the changed input of the flumo model to its case file.",
+                         "save_model_input() checks if the user has modified any input properties of\n"
+                         "the flumo_model object and saves these changed properties to disk. This\n"
+                         "also results in deleted components or nodes being removed from the case\n"
+                         "files and new components or nodes being added to the case files.",
+                         {}, no_result));
+    model.def("reload_input", &flumo_model::reload_input,
+              method_doc("Reloads the input data from the case file.",
+                         "reload_input() reloads all the input data from the FLUMO case file. This\n"
+                         "function is useful when the user wants to undo changes to the model input\n"
+                         "that have not been saved yet.",
+                         {}, no_result));
+    model.def("reload_output", &flumo_model::reload_output,
+              method_doc("Reloads the simulation output of every item.",
+                         "reload_output() reads the output indices again and loads the output of every item\n"
+                         "that is not disused.",
+                         {}, no_result));
+    model.def("set_modified", &flumo_model::set_modified, py::arg("changed"),
+              method_doc("Sets or clears the modified flag of the model.", "",
+                         {{"changed", "the new flag", "bool"}}, no_result));
+    model.def("is_modified", &flumo_model::is_modified,
+              method_doc("Tells whether the model was modified since it was read or saved.",
+                         "is_modified() is True when the model's own flag or any item's flag is set; changes\n"
+                         "to global variables and modes alone do not count.",
+                         {}, {"True when modified", "bool"}));
+    model.def("get_component", &flumo_model::get_component, py::arg("component_name"), ref,
+              method_doc("Returns the component of that complete name.",
+                         "The get_component() method can be applied to both hydraulic and control\n"
+                         "components.",
+                         {{"component_name", "the complete name (name prefix, a blank, name)", "str"}},
+                         {"the component", "flumo_component"}));
+    model.def("get_signal_line", &flumo_model::get_signal_line, py::arg("sig_name"), ref,
+              method_doc("Returns the signal line of that complete name.",
+                         "get_signal_line() returns the model's own signal line whose name prefix, a blank and\n"
+                         "name make the text given.",
+                         {{"sig_name", "the complete name of the signal line", "str"}},
+                         {"the signal line", "flumo_sig_line"}));
+    model.def("get_property", &flumo_model::get_property, py::arg("name"), ref,
+              method_doc("Returns a general property of the model.",
+                         "get_property() returns the requested property of the flumo_model. This only includes the "
+                         "general\n"
+                         "properties like e.g. Fluid density, Simulation time, etc.\n"
+                         "This does not include the properties of components or nodes. These properties\n"
+                         "must be requested from a flumo_component or flumo_node object.",
+                         {{"name", "the name of the global variable, mode or option", "str"}},
+                         {"the property", "flumo_property"}));
+    model.def("get_node", &flumo_model::get_node, py::arg("nodename"), ref,
+              method_doc("Returns the node of that complete name.", "",
+                         {{"nodename", "the complete name of the node", "str"}}, {"the node", "flumo_node"}));
+    model.def("get_components_name_with_keyword", &flumo_model::get_components_name_with_keyword,
+              py::arg("keyword"),
+              method_doc("Returns the complete names of the components with the keyword.", "", {keyword},
+                         {"the complete names", "List[str]"}));
+    model.def("get_components_with_keyword", &flumo_model::get_components_with_keyword, py::arg("keyword"), ref,
+              method_doc("Returns the components with the keyword.", "", {keyword},
+                         {"the components", "List[flumo_component]"}));
+    model.def("get_nodes_with_keyword", &flumo_model::get_nodes_with_keyword, py::arg("keyword"), ref,
+              method_doc("Returns the nodes with the keyword.", "", {keyword}, {"the nodes", "List[flumo_node]"}));
+    model.def("get_signal_lines_with_keyword", &flumo_model::get_signal_lines_with_keyword, py::arg("keyword"), ref,
+              method_doc("Returns the signal lines with the keyword.", "", {keyword},
+                         {"the signal lines", "List[flumo_sig_line]"}));
+    model.def("get_node_names_with_keyword", &flumo_model::get_node_names_with_keyword, py::arg("keyword"),
+              method_doc("Returns the complete names of the nodes with the keyword.", "", {keyword},
+                         {"the complete names", "List[str]"}));
+    model.def("get_signal_line_names_with_keyword", &flumo_model::get_signal_line_names_with_keyword,
+              py::arg("keyword"),
+              method_doc("Returns the complete names of the signal lines with the keyword.", "", {keyword},
+                         {"the complete names", "List[str]"}));
+    model.def("switch_to_transient_mode", &flumo_model::switch_to_transient_mode,
+              method_doc("Switches the model to transient mode.", "", {}, no_result));
+    model.def("new_flumo_case", py::overload_cast<std::string>(&flumo_model::new_flumo_case), py::arg("casename"),
+              method_doc("Creates a new, empty Flumo case.",
+                         "new_flumo_case(casename) creates a new Flumo case within the current object.\n"
+                         "The existing flumo model is closed (changes are not saved) and an empty Flumo\n"
+                         "input file (*.hxi) is created. This input file is then opened and the flumo_model\n"
+                         "object is updated to represent the empty flumo case file.",
+                         {{"casename", "the path of the new case file (*.hxi)", "str"}}, no_result));
+
+    model.def("get_flumobin", &flumo_model::get_flumobin,
+              method_doc("Returns the path to the Flumo bin folder.", "", {}, {"the Flumo bin folder", "str"}));
+    model.def("get_case_path", &flumo_model::get_case_path,
+              method_doc("Returns the path to the flumo case plus folder.", "", {}, {"the case path", "str"}));
+    model.def("re_calculate_hcs", &flumo_model::re_calculate_hcs,
+              method_doc("Recalculates the calculated specifications of every physical component.",
+                         "This includes the wave speed of pipes and other hydraulic properties.", {}, no_result));
+    model.def("finalize_unsteady", &flumo_model::finalize_unsteady,
+              method_doc("Loads the output of a finished background simulation.",
+                         "Opens the ZUNTO files and loads the simulation output and messages into memory.\n"
+                         "This method must be called after an asynchronous simulation (started with "
+                         "run_unsteady(True))\n"
+                         "has finished. Use is_simulation_running() to verify the simulation is no longer running "
+                         "before\n"
+                         "calling this method.",
+                         {}, no_result));
+    model.def("is_simulation_running", &flumo_model::is_simulation_running,
+              method_doc("Tells whether a background simulation is running.",
+                         "Returns True if a simulation started with run_unsteady(True) is still running.", {},
+                         {"True while the simulation runs", "bool"}));
+    model.def("stop_simulation", &flumo_model::stop_simulation,
+              method_doc("Stops a background simulation.",
+                         "Signals a simulation started with run_unsteady(True) to stop.", {}, no_result));
+    model.def("load_steady_messages", &flumo_model::load_steady_messages,
+              method_doc("Loads the messages of the steady-state simulation into the items.", "", {}, no_result));
+    model.def("load_unsteady_messages", &flumo_model::load_unsteady_messages,
+              method_doc("Loads the messages of the transient simulation into the items.", "", {}, no_result));
+    model.def("get_current_dim", &flumo_model::get_current_dim, py::arg("unit_key"),
+              method_doc("Returns the unit in use for a unit dimension.",
+                         "get_current_dim() returns the name of the unit that the model uses for the dimension,\n"
+                         "or an empty text when the dimension has none.",
+                         {{"unit_key", "the unit dimension", "str"}}, {"the unit name", "str"}));
+    model.def("validate_model_input", &flumo_model::validate_model_input,
+              method_doc("Lists the input that is not yet given.",
+                         "validate_model_input returns a dictionary with components and properties that are not "
+                         "yet set by the user.",
+                         {}, {"complete name to property descriptions", "dict[str, list[str]]"}));
+    model.def("validate_connectivity", &flumo_model::validate_connectivity,
+              method_doc("Lists the connections that are still missing.",
+                         "validate_connectivity a dictionary with components and connection points that still "
+                         "need to be connected.",
+                         {}, {"complete name to connection points", "dict[str, list[int]]"}));
+    model.def("get_number_of_species", &flumo_model::get_number_of_species,
+              method_doc("MST module function. Returns the number of species present in this model.", "", {},
+                         {"the number of species", "int"}));
+    model.def("get_possible_ctrl_comp_type", &flumo_model::get_possible_ctrl_comp_type,
+              method_doc("Returns the control component types that can be added.", "", {},
+                         {"the type names", "List[str]"}));
+    model.def("get_possible_node_type", &flumo_model::get_possible_node_type,
+              method_doc("Returns the node types that can be added.", "", {}, {"the type names", "List[str]"}));
+    model.def("get_possible_phys_comp_type", &flumo_model::get_possible_phys_comp_type,
+              method_doc("Returns the physical component types that can be added.", "", {},
+                         {"the type names", "List[str]"}));
+    model.def("component_exists", py::overload_cast<const std::string&>(&flumo_model::component_exists, py::const_),
+              py::arg("comp_name"),
+              method_doc("Tells whether the model has a component of that complete name.", "",
+                         {{"comp_name", "the complete name", "str"}}, {"True when it exists", "bool"}));
+    model.def("component_exists",
+              py::overload_cast<const flumo_component&>(&flumo_model::component_exists, py::const_), py::arg("comp"),
+              method_doc("Tells whether the component belongs to the model.", "",
+                         {{"comp", "the component", "flumo_component"}}, {"True when it exists", "bool"}));
+    model.def("node_exists", py::overload_cast<const std::string&>(&flumo_model::node_exists, py::const_),
+              py::arg("node"),
+              method_doc("Tells whether the model has a node of that complete name.", "",
+                         {{"node", "the complete name", "str"}}, {"True when it exists", "bool"}));
+    model.def("node_exists", py::overload_cast<const flumo_node&>(&flumo_model::node_exists, py::const_),
+              py::arg("node"),
+              method_doc("Tells whether the node belongs to the model.", "", {{"node", "the node", "flumo_node"}},
+                         {"True when it exists", "bool"}));
+    model.def("sig_line_exists", py::overload_cast<const std::string&>(&flumo_model::sig_line_exists, py::const_),
+              py::arg("sig_line"),
+              method_doc("Tells whether the model has a signal line of that complete name.", "",
+                         {{"sig_line", "the complete name", "str"}}, {"True when it exists", "bool"}));
+    model.def("sig_line_exists",
+              py::overload_cast<const flumo_sig_line&>(&flumo_model::sig_line_exists, py::const_),
+              py::arg("sig_line"),
+              method_doc("Tells whether the signal line belongs to the model.", "",
+                         {{"sig_line", "the signal line", "flumo_sig_line"}}, {"True when it exists", "bool"}));
+    model.def("switch_to_unit_SI", &flumo_model::switch_to_unit_SI,
+              method_doc("Switches the model to SI units.", "", {}, no_result));
+
+    model.def("__repr__", &model_repr);
+}
+
+} // namespace flumo_python

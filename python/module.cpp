@@ -1,0 +1,42 @@
+// The entry of the extension module `pyflumo`: the module function, the module docstring, the enumeration
+// of item kinds and the classes, registered in this order, each class complete before the next.
+//
+// Texts are 8-bit in the library and UTF-8 in Python: a str argument reaches the library as its UTF-8
+// bytes (so the width limits of stored texts count bytes), and a text of the library that is not valid
+// UTF-8 (read from a case file written elsewhere) raises UnicodeDecodeError instead of being returned.
+// Every call holds the interpreter lock: a script's threads run one call of the library at a time.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "items/flumo_type.h"
+#include "model/flumo_model.h"
+#include "python/bindings.h"
+
+namespace py = pybind11;
+
+// pybind11's entry refuses an interpreter of another minor version than the one the module was built
+// for, with ImportError "Python version mismatch: module was compiled for Python 3.N, but the interpreter
+// version is incompatible: <version>."
+PYBIND11_MODULE(pyflumo, m)
+{
+    m.def("create_new_flumo_case", &create_new_flumo_case, "Creates a new Flumo case",
+          py::return_value_policy::take_ownership);
+
+    m.doc() = "\n        Some module documentation\n\n        Extended module documentation.\n    ";
+
+    py::enum_<flumo_type>(m, "FlumoType")
+        .value("physical", flumo_type::physical)
+        .value("control", flumo_type::control)
+        .value("node", flumo_type::node)
+        .value("signal_line", flumo_type::signal_line)
+        .export_values();
+
+    flumo_python::bind_item(m);
+    flumo_python::bind_property(m);
+    flumo_python::bind_component(m);
+    flumo_python::bind_table(m);
+    flumo_python::bind_node(m);
+    flumo_python::bind_sig_line(m);
+    flumo_python::bind_model(m);
+    flumo_python::bind_engine(m);
+}

@@ -1,0 +1,52 @@
+"""Fixtures of the Python tests: the sample installation, a scratch folder per test, new cases in it, and a
+child interpreter for the scenarios that could end the process."""
+import gc
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import pyflumo
+
+
+@pytest.fixture(scope="session")
+def installation():
+    """The sample program directory, ending in '/'."""
+    return os.environ["FLUMO_INSTALLATION_DIR"]
+
+
+@pytest.fixture
+def case_path(tmp_path):
+    """The path of a case file in the test's own folder; nothing is there yet."""
+    return str(tmp_path / "case.hxi")
+
+
+@pytest.fixture
+def model(case_path, installation):
+    """A new, empty case, closed after the test."""
+    m = pyflumo.create_new_flumo_case(case_path, installation)
+    yield m
+    m.close()
+
+
+def collect():
+    """Runs the garbage collector until nothing more is freed, so that a dropped object is really gone."""
+    while gc.collect():
+        pass
+
+
+def run_child(code, **environment):
+    """Runs the code in a child interpreter with this module's environment (and the given variables), so
+    that a crash fails the test instead of ending the run. Returns the finished process."""
+    env = dict(os.environ, **environment)
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env, capture_output=True,
+                          text=True, timeout=300)
+
+
+def assert_child_ok(code, **environment):
+    """Runs the code in a child interpreter and checks that it ended normally; returns what it printed."""
+    child = run_child(code, **environment)
+    assert child.returncode == 0, f"child ended with {child.returncode}:\n{child.stdout}\n{child.stderr}"
+    return child.stdout

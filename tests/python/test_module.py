@@ -1,0 +1,87 @@
+"""The module entry: the interpreter check, the registration order, the module function and the
+enumeration of item kinds."""
+import os
+import sys
+
+import pytest
+
+import pyflumo
+from conftest import collect, run_child
+
+BUILT_FOR = f"{sys.version_info.major}.{sys.version_info.minor}"
+
+
+def test_registration_order():
+    registered = [name for name in vars(pyflumo) if not name.startswith("__")]
+    assert registered == [
+        "create_new_flumo_case", "FlumoType", "physical", "control", "node", "signal_line",
+        "FlumoItem", "FlumoProperty", "FlumoComponent", "FlumoTable", "FlumoNode", "FlumoSignalLine",
+        "FlumoModel", "FlumoEngine",
+    ]
+
+
+def test_module_docstring():
+    assert pyflumo.__doc__ == (
+        "\n        Some module documentation\n\n        Extended module documentation.\n    ")
+
+
+def test_item_kinds_are_exported_and_convert_to_their_numbers():
+    kinds = [(pyflumo.physical, 0), (pyflumo.control, 1), (pyflumo.node, 2), (pyflumo.signal_line, 3)]
+    for kind, number in kinds:
+        assert int(kind) == number
+    assert pyflumo.node is pyflumo.FlumoType.node
+    assert list(pyflumo.FlumoType.__members__) == ["physical", "control", "node", "signal_line"]
+
+
+@pytest.mark.parametrize("version", [
+    f"3.{sys.version_info.minor + 1}.0 (main) [GCC]",
+    f"{BUILT_FOR}0.1 (main) [GCC]",
+    "3.14.0 (main) [GCC]",
+])
+def test_import_refuses_another_interpreter_version(version):
+    # The preloaded stand-in makes Py_GetVersion report the given text to the module's entry.
+    preload = " ".join(filter(None, [os.environ.get("LD_PRELOAD"),
+                                     os.environ["FLUMO_FAKE_PYTHON_VERSION_LIBRARY"]]))
+    child = run_child("""
+        try:
+            import pyflumo
+        except ImportError as error:
+            print(error)
+        else:
+            print("imported")
+        """, LD_PRELOAD=preload, FLUMO_FAKE_PYTHON_VERSION=version)
+    assert child.returncode == 0, child.stderr
+    assert child.stdout == (f"Python version mismatch: module was compiled for Python {BUILT_FOR}, but the "
+                            f"interpreter version is incompatible: {version}.\n")
+
+
+def test_import_accepts_any_patch_level_of_its_version():
+    preload = " ".join(filter(None, [os.environ.get("LD_PRELOAD"),
+                                     os.environ["FLUMO_FAKE_PYTHON_VERSION_LIBRARY"]]))
+    child = run_child("import pyflumo; print(pyflumo.FlumoType.node)", LD_PRELOAD=preload,
+                      FLUMO_FAKE_PYTHON_VERSION=f"{BUILT_FOR}.99 (main) [GCC]")
+    assert (child.returncode, child.stdout) == (0, "FlumoType.node\n"), child.stderr
+
+
+def test_create_new_flumo_case_hands_python_a_model(case_path, installation):
+    model = pyflumo.create_new_flumo_case(case_path, installation)
+    assert isinstance(model, pyflumo.FlumoModel)
+    assert repr(model) == f"<FlumoModel object: {case_path}>"
+    assert os.path.exists(case_path)
+    model.close()
+    del model
+    collect()
+
+
+def test_create_new_flumo_case_takes_its_arguments_by_position_only(case_path, installation):
+    with pytest.raises(TypeError):
+        pyflumo.create_new_flumo_case(case_path=case_path, program_dir=installation)
+    assert pyflumo.create_new_flumo_case.__doc__.endswith("Creates a new Flumo case\n")
+
+
+def test_create_new_flumo_case_refuses_a_folder_without_definitions(case_path, tmp_path):
+    folder = str(tmp_path) + "/"
+    with pytest.raises(ValueError) as error:
+        pyflumo.create_new_flumo_case(case_path, folder)
+    assert str(error.value) == f"Not a valid Flumo bin directory,  flumodef.dat not found:{folder}Flumodef.dat"
+    assert not os.path.exists(case_path)
