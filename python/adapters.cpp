@@ -7,11 +7,18 @@ namespace flumo_python {
 
 namespace {
 
-// A reference to an object inside `owner`, which the reference keeps alive.
+// The Python object of an object that Python already holds (the `self` of a call).
 template <typename T>
-py::object inner_reference(T& object, py::handle owner)
+py::object held(T& object)
 {
-    return py::cast(&object, py::return_value_policy::reference_internal, owner);
+    return py::cast(&object, py::return_value_policy::reference);
+}
+
+// A reference to an object inside `owner`, which the reference keeps alive; null gives None.
+template <typename T>
+py::object inner_reference(T* object, py::handle owner)
+{
+    return py::cast(object, py::return_value_policy::reference_internal, owner);
 }
 
 } // namespace
@@ -28,30 +35,30 @@ std::string property_repr(const flumo_property& property)
 
 std::string model_repr(const flumo_model& model) { return "<FlumoModel object: " + model.get_case_path() + ">"; }
 
-py::iterator iterate_properties(py::object item)
+py::iterator iterate_properties(flumo_item& item)
 {
-    flumo_item& owner = item.cast<flumo_item&>();
+    const py::object owner = held(item);
     py::list entries;
-    for (auto& [name, property] : owner)
-        entries.append(py::make_tuple(name, inner_reference(property, item)));
+    for (auto& [name, property] : item)
+        entries.append(py::make_tuple(name, inner_reference(&property, owner)));
     return py::iter(entries);
 }
 
-py::iterator iterate_components(py::object model)
+py::iterator iterate_components(flumo_model& model)
 {
-    flumo_model& owner = model.cast<flumo_model&>();
+    const py::object owner = held(model);
     py::list entries;
-    for (auto& [key, component] : owner)
-        entries.append(py::make_tuple(key, inner_reference(component, model)));
+    for (auto& [key, component] : model)
+        entries.append(py::make_tuple(key, inner_reference(&component, owner)));
     return py::iter(entries);
 }
 
-py::list route_list(const std::vector<flumo_route_item>& route, py::handle model)
+py::list route_list(const std::vector<flumo_route_item>& route, flumo_model& model)
 {
+    const py::object owner = held(model);
     py::list steps;
     for (const flumo_route_item& step : route)
-        steps.append(py::make_tuple(py::cast(step.component, py::return_value_policy::reference_internal, model),
-                                    step.direction));
+        steps.append(py::make_tuple(inner_reference(step.component, owner), step.direction));
     return steps;
 }
 

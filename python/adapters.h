@@ -26,11 +26,11 @@ inline constexpr const char* engine_repr = "<FlumoEngine object>";
 // Iterators over (name, property) of an item and (key, physical component) of a model. Both walk a
 // snapshot of the map taken when iteration starts, so that a script may delete, add or retype while it
 // iterates: each entry is a reference into the object iterated, and keeps that object alive.
-py::iterator iterate_properties(py::object item);
-py::iterator iterate_components(py::object model);
+py::iterator iterate_properties(flumo_item& item);
+py::iterator iterate_components(flumo_model& model);
 
 // A route as a list of (component, direction) tuples, each component a reference into the model that
 // keeps the model alive.
-py::list route_list(const std::vector<flumo_route_item>& route, py::handle model);
+py::list route_list(const std::vector<flumo_route_item>& route, flumo_model& model);
 
 } // namespace flumo_python

@@ -14,7 +14,7 @@ void bind_item(py::module_& m)
     const auto ref = py::return_value_policy::reference_internal;
     py::class_<flumo_item> item(m, "FlumoItem");
     item.def(py::init<int, std::string, std::string, std::string, std::string, flumo_type, std::string>());
-    item.def("__iter__", [](py::object self) { return iterate_properties(std::move(self)); });
+    item.def("__iter__", [](flumo_item& self) { return iterate_properties(self); });
 
     item.def("get_key", &flumo_item::get_key,
              method_doc("Returns the key number of the item.",

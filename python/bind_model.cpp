@@ -36,7 +36,7 @@ void bind_model(py::module_& m)
     py::class_<flumo_model> model(m, "FlumoModel", model_doc);
     model.def(py::init<const std::string&, const std::string&, bool>(), py::arg("model_file"), py::arg("bin_file"),
               py::arg("upgrade_model") = false, model_doc);
-    model.def("__iter__", [](py::object self) { return iterate_components(std::move(self)); });
+    model.def("__iter__", [](flumo_model& self) { return iterate_components(self); });
 
     const doc_param keyword{"keyword", "the keyword, compared exactly", "str"};
 
@@ -117,6 +117,28 @@ void bind_model(py::module_& m)
                          {"the complete names", "List[str]"}));
     model.def("switch_to_transient_mode", &flumo_model::switch_to_transient_mode,
               method_doc("Switches the model to transient mode.", "", {}, no_result));
+    model.def(
+        "get_route",
+        [](flumo_model& self, const std::string& keyword) { return route_list(self.get_route(keyword), self); },
+        py::arg("keyword"),
+        method_doc("Returns the route along the components with the keyword.",
+                   "get_route() orders the components that carry the keyword along the network and gives the\n"
+                   "direction of flow through each: +1 from connection point 1 to 2, -1 against it and 0 for a\n"
+                   "branching component.",
+                   {keyword}, {"the route as (component, direction) tuples", "List[Tuple[flumo_component, int]]"}));
+    model.def(
+        "get_route",
+        [](flumo_model& self, const flumo_component& start, const flumo_component& end) {
+            return route_list(self.get_route(start, end), self);
+        },
+        py::arg("startcomponent"), py::arg("endcomponent"),
+        method_doc("Returns the shortest route between two components.",
+                   "get_route() finds the shortest route through the network from the start to the end\n"
+                   "component and gives the direction of flow through each component on it: +1 from\n"
+                   "connection point 1 to 2, -1 against it.",
+                   {{"startcomponent", "the first component of the route", "flumo_component"},
+                    {"endcomponent", "the last component of the route", "flumo_component"}},
+                   {"the route as (component, direction) tuples", "List[Tuple[flumo_component, int]]"}));
     model.def("new_flumo_case", py::overload_cast<std::string>(&flumo_model::new_flumo_case), py::arg("casename"),
               method_doc("Creates a new, empty Flumo case.",
                          "new_flumo_case(casename) creates a new Flumo case within the current object.\n"
@@ -152,6 +174,10 @@ void bind_model(py::module_& m)
               method_doc("Loads the messages of the steady-state simulation into the items.", "", {}, no_result));
     model.def("load_unsteady_messages", &flumo_model::load_unsteady_messages,
               method_doc("Loads the messages of the transient simulation into the items.", "", {}, no_result));
+    model.def("add_data_from_template_file", &flumo_model::add_data_from_template_file, py::arg("template_file"),
+              method_doc("Reads the data from the specified Flumo template file and adds it to the general items "
+                         "of the flumo model.",
+                         "", {{"template_file", "the path of the template file", "str"}}, no_result));
     model.def("get_current_dim", &flumo_model::get_current_dim, py::arg("unit_key"),
               method_doc("Returns the unit in use for a unit dimension.",
                          "get_current_dim() returns the name of the unit that the model uses for the dimension,\n"

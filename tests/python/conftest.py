@@ -2,6 +2,7 @@
 child interpreter for the scenarios that could end the process."""
 import gc
 import os
+import shutil
 import subprocess
 import sys
 import textwrap
@@ -27,6 +28,22 @@ def case_path(tmp_path):
 def model(case_path, installation):
     """A new, empty case, closed after the test."""
     m = pyflumo.create_new_flumo_case(case_path, installation)
+    yield m
+    m.close()
+
+
+@pytest.fixture
+def every_type_path(tmp_path):
+    """A copy of the fixture case that holds one item of every sample type, in the test's own folder."""
+    path = str(tmp_path / "every_type.hxi")
+    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "every_type.hxi", path)
+    return path
+
+
+@pytest.fixture
+def every_type(every_type_path, installation):
+    """The fixture case of every sample type, opened; closed after the test."""
+    m = pyflumo.FlumoModel(every_type_path, installation)
     yield m
     m.close()
 

@@ -2,6 +2,7 @@
 import pytest
 
 import pyflumo
+from conftest import assert_child_ok
 
 
 def make_item(kind=pyflumo.physical, key=12):
@@ -102,3 +103,34 @@ def test_docstrings_follow_the_template():
             "        :rtype: str\n        ") in doc
     assert ":param keyword_str: the keyword\n        :type keyword_str: str\n" in pyflumo.FlumoItem.add_keyword.__doc__
     assert "origin [0,0] at the top-left corner" in pyflumo.FlumoItem.set_position.__doc__
+
+
+def test_property_is_the_one_inside_the_item(every_type):
+    pipe = every_type.get_component("P P1")
+    pipe.set_modified(False)
+    length = pipe.get_property(description="Length")
+    length.set_scalar(120.0)
+    assert pipe.get_property("Length").get_scalar_float() == 120.0
+    assert pipe.get_property("Length") is length
+    assert pipe.is_modified()
+
+
+def test_iteration_yields_the_items_own_properties(every_type):
+    pipe = every_type.get_component("P P1")
+    entries = list(pipe)
+    assert len(entries) == len(pipe.get_all_properties()) > 0
+    for name, prop in entries:
+        assert isinstance(prop, pyflumo.FlumoProperty)
+        assert prop is pipe.get_property(name) and prop.get_description() == name
+    assert {p.get_description() for p in pipe.get_all_properties()} == {name for name, _ in entries}
+
+
+def test_iterated_properties_keep_the_model_alive(every_type_path, installation):
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        entries = iter(pyflumo.FlumoModel({every_type_path!r}, {installation!r}).get_component("P P1"))
+        gc.collect()
+        name, prop = next(entries)
+        print(prop.get_description() == name)
+        """)
+    assert printed == "True\n"

@@ -120,3 +120,111 @@ def test_a_dropped_model_is_freed(case_path, installation):
     del model
     collect()
     assert gone() is None
+
+
+def test_iteration_visits_the_physical_components_only(every_type):
+    entries = list(every_type)
+    keys = [key for key, _ in entries]
+    assert len(keys) == len(set(keys)) and all(key.startswith("H") for key in keys)
+    assert "H0000021" in keys and not any(key.startswith("C") for key in keys)
+    for key, component in entries:
+        assert isinstance(component, pyflumo.FlumoComponent)
+        assert component.get_key_as_string() == key
+        assert component is every_type.get_component(component.get_complete_name_spec())
+
+
+def test_keyword_queries_hand_out_the_models_own_items(every_type):
+    assert every_type.get_components_name_with_keyword(keyword="main") == ["P P1"]
+    assert every_type.get_components_with_keyword("main")[0] is every_type.get_component("P P1")
+    assert every_type.get_nodes_with_keyword("junction") == [every_type.get_node("N J1")]
+    assert every_type.get_node_names_with_keyword("junction") == ["N J1"]
+    assert every_type.get_signal_lines_with_keyword("loop")[0] is every_type.get_signal_line("Signal Head")
+    assert every_type.get_signal_line_names_with_keyword("loop") == ["Signal Head"]
+    assert every_type.get_component(component_name="PID PID1").get_class_sort_key() == "PIDCTRL"
+
+
+def test_routes_are_lists_of_the_models_own_components(every_type):
+    pipe, valve = every_type.get_component("P P1"), every_type.get_component("V V1")
+    route = every_type.get_route(startcomponent=pipe, endcomponent=valve)
+    assert route == [(pipe, 1), (valve, 1)]
+    assert route[0][0] is pipe
+    assert every_type.get_route(pipe, pipe) == [(pipe, 1)]
+    assert every_type.get_route(keyword="main") == [(pipe, 1)]
+    route[1][0].set_comment("on the route")
+    assert valve.get_comment() == "on the route"
+
+
+@pytest.mark.parametrize("call, error_type, message", [
+    (lambda m: m.get_route("nokw"), ValueError, "No components with keyword nokw"),
+    (lambda m: m.get_route(m.get_component("P P1"), m.get_component("PID PID1")), RuntimeError,
+     "End edge does not exist!"),
+])
+def test_route_failures(every_type, call, error_type, message):
+    with pytest.raises(error_type) as error:
+        call(every_type)
+    assert str(error.value) == message
+
+
+def test_a_route_end_given_as_none_is_refused_before_the_model_runs(every_type):
+    with pytest.raises(TypeError):
+        every_type.get_route(every_type.get_component("P P1"), None)
+
+
+def test_route_components_keep_the_model_alive(every_type_path, installation):
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        route = pyflumo.FlumoModel({every_type_path!r}, {installation!r}).get_route("main")
+        gc.collect()
+        print(route, route[0][0].get_connected_node(1))
+        """)
+    assert printed == "[(<FlumoComponent 'P P1'>, 1)] <FlumoNode 'N J1'>\n"
+
+
+def test_saved_input_survives_a_reopen_and_unsaved_input_is_undone(every_type, every_type_path, installation):
+    wall = every_type.get_component("P P1").get_property("Wall thickness")
+    wall.set_scalar(0.02)
+    every_type.save_model_input()
+    wall.set_scalar(0.03)
+    every_type.reload_input()
+    assert wall.get_scalar_float() == pytest.approx(0.02)
+    every_type.close()
+    reopened = pyflumo.FlumoModel(every_type_path, installation)
+    assert reopened.get_component("P P1").get_property("Wall thickness").get_scalar_float() == pytest.approx(0.02)
+    reopened.close()
+
+
+def test_template_files_fill_the_general_items(model, tmp_path):
+    template = tmp_path / "values.ptf"
+    template.write_text("Density\t1000\n")
+    model.add_data_from_template_file(template_file=str(template))
+    assert model.get_property("Density").get_scalar_float() == 1000.0
+    with pytest.raises(ValueError) as error:
+        model.add_data_from_template_file(str(tmp_path / "none.ptf"))
+    assert str(error.value) == f"{tmp_path / 'none.ptf'} does not exit"
+
+
+def test_items_dropped_with_their_case_stay_safe_to_call(every_type_path, installation, tmp_path):
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        model = pyflumo.FlumoModel({every_type_path!r}, {installation!r})
+        pipe = model.get_component("P P1")
+        node = model.get_node("N J2")
+        line = model.get_signal_line("Signal Head")
+        length = pipe.get_property("Length")
+        entries = iter(pipe)
+        model.new_flumo_case({str(tmp_path / 'new.hxi')!r})
+        gc.collect()
+        pipe.set_comment("after the new case")
+        length.set_scalar(5.0)
+        print(pipe, pipe.get_comment(), len(node.get_connected_components()) > 0, line.get_input_component(),
+              length.get_scalar_float(), next(entries)[1].get_description() != "", model.component_exists("P P1"))
+        model.initialize({every_type_path!r}, False)
+        print(pipe.get_connected_nodes() is not None, model.get_component("P P1") is not pipe)
+        model.close()
+        del model
+        gc.collect()
+        print(pipe.get_complete_name_spec())
+        """)
+    assert printed == ("<FlumoComponent 'P P1'> after the new case True <FlumoComponent 'PID PID1'> 5.0 True False\n"
+                       "True True\n"
+                       "P P1\n")

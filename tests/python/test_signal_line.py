@@ -9,3 +9,12 @@ def test_a_line_without_components():
     assert line.get_output_component() is None
     assert line.get_signal_line_type() == ""
     assert repr(line) == f"<FlumoSignalLine '{line.get_complete_name_spec()}'>"
+
+
+def test_ends_of_a_line_of_the_model(every_type):
+    line = every_type.get_signal_line("Signal Head")
+    assert repr(line) == "<FlumoSignalLine 'Signal Head'>"
+    assert line.get_signal_line_type() == "analog"
+    assert line.get_output_component() is every_type.get_component("SEN S1")
+    assert line.get_input_component() is every_type.get_component("PID PID1")
+    assert line.get_key_as_string() == "S0000051"
