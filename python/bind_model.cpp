@@ -28,6 +28,9 @@ constexpr const char* model_doc =
     ":rtype: flumo_model\n"
     "        ";
 
+constexpr const char* deletion_not_saved =
+    "The deletion is not saved to the case files until save_model_input() is called.";
+
 } // namespace
 
 void bind_model(py::module_& m)
@@ -39,6 +42,7 @@ void bind_model(py::module_& m)
     model.def("__iter__", [](flumo_model& self) { return iterate_components(self); });
 
     const doc_param keyword{"keyword", "the keyword, compared exactly", "str"};
+    const doc_param component{"component", "a component of this model", "flumo_component"};
 
     model.def("initialize", &flumo_model::initialize);
     model.def("close", &flumo_model::close,
@@ -117,6 +121,11 @@ void bind_model(py::module_& m)
                          {"the complete names", "List[str]"}));
     model.def("switch_to_transient_mode", &flumo_model::switch_to_transient_mode,
               method_doc("Switches the model to transient mode.", "", {}, no_result));
+    model.def("get_all_keywords", &flumo_model::get_all_keywords,
+              method_doc("Returns every keyword of the model.",
+                         "get_all_keywords() returns the distinct keywords of all components, nodes and signal\n"
+                         "lines, sorted.",
+                         {}, {"the keywords", "List[str]"}));
     model.def(
         "get_route",
         [](flumo_model& self, const std::string& keyword) { return route_list(self.get_route(keyword), self); },
@@ -139,6 +148,26 @@ void bind_model(py::module_& m)
                    {{"startcomponent", "the first component of the route", "flumo_component"},
                     {"endcomponent", "the last component of the route", "flumo_component"}},
                    {"the route as (component, direction) tuples", "List[Tuple[flumo_component, int]]"}));
+    model.def("get_all_pipes", &flumo_model::get_all_pipes, ref,
+              method_doc("Returns every pipe of the model.", "", {}, {"the pipes", "List[flumo_component]"}));
+    model.def("get_all_components", &flumo_model::get_all_components, ref,
+              method_doc("Returns every component of the model.",
+                         "get_all_components() returns the physical components, then the control components.", {},
+                         {"the components", "List[flumo_component]"}));
+    model.def("get_all_components_str", &flumo_model::get_all_components_str,
+              method_doc("Returns the complete names of every component of the model.", "", {},
+                         {"the complete names", "List[str]"}));
+    model.def("get_all_nodes", &flumo_model::get_all_nodes, ref,
+              method_doc("Returns every node of the model.", "", {}, {"the nodes", "List[flumo_node]"}));
+    model.def("get_all_nodes_str", &flumo_model::get_all_nodes_str,
+              method_doc("Returns the complete names of every node of the model.", "", {},
+                         {"the complete names", "List[str]"}));
+    model.def("get_all_signal_lines", &flumo_model::get_all_signal_lines, ref,
+              method_doc("Returns every signal line of the model.", "", {},
+                         {"the signal lines", "List[flumo_sig_line]"}));
+    model.def("get_all_signal_lines_str", &flumo_model::get_all_signal_lines_str,
+              method_doc("Returns the complete names of every signal line of the model.", "", {},
+                         {"the complete names", "List[str]"}));
     model.def("new_flumo_case", py::overload_cast<std::string>(&flumo_model::new_flumo_case), py::arg("casename"),
               method_doc("Creates a new, empty Flumo case.",
                          "new_flumo_case(casename) creates a new Flumo case within the current object.\n"
@@ -146,6 +175,49 @@ void bind_model(py::module_& m)
                          "input file (*.hxi) is created. This input file is then opened and the flumo_model\n"
                          "object is updated to represent the empty flumo case file.",
                          {{"casename", "the path of the new case file (*.hxi)", "str"}}, no_result));
+    model.def("add_component",
+              py::overload_cast<std::string, std::vector<float>>(&flumo_model::add_component), py::arg("type"),
+              py::arg("pos"), ref,
+              method_doc("Adds a component of a type to the model.",
+                         std::string("add_component() adds a new component with a default name.\n") +
+                             position_convention,
+                         {{"type", "the type name", "str"}, {"pos", "the position [x, y]", "List[float]"}},
+                         {"the new component", "flumo_component"}));
+    model.def("add_component",
+              py::overload_cast<std::string, std::vector<float>, std::string>(&flumo_model::add_component),
+              py::arg("type"), py::arg("pos"), py::arg("name"), ref,
+              method_doc("Adds a named component of a type to the model.",
+                         std::string("add_component() adds a new component with the name given.\n") +
+                             position_convention,
+                         {{"type", "the type name", "str"},
+                          {"pos", "the position [x, y]", "List[float]"},
+                          {"name", "the name of the new component", "str"}},
+                         {"the new component", "flumo_component"}));
+    // The copying member needs a component: None matches no overload and raises TypeError.
+    model.def("add_component", py::overload_cast<flumo_component*, std::vector<float>>(&flumo_model::add_component),
+              py::arg("comp_org").none(false), py::arg("position"), ref,
+              method_doc("Adds a copy of a component to the model.",
+                         std::string("add_component() adds a component of the same type with a copy of the input\n"
+                                     "data, keywords and texts of the component given, which may belong to\n"
+                                     "another model.\n") +
+                             position_convention,
+                         {{"comp_org", "the component to copy", "flumo_component"},
+                          {"position", "the position [x, y]", "List[float]"}},
+                         {"the new component", "flumo_component"}));
+    model.def("add_node", py::overload_cast<std::string, std::vector<float>>(&flumo_model::add_node),
+              py::arg("type"), py::arg("position"), ref,
+              method_doc("Adds a node of a type to the model.",
+                         std::string("add_node() adds a new node with a default name.\n") + position_convention,
+                         {{"type", "the type name", "str"}, {"position", "the position [x, y]", "List[float]"}},
+                         {"the new node", "flumo_node"}));
+    model.def("delete_component", &flumo_model::delete_component, py::arg("component"),
+              method_doc("Deletes a component from the model.", deletion_not_saved, {component}, no_result));
+    model.def("delete_node", &flumo_model::delete_node, py::arg("node"),
+              method_doc("Deletes a node from the model.", deletion_not_saved,
+                         {{"node", "a node of this model", "flumo_node"}}, no_result));
+    model.def("delete_sig_line", &flumo_model::delete_sig_line, py::arg("sig_line"),
+              method_doc("Deletes a signal line from the model.", deletion_not_saved,
+                         {{"sig_line", "a signal line of this model", "flumo_sig_line"}}, no_result));
 
     model.def("get_flumobin", &flumo_model::get_flumobin,
               method_doc("Returns the path to the Flumo bin folder.", "", {}, {"the Flumo bin folder", "str"}));

@@ -228,3 +228,97 @@ def test_items_dropped_with_their_case_stay_safe_to_call(every_type_path, instal
     assert printed == ("<FlumoComponent 'P P1'> after the new case True <FlumoComponent 'PID PID1'> 5.0 True False\n"
                        "True True\n"
                        "P P1\n")
+
+
+def test_add_component_overloads(model, every_type):
+    pipe = model.add_component(type="Pipe", pos=[10.0, 20.0])
+    assert isinstance(pipe, pyflumo.FlumoComponent) and pipe.is_pipe()
+    assert pipe is model.get_component(pipe.get_complete_name_spec())
+    named = model.add_component("Valve", [30.0, 20.0], name="Inlet")
+    assert repr(named) == "<FlumoComponent 'V Inlet'>"
+    copied = model.add_component(comp_org=every_type.get_component("P P1"), position=[0.0, 50.0])
+    # The copy takes the source's name, made unique where the new case already uses it.
+    assert copied.get_complete_name_spec().startswith("P P1") and copied is not every_type.get_component("P P1")
+    assert copied.get_property("Wall thickness").get_scalar_float() == pytest.approx(0.01)
+    assert copied.get_keywords() == ["main", "north side"]
+    with pytest.raises(TypeError):
+        model.add_component(None, [0.0, 0.0])
+    with pytest.raises(ValueError) as error:
+        model.add_component("Nope", [0.0, 0.0])
+    assert str(error.value) == "Nope not know in Flumodef"
+    node = model.add_node(type="Hydraulic node", position=[5.0, 5.0])
+    assert isinstance(node, pyflumo.FlumoNode) and model.node_exists(node=node)
+    assert sorted(map(repr, model.get_all_components())) == sorted(map(repr, [pipe, named, copied]))
+
+
+def test_lists_of_all_items(every_type):
+    components = every_type.get_all_components()
+    names = every_type.get_all_components_str()
+    assert [c.get_complete_name_spec() for c in components] == names
+    assert components[0] is every_type.get_component(names[0])
+    assert [n.get_complete_name_spec() for n in every_type.get_all_nodes()] == every_type.get_all_nodes_str()
+    assert ([s.get_complete_name_spec() for s in every_type.get_all_signal_lines()]
+            == every_type.get_all_signal_lines_str())
+    assert all(p.is_pipe() for p in every_type.get_all_pipes()) and "P P1" in [
+        p.get_complete_name_spec() for p in every_type.get_all_pipes()]
+    keywords = every_type.get_all_keywords()
+    assert keywords == sorted(set(keywords)) and {"main", "junction", "loop", "control loop"} <= set(keywords)
+
+
+def test_deletions(every_type):
+    pipe, node, line = (every_type.get_component("P P2"), every_type.get_node("N J6"),
+                        every_type.get_signal_line("Signal Clock"))
+    every_type.delete_component(component=pipe)
+    every_type.delete_node(node=node)
+    every_type.delete_sig_line(sig_line=line)
+    assert not every_type.component_exists(comp=pipe) and not every_type.component_exists("P P2")
+    assert not every_type.node_exists(node) and not every_type.sig_line_exists(line)
+    assert every_type.is_modified()
+    with pytest.raises(ValueError) as error:
+        every_type.delete_node(node)
+    assert str(error.value) == "N J6 does not exist in Flumo model"
+    with pytest.raises(ValueError) as error:
+        every_type.delete_node(pyflumo.FlumoNode())
+    assert str(error.value).endswith(" does not exist in Flumo model")
+
+
+def test_items_of_another_model_are_refused(every_type, every_type_path, installation, tmp_path):
+    other = pyflumo.FlumoModel(every_type_path, installation)
+    with pytest.raises(ValueError) as error:
+        every_type.delete_node(other.get_node("N J1"))
+    assert str(error.value) == "N J1 does not exist in Flumo model"
+    assert every_type.node_exists("N J1") and other.node_exists("N J1")
+    other.close()
+
+
+def test_deleting_while_iterating_works_on_a_snapshot(every_type_path, installation):
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        model = pyflumo.FlumoModel({every_type_path!r}, {installation!r})
+        seen = []
+        for key, component in model:
+            model.delete_component(component)
+            seen.append(key)
+            gc.collect()
+        print(len(seen) > 0, list(model), [c for c in model.get_all_components() if c.get_key_as_string().startswith("H")])
+        """)
+    assert printed == "True [] []\n"
+
+
+def test_deleted_items_stay_safe_to_call(every_type_path, installation):
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        model = pyflumo.FlumoModel({every_type_path!r}, {installation!r})
+        pipe, node = model.get_component("P P1"), model.get_node("N J2")
+        line = model.get_signal_line("Signal Head")
+        length = pipe.get_property("Length")
+        model.delete_component(pipe)
+        model.delete_node(node)
+        model.delete_sig_line(line)
+        model.save_model_input()
+        gc.collect()
+        length.set_scalar(1.0)
+        print(pipe, pipe.get_connected_nodes(), node.get_connected_components(), line.get_input_component(),
+              length.get_scalar_float())
+        """)
+    assert printed == "<FlumoComponent 'P P1'> [] [] <FlumoComponent 'PID PID1'> 1.0\n"
