@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Installs the project with pip into a fresh virtual environment, which builds the module in a build
-# environment of its own (scikit-build-core and pybind11 from PyPI), and uses it from outside the source
-# tree on the sample installation that the wheel carries.
+# Installs the project with pip into a fresh virtual environment, which builds the module through
+# scikit-build-core, and uses it from outside the source tree on the sample installation that the wheel
+# carries. The build folder is kept between runs, so that a run rebuilds only what changed.
 #
-# Usage: test_pip_install.sh <source dir> <python>
+# Usage: test_pip_install.sh <source dir> <python> <work folder>
 set -euo pipefail
-source=$1 python=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source=$1 python=$2 work=$3
+mkdir -p "$work"
+rm -rf "$work/venv" "$work/run"
+mkdir "$work/run"
 
 "$python" -m venv "$work/venv"
+pip=("$work/venv/bin/python" -m pip --disable-pip-version-check)
 log="$work/pip.log"
-env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" -m pip install --disable-pip-version-check "$source" \
-    > "$log" 2>&1 || { echo "pip install failed:"; cat "$log"; exit 1; }
+{
+  env -u LD_PRELOAD -u PYTHONPATH "${pip[@]}" install 'scikit-build-core>=0.10' 'pybind11>=3,<4' &&
+  env -u LD_PRELOAD -u PYTHONPATH "${pip[@]}" install --no-build-isolation \
+      --config-settings=build-dir="$work/build" "$source"
+} > "$log" 2>&1 || { echo "pip install failed:"; cat "$log"; exit 1; }
 
-cd "$work"
+cd "$work/run"
 out=$(env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" - <<'SCRIPT'
 import os, sys, pyflumo
 installation = os.path.join(sys.prefix, "share", "pyflumo", "installation") + "/"

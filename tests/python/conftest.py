@@ -48,6 +48,11 @@ def every_type(every_type_path, installation):
     m.close()
 
 
+def registered(cls):
+    """The members a class registers, in registration order, without those every class gets."""
+    return [name for name in vars(cls) if name not in ("__doc__", "__module__", "_pybind11_conduit_v1_")]
+
+
 def collect():
     """Runs the garbage collector until nothing more is freed, so that a dropped object is really gone."""
     while gc.collect():

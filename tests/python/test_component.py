@@ -2,7 +2,7 @@
 import pytest
 
 import pyflumo
-from conftest import assert_child_ok
+from conftest import assert_child_ok, registered
 
 
 def test_scripts_cannot_make_a_component():
@@ -77,3 +77,11 @@ def test_component_keeps_its_model_alive(every_type_path, installation):
         print(sorted(map(repr, pipe.get_connected_nodes())), pipe.get_property("Length").get_scalar_float())
         """)
     assert printed == "[\"<FlumoNode 'N J1'>\", \"<FlumoNode 'N J2'>\"] 100.0\n"
+
+
+def test_members_in_registration_order():
+    assert registered(pyflumo.FlumoComponent) == [
+        "__init__", "get_connected_node", "get_connected_nodes", "get_connected_sigline", "get_physcomp_type",
+        "get_num_elements", "get_position", "set_position", "set_angle", "is_pipe", "get_number_of_connnect_points",
+        "is_node_connected", "has_valid_connections", "get_unconnected_connection_points", "get_connect_point",
+        "__repr__"]

@@ -5,7 +5,7 @@ import os
 import pytest
 
 import pyflumo
-from conftest import assert_child_ok
+from conftest import assert_child_ok, registered
 
 
 @pytest.fixture
@@ -90,3 +90,10 @@ def test_engine_object_survives_a_failed_change_of_folder(installation):
         "The Flumo engine is not loaded: get it again with get_instance and a folder that holds "
         "FlumoEngine_native.dll\n"
         "True\n")
+
+
+def test_members_in_registration_order():
+    assert registered(pyflumo.FlumoEngine) == [
+        "__init__", "get_instance", "initialize_engine", "run_steady", "run_time_step", "finish_unsteady", "close_engine",
+        "get_value", "set_value", "get_vector", "get_start_time", "get_end_time", "get_current_time",
+        "get_delta_t", "__repr__"]

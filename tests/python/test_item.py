@@ -2,7 +2,7 @@
 import pytest
 
 import pyflumo
-from conftest import assert_child_ok
+from conftest import assert_child_ok, registered
 
 
 def make_item(kind=pyflumo.physical, key=12):
@@ -134,3 +134,14 @@ def test_iterated_properties_keep_the_model_alive(every_type_path, installation)
         print(prop.get_description() == name)
         """)
     assert printed == "True\n"
+
+
+def test_members_in_registration_order():
+    assert registered(pyflumo.FlumoItem) == [
+        "__init__", "__iter__", "get_key", "get_key_as_string", "get_name", "get_name_prefix",
+        "get_complete_name_spec", "get_class_sort_key", "get_comp_type", "get_keywords", "get_comment",
+        "set_comment", "get_position", "set_position", "has_keyword", "add_keyword", "remove_keyword",
+        "clear_keywords", "is_modified", "set_modified", "is_disused", "set_disused", "contains_property",
+        "get_property", "get_class_name", "set_use_action_table", "get_message_type", "get_messages",
+        "get_message_time", "get_all_properties", "get_material_name", "set_material_name", "get_type_name",
+        "__repr__"]

@@ -1,6 +1,7 @@
 """FlumoModel: construction, lookups, queries, units, existence tests and the case's life (close,
 initialize, new case), with the misuse that must never end the interpreter."""
 import os
+import sqlite3
 import weakref
 
 import pytest
@@ -322,3 +323,27 @@ def test_deleted_items_stay_safe_to_call(every_type_path, installation):
               length.get_scalar_float())
         """)
     assert printed == "<FlumoComponent 'P P1'> [] [] <FlumoComponent 'PID PID1'> 1.0\n"
+
+
+def test_texts_that_are_not_utf8_raise_instead_of_crashing(every_type_path, installation):
+    # A case written elsewhere may hold 8-bit texts: make node J6's stored name begin with the Latin-1
+    # byte 0xE9, patching the stand-in container's chunk of "H_NODES"/"Name" directly.
+    with sqlite3.connect(every_type_path) as db:
+        (chunk,) = db.execute("select bytes from zunto_data where grp = 'H_NODES' and elm = 'Name'").fetchone()
+        assert chunk.count(b"J6 ") == 1
+        db.execute("update zunto_data set bytes = ? where grp = 'H_NODES' and elm = 'Name'",
+                   (chunk.replace(b"J6 ", b"\xe96 "),))
+    model = pyflumo.FlumoModel(every_type_path, installation)
+    with pytest.raises(UnicodeDecodeError):
+        model.get_all_nodes_str()
+    (node,) = [n for n in model.get_all_nodes() if n.get_key_as_string() == "N0000016"]
+    with pytest.raises(UnicodeDecodeError):
+        repr(node)
+    assert node.get_position() == [-100.0, 100.0]
+    assert model.get_node("N J1").get_name() == "J1"
+    model.close()
+
+
+def test_texts_that_cannot_be_encoded_are_refused(model):
+    with pytest.raises(TypeError):
+        model.get_property("\udcff")

@@ -1,12 +1,13 @@
 """The module entry: the interpreter check, the registration order, the module function and the
 enumeration of item kinds."""
 import os
+import re
 import sys
 
 import pytest
 
 import pyflumo
-from conftest import collect, run_child
+from conftest import collect, registered, run_child
 
 BUILT_FOR = f"{sys.version_info.major}.{sys.version_info.minor}"
 
@@ -85,3 +86,17 @@ def test_create_new_flumo_case_refuses_a_folder_without_definitions(case_path, t
         pyflumo.create_new_flumo_case(case_path, folder)
     assert str(error.value) == f"Not a valid Flumo bin directory,  flumodef.dat not found:{folder}Flumodef.dat"
     assert not os.path.exists(case_path)
+
+
+@pytest.mark.parametrize("cls", [pyflumo.FlumoItem, pyflumo.FlumoProperty, pyflumo.FlumoComponent,
+                                 pyflumo.FlumoTable, pyflumo.FlumoNode, pyflumo.FlumoSignalLine,
+                                 pyflumo.FlumoModel, pyflumo.FlumoEngine])
+def test_every_method_has_a_docstring_of_the_template(cls):
+    for name in registered(cls):
+        if name.startswith("__") or (cls is pyflumo.FlumoModel and name == "initialize"):
+            continue
+        doc = getattr(cls, name).__doc__
+        overloads = len(re.findall(r"^\d+\. ", doc, re.M)) if "Overloaded function." in doc else 1
+        # After pybind11's signature line: a line break, the summary, ..., ":return:", ":rtype:", blanks.
+        assert len(re.findall(r"\n\n\n        \S.*\n\n", doc)) == overloads, name
+        assert len(re.findall(r"\n        :return: .+\n        :rtype: .+\n        ", doc)) == overloads, name

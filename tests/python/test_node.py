@@ -2,7 +2,7 @@
 import pytest
 
 import pyflumo
-from conftest import assert_child_ok
+from conftest import assert_child_ok, registered
 
 
 def test_a_node_of_no_type():
@@ -45,3 +45,8 @@ def test_connected_components_outlive_the_node_and_the_model(every_type_path, in
         print(components[0], components[0].get_connected_node(2))
         """)
     assert printed == "<FlumoComponent 'P P1'> <FlumoNode 'N J2'>\n"
+
+
+def test_members_in_registration_order():
+    assert registered(pyflumo.FlumoNode) == [
+        "__init__", "get_core_quants", "get_connected_components", "is_connected", "__repr__"]

@@ -3,7 +3,7 @@ any output is loaded."""
 import pytest
 
 import pyflumo
-from conftest import assert_child_ok
+from conftest import assert_child_ok, registered
 
 
 def test_placeholder_property():
@@ -84,3 +84,12 @@ def test_extreme_readers_are_registered_in_order():
     assert names == ["get_extr_min", "get_extr_max", "get_extr_tmin", "get_extr_tmax", "get_extr_min_pipe",
                      "get_extr_max_pipe", "get_extr_tmin_pipe", "get_extr_tmax_pipe"]
     assert "Be aware, that the index starts\n        with 1." in pyflumo.FlumoProperty.get_list_item.__doc__
+
+
+def test_members_in_registration_order():
+    assert registered(pyflumo.FlumoProperty) == [
+        "__init__", "get_scalar_float", "get_scalar_str", "get_description", "get_unit_factor", "set_scalar",
+        "get_series", "get_series_pipe", "has_scalar", "has_table", "has_series", "is_glo_quant", "get_list_item",
+        "get_number_of_elements", "get_table", "get_extr_min", "get_extr_max", "get_extr_tmin", "get_extr_tmax",
+        "get_extr_min_pipe", "get_extr_max_pipe", "get_extr_tmin_pipe", "get_extr_tmax_pipe", "is_input",
+        "is_output", "is_disused", "get_unit_dim", "get_spec_status", "get_species_number", "__repr__"]

@@ -2,6 +2,7 @@
 import pytest
 
 import pyflumo
+from conftest import registered
 
 
 @pytest.fixture
@@ -56,3 +57,10 @@ def test_tables_come_from_properties_only():
     with pytest.raises(TypeError) as error:
         pyflumo.FlumoTable()
     assert str(error.value) == "pyflumo.FlumoTable: No constructor defined!"
+
+
+def test_members_in_registration_order():
+    assert registered(pyflumo.FlumoTable) == [
+        "__init__", "clear_table", "get_float_data", "set_float_data", "get_string_data", "set_string_data",
+        "get_descriptions", "get_table_types", "get_key", "get_float_column", "set_float_column",
+        "get_string_column", "set_string_column", "get_index", "has_data", "is_modified", "__repr__"]
