@@ -219,6 +219,44 @@ void bind_model(py::module_& m)
               method_doc("Deletes a signal line from the model.", deletion_not_saved,
                          {{"sig_line", "a signal line of this model", "flumo_sig_line"}}, no_result));
 
+    const doc_param comp1{"comp1", "the first component", "flumo_component"};
+    const doc_param con_point1{"con_point1", "the connection point of the first component", "int"};
+    const doc_param comp2{"comp2", "the second component", "flumo_component"};
+    const doc_param con_point2{"con_point2", "the connection point of the second component", "int"};
+    const char* connect_paragraph =
+        "connect() joins two physical components through a node (the one already at either point, or a\n"
+        "new one) and returns that node; when a control component takes part it makes a signal line\n"
+        "and returns it.";
+    model.def("connect",
+              py::overload_cast<flumo_component&, int, flumo_component&, int>(&flumo_model::connect),
+              py::arg("comp1"), py::arg("con_point1"), py::arg("comp2"), py::arg("con_point2"), ref,
+              method_doc("Connects two components.", connect_paragraph, {comp1, con_point1, comp2, con_point2},
+                         {"the node or signal line that joins them", "flumo_item"}));
+    model.def("connect",
+              py::overload_cast<flumo_component&, int, flumo_component&, int, const std::string&>(
+                  &flumo_model::connect),
+              py::arg("comp1"), py::arg("con_point1"), py::arg("comp2"), py::arg("con_point2"), py::arg("name"), ref,
+              method_doc("Connects two components and names what joins them.", connect_paragraph,
+                         {comp1, con_point1, comp2, con_point2,
+                          {"name", "the name of the node or signal line that joins them", "str"}},
+                         {"the node or signal line that joins them", "flumo_item"}));
+    model.def("connect", py::overload_cast<flumo_component&, int, flumo_node&>(&flumo_model::connect),
+              py::arg("comp1"), py::arg("con_point1"), py::arg("node"),
+              method_doc("Connects a component to a node.",
+                         "connect() connects the connection point of a physical component to the node, or\n"
+                         "attaches a sensor to it.",
+                         {comp1, con_point1, {"node", "a node of this model", "flumo_node"}}, no_result));
+    model.def("disconnect", py::overload_cast<flumo_component&, int>(&flumo_model::disconnect),
+              py::arg("component"), py::arg("connection_point"),
+              method_doc("Disconnects the node at a connection point of a physical component.", "",
+                         {component, {"connection_point", "the connection point", "int"}}, no_result));
+    model.def("disconnect", py::overload_cast<flumo_component&, int, bool>(&flumo_model::disconnect),
+              py::arg("component"), py::arg("connection_point"), py::arg("input"),
+              method_doc("Deletes the signal lines at a channel of a control component.", "",
+                         {component,
+                          {"connection_point", "the channel", "int"},
+                          {"input", "True for an input channel, False for an output channel", "bool"}},
+                         no_result));
     model.def("get_flumobin", &flumo_model::get_flumobin,
               method_doc("Returns the path to the Flumo bin folder.", "", {}, {"the Flumo bin folder", "str"}));
     model.def("get_case_path", &flumo_model::get_case_path,
@@ -242,6 +280,17 @@ void bind_model(py::module_& m)
     model.def("stop_simulation", &flumo_model::stop_simulation,
               method_doc("Stops a background simulation.",
                          "Signals a simulation started with run_unsteady(True) to stop.", {}, no_result));
+    model.def("copy_all_from_model", &flumo_model::copy_all_from_model, py::arg("model"),
+              py::arg("offset_x_") = 0.0f, py::arg("offset_y") = 0.0f,
+              method_doc("Copies every component, node and signal line of another model into this one.",
+                         "The components, nodes, and signal lines from the given model are copied to the current "
+                         "model.\n"
+                         "If there are any naming conflicts, numbers will be added to the names to make them "
+                         "unique.",
+                         {{"model", "the model to copy from", "flumo_model"},
+                          {"offset_x_", "the shift in x of the copies", "float"},
+                          {"offset_y", "the shift in y of the copies", "float"}},
+                         no_result));
     model.def("load_steady_messages", &flumo_model::load_steady_messages,
               method_doc("Loads the messages of the steady-state simulation into the items.", "", {}, no_result));
     model.def("load_unsteady_messages", &flumo_model::load_unsteady_messages,
@@ -276,6 +325,28 @@ void bind_model(py::module_& m)
     model.def("get_possible_phys_comp_type", &flumo_model::get_possible_phys_comp_type,
               method_doc("Returns the physical component types that can be added.", "", {},
                          {"the type names", "List[str]"}));
+    model.def("change_component_name", &flumo_model::change_component_name, py::arg("comp"), py::arg("new_name"),
+              method_doc("Renames a component.", "",
+                         {{"comp", "a component of this model", "flumo_component"},
+                          {"new_name", "the new name, without name prefix", "str"}},
+                         no_result));
+    model.def("change_node_name", &flumo_model::change_node_name, py::arg("node"), py::arg("new_name"),
+              method_doc("Renames a node.", "",
+                         {{"node", "a node of this model", "flumo_node"},
+                          {"new_name", "the new name, without name prefix", "str"}},
+                         no_result));
+    model.def("change_comp_type", &flumo_model::change_comp_type, py::arg("name"), py::arg("type"),
+              method_doc("Replaces a component by one of another type.",
+                         "change_comp_type() puts a component of the new type in the place of the named one,\n"
+                         "with the same-named input values and the connections kept.",
+                         {{"name", "the complete name of the component", "str"}, {"type", "the new type name", "str"}},
+                         no_result));
+    model.def("change_node_type", &flumo_model::change_node_type, py::arg("name"), py::arg("type"),
+              method_doc("Replaces a node by one of another type.",
+                         "change_node_type() puts a node of the new type in the place of the named one, with\n"
+                         "the same-named input values and the connections kept.",
+                         {{"name", "the complete name of the node", "str"}, {"type", "the new type name", "str"}},
+                         no_result));
     model.def("component_exists", py::overload_cast<const std::string&>(&flumo_model::component_exists, py::const_),
               py::arg("comp_name"),
               method_doc("Tells whether the model has a component of that complete name.", "",

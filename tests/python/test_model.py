@@ -347,3 +347,99 @@ def test_texts_that_are_not_utf8_raise_instead_of_crashing(every_type_path, inst
 def test_texts_that_cannot_be_encoded_are_refused(model):
     with pytest.raises(TypeError):
         model.get_property("\udcff")
+
+
+@pytest.fixture
+def two_pipes(model):
+    """Pipes A and B in the new case, joined at A's point 2 and B's point 1."""
+    a, b = model.add_component("Pipe", [0.0, 0.0], "A"), model.add_component("Pipe", [100.0, 0.0], "B")
+    return a, b, model.connect(a, 2, b, 1)
+
+
+def test_connect_overloads(model, two_pipes):
+    a, b, middle = two_pipes
+    assert isinstance(middle, pyflumo.FlumoNode) and middle is model.get_node(middle.get_complete_name_spec())
+    assert a.get_connected_node(2) is middle and b.get_connected_node(1) is middle
+    supplier = model.add_component("Supplier", [-50.0, 0.0], "R")
+    inlet = model.connect(comp1=a, con_point1=1, comp2=supplier, con_point2=1, name="In")
+    assert repr(inlet) == "<FlumoNode 'N In'>"
+    sensor = model.add_component("Sensor", [0.0, -50.0], "S")
+    assert model.connect(comp1=sensor, con_point1=1, node=middle) is None
+    line = model.connect(sensor, 1, model.add_component("PID controller", [0.0, -100.0], "C"), 1)
+    assert isinstance(line, pyflumo.FlumoSignalLine) and line.get_output_component() is sensor
+    with pytest.raises(ValueError) as error:
+        model.connect(a, 1, pyflumo.FlumoNode())
+    assert str(error.value) == "Node empty empty is not found in this flumo model"
+
+
+def test_disconnect_overloads(model, two_pipes):
+    a, b, middle = two_pipes
+    model.disconnect(component=b, connection_point=1)
+    assert b.get_connected_nodes() == [] and middle.get_connected_components() == [a]
+    sensor = model.add_component("Sensor", [0.0, -50.0], "S")
+    model.connect(sensor, 1, middle)
+    controller = model.add_component("PID controller", [0.0, -100.0], "C")
+    model.connect(sensor, 1, controller, 1)
+    model.disconnect(controller, 1, input=True)
+    assert model.get_all_signal_lines() == []
+
+
+def test_renaming_through_the_items_of_a_node(model, two_pipes):
+    a, b, middle = two_pipes
+    model.change_component_name(comp=middle.get_connected_components()[0], new_name="First")
+    assert repr(a) == "<FlumoComponent 'P First'>" and model.get_component("P First") is a
+    model.change_node_name(node=middle, new_name="Mid")
+    assert model.get_node("N Mid") is middle
+
+
+def test_retyping_puts_a_new_item_in_the_old_ones_place(model, two_pipes):
+    a, b, middle = two_pipes
+    model.change_comp_type(name="P A", type="Valve")
+    valve = model.get_component("V A")
+    assert valve is not a and valve.get_connected_node(2) is middle and valve in middle.get_connected_components()
+    assert not model.component_exists(comp=a) and a.get_complete_name_spec() == "P A"
+    model.change_node_type(name=middle.get_complete_name_spec(), type="Hydraulic node")
+    with pytest.raises(ValueError) as error:
+        model.change_node_type("N N3", "Nope")
+    assert str(error.value) == "Nope not know in Flumodef"
+
+
+def test_copy_all_from_model(model, two_pipes, every_type):
+    every_type.copy_all_from_model(model)
+    assert {"P A", "P B"} <= set(every_type.get_all_components_str())
+    every_type.copy_all_from_model(model=model, offset_x_=10.0, offset_y=5.0)
+    assert {"P A_0", "P B_0"} <= set(every_type.get_all_components_str())
+    model.copy_all_from_model(model)
+    assert sorted(model.get_all_components_str()) == ["P A", "P A_0", "P B", "P B_0"]
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda m, o: m.connect(m.get_component("P B"), 2, o.get_node("N N3")), "Node N N3 is not found in this flumo model"),
+    (lambda m, o: m.change_component_name(o.get_component("P B"), "zz"), "P B does not exist in model"),
+    (lambda m, o: m.delete_component(o.get_component("P B")), "P B does not exist in Flumo model"),
+    (lambda m, o: m.disconnect(o.get_component("P B"), 1), "Component P B is not found in this flumo model"),
+])
+def test_editing_refuses_items_of_another_model(model, two_pipes, tmp_path, installation, call, message):
+    other = pyflumo.create_new_flumo_case(str(tmp_path / "other.hxi"), installation)
+    other.copy_all_from_model(model)
+    with pytest.raises(ValueError) as error:
+        call(model, other)
+    assert str(error.value) == message
+    other.close()
+
+
+def test_retyped_and_renamed_items_stay_safe_to_call(installation, tmp_path):
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        model = pyflumo.create_new_flumo_case({str(tmp_path / 'case.hxi')!r}, {installation!r})
+        a, b = model.add_component("Pipe", [0.0, 0.0], "A"), model.add_component("Pipe", [100.0, 0.0], "B")
+        middle = model.connect(a, 2, b, 1)
+        length = a.get_property("Length")
+        model.change_comp_type("P A", "Valve")
+        model.change_node_type(middle.get_complete_name_spec(), "Hydraulic node")
+        model.save_model_input()
+        gc.collect()
+        length.set_scalar(3.0)
+        print(a, a.get_connected_nodes(), middle.get_connected_components(), length.get_scalar_float())
+        """)
+    assert printed == "<FlumoComponent 'P A'> [] [] 3.0\n"
