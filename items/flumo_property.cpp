@@ -1,6 +1,7 @@
 // Property construction, kinds, value rules, choices, templates, unit factors and visibility.
 #include "items/flumo_property.h"
 
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -173,6 +174,20 @@ void flumo_property::check_choice_position(float candidate) const
         throw std::runtime_error(msg::above_dropdown);
 }
 
+namespace {
+std::atomic<std::uint64_t> value_change_count{0};
+} // namespace
+
+std::uint64_t flumo_property::value_changes() { return value_change_count.load(std::memory_order_relaxed); }
+
+void flumo_property::note_value_change() { value_change_count.fetch_add(1, std::memory_order_relaxed); }
+
+void flumo_property::set_spec_status(bool value)
+{
+    spec_status = value;
+    note_value_change();
+}
+
 void flumo_property::set_scalar(float candidate)
 {
     // The default is accepted below the minimum: it is how a value is taken back to "not given".
@@ -182,6 +197,7 @@ void flumo_property::set_scalar(float candidate)
     value = candidate;
     spec_status = true;
     modified = true;
+    note_value_change();
 }
 
 void flumo_property::set_scalar_by_ref(const float& source)
@@ -193,6 +209,7 @@ void flumo_property::set_scalar_by_ref(const float& source)
     value = candidate;
     spec_status = true;
     modified = true;
+    note_value_change();
 }
 
 void flumo_property::set_scalar(std::string text)
@@ -205,6 +222,7 @@ void flumo_property::set_scalar(std::string text)
                 value = static_cast<float>(i + 1);
                 modified = true;
                 spec_status = true;
+                note_value_change();
                 return;
             }
         }
@@ -215,6 +233,7 @@ void flumo_property::set_scalar(std::string text)
         string_value = std::move(text);
         modified = true;
         spec_status = true;
+        note_value_change();
     }
 }
 
@@ -262,6 +281,7 @@ void flumo_property::copy_data(flumo_property other)
         value = saved_value;
         spec_status = saved_status;
         modified = saved_modified;
+        note_value_change();
         throw;
     }
 }

@@ -56,6 +56,11 @@ public:
 
     std::uint64_t flm_get_hash() const { return hash; }
 
+    // Grows with every number, text or status stored in any property of the process (an assignment of a
+    // whole property too), so that a cache built over property values can tell cheaply that none changed
+    // since it was built; it does not tell which.
+    static std::uint64_t value_changes();
+
     // Plain fields.
     std::string get_description() const { return description; }
     void set_description(std::string value) { description = std::move(value); }
@@ -80,7 +85,7 @@ public:
     float get_max_input_value() const { return max_input_value; }
     int get_number_of_elements() const { return number_of_elements; }
     bool get_spec_status() const { return spec_status; }
-    void set_spec_status(bool value) { spec_status = value; }
+    void set_spec_status(bool value);
     std::string get_short_quant_name() const { return short_quant_name; }
     bool is_con_point_quant() const { return con_point_quant; }
     void set_con_point_quant(bool value) { con_point_quant = value; }
@@ -162,6 +167,18 @@ public:
 private:
     friend class flumo_property_map; // keeps related_property inside the copied item
 
+    static void note_value_change();
+    // Makes an assignment of a whole property count as a value change; copies of it are new properties.
+    struct value_change_mark {
+        value_change_mark() = default;
+        value_change_mark(const value_change_mark&) = default;
+        value_change_mark& operator=(const value_change_mark&)
+        {
+            note_value_change();
+            return *this;
+        }
+    };
+
     void check_choice_position(float value) const;
     void set_table_from_template(const std::vector<std::vector<std::string>>& rows);
     void set_scalar_from_template(const std::string& text);
@@ -169,6 +186,7 @@ private:
     std::vector<float> read_extremes(const std::vector<const float*>& values) const;
 
     std::uint64_t hash;                              // object tag of "FlumoProperty Object"
+    value_change_mark change_mark;                   // counts assignments of the whole property
     bool modified = false;                           // the value changed since the last reset
     float value = flumo_unset_value;                 // the number, or the 1-based choice position (0: none)
     std::string string_value;                        // value of a text property

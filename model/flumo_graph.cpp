@@ -15,28 +15,7 @@ namespace msg = flumo_model_messages;
 
 namespace {
 
-// The length of a route and the number of its edges, compared in this order.
-struct route_length {
-    double length = 0.0;
-    std::size_t edges = 0;
-    bool operator==(const route_length&) const = default;
-};
-
-struct shorter {
-    bool operator()(const route_length& a, const route_length& b) const
-    {
-        return a.length < b.length || (a.length == b.length && a.edges < b.edges);
-    }
-};
-
-struct extend {
-    route_length operator()(const route_length& route, double weight) const
-    {
-        return {route.length + weight, route.edges + 1};
-    }
-};
-
-constexpr route_length unreached{std::numeric_limits<double>::max(), std::numeric_limits<std::size_t>::max()};
+constexpr double unreached = std::numeric_limits<double>::max(); // the search's infinity
 
 // The Boost graph's own edge data: the weight, and the position in the edge list, which is also the
 // edge's rank between equals.
@@ -122,7 +101,7 @@ std::vector<std::string> FlumoGraph::find_shortest_path(const std::string& start
 std::vector<std::string> FlumoGraph::data::route(const edge_record& start, const edge_record& end) const
 {
     const std::size_t n = vertex_names.size();
-    std::vector<route_length> distance(n, unreached);
+    std::vector<double> distance(n, unreached);
     std::vector<vertex_id> predecessor(n);
     const vertex_id sources[] = {start.first, start.second};
     const auto index = boost::get(boost::vertex_index, graph);
@@ -130,33 +109,32 @@ std::vector<std::string> FlumoGraph::data::route(const edge_record& start, const
         boost::dijkstra_shortest_paths(graph, std::begin(sources), std::end(sources),
                                        boost::make_iterator_property_map(predecessor.begin(), index),
                                        boost::make_iterator_property_map(distance.begin(), index),
-                                       boost::get(&edge_slot::weight, graph), index, shorter(), extend(), unreached,
-                                       route_length{}, boost::default_dijkstra_visitor());
+                                       boost::get(&edge_slot::weight, graph), index, std::less<double>(),
+                                       boost::closed_plus<double>(unreached), unreached, 0.0,
+                                       boost::default_dijkstra_visitor());
     } catch (const std::exception& failure) {
         throw std::runtime_error(std::string(msg::dijkstra_failed) + failure.what());
     }
 
     // The nearer end of the end edge; none reached: no route.
-    vertex_id target = end.first;
-    if (shorter()(distance[end.second], distance[end.first]))
-        target = end.second;
+    const vertex_id target = distance[end.second] < distance[end.first] ? end.second : end.first;
     if (distance[target] == unreached)
         throw std::runtime_error(std::string(msg::dijkstra_failed) + msg::no_path_between + vertex_names[start.first] +
                                  msg::no_path_and + vertex_names[end.first] + msg::no_path_end);
 
-    // Traced back: at every vertex, of the edges that the shortest route can have come along (one edge
-    // fewer, exactly the length), the one given first. The edge count falls at every step, so the trace
-    // ends, at one of the start edge's vertices.
+    // Traced back from the end: at every vertex, of the edges along which a shortest route can reach it
+    // (exactly the length of the route there), the one given first. A step to a vertex no nearer to the
+    // start (a zero weight) is taken only along the search's own tree, so the trace cannot go round.
     std::vector<std::size_t> steps; // edge positions, from the end backwards
-    for (vertex_id v = target; distance[v].edges > 0;) {
+    for (vertex_id v = target; v != start.first && v != start.second;) {
         std::size_t chosen = edges.size();
-        vertex_id from = v;
+        vertex_id from = predecessor[v];
         for (const auto& e : boost::make_iterator_range(boost::out_edges(v, graph))) {
             const vertex_id u = boost::target(e, graph);
             const std::size_t position = graph[e].index;
-            if (distance[u] == unreached || distance[u].edges + 1 != distance[v].edges || position >= chosen)
+            if (position >= chosen || distance[u] == unreached || distance[u] + graph[e].weight != distance[v])
                 continue;
-            if (extend()(distance[u], graph[e].weight) == distance[v]) {
+            if (distance[u] < distance[v] || u == predecessor[v]) {
                 chosen = position;
                 from = u;
             }

@@ -20,12 +20,11 @@ struct EdgeInput {
 // no one changes.
 //
 // Routes. find_shortest_path searches from both vertices of the start edge at once and ends at the nearer
-// vertex of the end edge, so the route between the two edges is the shortest of the four ways between
-// their ends. Between routes of equal length (the same sum of weights in double precision) the one
-// through fewer edges wins; between routes equal in both, the route is traced back from its end taking,
-// at every vertex, the edge given to the graph first. Of the two vertices of the end edge, the first ends
-// the route unless the second is strictly nearer. The result therefore depends only on the edge list and
-// its order.
+// vertex of the end edge (the first when both are as near), so the route between the two edges is the
+// shortest of the four ways between their ends. Between routes of equal length (the same sum of weights
+// in double precision) the route is traced back from its end taking, at every vertex, the edge given to
+// the graph first; only an edge of weight 0 is taken where the search itself went, so that the trace
+// cannot go round. The result therefore depends only on the edge list and its order.
 class FlumoGraph {
 public:
     // Adds the edges in list order, each vertex made on first use; an edge id given twice is refused with

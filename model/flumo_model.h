@@ -570,6 +570,9 @@ private:
     // The edge weight each physical component gave the cached route graph, in the map's order: a length
     // changed since makes the next route build the graph again. The pointers are compared, never followed.
     std::vector<std::pair<const flumo_component*, double>> route_weights;
+    // flumo_property::value_changes() when the weights were last found current; while it stays so, no
+    // length can have changed and the weights need no look.
+    std::uint64_t route_values_seen = 0;
     // Set by every change of the items, links or names the route graph is built from; the graph is built
     // again before the next route when it is set.
     bool route_graph_stale = true;

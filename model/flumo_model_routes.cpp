@@ -133,14 +133,17 @@ bool flumo_model::route_weights_changed() const
 
 std::vector<flumo_route_item> flumo_model::get_route(const flumo_component& start, const flumo_component& end)
 {
-    // Built again only when the network or a length changed since: building costs far more than a search.
-    if (route_graph_stale || route_graph.is_empty() || route_weights_changed()) {
+    // Built again only when the network or a length changed since: building costs far more than a search,
+    // and so does looking at every length, which is needed only when some property value changed.
+    const std::uint64_t values = flumo_property::value_changes();
+    if (route_graph_stale || route_graph.is_empty() || (values != route_values_seen && route_weights_changed())) {
         std::vector<std::pair<const flumo_component*, double>> weights;
         FlumoGraph rebuilt = build_route_graph(weights); // a failed build keeps the previous graph
         route_graph = std::move(rebuilt);
         route_weights = std::move(weights);
         route_graph_stale = false;
     }
+    route_values_seen = values;
     const std::vector<std::string> ids =
         route_graph.find_shortest_path(start.get_complete_name_spec(), end.get_complete_name_spec());
     return get_flow_direction_along_route(route_names_to_components(ids, *this));

@@ -1,5 +1,6 @@
 // Tests of property kinds, value rules, choices, copies, templates, unit factors and visibility.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -169,6 +170,32 @@ TEST(PropertyValue, StoringNumbers)
             EXPECT_TRUE(stored == r.value || (std::isnan(stored) && std::isnan(r.value)));
         }
     }
+}
+
+TEST(PropertyValue, EveryStoreCountsAsAValueChange)
+{
+    flumo_property number = make_property({});
+    flumo_property choice = make_choice("Mode", {"A", "B"});
+    flumo_property text = make_property({.description = "Name", .inp_fld = 'S'});
+    const flumo_property other = make_property({});
+    const std::function<void()> stores[] = {
+        [&] { number.set_scalar(2.0f); },
+        [&] { number.set_scalar_by_ref(3.0f); },
+        [&] { number.set_spec_status(false); },
+        [&] { choice.set_scalar(std::string("B")); },
+        [&] { text.set_scalar(std::string("pump house")); },
+        [&] { number = other; },
+    };
+    for (const auto& store : stores) {
+        const std::uint64_t before = flumo_property::value_changes();
+        store();
+        EXPECT_GT(flumo_property::value_changes(), before);
+    }
+    // Reading and copying change no value.
+    const std::uint64_t before = flumo_property::value_changes();
+    const flumo_property copy = number;
+    EXPECT_EQ(copy.get_spec_status(), number.get_spec_status());
+    EXPECT_EQ(flumo_property::value_changes(), before);
 }
 
 TEST(PropertyValue, StoringFromReferenceHasNoDefaultExemption)

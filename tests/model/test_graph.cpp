@@ -70,17 +70,23 @@ TEST(Graph, TheSearchLeavesTheStartEdgeAtWhicheverEndIsNearer)
     EXPECT_EQ(graph.find_shortest_path("E", "S"), (ids{"E", "short", "S"}));
 }
 
-TEST(Graph, RoutesOfEqualLengthAreChosenByEdgeCountThenByTheOrderOfTheEdges)
+TEST(Graph, BetweenRoutesOfEqualLengthTheEdgesGivenFirstWin)
 {
-    // Two ways of length 2 from N1 to N3: two edges, or one.
-    const FlumoGraph fewer({{"S", "N0", "N1", 1.0}, {"R1", "N1", "N2", 1.0}, {"R2", "N2", "N3", 1.0},
-                            {"Q", "N1", "N3", 2.0}, {"E", "N3", "N4", 1.0}});
-    EXPECT_EQ(fewer.find_shortest_path("S", "E"), (ids{"S", "Q", "E"}));
+    // Two ways of length 2 from N1 to N3, along two edges or along one.
+    const std::vector<EdgeInput> ways{{"S", "N0", "N1", 1.0}, {"R1", "N1", "N2", 1.0}, {"R2", "N2", "N3", 1.0},
+                                      {"Q", "N1", "N3", 2.0}, {"E", "N3", "N4", 1.0}};
+    EXPECT_EQ(FlumoGraph(ways).find_shortest_path("S", "E"), (ids{"S", "R1", "R2", "E"}));
+    std::vector<EdgeInput> reordered{ways[0], ways[3], ways[1], ways[2], ways[4]};
+    EXPECT_EQ(FlumoGraph(reordered).find_shortest_path("S", "E"), (ids{"S", "Q", "E"}));
     // Two parallel edges of one weight: the one given first, whichever it is.
     const FlumoGraph first({{"S", "N0", "N1", 1.0}, {"X", "N1", "N2", 1.0}, {"Y", "N1", "N2", 1.0}, {"E", "N2", "N3", 1.0}});
     EXPECT_EQ(first.find_shortest_path("S", "E"), (ids{"S", "X", "E"}));
     const FlumoGraph swapped({{"S", "N0", "N1", 1.0}, {"Y", "N1", "N2", 1.0}, {"X", "N1", "N2", 1.0}, {"E", "N2", "N3", 1.0}});
     EXPECT_EQ(swapped.find_shortest_path("S", "E"), (ids{"S", "Y", "E"}));
+    // Edges of weight 0 in a ring do not send the trace round.
+    const FlumoGraph ring({{"S", "N0", "N1", 1.0}, {"Z1", "N1", "N2", 0.0}, {"Z2", "N2", "N3", 0.0},
+                           {"Z3", "N3", "N1", 0.0}, {"E", "N3", "N4", 1.0}});
+    EXPECT_EQ(ring.find_shortest_path("S", "E"), (ids{"S", "Z3", "E"}));
 }
 
 TEST(Graph, NoConnectionOrANegativeWeightFailsTheSearch)
