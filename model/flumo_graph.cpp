@@ -4,8 +4,9 @@
 
 #include "model/internal/model_messages.h"
 
-#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <boost/range/iterator_range.hpp>
 
 #include <limits>
 #include <stdexcept>
@@ -24,7 +25,9 @@ struct edge_slot {
     std::size_t index = 0;
 };
 
-using boost_graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property, edge_slot>;
+// The graph is searched far more often than it is built, so it is held in compressed rows: every vertex's
+// edges lie together in memory. An undirected edge is held once in each direction.
+using boost_graph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, edge_slot>;
 using vertex_id = boost_graph::vertex_descriptor;
 
 } // namespace
@@ -46,10 +49,8 @@ struct FlumoGraph::data {
     vertex_id vertex(const std::string& name)
     {
         const auto [found, made] = vertex_index.try_emplace(name, vertex_names.size());
-        if (made) {
+        if (made)
             vertex_names.push_back(name);
-            boost::add_vertex(graph);
-        }
         return found->second;
     }
 
@@ -67,14 +68,24 @@ FlumoGraph::FlumoGraph(const std::vector<EdgeInput>& input)
     auto built = std::make_shared<data>();
     built->edges.reserve(input.size());
     built->edge_index.reserve(input.size());
+    std::vector<std::pair<vertex_id, vertex_id>> ends;
+    std::vector<edge_slot> slots;
+    ends.reserve(2 * input.size());
+    slots.reserve(2 * input.size());
     for (const EdgeInput& edge : input) {
         if (!built->edge_index.try_emplace(edge.edge_id, built->edges.size()).second)
             throw std::runtime_error(msg::edge_exists_prefix + edge.edge_id + msg::edge_exists_suffix);
         const vertex_id first = built->vertex(edge.node1);
         const vertex_id second = built->vertex(edge.node2);
-        boost::add_edge(first, second, edge_slot{edge.weight, built->edges.size()}, built->graph);
+        const edge_slot slot{edge.weight, built->edges.size()};
+        ends.emplace_back(first, second);
+        slots.push_back(slot);
+        ends.emplace_back(second, first);
+        slots.push_back(slot);
         built->edges.push_back({edge.edge_id, first, second, edge.weight});
     }
+    built->graph = boost_graph(boost::edges_are_unsorted_multi_pass, ends.begin(), ends.end(), slots.begin(),
+                               built->vertex_names.size());
     graph = std::move(built);
 }
 
@@ -100,9 +111,13 @@ std::vector<std::string> FlumoGraph::find_shortest_path(const std::string& start
 
 std::vector<std::string> FlumoGraph::data::route(const edge_record& start, const edge_record& end) const
 {
+    // The search's tables are kept per thread between searches: for a large network, making them anew
+    // costs a good part of a search.
+    thread_local std::vector<double> distance;
+    thread_local std::vector<vertex_id> predecessor;
     const std::size_t n = vertex_names.size();
-    std::vector<double> distance(n, unreached);
-    std::vector<vertex_id> predecessor(n);
+    distance.assign(n, unreached);
+    predecessor.resize(n);
     const vertex_id sources[] = {start.first, start.second};
     const auto index = boost::get(boost::vertex_index, graph);
     try {

@@ -73,13 +73,21 @@ std::vector<flumo_component*> route_names_to_components(const std::vector<std::s
 
 int find_shared_connect_point(const flumo_component& a, const flumo_component& b)
 {
+    // Nodes count as shared by their complete names; the same node object has the same name.
+    std::vector<const flumo_node*> b_nodes;
+    std::vector<std::string> b_names;
+    for (int j = 1; j <= b.get_number_of_connnect_points(); ++j)
+        if (b.is_node_connected(j)) {
+            b_nodes.push_back(&b.get_connected_node(j));
+            b_names.push_back(b_nodes.back()->get_complete_name_spec());
+        }
     for (int i = 1; i <= a.get_number_of_connnect_points(); ++i) {
         if (!a.is_node_connected(i))
             continue;
-        const std::string node = a.get_connected_node(i).get_complete_name_spec();
-        for (int j = 1; j <= b.get_number_of_connnect_points(); ++j)
-            if (b.is_node_connected(j) && b.get_connected_node(j).get_complete_name_spec() == node)
-                return i;
+        const flumo_node& node = a.get_connected_node(i);
+        if (std::find(b_nodes.begin(), b_nodes.end(), &node) != b_nodes.end() ||
+            std::find(b_names.begin(), b_names.end(), node.get_complete_name_spec()) != b_names.end())
+            return i;
     }
     return -1;
 }
