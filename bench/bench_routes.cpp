@@ -70,10 +70,8 @@ int main() {
     for (const grid_edge &edge : edges) {
       flumo_component &pipe = model.add_component("Pipe", {0.0f, 0.0f});
       pipe.get_property("Length").set_scalar(edge.length);
-      pipe.connect(*nodes[size_t(edge.from)], 1);
-      nodes[size_t(edge.from)]->connect(pipe);
-      pipe.connect(*nodes[size_t(edge.to)], 2);
-      nodes[size_t(edge.to)]->connect(pipe);
+      model.connect(pipe, 1, *nodes[size_t(edge.from)]);
+      model.connect(pipe, 2, *nodes[size_t(edge.to)]);
       pipes.push_back(&pipe);
     }
     const flumo_component &start = *pipes.front(), &end = *pipes.back();

@@ -37,7 +37,6 @@ struct FlumoGraph::data {
         std::string id;
         vertex_id first;
         vertex_id second;
-        double weight;
     };
 
     std::vector<std::string> vertex_names;                   // by vertex number
@@ -82,7 +81,7 @@ FlumoGraph::FlumoGraph(const std::vector<EdgeInput>& input)
         slots.push_back(slot);
         ends.emplace_back(second, first);
         slots.push_back(slot);
-        built->edges.push_back({edge.edge_id, first, second, edge.weight});
+        built->edges.push_back({edge.edge_id, first, second});
     }
     built->graph = boost_graph(boost::edges_are_unsorted_multi_pass, ends.begin(), ends.end(), slots.begin(),
                                built->vertex_names.size());
