@@ -61,6 +61,20 @@ protected:
     }
     steps route(const std::string& keyword) { return describe(model->get_route(keyword)); }
 
+    // A keyword route may start at either free end of its chain: it is this walk or the same walk backwards,
+    // every direction turned.
+    void expect_walk(const std::string& keyword, const steps& forward)
+    {
+        steps backward;
+        for (auto step = forward.rbegin(); step != forward.rend(); ++step) {
+            const std::size_t blank = step->rfind(' ');
+            const int direction = -std::stoi(step->substr(blank + 1));
+            backward.push_back(step->substr(0, blank + 1) + std::to_string(direction));
+        }
+        const steps walked = route(keyword);
+        EXPECT_TRUE(walked == forward || walked == backward) << ::testing::PrintToString(walked);
+    }
+
     std::unique_ptr<flumo_model> model;
     int number = 0;
 };
@@ -162,10 +176,7 @@ TEST_F(Routes, KeywordRoutesWalkTheChainFromOneOfItsFreeEnds)
     pipe("P2", "N3", "N2").add_keyword("line");
     pipe("P3", "N3", "N4").add_keyword("line");
     pipe("Other", "N4", "N5");
-    const steps walked = route("line");
-    const steps forward{"P P1 1", "P P2 -1", "P P3 1"};
-    const steps backward{"P P3 -1", "P P2 1", "P P1 -1"};
-    EXPECT_TRUE(walked == forward || walked == backward) << ::testing::PrintToString(walked);
+    expect_walk("line", {"P P1 1", "P P2 -1", "P P3 1"});
 
     EXPECT_EQ(message_of<std::invalid_argument>([&] { model->get_route("none"); }), "No components with keyword none");
 }
@@ -191,10 +202,7 @@ TEST_F(Routes, AKeywordBranchWithoutKeywordComponentsOnOneLegIsPassedBy)
     add("TEE", "T1", {"N5", "N2", "N3"}).add_keyword("line");
     pipe("P2", "N3", "N4").add_keyword("line");
     pipe("Q", "N5", "N6");
-    const steps walked = route("line");
-    const steps forward{"P P1 1", "T T1 0", "P P2 1"};
-    const steps backward{"P P2 -1", "T T1 0", "P P1 -1"};
-    EXPECT_TRUE(walked == forward || walked == backward) << ::testing::PrintToString(walked);
+    expect_walk("line", {"P P1 1", "T T1 0", "P P2 1"});
 }
 
 TEST_F(Routes, ASupplierCountsAsAnEndAndStartsTheRouteOnlyWithoutAFreeEnd)

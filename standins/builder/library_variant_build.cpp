@@ -1,4 +1,4 @@
-// Makes the broken copies of the stand-in engine that tests load: "32bit" marks the copy as a 32-bit ELF
+// Makes the broken copies of a stand-in library that tests load: "32bit" marks the copy as a 32-bit ELF
 // file, "corrupt" keeps only the ELF header, so the file looks like a 64-bit library but cannot load.
 #include <cstdio>
 #include <fstream>
@@ -14,7 +14,7 @@ constexpr std::size_t elf_header_size = 64;  // the header of a 64-bit ELF file
 
 int fail(const std::string& text)
 {
-    std::fprintf(stderr, "engine_variant_build: %s\n", text.c_str());
+    std::fprintf(stderr, "library_variant_build: %s\n", text.c_str());
     return 1;
 }
 
@@ -23,7 +23,7 @@ int fail(const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc != 4)
-        return fail("usage: engine_variant_build 32bit|corrupt <built engine> <output file>");
+        return fail("usage: library_variant_build 32bit|corrupt <built library> <output file>");
     const std::string kind = argv[1];
     std::ifstream in(argv[2], std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
