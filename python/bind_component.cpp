@@ -49,7 +49,8 @@ void bind_component(py::module_& m)
                              {}, {"the position [x, y]", "List[float]"}));
     component.def("set_position", &flumo_item::set_position, py::arg("position"),
                   method_doc("Sets the position of the component in the diagram.",
-                             std::string("set_position() moves the component in the diagram and marks it modified.\n") +
+                             std::string("set_position() moves the component in the diagram and marks it\n"
+                                         "modified.\n") +
                                  position_convention,
                              {{"position", "the new position [x, y]", "List[float]"}}, no_result));
     component.def("set_angle", &flumo_component::set_angle, py::arg("angle"),

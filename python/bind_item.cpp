@@ -44,7 +44,8 @@ void bind_item(py::module_& m)
     item.def("get_comp_type", &flumo_item::get_comp_type,
              method_doc("Returns the component type text of the item.", "", {}, {"the component type", "str"}));
     item.def("get_keywords", &flumo_item::get_keywords,
-             method_doc("Returns the keywords of the item.", "get_keywords() returns the keywords in the order they were added.",
+             method_doc("Returns the keywords of the item.",
+                        "get_keywords() returns the keywords in the order they were added.",
                         {}, {"the keywords", "List[str]"}));
     item.def("get_comment", &flumo_item::get_comment,
              method_doc("Returns the comment of the item.", "", {}, {"the comment", "str"}));
@@ -54,7 +55,9 @@ void bind_item(py::module_& m)
                         {{"comment", "the new comment", "str"}}, no_result));
     item.def("get_position", &flumo_item::get_position,
              method_doc("Returns the position of the item in the diagram.",
-                        std::string("get_position() returns the diagram position of the item.\n") + position_convention, {},
+                        std::string("get_position() returns the diagram position of the item.\n") +
+                            position_convention,
+                        {},
                         {"the position [x, y]", "List[float]"}));
     item.def("set_position", &flumo_item::set_position, py::arg("position"),
              method_doc("Sets the position of the item in the diagram.",

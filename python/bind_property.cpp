@@ -104,7 +104,8 @@ void bind_property(py::module_& m)
     property.def("get_number_of_elements", &flumo_property::get_number_of_elements,
                  method_doc("Returns the number of pipe elements of the property.", "", {},
                             {"the number of elements, 0 when not a pipe quantity", "int"}));
-    property.def("get_table", py::overload_cast<>(&flumo_property::get_table), py::return_value_policy::reference_internal,
+    property.def("get_table", py::overload_cast<>(&flumo_property::get_table),
+                 py::return_value_policy::reference_internal,
                  method_doc("Returns the table of the property.",
                             "get_table() returns the table inside the property, not a copy: changing it changes\n"
                             "the property.",

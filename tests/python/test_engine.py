@@ -94,6 +94,7 @@ def test_engine_object_survives_a_failed_change_of_folder(installation):
 
 def test_members_in_registration_order():
     assert registered(pyflumo.FlumoEngine) == [
-        "__init__", "get_instance", "initialize_engine", "run_steady", "run_time_step", "finish_unsteady", "close_engine",
+        "__init__", "get_instance", "initialize_engine", "run_steady", "run_time_step", "finish_unsteady",
+        "close_engine",
         "get_value", "set_value", "get_vector", "get_start_time", "get_end_time", "get_current_time",
         "get_delta_t", "__repr__"]

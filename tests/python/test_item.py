@@ -101,7 +101,8 @@ def test_docstrings_follow_the_template():
             "        item followed by the name of the item.\n\n"
             "        :return: the name prefix, a blank and the name\n"
             "        :rtype: str\n        ") in doc
-    assert ":param keyword_str: the keyword\n        :type keyword_str: str\n" in pyflumo.FlumoItem.add_keyword.__doc__
+    assert (":param keyword_str: the keyword\n        :type keyword_str: str\n"
+            in pyflumo.FlumoItem.add_keyword.__doc__)
     assert "origin [0,0] at the top-left corner" in pyflumo.FlumoItem.set_position.__doc__
 
 

@@ -31,10 +31,13 @@ def test_constructor_refuses_a_folder_without_definitions(case_path, installatio
 def test_model_docstring():
     doc = pyflumo.FlumoModel.__doc__
     assert doc.startswith("\nCreates a new flumo_model object.\n\nThe flumo_model class is the main interface")
-    assert ":param upgrade_model: Upgrade the model to the latest version of FLUMO.\n:type upgrade_model: bool\n" in doc
+    assert (":param upgrade_model: Upgrade the model to the latest version of FLUMO.\n"
+            ":type upgrade_model: bool\n") in doc
     assert doc.endswith(":return: A flumo_model object.\n:rtype: flumo_model\n        ")
     assert doc in pyflumo.FlumoModel.__init__.__doc__
-    assert pyflumo.FlumoModel.initialize.__doc__ .startswith("initialize(self: pyflumo.FlumoModel, arg0: str, arg1: bool)")
+    # initialize takes its two arguments by position and has no docstring of its own.
+    assert pyflumo.FlumoModel.initialize.__doc__ == (
+        "initialize(self: pyflumo.FlumoModel, arg0: str, arg1: bool) -> None\n")
 
 
 @pytest.mark.parametrize("lookup, message", [
@@ -301,7 +304,8 @@ def test_deleting_while_iterating_works_on_a_snapshot(every_type_path, installat
             model.delete_component(component)
             seen.append(key)
             gc.collect()
-        print(len(seen) > 0, list(model), [c for c in model.get_all_components() if c.get_key_as_string().startswith("H")])
+        physical = [c for c in model.get_all_components() if c.get_key_as_string().startswith("H")]
+        print(len(seen) > 0, list(model), physical)
         """)
     assert printed == "True [] []\n"
 
@@ -414,7 +418,8 @@ def test_copy_all_from_model(model, two_pipes, every_type):
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda m, o: m.connect(m.get_component("P B"), 2, o.get_node("N N3")), "Node N N3 is not found in this flumo model"),
+    (lambda m, o: m.connect(m.get_component("P B"), 2, o.get_node("N N3")),
+     "Node N N3 is not found in this flumo model"),
     (lambda m, o: m.change_component_name(o.get_component("P B"), "zz"), "P B does not exist in model"),
     (lambda m, o: m.delete_component(o.get_component("P B")), "P B does not exist in Flumo model"),
     (lambda m, o: m.disconnect(o.get_component("P B"), 1), "Component P B is not found in this flumo model"),
