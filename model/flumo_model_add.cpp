@@ -5,6 +5,7 @@
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
+#include "model/internal/sensor_quantity.h"
 
 #include <fmt/format.h>
 
@@ -181,6 +182,9 @@ flumo_component& flumo_model::add_component(flumo_component* source, std::vector
     }
     const std::string name = copy_name(*source, component, key);
     component.copy_input(*source);
+    // A copied sensor measures nothing yet: the list and choice of what its source measures would be a
+    // choice that the case, read again, could not hold.
+    flumo_sensor_quantity::follow_measured(component);
     for (const std::string& keyword : source->get_keywords())
         component.add_keyword(keyword);
     component.set_name(name);

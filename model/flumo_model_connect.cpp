@@ -185,7 +185,8 @@ flumo_item& flumo_model::connect_sensor(flumo_component& comp1, int con_point1, 
     if (channel_type != layout::sensor_signal)
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::cannot_connect_line_type), layout::sensor_signal,
                                                 channel_type));
-    if (comp2.is_sigline_connected(con_point2, true))
+    // A sensor measures one thing: through its line, or at its node.
+    if (comp2.is_sigline_connected(con_point2, true) || comp2.is_node_connected(1))
         throw std::runtime_error(comp2.get_complete_name_spec() + std::string(msg::sensor_already_connected));
 
     measure_with(comp2, [&](flumo_component& sensor) { sensor.fill_sensor_list(comp1, con_point1); });
@@ -194,7 +195,7 @@ flumo_item& flumo_model::connect_sensor(flumo_component& comp1, int con_point1, 
 
 void flumo_model::connect_sensor(flumo_node& node, flumo_component& sensor)
 {
-    if (sensor.is_node_connected(1))
+    if (sensor.is_node_connected(1) || sensor.is_sigline_connected(1, true))
         throw std::runtime_error(sensor.get_complete_name_spec() + std::string(msg::sensor_already_connected));
     measure_with(sensor, [&](flumo_component& measuring) { measuring.fill_sensor_list(node); });
     node.connect(sensor);

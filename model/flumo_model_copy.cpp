@@ -2,6 +2,7 @@
 #include "model/flumo_model.h"
 
 #include "items/flumo_item_limits.h"
+#include "model/internal/sensor_quantity.h"
 
 #include <algorithm>
 #include <exception>
@@ -100,6 +101,9 @@ void flumo_model::copy_all_from_model(flumo_model& other, float offset_x, float 
             line.set_disused(source->is_disused());
             take_source_key(line, *source);
         }
+        // The copied sensors measure again: each chooses what its source chose.
+        for (const auto& [source, copy] : copies)
+            flumo_sensor_quantity::choose_as(*copy, *source);
     } catch (...) {
         // An item already gone with another (a line with its component) is refused here; that is fine.
         const auto quietly = [](auto&& remove) {

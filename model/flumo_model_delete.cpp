@@ -4,6 +4,7 @@
 
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
+#include "model/internal/sensor_quantity.h"
 
 #include <fmt/format.h>
 
@@ -77,7 +78,8 @@ void flumo_model::delete_node(flumo_node& node)
     if (own == nullptr)
         throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
     check_drawn_lines(*own);
-    for (flumo_component* component : own->get_connected_components())
+    const std::vector<flumo_component*> members = own->get_connected_components();
+    for (flumo_component* component : members)
         release_node(*component, *own);
     own->disconnect();
     delete_drawn_lines(*own);
@@ -87,6 +89,8 @@ void flumo_model::delete_node(flumo_node& node)
     --num_nodes;
     modified = true;
     route_graph_stale = true;
+    for (flumo_component* component : members)
+        flumo_sensor_quantity::follow_measured(*component);
 }
 
 void flumo_model::delete_sig_line(flumo_sig_line& line)
@@ -115,4 +119,6 @@ void flumo_model::delete_sig_line(flumo_sig_line& line)
     --num_sig_lines;
     modified = true;
     route_graph_stale = true;
+    if (flumo_component* sensor = own->get_input_component())
+        flumo_sensor_quantity::follow_measured(*sensor);
 }

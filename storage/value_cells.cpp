@@ -98,6 +98,8 @@ bool is_sensor_quantity(const flumo_component& component, const flumo_property& 
 std::string measured_quantity(flumo_component& sensor, const flumo_property& quantity)
 {
     const std::string chosen = quantity.get_selected_item();
+    if (chosen.empty())
+        return chosen; // the choice of none (position 0) names no measured property
     if (auto [line, measured] = measuring_line(sensor); measured != nullptr) {
         const std::string name = measured->contains_property(chosen) ? chosen : chosen + " 1";
         return measured->get_property(name).get_short_quant_name();

@@ -29,11 +29,11 @@ inline std::string lost_quantity(const flumo_component& sensor, const list_fille
 {
     const std::string description(flumo_model_layout::sensor_quantity);
     const flumo_property& quantity = sensor.get_const_property(description);
-    if (!quantity.get_spec_status())
+    const std::string chosen = quantity.get_spec_status() ? quantity.get_selected_item() : std::string();
+    if (chosen.empty())
         return {};
     flumo_component trial = sensor;
     fill(trial);
-    const std::string chosen = quantity.get_scalar_str();
     const std::vector<std::string> offered = trial.get_property(description).get_list();
     return std::find(offered.begin(), offered.end(), chosen) == offered.end() ? chosen : std::string();
 }
@@ -44,7 +44,8 @@ inline void measure_with(flumo_component& sensor, const list_filler& fill)
 {
     const std::string description(flumo_model_layout::sensor_quantity);
     const flumo_property& before = sensor.get_const_property(description);
-    const std::string chosen = before.get_spec_status() ? before.get_scalar_str() : std::string();
+    // The choice of none (position 0) names no quantity and stays as it is.
+    const std::string chosen = before.get_spec_status() ? before.get_selected_item() : std::string();
     fill(sensor);
     flumo_property& quantity = sensor.get_property(description);
     if (chosen.empty())
@@ -56,6 +57,51 @@ inline void measure_with(flumo_component& sensor, const list_filler& fill)
         quantity.set_spec_status(false);
         quantity.set_modified(true);
     }
+}
+
+// Gives a sensor whose node or measuring line went the list of what it still measures, as reading the case
+// gives it: its node, else the component at the other end of its line. A sensor that measures nothing
+// offers nothing and has chosen nothing: a choice kept with the old list would be a position that the
+// case, read again, could not hold.
+inline void follow_measured(flumo_component& sensor)
+{
+    if (!is_sensor(sensor))
+        return;
+    if (sensor.is_node_connected(1)) {
+        flumo_node& node = sensor.get_connected_node(1);
+        measure_with(sensor, [&](flumo_component& measuring) { measuring.fill_sensor_list(node); });
+        return;
+    }
+    if (sensor.is_sigline_connected(1, true)) {
+        const flumo_sig_line& line = *sensor.get_connected_sigline(1, true).front();
+        if (const flumo_component* measured = line.get_output_component()) {
+            const int point = measured->get_connect_point(line);
+            measure_with(sensor, [&](flumo_component& measuring) { measuring.fill_sensor_list(*measured, point); });
+            return;
+        }
+    }
+    flumo_property& quantity = sensor.get_property(std::string(flumo_model_layout::sensor_quantity));
+    if (quantity.get_list().empty() && !quantity.get_spec_status())
+        return;
+    quantity.set_list({});
+    quantity.set_spec_status(false);
+    quantity.set_modified(true);
+}
+
+// A copied sensor measures what its copy was joined to, which may offer other quantities than the source's
+// measured item: it takes the source's choice by name when its list offers that quantity.
+inline void choose_as(flumo_component& sensor, const flumo_component& source)
+{
+    if (!is_sensor(sensor) || !is_sensor(source))
+        return;
+    const std::string description(flumo_model_layout::sensor_quantity);
+    const flumo_property& chosen = source.get_const_property(description);
+    if (!chosen.get_spec_status())
+        return;
+    flumo_property& quantity = sensor.get_property(description);
+    const std::vector<std::string> offered = quantity.get_list();
+    if (std::find(offered.begin(), offered.end(), chosen.get_selected_item()) != offered.end())
+        quantity.set_scalar(chosen.get_selected_item());
 }
 
 } // namespace flumo_sensor_quantity

@@ -176,6 +176,16 @@ TEST_F(Connecting, SensorsMeasureOneThingAndRefuseWithoutChanges)
     EXPECT_EQ(members(node), std::vector<flumo_component*>{&at_node});
     EXPECT_EQ(message_of<std::runtime_error>([&] { m.connect(at_node, 1, node); }),
               "SEN S5 is already connected to a component");
+    // Through its line or at a node, never both: each offers its own quantities, and the case read again
+    // would fill the list from the node while the choice was made from the line's.
+    EXPECT_EQ(message_of<std::runtime_error>([&] { m.connect(sensor, 1, node); }),
+              "SEN S3 is already connected to a component");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { m.connect(pump, 1, at_node, 1); }),
+              "SEN S5 is already connected to a component");
+    EXPECT_FALSE(sensor.is_node_connected(1));
+    EXPECT_EQ(members(node), std::vector<flumo_component*>{&at_node});
+    EXPECT_FALSE(at_node.is_sigline_connected(1, true));
+    EXPECT_FALSE(pump.is_sigline_connected(1, false));
 
     // Another model's node is refused before the sensor is touched.
     flumo_component& free_sensor = m.add_component("Sensor", at(0, 0));
@@ -185,6 +195,12 @@ TEST_F(Connecting, SensorsMeasureOneThingAndRefuseWithoutChanges)
     EXPECT_TRUE(free_sensor.get_property("Quantity").get_list().empty());
     EXPECT_FALSE(free_sensor.is_node_connected(1));
     EXPECT_TRUE(foreign.get_connected_components().empty());
+
+    // The choice of none names no quantity to keep: the sensor joins, still choosing none.
+    free_sensor.get_property("Quantity").set_scalar(0.0f);
+    m.connect(pipe, 2, free_sensor, 1);
+    EXPECT_EQ(free_sensor.get_property("Quantity").get_list(), pipe_quantities);
+    EXPECT_EQ(free_sensor.get_property("Quantity").get_scalar_float(), 0.0f);
 }
 
 TEST_F(Connecting, ANodeTakesAPointAndReleasesTheNodeThere)

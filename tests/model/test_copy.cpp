@@ -103,6 +103,24 @@ TEST_F(CopyingModels, ASecondCopyGetsNewKeysAndNamesAndItsOffsets)
     EXPECT_EQ(m.get_component("P Up_1").get_position(), at(0, -20));
 }
 
+TEST_F(CopyingModels, ACopiedSensorChoosesWhatItsSourceChoseOnceItMeasures)
+{
+    // A sensor's choice is a position in the list of what it measures, and a lone copy measures nothing:
+    // kept, the choice would lie past the empty list of the case read again.
+    flumo_model& m = *model;
+    flumo_component& probe = other().get_component("SEN Probe");
+    probe.get_property("Quantity").set_scalar(std::string("Velocity"));
+    const flumo_property& lone = m.add_component(&probe, at(0, 0)).get_property("Quantity");
+    EXPECT_TRUE(lone.get_list().empty());
+    EXPECT_FALSE(lone.get_spec_status());
+
+    m.copy_all_from_model(other(), 0.0f, 0.0f);
+    const flumo_property& copied = m.get_component("SEN Probe_0").get_property("Quantity");
+    EXPECT_EQ(copied.get_list(), probe.get_property("Quantity").get_list());
+    EXPECT_TRUE(copied.get_spec_status());
+    EXPECT_EQ(copied.get_selected_item(), "Velocity");
+}
+
 TEST_F(CopyingModels, ARefusalPartWayTakesEveryCopyBack)
 {
     flumo_model& m = *model;

@@ -1,8 +1,17 @@
 // Cases changed through the model's editing (joined, retyped, copied) save and open again as they stood.
 #include "model/editing_fixture.h"
 #include "storage/record_fixture.h"
+#include "support/exception_text.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <unordered_set>
 
 namespace {
 
@@ -84,6 +93,65 @@ TEST_F(EditedCases, SensorsThatMeasureSomethingElse)
     expect_saved_as_it_stands();
 }
 
+TEST_F(EditedCases, SensorsThatChooseNone)
+{
+    // Position 0 of a sensor's choice names no quantity: saving looks up no measured property for it.
+    flumo_model& m = *model;
+    flumo_component& pipe = m.add_component("Pipe", at(0, 0));
+    flumo_component& valve = m.add_component("Valve", at(10, 0));
+    flumo_component& on_line = m.add_component("Sensor", at(0, 10));
+    flumo_component& on_node = m.add_component("Sensor", at(10, 10));
+    m.connect(pipe, 1, on_line, 1);
+    m.connect(on_node, 1, static_cast<flumo_node&>(m.connect(pipe, 2, valve, 1)));
+    on_line.get_property("Quantity").set_scalar(0.0f);
+    on_node.get_property("Quantity").set_scalar(0.0f);
+    expect_saved_as_it_stands();
+}
+
+TEST_F(EditedCases, ASensorThatMeasuresNothingAnyMore)
+{
+    // Once a sensor measures nothing its list is empty, so the choice it had must go with the list: kept,
+    // it would name a position past the list, and the case saved so would not open again.
+    struct release_case {
+        const char* what;
+        void (*release)(flumo_model&, flumo_component& pipe, flumo_component& sensor);
+    };
+    const release_case cases[] = {
+        {"its pipe deleted", [](flumo_model& m, flumo_component& pipe, flumo_component&) { m.delete_component(pipe); }},
+        {"its line released",
+         [](flumo_model& m, flumo_component&, flumo_component& sensor) { m.disconnect(sensor, 1, true); }},
+        {"its point retyped away",
+         [](flumo_model& m, flumo_component& pipe, flumo_component&) {
+             m.change_comp_type(pipe.get_complete_name_spec(), "Supplier");
+         }},
+        {"its node deleted",
+         [](flumo_model& m, flumo_component&, flumo_component& sensor) {
+             m.delete_node(sensor.get_connected_node(1));
+         }},
+    };
+    for (const release_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model = std::make_unique<flumo_model>(path(std::string(c.what) + ".hxi"), installation());
+        flumo_model& m = *model;
+        flumo_component& pipe = m.add_component("Pipe", at(0, 0));
+        flumo_component& other = m.add_component("Pipe", at(10, 0));
+        flumo_component& sensor = m.add_component("Sensor", at(0, 10));
+        if (std::string(c.what) == "its node deleted")
+            m.connect(sensor, 1, static_cast<flumo_node&>(m.connect(pipe, 2, other, 1)));
+        else
+            m.connect(pipe, 2, sensor, 1);
+        sensor.get_property("Quantity").set_scalar(std::string("Head"));
+        c.release(m, pipe, sensor);
+
+        flumo_property& quantity = sensor.get_property("Quantity");
+        EXPECT_FALSE(quantity.get_spec_status());
+        EXPECT_TRUE(quantity.get_list().empty());
+        EXPECT_EQ(flumo_test::message_of([&] { quantity.set_scalar(1.0f); }),
+                  "Value greater than number of items in dropdown list");
+        expect_saved_as_it_stands();
+    }
+}
+
 TEST_F(EditedCases, AStoredCaseWithReplacedItems)
 {
     model = std::make_unique<flumo_model>(fixture("every_type"), installation());
@@ -116,6 +184,541 @@ TEST_F(EditedCases, ACopyOfAStoredCase)
     expect_saved_as_it_stands();
     EXPECT_EQ(model->get_component("V Gate").get_property("Loss characteristic").get_table().get_float_data(),
               source.get_component("V Gate").get_property("Loss characteristic").get_table().get_float_data());
+}
+
+} // namespace
+
+namespace {
+
+using access = flumo_model_testing;
+
+// ---- a random walk of edits ----
+
+template <typename T>
+bool holds(const std::vector<T>& values, const T& value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The first broken rule of the model's links, indexes, keys, counts and drawn lines, or empty: every link
+// leads to an item in the model's maps (never to a deleted one) and is recorded on both sides, each name
+// index holds exactly its items under their complete names, and each drawn line is listed by its owner.
+std::string first_fault(flumo_model& m)
+{
+    auto& physical = access::phys_components(m);
+    auto& control = access::ctrl_components(m);
+    auto& nodes = access::nodes(m);
+    auto& lines = access::sig_lines(m);
+    auto& drawn = access::diagram_lines(m);
+    std::unordered_set<const void*> live;
+    for (auto* map : {&physical, &control})
+        for (auto& [key, component] : *map)
+            live.insert(&component);
+    for (auto& [key, node] : nodes)
+        live.insert(&node);
+    for (auto& [key, line] : lines)
+        live.insert(&line);
+
+    for (auto* map : {&physical, &control}) {
+        for (auto& [key, component] : *map) {
+            const std::string name = component.get_complete_name_spec();
+            if (key != component.get_key_as_string())
+                return name + " is filed under " + key;
+            for (const auto& [point, node] : component.get_node_links()) {
+                if (!live.count(node))
+                    return name + " holds a node that is not in the model";
+                const std::vector<flumo_component*> members = node->get_connected_components();
+                if (std::count(members.begin(), members.end(), &component) != 1)
+                    return node->get_complete_name_spec() + " does not list " + name + " once";
+            }
+            for (const bool input : {true, false}) {
+                for (const auto& [point, line] : component.get_sig_line_links(input)) {
+                    if (!live.count(line))
+                        return name + " holds a signal line that is not in the model";
+                    const flumo_component* end = input ? line->get_input_component() : line->get_output_component();
+                    const int end_point = input ? line->get_input_connection_point() : line->get_output_connection_point();
+                    if (end != &component || end_point != point)
+                        return line->get_complete_name_spec() + " does not end at " + name;
+                }
+            }
+            if (component.get_class_sort_key() == "SENSOR") {
+                const flumo_property& quantity = component.get_property("Quantity");
+                if (quantity.get_spec_status() &&
+                    !(quantity.get_scalar_float() >= 0.0f &&
+                      quantity.get_scalar_float() <= static_cast<float>(quantity.get_list().size())))
+                    return name + " has chosen a quantity outside its list: " +
+                           std::to_string(quantity.get_scalar_float()) + " of " +
+                           std::to_string(quantity.get_list().size());
+            }
+        }
+    }
+    for (auto& [key, node] : nodes) {
+        const std::string name = node.get_complete_name_spec();
+        if (key != node.get_key_as_string())
+            return name + " is filed under " + key;
+        for (flumo_component* component : node.get_connected_components()) {
+            if (!live.count(component))
+                return name + " lists a component that is not in the model";
+            if (!holds(component->get_connected_nodes(), &node))
+                return component->get_complete_name_spec() + " does not hold " + name;
+        }
+        if (access::node_names(m).count(name) == 0 || access::node_names(m).at(name) != &node)
+            return name + " is not in the node index";
+    }
+    for (auto& [key, line] : lines) {
+        const std::string name = line.get_complete_name_spec();
+        if (key != line.get_key_as_string())
+            return name + " is filed under " + key;
+        for (const bool input : {true, false}) {
+            const flumo_component* end = input ? line.get_input_component() : line.get_output_component();
+            if (end == nullptr || !live.count(end))
+                return name + " has an end that is not in the model";
+            const auto links = end->get_sig_line_links(input);
+            const int point = input ? line.get_input_connection_point() : line.get_output_connection_point();
+            if (!holds(links, std::pair<int, flumo_sig_line*>(point, &line)))
+                return end->get_complete_name_spec() + " does not hold " + name;
+        }
+        if (std::count(access::sig_line_keys(m).begin(), access::sig_line_keys(m).end(), key) != 1)
+            return name + " is not once in the key list";
+    }
+    for (const auto& [name, component] : access::phys_comp_names(m))
+        if (!live.count(component) || component->get_complete_name_spec() != name)
+            return "the component index holds " + name + " wrongly";
+    for (const auto& [name, node] : access::node_names(m))
+        if (!live.count(node) || node->get_complete_name_spec() != name)
+            return "the node index holds " + name + " wrongly";
+    if (access::phys_comp_names(m).size() != physical.size() || access::node_names(m).size() != nodes.size() ||
+        access::sig_line_keys(m).size() != lines.size())
+        return "an index or the key list does not match its items";
+    if (access::num_phys_comps(m) != static_cast<int>(physical.size()) ||
+        access::num_ctrl_comps(m) != static_cast<int>(control.size()) ||
+        access::num_nodes(m) != static_cast<int>(nodes.size()) ||
+        access::num_sig_lines(m) != static_cast<int>(lines.size()))
+        return "a count does not match its items";
+    const auto owner_of = [&](const std::string& name) -> flumo_item* {
+        if (access::node_names(m).count(name))
+            return access::node_names(m).at(name);
+        for (auto& [key, line] : lines)
+            if (line.get_complete_name_spec() == name)
+                return &line;
+        return nullptr;
+    };
+    for (auto& [key, line] : drawn) {
+        const flumo_item* owner = owner_of(line.name);
+        if (owner == nullptr || !holds(owner->get_all_line_info(), key))
+            return "drawn line " + key + " has no owner that lists it (" + line.name + ")";
+    }
+    return {};
+}
+
+const char* const physical_types[] = {"Pipe", "Valve", "Supplier", "Tee", "Pump", "Pipe", "Valve", "Supplier",
+                                      "Cross", "Heat exchanger", "Gas pipe", "Zazuzor pipe",
+                                      "Multi species supplier tank", "Time table", "Pipe (old)", "Hydraulic node",
+                                      "No such type"};
+const char* const control_types[] = {"PID controller", "Sensor", "Signal splitter", "Signal generator", "Sensor",
+                                     "PID controller (old)"};
+const char* const node_types[] = {"Hydraulic node", "Heat node", "Gas node", "Zazuzor node", "Multi-slurry node",
+                                  "Pressure node", "Pipe"};
+const std::string names[] = {"A", "B", "J1", "S1", "", "x y", "\xff\xfe", std::string(129, 'n')};
+
+// What a refused edit may say; any other text is a fault that a refusal hides.
+const std::regex refusals[] = {
+    std::regex("Cannot attach component to itself"),
+    std::regex(".* does not exist in Flumo model"),
+    std::regex(".* does not exist in model"),
+    std::regex(".*does not exist in FlumoModel object"),
+    std::regex(".* not know in Flumodef"),
+    std::regex(".* is obsolete component"),
+    std::regex(".* is not a Flumo (component|node)"),
+    std::regex(".* does not have connection point -?[0-9]+"),
+    std::regex(".* has only [0-9]+ and not -?[0-9]+"),
+    std::regex("Invalid components given, cannot connect"),
+    std::regex("Component .* is not a physical component in this flumo model"),
+    std::regex("Component .* is not found (a ctrl component )?in this flumo model"),
+    std::regex("Node .* is not found in this flumo model"),
+    std::regex("Node .* is already connected to component .*"),
+    std::regex("Connect points are not of the same type of .* and .*"),
+    std::regex("Both components are already connected to different nodes."),
+    std::regex("It is not possible to connect to different type of components"),
+    std::regex("Control connectionpoints are not the same type"),
+    std::regex("Control component can only be attached to control connect point of component"),
+    std::regex(".* is not controlable"),
+    std::regex(".* is already connected to a component"),
+    std::regex("No more input signal lines can be connected to component .*connect point [0-9]+"),
+    std::regex("Cannot connect signal line of type .* to .* connection point"),
+    std::regex("Can only attach a sensor to a hydraulic component connect point: .*"),
+    std::regex(".* measures .*, which .* does not offer"),
+    std::regex("Cannot convert control component to physical component or visa versa"),
+    std::regex("(Component|Node|Signal line) with name .* already exists( in model)?"),
+    std::regex(".* already exists in the model"),
+    std::regex("String is longer than 128 characters: .*"),
+    std::regex("Number of different species is greater than the maximum which is [0-9]+"),
+    std::regex("Cannot add a line to .*: no node or signal line of this model has that name"),
+    std::regex("A drawn line has at most [0-9]+ points: [0-9]+ given"),
+    std::regex("Value greater than number of items in dropdown list"),
+};
+
+bool is_refusal(const std::string& text)
+{
+    return std::any_of(std::begin(refusals), std::end(refusals),
+                       [&](const std::regex& refusal) { return std::regex_match(text, refusal); });
+}
+
+// Random edits of one model, each refused or done whole; the items of another model and deleted items
+// are handed back in now and then.
+class random_editor {
+public:
+    random_editor(flumo_model& other, unsigned seed) : other(other), random(seed) {}
+
+    // One edit; the text of its refusal, or empty when it was done.
+    std::string step(flumo_model& m)
+    {
+        // Joining is tried most often: most tries are refused.
+        static const int weights[] = {3, 2, 2, 1, 1, 2, 1, 1, 6, 6, 3, 2, 2, 1, 1, 1, 1, 2, 1, 1};
+        int roll = number(0, 39);
+        int operation = 0;
+        while (roll >= weights[operation])
+            roll -= weights[operation++];
+        std::string done = "nothing to do";
+        keeps_change = false;
+        try {
+            run(m, operation, done);
+            log << done << "\n";
+            return {};
+        } catch (const std::exception& error) {
+            log << done << ": " << error.what() << "\n";
+            return std::string(error.what()).empty() ? "(no text)" : error.what();
+        }
+    }
+
+    // The model was read again: deleted items went with the old one.
+    void forget_deleted()
+    {
+        deleted_components.clear();
+        deleted_nodes.clear();
+        deleted_lines.clear();
+    }
+
+    std::ostringstream log;
+    bool keeps_change = false; // the last edit may be refused after a change that stays
+
+private:
+    int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    template <typename T, std::size_t N>
+    const T& any(const T (&values)[N])
+    {
+        return values[number(0, static_cast<int>(N) - 1)];
+    }
+    std::vector<float> place() { return {static_cast<float>(number(-50, 50)), static_cast<float>(number(-50, 50))}; }
+
+    // Mostly a point or channel that the component has, now and then any number.
+    int point(const flumo_component& component, bool input)
+    {
+        if (number(0, 5) == 0)
+            return number(-1, 6);
+        if (component.get_item_type() == flumo_type::physical)
+            return number(1, component.get_number_of_connnect_points() + 1);
+        return number(1, std::max(1, input ? component.get_num_input_channels() : component.get_num_output_channels()));
+    }
+
+    // Mostly the model's own items, now and then another model's or a deleted one.
+    template <typename T>
+    T* pick(std::vector<T*> own, std::vector<T*> others, const std::vector<T*>& deleted)
+    {
+        const int from = number(0, 14);
+        std::vector<T*>& chosen = from == 0 && !others.empty() ? others : own;
+        if (from == 1 && !deleted.empty())
+            return deleted[static_cast<std::size_t>(number(0, static_cast<int>(deleted.size()) - 1))];
+        if (chosen.empty())
+            return nullptr;
+        return chosen[static_cast<std::size_t>(number(0, static_cast<int>(chosen.size()) - 1))];
+    }
+    flumo_component* component(flumo_model& m)
+    {
+        return pick(m.get_all_components(), other.get_all_components(), deleted_components);
+    }
+    flumo_node* node(flumo_model& m) { return pick(m.get_all_nodes(), other.get_all_nodes(), deleted_nodes); }
+    flumo_sig_line* line(flumo_model& m)
+    {
+        return pick(m.get_all_signal_lines(), other.get_all_signal_lines(), deleted_lines);
+    }
+
+    void run(flumo_model& m, int operation, std::string& done)
+    {
+        switch (operation) {
+        case 0: {
+            const std::string type = any(physical_types);
+            done = "add " + type;
+            if (number(0, 2) == 0)
+                m.add_component(type, place(), any(names));
+            else
+                m.add_component(type, place());
+            return;
+        }
+        case 1: {
+            const std::string type = any(control_types);
+            done = "add " + type;
+            m.add_component(type, place());
+            return;
+        }
+        case 2: {
+            const std::string type = any(node_types);
+            done = "add " + type;
+            if (number(0, 2) == 0)
+                m.add_node(type, place(), any(names));
+            else
+                m.add_node(type, place());
+            return;
+        }
+        case 3: {
+            flumo_component* source = component(m);
+            if (source == nullptr)
+                return;
+            done = "copy " + source->get_complete_name_spec();
+            m.add_component(source, place());
+            return;
+        }
+        case 4: {
+            flumo_node* source = node(m);
+            if (source == nullptr)
+                return;
+            done = "copy " + source->get_complete_name_spec();
+            m.add_node(source, place());
+            return;
+        }
+        case 5: {
+            flumo_component* target = component(m);
+            if (target == nullptr)
+                return;
+            done = "delete " + target->get_complete_name_spec();
+            const bool own = m.component_exists(*target);
+            m.delete_component(*target);
+            if (own)
+                deleted_components.push_back(target);
+            return;
+        }
+        case 6: {
+            flumo_node* target = node(m);
+            if (target == nullptr)
+                return;
+            done = "delete " + target->get_complete_name_spec();
+            const bool own = m.node_exists(*target);
+            m.delete_node(*target);
+            if (own)
+                deleted_nodes.push_back(target);
+            return;
+        }
+        case 7: {
+            flumo_sig_line* target = line(m);
+            if (target == nullptr)
+                return;
+            done = "delete " + target->get_complete_name_spec();
+            const bool own = m.sig_line_exists(*target);
+            m.delete_sig_line(*target);
+            if (own)
+                deleted_lines.push_back(target);
+            return;
+        }
+        case 8:
+        case 9: {
+            flumo_component* first = component(m);
+            flumo_component* second = component(m);
+            if (first == nullptr || second == nullptr)
+                return;
+            const int a = point(*first, false);
+            const int b = point(*second, true);
+            done = "connect " + first->get_complete_name_spec() + " " + std::to_string(a) + " to " +
+                   second->get_complete_name_spec() + " " + std::to_string(b);
+            if (number(0, 3) == 0) {
+                const std::string name = any(names);
+                done += " as " + name;
+                // A name refused after the joining leaves the joint made, named by default.
+                keeps_change = true;
+                m.connect(*first, a, *second, b, name);
+            } else {
+                m.connect(*first, a, *second, b);
+            }
+            return;
+        }
+        case 10: {
+            flumo_component* first = component(m);
+            flumo_node* joint = node(m);
+            if (first == nullptr || joint == nullptr)
+                return;
+            const int a = point(*first, false);
+            done = "connect " + first->get_complete_name_spec() + " " + std::to_string(a) + " to " +
+                   joint->get_complete_name_spec();
+            m.connect(*first, a, *joint);
+            return;
+        }
+        case 11: {
+            flumo_component* target = component(m);
+            if (target == nullptr)
+                return;
+            const int a = point(*target, number(0, 1) == 0);
+            done = "disconnect " + target->get_complete_name_spec() + " " + std::to_string(a);
+            if (number(0, 1) == 0) {
+                m.disconnect(*target, a);
+            } else {
+                const bool input = number(0, 1) == 0;
+                done += input ? " in" : " out";
+                m.disconnect(*target, a, input);
+            }
+            return;
+        }
+        case 12: {
+            const std::string name = any(names);
+            const int kind = number(0, 2);
+            if (kind == 0) {
+                if (flumo_component* target = component(m)) {
+                    done = "rename " + target->get_complete_name_spec() + " " + name;
+                    m.change_component_name(*target, name);
+                }
+            } else if (kind == 1) {
+                if (flumo_node* target = node(m)) {
+                    done = "rename " + target->get_complete_name_spec() + " " + name;
+                    m.change_node_name(*target, name);
+                }
+            } else if (flumo_sig_line* target = line(m)) {
+                done = "rename " + target->get_complete_name_spec() + " " + name;
+                m.change_signal_line_name(*target, name);
+            }
+            return;
+        }
+        case 13: {
+            flumo_component* target = component(m);
+            if (target == nullptr)
+                return;
+            const std::string type = number(0, 1) == 0 ? any(physical_types) : any(control_types);
+            const std::string name = target->get_complete_name_spec();
+            done = "retype " + name + " to " + type;
+            flumo_component* old = m.component_exists(name) ? &m.get_component(name) : nullptr;
+            m.change_comp_type(name, type);
+            if (old != nullptr)
+                deleted_components.push_back(old);
+            return;
+        }
+        case 14: {
+            flumo_node* target = node(m);
+            if (target == nullptr)
+                return;
+            const std::string type = any(node_types);
+            const std::string name = target->get_complete_name_spec();
+            done = "retype " + name + " to " + type;
+            flumo_node* old = m.node_exists(name) ? &m.get_node(name) : nullptr;
+            m.change_node_type(name, type);
+            if (old != nullptr)
+                deleted_nodes.push_back(old);
+            return;
+        }
+        case 15: {
+            std::string owner = any(names);
+            if (number(0, 3) != 0) {
+                if (flumo_node* target = node(m))
+                    owner = target->get_complete_name_spec();
+                if (number(0, 1) == 0)
+                    if (flumo_sig_line* target = line(m))
+                        owner = target->get_complete_name_spec();
+            }
+            done = "draw a line of " + owner;
+            const int points = number(0, 11);
+            std::vector<float> x(static_cast<std::size_t>(points)), y(static_cast<std::size_t>(points));
+            for (int i = 0; i < points; ++i) {
+                x[static_cast<std::size_t>(i)] = static_cast<float>(number(-9, 9));
+                y[static_cast<std::size_t>(i)] = static_cast<float>(number(-9, 9));
+            }
+            m.add_diagram_line(owner, "Free", "Free", x, y, number(0, 15), number(1, 3));
+            return;
+        }
+        case 16: {
+            const std::vector<flumo_diagram_lines*> drawn = m.get_all_diagram_lines();
+            if (drawn.empty())
+                return;
+            flumo_diagram_lines* target = drawn[static_cast<std::size_t>(number(0, static_cast<int>(drawn.size()) - 1))];
+            done = "delete drawn line " + target->key;
+            if (number(0, 1) == 0)
+                m.delete_diagram_line(*target);
+            else
+                m.delete_diagram_line(target->key);
+            return;
+        }
+        case 17: {
+            flumo_component* target = component(m);
+            if (target == nullptr || target->get_class_sort_key() != "SENSOR" || !m.component_exists(*target))
+                return;
+            flumo_property& quantity = target->get_property("Quantity");
+            const int position = number(0, static_cast<int>(quantity.get_list().size()) + 1);
+            done = "choose " + std::to_string(position) + " at " + target->get_complete_name_spec();
+            quantity.set_scalar(static_cast<float>(position));
+            return;
+        }
+        case 18: {
+            if (number(0, 3) != 0)
+                return;
+            done = "copy the other model";
+            m.copy_all_from_model(number(0, 1) == 0 ? other : m, static_cast<float>(number(-5, 5)),
+                                  static_cast<float>(number(-5, 5)));
+            return;
+        }
+        default: {
+            done = "text box";
+            m.add_text_box(text_field{1, "Arial", 10, "note", 0}, 2, 1, coordinates{1.0f, 2.0f}, 3.0f, 4.0f);
+            return;
+        }
+        }
+    }
+
+    flumo_model& other;
+    std::mt19937 random;
+    std::vector<flumo_component*> deleted_components;
+    std::vector<flumo_node*> deleted_nodes;
+    std::vector<flumo_sig_line*> deleted_lines;
+};
+
+class RandomEdits : public EditedCases {};
+
+TEST_F(RandomEdits, LeaveASoundModelThatSavesAndOpensAsItStands)
+{
+    flumo_model other(path("other.hxi"), installation());
+    flumo_component& pipe = other.add_component("Pipe", at(0, 0));
+    flumo_component& valve = other.add_component("Valve", at(10, 0));
+    flumo_component& pid = other.add_component("PID controller", at(0, 10));
+    flumo_component& sensor = other.add_component("Sensor", at(0, 10));
+    other.connect(pipe, 2, valve, 1);
+    other.connect(pid, 1, valve, 3);
+    other.connect(pipe, 1, sensor, 1);
+
+    // FLUMO_WALK_SEEDS=first,count walks other seeds.
+    unsigned first = 1;
+    unsigned count = 12;
+    if (const char* seeds = std::getenv("FLUMO_WALK_SEEDS"))
+        std::sscanf(seeds, "%u,%u", &first, &count);
+    for (unsigned seed = first; seed < first + count; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        model = std::make_unique<flumo_model>(path("walk" + std::to_string(seed) + ".hxi"), installation());
+        random_editor editor(other, seed);
+        // Each round edits the case as the last one saved it and read it again.
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 40; ++i) {
+                const auto before = flumo_test::describe(*model);
+                const std::string refusal = editor.step(*model);
+                ASSERT_TRUE(refusal.empty() || is_refusal(refusal)) << editor.log.str();
+                if (!refusal.empty() && !editor.keeps_change) {
+                    ASSERT_TRUE(flumo_test::describe(*model) == before)
+                        << "a refused edit changed the model\n" << editor.log.str();
+                }
+                ASSERT_EQ(first_fault(*model), "") << editor.log.str();
+            }
+            try {
+                expect_saved_as_it_stands();
+            } catch (const std::exception& error) {
+                FAIL() << "saving and opening again: " << error.what() << "\n" << editor.log.str();
+            }
+            ASSERT_FALSE(HasFailure()) << editor.log.str();
+            ASSERT_EQ(first_fault(*model), "") << editor.log.str();
+            editor.forget_deleted();
+        }
+    }
 }
 
 } // namespace
