@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
@@ -43,11 +45,17 @@ void copy_values(const flumo_item& from, flumo_item& to)
 {
     if (from.has_action_table() && to.has_action_table())
         to.set_use_action_table(from.is_action_table_used());
+    // The properties are reached through the maps themselves: the quantities of species beyond the case's
+    // species count are not offered by name, yet they hold values of their own that come along.
+    std::unordered_map<std::string, flumo_property*> targets;
+    for (auto& [description, property] : to)
+        targets.emplace(description, &property);
     for (const auto& [description, source] : from) {
         const bool given = source.get_spec_status() || (source.has_table() && source.get_table().has_data());
-        if (!given || !to.contains_property(description))
+        const auto found = targets.find(description);
+        if (!given || found == targets.end())
             continue;
-        flumo_property& target = to.get_property(description);
+        flumo_property& target = *found->second;
         if (target.get_property_spec_inp_fld() != source.get_property_spec_inp_fld())
             continue; // not the same kind of value
         if (source.get_property_spec_inp_fld() == layout::choice_field && !target.get_list().empty())

@@ -67,6 +67,16 @@ TEST_F(Retyping, InputValuesComeAlongButNotTheOldTypesLimitsOrLinks)
     EXPECT_FALSE(slurry.get_property("Profile").is_visible());
 }
 
+TEST_F(Retyping, ATankOfSpeciesBeyondTheCasesCountComesAlongWhole)
+{
+    // The tank holds values for every species its type knows, also those the case does not count yet.
+    flumo_model& m = *model;
+    m.add_component("Multi species supplier tank", at(0, 0), "Feed");
+    m.change_comp_type("MT Feed", "Multi species supplier tank");
+    EXPECT_EQ(m.get_number_of_species(), 1);
+    EXPECT_EQ(m.get_component("MT Feed").get_number_of_species(), 1);
+}
+
 TEST_F(Retyping, PointsAndControlLinesTheNewTypeLacksAreReleased)
 {
     flumo_model& m = *model;
