@@ -4,6 +4,7 @@
 #include "model/flumo_model.h"
 
 #include "storage/internal/cell_io.h"
+#include "storage/internal/line_owners.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace layout = flumo_storage_layout;
 namespace msg = flumo_storage_messages;
@@ -141,28 +144,56 @@ void flumo_model::load_diagram_text_boxes()
     }
 }
 
+std::unordered_map<std::string, const flumo_item*>
+flumo_storage::drawn_line_owners(const std::unordered_map<std::string, flumo_node>& nodes,
+                                 const std::unordered_map<std::string, flumo_node*>& node_names,
+                                 const std::unordered_map<std::string, flumo_sig_line>& sig_lines,
+                                 const std::unordered_map<std::string, flumo_diagram_lines>& diagram_lines)
+{
+    std::unordered_map<std::string, const flumo_item*> owners;
+    const auto take_lines_of = [&](const flumo_item& owner) {
+        for (const std::string& line_key : owner.get_all_line_info())
+            if (diagram_lines.count(line_key))
+                owners.try_emplace(line_key, &owner);
+    };
+    for (const auto& [key, node] : nodes)
+        take_lines_of(node);
+    std::unordered_map<std::string, const flumo_item*> lines_by_name;
+    for (const auto& [key, line] : sig_lines) {
+        take_lines_of(line);
+        lines_by_name.try_emplace(line.get_complete_name_spec(), &line);
+    }
+    for (const auto& [key, line] : diagram_lines) {
+        if (owners.count(key))
+            continue;
+        if (const auto node = node_names.find(line.name); node != node_names.end())
+            owners.emplace(key, node->second);
+        else if (const auto owner = lines_by_name.find(line.name); owner != lines_by_name.end())
+            owners.emplace(key, owner->second);
+    }
+    return owners;
+}
+
 void flumo_model::save_lines_diagram_information()
 {
     const char* g = layout::lines_group;
-    // Owners are found by complete name: nodes through their index, signal lines through one table.
-    std::unordered_map<std::string, std::string> line_owner_keys;
-    for (const auto& [key, line] : sig_lines)
-        line_owner_keys.try_emplace(line.get_complete_name_spec(), line.get_key_as_string());
+    const auto owners_by_line = drawn_line_owners(nodes, node_names, sig_lines, diagram_lines);
     const std::vector<flumo_diagram_lines*> lines = by_key(diagram_lines);
     std::vector<std::string> owners;
     owners.reserve(lines.size());
     for (const flumo_diagram_lines* line : lines) {
-        if (const auto node = node_names.find(line->name); node != node_names.end())
-            owners.push_back(node->second->get_key_as_string());
-        else if (const auto owner = line_owner_keys.find(line->name); owner != line_owner_keys.end())
-            owners.push_back(owner->second);
-        else
+        const auto owner = owners_by_line.find(line->key);
+        if (owner == owners_by_line.end())
             throw std::runtime_error(std::string(msg::line_without_owner_start) + line->key +
                                      std::string(msg::line_without_owner_end));
+        owners.push_back(owner->second->get_key_as_string());
     }
     for (const flumo_diagram_lines* line : lines)
         if (line->x_values.size() > layout::line_points || line->y_values.size() > layout::line_points)
             throw std::runtime_error(std::string(msg::too_many_points));
+    // A line whose owner was renamed through its own setter takes the owner's name again.
+    for (flumo_diagram_lines* line : lines)
+        line->name = owners_by_line.at(line->key)->get_complete_name_spec();
 
     const int n = static_cast<int>(lines.size());
     const int stored = cell_count(case_file, g);

@@ -4,6 +4,7 @@
 // file untouched; the record writers would otherwise stop half-way on the same problem.
 #include "model/flumo_model.h"
 
+#include "storage/internal/line_owners.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 #include "storage/internal/value_cells.h"
@@ -147,11 +148,9 @@ void flumo_model::check_records_writable()
                     layout::signal_type_element, layout::signal_type_width);
     }
 
-    std::unordered_set<std::string> line_names;
-    for (const auto& [key, line] : sig_lines)
-        line_names.insert(line.get_complete_name_spec());
+    const auto owners = flumo_storage::drawn_line_owners(nodes, node_names, sig_lines, diagram_lines);
     for (const auto& [key, line] : diagram_lines) {
-        if (!node_names.count(line.name) && !line_names.count(line.name))
+        if (!owners.count(key))
             throw std::runtime_error(std::string(msg::line_without_owner_start) + line.key +
                                      std::string(msg::line_without_owner_end));
         if (line.x_values.size() > layout::line_points || line.y_values.size() > layout::line_points)

@@ -59,6 +59,30 @@ TEST_F(DiagramRecords, EveryLineKeepsItsOwnPointsWhateverTheirCount)
     EXPECT_EQ(lines.at("L0000003").x_values, points(10, 30.0f));
 }
 
+TEST_F(DiagramRecords, ALineStaysWithTheOwnerThatListsItWhateverItsOwnerIsNowCalled)
+{
+    // An item renamed by its own setter leaves its lines with the old name: the owner still lists them.
+    const std::string file = fixture("every_type");
+    std::string at_node, at_line;
+    {
+        flumo_model model(file, installation());
+        at_node = model.add_diagram_line("N J1", "Free", "Free", {1, 2}, {3, 4}, 1, 1).key;
+        at_line = model.add_diagram_line("Signal Head", "Free", "Free", {5, 6}, {7, 8}, 1, 1).key;
+        model.get_node("N J1").set_name("Inlet");
+        model.get_signal_line("Signal Head").set_name("Level");
+        model.save_model_input();
+        EXPECT_EQ(access::diagram_lines(model).at(at_node).name, "N Inlet");
+        EXPECT_EQ(access::diagram_lines(model).at(at_line).name, "Signal Level");
+    }
+    flumo_model model(file, installation());
+    EXPECT_EQ(access::diagram_lines(model).at(at_node).name, "N Inlet");
+    EXPECT_EQ(access::diagram_lines(model).at(at_line).name, "Signal Level");
+    for (const auto& [key, line] : access::diagram_lines(model)) {
+        EXPECT_NE(line.name, "N J1");
+        EXPECT_NE(line.name, "Signal Head");
+    }
+}
+
 TEST_F(DiagramRecords, DeletedLinesAndTextBoxesStayDeleted)
 {
     const std::string file = fixture("every_type");
