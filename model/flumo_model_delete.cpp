@@ -10,9 +10,28 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
+
+namespace {
+
+// Takes the item out of a name index. An item renamed through its own setter is filed under its old name,
+// while its new name may be another item's entry: the entry that points at the item is the one that goes,
+// so the index never leads to a deleted item nor loses another.
+template <typename Item>
+void drop_from_index(std::unordered_map<std::string, Item*>& index, const Item& item)
+{
+    if (const auto filed = index.find(item.get_complete_name_spec()); filed != index.end() && filed->second == &item) {
+        index.erase(filed);
+        return;
+    }
+    std::erase_if(index, [&](const auto& entry) { return entry.second == &item; });
+}
+
+} // namespace
 
 void flumo_model::check_drawn_lines(const flumo_item& owner) const
 {
@@ -60,7 +79,7 @@ void flumo_model::delete_component(flumo_component& component)
         if (own->get_type_name() == layout::species_tank)
             --number_of_species;
         deleted_phys_keys.push_back(own->get_key());
-        phys_comp_names.erase(own->get_complete_name_spec());
+        drop_from_index(phys_comp_names, *own);
         parked_components.push_back(phys_components.extract(key));
         --num_phys_comps;
     } else {
@@ -84,7 +103,7 @@ void flumo_model::delete_node(flumo_node& node)
     own->disconnect();
     delete_drawn_lines(*own);
     deleted_node_keys.push_back(own->get_key());
-    node_names.erase(own->get_complete_name_spec());
+    drop_from_index(node_names, *own);
     parked_nodes.push_back(nodes.extract(own->get_key_as_string()));
     --num_nodes;
     modified = true;

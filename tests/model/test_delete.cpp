@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -187,6 +188,26 @@ TEST_F(Deleting, SignalLineLeavesOnlyItselfAtBothEndsAndTakesItsDrawnLines)
     EXPECT_EQ(splitter.get_connected_sigline(1, false), std::vector<flumo_sig_line*>{&second});
     EXPECT_EQ(valve.get_connected_sigline(3, true), std::vector<flumo_sig_line*>{&third});
     EXPECT_TRUE(model->get_all_diagram_lines().empty());
+}
+
+TEST_F(Deleting, AnItemRenamedThroughItsOwnSetterLeavesItsIndexWhole)
+{
+    // Renamed by the item's setter, each is still filed under its old name, and its new name is another's.
+    flumo_model& m = *model;
+    flumo_component& pipe = m.add_component("Pipe", {0, 0}, "Old");
+    flumo_component& other_pipe = m.add_component("Pipe", {0, 0}, "Other");
+    flumo_node& node = m.add_node("Hydraulic node", {0, 0}, "Old");
+    flumo_node& other_node = m.add_node("Hydraulic node", {0, 0}, "Other");
+    pipe.set_name("Other");
+    node.set_name("Other");
+
+    m.delete_component(pipe);
+    m.delete_node(node);
+    EXPECT_EQ(access::phys_comp_names(m),
+              (std::unordered_map<std::string, flumo_component*>{{"P Other", &other_pipe}}));
+    EXPECT_EQ(access::node_names(m), (std::unordered_map<std::string, flumo_node*>{{"N Other", &other_node}}));
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { m.get_node("N Old"); }),
+              "N Olddoes not exist in FlumoModel object");
 }
 
 TEST_F(Deleting, OnlyTheModelsOwnItemsAreDeleted)
