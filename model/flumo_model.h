@@ -247,6 +247,9 @@ public:
     flumo_node& split_pipe(flumo_component& pipe, float location);
     void merge_pipes(flumo_component& pipe1, flumo_component& pipe2, int option);
     void merge_nodes(flumo_node& node1, flumo_node& node2);
+    // The shortest route between two components of this model; a component that is not the model's own
+    // (deleted, or of another model) is refused with std::invalid_argument "<name> does not exist in Flumo
+    // model".
     std::vector<flumo_route_item> get_route(const flumo_component& start, const flumo_component& end);
     std::vector<flumo_route_item> get_route(const std::string& keyword);
 

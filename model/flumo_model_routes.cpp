@@ -26,9 +26,15 @@ double edge_weight(const flumo_component& component)
     return layout::route_leg_weight;
 }
 
+// The id of a component's leg to a point beyond point 1, and the name of its hub vertex.
 std::string leg_id(const std::string& name, int point)
 {
-    return name + std::string(layout::route_leg_separator) + std::to_string(point);
+    return std::string(layout::route_mark) + std::to_string(point) + std::string(layout::route_mark) + name;
+}
+
+std::string hub_name(const std::string& name)
+{
+    return std::string(layout::route_mark) + std::string(layout::route_hub) + std::string(layout::route_mark) + name;
 }
 
 bool is_branch(const flumo_component& component)
@@ -107,7 +113,7 @@ FlumoGraph flumo_model::build_route_graph(std::vector<std::pair<const flumo_comp
         for (int point = 1; point <= points; ++point)
             nodes.push_back(component.get_connected_node(point).get_complete_name_spec());
         const double leg = layout::route_leg_weight;
-        const std::string hub = name + std::string(layout::route_hub_suffix);
+        const std::string hub = hub_name(name);
         double weight = leg;
         if (points == 1) {
             edges.push_back({name, hub, nodes[0], leg});
@@ -141,6 +147,11 @@ bool flumo_model::route_weights_changed() const
 
 std::vector<flumo_route_item> flumo_model::get_route(const flumo_component& start, const flumo_component& end)
 {
+    // The graph knows components by name only: a deleted component, or one of another model, would stand
+    // for whichever component of this model bears its name now.
+    for (const flumo_component* given : {&start, &end})
+        if (own_component(*given) == nullptr)
+            throw std::invalid_argument(given->get_complete_name_spec() + std::string(msg::not_in_flumo_model));
     // Built again only when the network or a length changed since: building costs far more than a search,
     // and so does looking at every length, which is needed only when some property value changed.
     const std::uint64_t values = flumo_property::value_changes();

@@ -104,12 +104,13 @@ inline constexpr std::string_view template_table_end = "END_TABLE";
 
 // Routes. A component of two connection points is one edge weighing its length; the others join their
 // points through a hub vertex of their own, along legs that weigh next to nothing. The ids of the extra
-// legs and the names of the hubs hold a unit separator, which no complete name holds, so that neither can
-// be mistaken for a component's or a node's name.
+// legs and the names of the hubs begin with a unit separator: a name may hold any character, but a
+// complete name begins with its type's name prefix, so neither can be mistaken for a component's or a
+// node's name.
 inline constexpr std::string_view route_length_property = "Length";
 inline constexpr float route_leg_weight = 1.0e-4f;
-inline constexpr std::string_view route_leg_separator = "\x1F";
-inline constexpr std::string_view route_hub_suffix = "\x1Fhub";
+inline constexpr std::string_view route_mark = "\x1F";
+inline constexpr std::string_view route_hub = "hub";
 inline constexpr std::string_view tee_type = "TEE";
 inline constexpr std::string_view cross_type = "CROSS";
 inline constexpr std::string_view supplier_type = "SUPPLIER";

@@ -118,6 +118,34 @@ TEST_F(Routes, BranchLegsNeverClashWithTheNamesOfOtherComponents)
     add("CROSS", "X1", {"N6", "N7", "N8", "N9"});
     flumo_component& out = pipe("P2", "N9", "N10");
     EXPECT_EQ(route(in, out), (steps{"P P1 1", "T T1 -1", "T T12 -1", "X X1 -1", "P P2 1"}));
+
+    // A name may hold any character, the separator of the legs' ids among them.
+    add("TEE", "T", {"N10", "N11", "N12"});
+    add("TEE", "T\x1F" "2", {"N12", "N13", "N14"});
+    add("TEE", "T\x1F" "hub", {"N14", "N15", "N16"});
+    flumo_component& last = pipe("P3", "N16", "N17");
+    EXPECT_EQ(route(in, last), (steps{"P P1 1", "T T1 -1", "T T12 -1", "X X1 -1", "P P2 1", "T T -1", "T T\x1F" "2 -1",
+                                      "T T\x1F" "hub -1", "P P3 1"}));
+}
+
+TEST_F(Routes, AComponentThatIsNotTheModelsOwnIsRefused)
+{
+    // The graph knows components by name: a deleted pipe, or one of another model, would otherwise stand
+    // for the pipe of this model that bears its name.
+    flumo_component& p1 = pipe("P1", "N1", "N2");
+    flumo_component& p2 = pipe("P2", "N2", "N3");
+    flumo_model other(path("b.hxi"), flumo_test::installation());
+    flumo_component& foreign = flumo_test::place_component(other, "PIPE", 1, "P1");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->get_route(foreign, p2); }),
+              "P P1 does not exist in Flumo model");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->get_route(p2, foreign); }),
+              "P P1 does not exist in Flumo model");
+
+    model->delete_component(p1);
+    flumo_component& again = pipe("P1", "N1", "N2");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->get_route(p1, p2); }),
+              "P P1 does not exist in Flumo model");
+    EXPECT_EQ(route(again, p2), (steps{"P P1 1", "P P2 1"}));
 }
 
 TEST_F(Routes, TheGraphIsBuiltAgainWhenStaleOrWhenALengthChanged)
