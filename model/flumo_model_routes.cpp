@@ -32,6 +32,15 @@ std::string leg_id(const std::string& name, int point)
     return std::string(layout::route_mark) + std::to_string(point) + std::string(layout::route_mark) + name;
 }
 
+// The complete name of the component whose leg the id is, or "" when the id is no leg's.
+std::string leg_owner(const std::string& id)
+{
+    if (id.compare(0, layout::route_mark.size(), layout::route_mark) != 0)
+        return {};
+    const std::size_t mark = id.find(layout::route_mark, layout::route_mark.size());
+    return mark == std::string::npos ? std::string() : id.substr(mark + layout::route_mark.size());
+}
+
 std::string hub_name(const std::string& name)
 {
     return std::string(layout::route_mark) + std::string(layout::route_hub) + std::string(layout::route_mark) + name;
@@ -165,7 +174,30 @@ std::vector<flumo_route_item> flumo_model::get_route(const flumo_component& star
     route_values_seen = values;
     const std::vector<std::string> ids =
         route_graph.find_shortest_path(start.get_complete_name_spec(), end.get_complete_name_spec());
-    return get_flow_direction_along_route(route_names_to_components(ids, *this));
+    // A branch that the route passes only along its extra legs is not listed, but it is what its
+    // neighbours on the route meet: their directions are found against it, and then it is left out.
+    std::vector<flumo_component*> passed;
+    std::vector<bool> listed;
+    for (const std::string& id : ids) {
+        const bool named = component_exists(id);
+        const std::string owner = named ? id : leg_owner(id);
+        if (owner.empty() || !component_exists(owner))
+            continue;
+        flumo_component* component = &get_component(owner);
+        if (!passed.empty() && passed.back() == component) {
+            listed.back() = listed.back() || named;
+            continue;
+        }
+        passed.push_back(component);
+        listed.push_back(named);
+    }
+    std::vector<flumo_route_item> items = get_flow_direction_along_route(passed);
+    std::vector<flumo_route_item> route;
+    route.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (listed[i])
+            route.push_back(items[i]);
+    return route;
 }
 
 std::vector<flumo_route_item> flumo_model::get_flow_direction_along_route(std::vector<flumo_component*> route)

@@ -100,12 +100,14 @@ TEST_F(Routes, LengthsWeighTheWayAndBranchesShowWhereTheRouteEntersThemAtPointOn
     flumo_component& p3 = pipe("P3", "N3", "N4");
     EXPECT_EQ(route(p1, p3), (steps{"P P1 1", "P Short 1", "P P3 1"}));
 
-    // A tee passed from point 2 to point 3 is not listed; one entered at point 1 is.
+    // A tee passed from point 2 to point 3 is not listed, but its neighbours' directions are found where
+    // they meet it; one entered at point 1 is listed.
     flumo_component& q1 = pipe("Q1", "M1", "M2");
     add("TEE", "T1", {"M0", "M2", "M3"});
     flumo_component& q3 = pipe("Q3", "M3", "M4");
     flumo_component& q0 = pipe("Q0", "M9", "M0");
-    EXPECT_EQ(route(q1, q3), (steps{"P Q1 1", "P Q3 -1"}));
+    EXPECT_EQ(route(q1, q3), (steps{"P Q1 1", "P Q3 1"}));
+    EXPECT_EQ(route(q3, q1), (steps{"P Q3 -1", "P Q1 -1"}));
     EXPECT_EQ(route(q0, q3), (steps{"P Q0 1", "T T1 -1", "P Q3 1"}));
 }
 
