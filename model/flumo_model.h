@@ -353,6 +353,9 @@ private:
     std::string default_item_name(const std::string& name_prefix, const std::string& key);
     flumo_component build_component(const std::string& type_name, std::vector<float> position, std::string& key);
     flumo_component& insert_component(const std::string& key, flumo_component component);
+    // A copy of the source with its type, input data, keywords and a free name, not yet in the model.
+    flumo_component build_component_copy(const flumo_component& source, std::vector<float> position,
+                                         std::string& key);
     flumo_node build_node(const std::string& type_name, std::vector<float> position, std::string& key);
     flumo_node& insert_node(const std::string& key, flumo_node node);
     // A name the caller asked for, refused when another item has it.
@@ -392,6 +395,10 @@ private:
     void move_control_links(flumo_component& old_comp, flumo_component& new_comp);
     // Sensor lines of the replaced component start at the replacement's point; their sensors measure it.
     void move_sensor_lines(const std::vector<flumo_sig_line*>& lines, flumo_component& new_comp, int point);
+    // Moves the given sensor lines at an output point of one pipe to an output point of another pipe (or
+    // of the same one); the other lines at that point stay.
+    void move_pipe_sensor_lines(flumo_component& from, int from_point, const std::vector<flumo_sig_line*>& moving,
+                                flumo_component& to, int to_point);
     // A copied signal line takes its source's key when this model does not use it.
     void take_source_key(flumo_sig_line& line, const flumo_sig_line& source);
     void calc_hsc(flumo_component& component);

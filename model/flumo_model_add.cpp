@@ -165,29 +165,37 @@ std::string flumo_model::copy_name(const flumo_item& source, const flumo_item& c
     }
 }
 
-flumo_component& flumo_model::add_component(flumo_component* source, std::vector<float> position)
+flumo_component flumo_model::build_component_copy(const flumo_component& source, std::vector<float> position,
+                                                  std::string& key)
 {
-    if (source == nullptr || (source->get_item_type() != flumo_type::physical &&
-                              source->get_item_type() != flumo_type::control))
+    if (source.get_item_type() != flumo_type::physical && source.get_item_type() != flumo_type::control)
         throw std::runtime_error(std::string(msg::unknown_component_type));
-    std::string key;
-    flumo_component component = build_component(source->get_type_name(), std::move(position), key);
+    flumo_component component = build_component(source.get_type_name(), std::move(position), key);
     // The copy keeps the source's key when this model does not use it yet, so that copying a case into an
     // empty one keeps its keys.
     const auto& same_kind = component.get_item_type() == flumo_type::physical ? phys_components : ctrl_components;
-    const std::string source_key = source->get_key_as_string();
-    if (source->get_item_type() == component.get_item_type() && same_kind.count(source_key) == 0) {
+    const std::string source_key = source.get_key_as_string();
+    if (source.get_item_type() == component.get_item_type() && same_kind.count(source_key) == 0) {
         key = source_key;
-        component.set_comp_key(source->get_key());
+        component.set_comp_key(source.get_key());
     }
-    const std::string name = copy_name(*source, component, key);
-    component.copy_input(*source);
+    const std::string name = copy_name(source, component, key);
+    component.copy_input(source);
     // A copied sensor measures nothing yet: the list and choice of what its source measures would be a
     // choice that the case, read again, could not hold.
     flumo_sensor_quantity::follow_measured(component);
-    for (const std::string& keyword : source->get_keywords())
+    for (const std::string& keyword : source.get_keywords())
         component.add_keyword(keyword);
     component.set_name(name);
+    return component;
+}
+
+flumo_component& flumo_model::add_component(flumo_component* source, std::vector<float> position)
+{
+    if (source == nullptr)
+        throw std::runtime_error(std::string(msg::unknown_component_type));
+    std::string key;
+    flumo_component component = build_component_copy(*source, std::move(position), key);
     return insert_component(key, std::move(component));
 }
 

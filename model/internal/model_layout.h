@@ -126,4 +126,35 @@ inline constexpr std::string_view sensor_quantity = "Quantity";
 // already has.
 inline constexpr std::array<std::string_view, 2> named_connection_node_prefixes{"NODE", "H-node"};
 
+// Splitting and merging pipes. A pipe's geometry is its length, its geometry input (a choice among the
+// four texts below) and the columns of its profile table; which columns the user gives depends on the
+// geometry input, the others derive from them.
+inline constexpr std::string_view pipe_length = "Length";
+inline constexpr std::string_view geometry_input = "Geometry input";
+inline constexpr std::string_view geometry_length = "Length";
+inline constexpr std::string_view geometry_l_h = "l-h";
+inline constexpr std::string_view geometry_xyz = "xyz";
+inline constexpr std::string_view geometry_xyz_dif = "xyz dif";
+inline constexpr std::string_view profile_x_distance = "X-distance";
+inline constexpr std::string_view profile_height = "Height";
+inline constexpr std::string_view profile_s_distance = "S-distance";
+inline constexpr std::string_view profile_x_abs = "X-abs";
+inline constexpr std::string_view profile_y_abs = "Y-abs";
+inline constexpr std::string_view profile_z_abs = "Z-abs";
+inline constexpr std::string_view profile_x_diff = "X-diff";
+inline constexpr std::string_view profile_y_diff = "Y-diff";
+inline constexpr std::string_view profile_z_diff = "Z-diff";
+// The merged pipe's diameter and wave speed, and what it needs of the pipes and the case.
+inline constexpr std::string_view inner_diameter = "Inner diameter";
+inline constexpr std::string_view wave_speed = "Wave speed";
+inline constexpr std::string_view wave_speed_mode = "Wave speed mode";
+inline constexpr std::string_view wave_speed_specified = "Specified";
+inline constexpr std::string_view specified_wave_speed = "Specified wave speed";
+inline constexpr std::string_view node_elevation = "Elevation";
+// A sensor on a pipe's own point (one above its hydraulic points) measures at this distance along the
+// pipe from its connection point 1.
+inline constexpr std::string_view sensor_location = "Meas location";
+// The new pipe of a split is drawn this far to the right of the old one.
+inline constexpr float split_pipe_offset_x = 5.0f;
+
 } // namespace flumo_model_layout

@@ -120,4 +120,44 @@ inline constexpr std::string_view cannot_convert_kind =
 // {} the sensor's complete name, the quantity it measures and the replacement's type name.
 inline constexpr std::string_view quantity_not_offered = "{} measures {}, which {} does not offer";
 
+// Splitting and merging pipes, merging nodes. Complete names stand for the {} placeholders where no
+// other value is named; the texts without placeholders follow or stand alone as written.
+inline constexpr std::string_view split_beyond_length = "Pipe length smaller than given location cannot split pipes";
+// {0} the pipe, {1} the location.
+inline constexpr std::string_view split_not_after_start =
+    "Cannot split {0} at {1}: the location must lie beyond connection point 1";
+// {0} the pipe, {1} the location, {2} and {3} the first and the last S-distance of its profile.
+inline constexpr std::string_view split_outside_profile =
+    "Cannot split {0} at {1}: its profile runs from S-distance {2} to {3}";
+inline constexpr std::string_view split_profile_too_short =
+    "Cannot split {0} at {1}: its profile holds fewer than two points";
+// {0} the pipe, {1} the row at which the S-distance falls.
+inline constexpr std::string_view profile_s_decreasing =
+    "The profile of {0} has an S-distance that decreases at row {1}";
+// {0} the pipe, {1} and {3} two columns, {2} and {4} their numbers of values.
+inline constexpr std::string_view profile_columns_differ =
+    "The profile of {0} holds {2} values in {1} but {4} in {3}";
+// {0} the pipe, {1} the column.
+inline constexpr std::string_view profile_column_empty = "The profile of {0} holds no values in {1}";
+inline constexpr std::string_view profile_not_finite =
+    "The profile of {0} holds a value that is not a finite number in {1}";
+inline constexpr std::string_view not_all_inputs = " not all inputs are filled in";
+inline constexpr std::string_view not_a_pipe = " is not a pipe";
+inline constexpr std::string_view not_directly_connected = "{} and {} are not directly connected";
+// {0} the shared node, {1} and {2} the pipes; the texts are the ones callers have always matched.
+inline constexpr std::string_view shared_node_has_others =
+    "{0} is also connect to other components then {1} and {2}";
+// {} the option as given.
+inline constexpr std::string_view invalid_merge_option = "{} is not a valid option";
+inline constexpr std::string_view merge_with_itself = "Cannot merge {} with itself";
+// {0} and {1} the pipes, {2} the node both of the merged pipe's ends would join.
+inline constexpr std::string_view merge_would_close_loop =
+    "Cannot merge {0} and {1}: both ends of the merged pipe would join {2}";
+// {0} and {1} the pipes, {2} the diameter that their lengths and flow areas give.
+inline constexpr std::string_view merge_without_diameter =
+    "Cannot merge {0} and {1}: their lengths and flow areas give no diameter ({2})";
+// {0} the node that goes, {1} the node that stays, {2} the component.
+inline constexpr std::string_view merge_nodes_two_points =
+    "Cannot merge {0} into {1}: {2} would join {1} at two connection points";
+
 } // namespace flumo_model_messages
