@@ -32,6 +32,15 @@ using profile_columns = std::vector<std::pair<std::string_view, column>>;
 
 std::string text(std::string_view view) { return std::string(view); }
 
+// The model's own item that an argument stands for; an item the model does not hold is refused by name.
+template <class Item>
+Item* owned(Item* own, const Item& given)
+{
+    if (own == nullptr)
+        throw std::invalid_argument(given.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    return own;
+}
+
 std::vector<flumo_sig_line*> lines_at(const flumo_component& component, int point, bool input_side)
 {
     if (!component.is_sigline_connected(point, input_side))
@@ -328,9 +337,7 @@ void check_finite(const std::string& pipe, const profile_columns& columns)
 
 flumo_node& flumo_model::split_pipe(flumo_component& pipe, float location)
 {
-    flumo_component* old_pipe = own_component(pipe);
-    if (old_pipe == nullptr)
-        throw std::invalid_argument(pipe.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    flumo_component* old_pipe = owned(own_component(pipe), pipe);
     const std::string name = old_pipe->get_complete_name_spec();
     const float length = old_pipe->get_property(text(layout::pipe_length)).get_scalar_float();
     if (!(location < length))
@@ -426,12 +433,8 @@ void flumo_model::move_pipe_sensor_lines(flumo_component& from, int from_point,
 
 void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, int option)
 {
-    flumo_component* first = own_component(pipe1);
-    if (first == nullptr)
-        throw std::invalid_argument(pipe1.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
-    flumo_component* second = own_component(pipe2);
-    if (second == nullptr)
-        throw std::invalid_argument(pipe2.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    flumo_component* first = owned(own_component(pipe1), pipe1);
+    flumo_component* second = owned(own_component(pipe2), pipe2);
     const std::string name1 = first->get_complete_name_spec();
     const std::string name2 = second->get_complete_name_spec();
     if (first == second)
@@ -601,7 +604,9 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
     const float merged_length = first->get_property(length).get_scalar_float();
     float c = 0.0f;
     if (option == 0) {
-        const float g = globals[1];
+        // The case's own gravitational acceleration, in the storage and in the speed alike: the speed of
+        // like pipes then comes back whatever g is.
+        const float g = get_property(text(layout::gravitational_acceleration)).get_scalar_float();
         const float s1 = static_cast<float>(static_cast<double>(a1 * g * l1) / std::pow(static_cast<double>(c1), 2.0));
         const float s2 = static_cast<float>(static_cast<double>(a2 * g * l2) / std::pow(static_cast<double>(c2), 2.0));
         c = static_cast<float>(std::sqrt(static_cast<double>(merged_length) *
@@ -624,12 +629,8 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
 
 void flumo_model::merge_nodes(flumo_node& node1, flumo_node& node2)
 {
-    flumo_node* gone = own_node(node2);
-    if (gone == nullptr)
-        throw std::invalid_argument(node2.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
-    flumo_node* kept = own_node(node1);
-    if (kept == nullptr)
-        throw std::invalid_argument(node1.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    flumo_node* gone = owned(own_node(node2), node2);
+    flumo_node* kept = owned(own_node(node1), node1);
     if (kept == gone)
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::merge_with_itself), kept->get_complete_name_spec()));
     check_drawn_lines(*gone);
