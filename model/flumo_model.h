@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -267,7 +268,11 @@ public:
     // The stored text of a keyword list: keywords separated by one blank, each in double quotes when any
     // of them holds a blank.
     std::string keywords2_list(std::vector<std::string> keywords);
-    // Replaces obsolete components by their successors and saves.
+    // Upgrades a case made with older definitions than the installation's: keeps copies of the case's files
+    // under "_old_version." names, remakes the case from the installation's template with every item (those
+    // of obsolete types replaced by their successors), the diagram and the case's values, and saves it.
+    // All or nothing: a failure leaves the case's file as it was and this model holding it. A case that is
+    // current is only saved.
     void upgrade_model();
 
     // ---------------------------------------------------------------------------------------------------
@@ -475,10 +480,28 @@ private:
     void load_diagram_text_boxes();
     void save_lines_diagram_information();
     void save_diagram_text_boxes();
-    // Upgrade of an old case and of obsolete components.
-    void upgrade_hxi();
+    // Upgrade of an old case and of obsolete components (storage/case_upgrade.cpp,
+    // storage/obsolete_conversion.cpp). upgrade_hxi upgrades the case when the installation's definitions
+    // are newer than the case, saves it and answers true; it answers false and changes nothing otherwise.
+    bool upgrade_hxi();
+    // {year, month, day, hour, minute} of a "YYYY MMM DD HH:MM" text; the failures of std::string::substr
+    // and std::stoi.
     std::vector<int> parse_date_time(std::string date_time);
+    // Replaces every component and node of an obsolete type by one of its successor type, with its key,
+    // name, values, texts, links and drawn lines.
     void upgrade_components();
+    void convert_obsolete_component(const std::string& complete_name);
+    void convert_obsolete_node(const std::string& complete_name);
+    // What the copy of the old case's items leaves out, taken over from the old model: the items' texts
+    // and places, the signal lines' names, the diagram, the global variables, modes, options and units.
+    void carry_over_items(flumo_model& old);
+    void carry_over_case_values(flumo_model& old);
+    // Puts the saved upgrade at the case path and this model back on it.
+    void move_upgraded_case(const std::string& staged, const std::string& case_path);
+    // After a failed upgrade: the staged files go and the model reads the untouched case again.
+    void abandon_upgrade(const std::string& staged, const std::string& case_path);
+    // Runs the test hook of the upgrade, if one is set, before the named step.
+    void upgrade_step(std::string_view step);
 
     // ---------------------------------------------------------------------------------------------------
     // Simulation and results (simulation/)
@@ -587,6 +610,10 @@ private:
     // again before the next route when it is set.
     bool route_graph_stale = true;
     flumo_process process;   // the last transient run started without waiting; kept after it ended
+
+    // Tests make a step of the upgrade fail by throwing from this hook, which the upgrade calls with the
+    // step's name before the step runs. Empty unless a test set it.
+    std::function<void(std::string_view step)> upgrade_step_hook;
 };
 
 // The key of an item, a value cell or a table cell: the letter and the number in at least seven digits.

@@ -1,7 +1,9 @@
-// Fixed names and widths of the case file that opening and saving use, and the version record of the
-// installed simulator.
+// Fixed names and widths of the case file that opening, saving and upgrading use, and the version record of
+// the installed simulator.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -235,5 +237,35 @@ struct text_position_name {
 };
 inline constexpr text_position_name text_positions[] = {{"tl", 6}, {"cl", 7}, {"bl", 8}, {"tc", 3}, {"cc", 4},
                                                         {"bc", 5}, {"tr", 0}, {"cr", 1}, {"br", 2}};
+
+// ---------------------------------------------------------------------------------------------------------
+// Upgrading an old case to the installed definitions.
+// ---------------------------------------------------------------------------------------------------------
+
+// The date of the definitions a case file (and the installation's empty template) was made for, cell 1 of
+// "FLUMO": "YYYY MMM DD HH:MM" with the month's three capital letters.
+inline constexpr const char* definitions_date_element = "Date_time_hxf";
+inline constexpr int definitions_date_width = 17;
+struct date_field {
+    std::size_t at;     // first character of the field
+    std::size_t length; // characters taken (fewer when the text ends earlier)
+};
+inline constexpr date_field date_year{0, 4};
+inline constexpr date_field date_month{5, 3};
+inline constexpr date_field date_day{9, 2};
+inline constexpr date_field date_hour{12, 2};
+inline constexpr date_field date_minute{15, 2};
+inline constexpr std::array<std::string_view, 12> month_names{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+// The month of a text that names none: later than every real month.
+inline constexpr int unknown_month = 13;
+
+// The copies an upgrade keeps of the case's files: the case path without ".hxi" (its last four characters),
+// this text, and the suffix of the file copied ("pump.hxi" gives "pump_old_version.hxi").
+inline constexpr std::string_view old_version_infix = "_old_version.";
+inline constexpr std::size_t case_extension_length = 4;
+// The upgraded case is built beside the case under its path, this text, the process id and ".hxi", and
+// renamed into place once it is saved.
+inline constexpr std::string_view upgrade_staging_infix = ".upgrade-";
 
 } // namespace flumo_storage_layout

@@ -63,4 +63,10 @@ inline constexpr std::string_view too_many_points = "Line has to many x or y val
 inline constexpr std::string_view unequal_columns =
     "{} of {}: column {} holds {} values, column {} {}; the two columns of a table hold one value per row each";
 
+// Upgrading a case. {} the case path.
+inline constexpr std::string_view upgrade_unsaved =
+    "The case {} has changes that are not saved; save them or open the case again before upgrading it";
+// {} the date text, the file, then what reading it found.
+inline constexpr std::string_view date_unreadable = "Date_time_hxf \"{}\" of {} is not a date of the form YYYY MMM DD HH:MM: {}";
+
 } // namespace flumo_storage_messages

@@ -75,6 +75,9 @@ struct flumo_model_testing {
     {
         return m.get_unique_key(keys, letter, m.key_counter);
     }
+    static auto& upgrade_step_hook(flumo_model& m) { return m.upgrade_step_hook; }
+    static void upgrade_components(flumo_model& m) { m.upgrade_components(); }
+    static std::vector<int> parse_date_time(flumo_model& m, std::string text) { return m.parse_date_time(std::move(text)); }
 };
 
 namespace flumo_test {

@@ -1,0 +1,303 @@
+// Upgrading a case made with older type definitions: the date test, the copies of the old files, everything
+// of the old case in the remade one, and a failure at any step leaving the case as it was.
+#include "storage/record_fixture.h"
+#include "support/exception_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+using flumo_test::installation;
+using flumo_test::message_of;
+using flumo_test::stored_text;
+using access = flumo_model_testing;
+namespace fs = std::filesystem;
+
+// The files beside the case that an upgrade keeps copies of, besides the case file.
+const char* const companions[] = {"hxo", "hxx", "hxd", "wmf", "_um", "_sm", "__I", "__R"};
+
+class Upgrade : public flumo_test::RecordTest {
+protected:
+    // The sample old case in the test's folder, as "old_case.hxi".
+    std::string old_case() { return fixture("old_case"); }
+
+    static std::string bytes(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Every file of the folder with its size and a hash of its bytes.
+    std::map<std::string, std::string> folder_files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string content = bytes(entry.path().string());
+            files[entry.path().filename().string()] =
+                std::to_string(content.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(content));
+        }
+        return files;
+    }
+
+    // The case's other files: an output file without time steps, and texts for the rest.
+    void add_companions(const std::string& case_path)
+    {
+        const std::string stem = case_path.substr(0, case_path.size() - 3);
+        for (const char* suffix : companions)
+            if (std::string(suffix) != "hxo")
+                std::ofstream(stem + suffix) << "the " << suffix << " file of the case";
+        const std::string source = path("output.json");
+        std::ofstream(source) << R"({"elements": [{"name": "Time", "type": "REAL"}],
+            "cells": [{"name": "TIME_CELL", "elements": ["Time"]}],
+            "groups": [{"name": "OUTPUT_TIME", "cell": "TIME_CELL", "dims": [0], "attributes": {"N_timesteps": 0}}]})";
+        const std::string command = std::string(FLUMO_BUILDER) + " " + source + " " + stem + "hxo";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        fs::remove(source);
+    }
+
+    // What the case file keeps of a model: signal lines keep no position there.
+    static std::map<std::string, std::string> stored_part(flumo_model& model)
+    {
+        std::map<std::string, std::string> described = flumo_test::describe(model);
+        std::erase_if(described, [](const auto& entry) {
+            return entry.first.front() == 'S' && entry.first.ends_with("/position");
+        });
+        return described;
+    }
+};
+
+TEST_F(Upgrade, DatesAreReadFieldByField)
+{
+    flumo_model model(path("a.hxi"), installation());
+    using date = std::vector<int>;
+    const struct {
+        const char* text;
+        date expected;
+    } dates[] = {
+        {"2024 MAR 05 10:30", {2024, 3, 5, 10, 30}},
+        {"2019 DEC 31 23:59", {2019, 12, 31, 23, 59}},
+        {"2024 Mar 05 10:30", {2024, 13, 5, 10, 30}}, // months are capitals
+        {"2024/XYZ/05-07_05", {2024, 13, 5, 7, 5}},   // the separators are not looked at
+    };
+    for (const auto& row : dates)
+        EXPECT_EQ(access::parse_date_time(model, row.text), row.expected) << row.text;
+
+    EXPECT_EQ(message_of<std::out_of_range>([&] { access::parse_date_time(model, "2024"); }),
+              "basic_string::substr: __pos (which is 5) > this->size() (which is 4)");
+    EXPECT_EQ(message_of<std::out_of_range>([&] { access::parse_date_time(model, "2024 MAR 05 1"); }),
+              "basic_string::substr: __pos (which is 15) > this->size() (which is 13)");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { access::parse_date_time(model, "2024 MAR 05 10:"); }), "stoi");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { access::parse_date_time(model, "year MAR 05 10:30"); }), "stoi");
+}
+
+TEST_F(Upgrade, OnlyACaseDatedBeforeTheInstalledDefinitionsIsUpgraded)
+{
+    // The installation's template is dated 2026 JAN 15 10:30.
+    const struct {
+        const char* date;
+        bool upgraded;
+    } cases[] = {
+        {"2026 JAN 15 10:29", true},  {"2025 DEC 31 23:59", true},  {"2019 JUN 03 14:20", true},
+        {"2026 JAN 15 10:30", false}, {"2026 FEB 01 00:00", false}, {"2027 JAN 01 00:00", false},
+        {"2026 JAN 16 09:00", false}, {"2026 Jan 15 10:30", false}, // a month in small letters comes last
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.date);
+        const std::string file = old_case();
+        fs::remove(path("old_case_old_version.hxi"));
+        flumo_test::store_text(file, "FLUMO", "Date_time_hxf", row.date);
+        flumo_model model(file, installation());
+        model.upgrade_model();
+        EXPECT_EQ(fs::exists(path("old_case_old_version.hxi")), row.upgraded);
+        EXPECT_EQ(stored_text(file, "FLUMO", "Date_time_hxf"), row.upgraded ? "2026 JAN 15 10:30" : row.date);
+        // A current case is saved all the same.
+        EXPECT_EQ(stored_text(file, "CASE_INFORMATION", "Case"), "FlumoAPI");
+    }
+}
+
+TEST_F(Upgrade, TheOldSampleCaseComesOverWhole)
+{
+    const std::string file = old_case();
+    const std::string original = bytes(file);
+    // What the upgrade must give: the old case with its obsolete items converted, saved as it is.
+    fs::copy_file(file, path("reference.hxi"));
+    {
+        flumo_model converted(path("reference.hxi"), installation());
+        access::upgrade_components(converted);
+        converted.save_model_input();
+    }
+    flumo_model reference(path("reference.hxi"), installation());
+
+    flumo_model model(file, installation());
+    EXPECT_EQ(model.get_model_version(), "4.6.1.900");
+    model.upgrade_model();
+    EXPECT_EQ(model.get_case_path(), file);
+    EXPECT_FALSE(model.is_modified());
+    EXPECT_TRUE(bytes(path("old_case_old_version.hxi")) == original);
+    EXPECT_EQ(stored_text(file, "FLUMO", "Date_time_hxf"), "2026 JAN 15 10:30");
+    EXPECT_EQ(stored_text(file, "FLUMO", "Flumo_version"), "4.7.3.1212");
+    // Nothing else is left beside the case.
+    std::set<std::string> names;
+    for (const auto& [name, content] : folder_files())
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"old_case.hxi", "old_case_old_version.hxi", "reference.hxi"}));
+
+    // Every item with its key, name, values, texts, place and links, the drawn lines and the text box, as
+    // the case file holds them; and the case's own values, options and units.
+    flumo_model reopened(file, installation());
+    flumo_test::expect_same(stored_part(reference), stored_part(reopened));
+    for (const char* name : {"Simulation time", "Density", "Rheology type", "Transient mode", "Engineering mode",
+                             "Upper limits in pipe", "Pump energy"})
+        EXPECT_EQ(reopened.get_property(name).get_scalar_float(), reference.get_property(name).get_scalar_float())
+            << name;
+    EXPECT_EQ(reopened.get_property("Simulation time").get_scalar_float(), 25.0f);
+    EXPECT_EQ(reopened.get_property("Fluid name").get_scalar_str(), "Brine");
+    EXPECT_EQ(access::unit_group(reopened), "UNIT_GROUP_UK");
+    EXPECT_EQ(access::current_units(reopened), access::current_units(reference));
+    // The saved model is the one in memory.
+    flumo_test::expect_same(stored_part(reopened), stored_part(model));
+
+    // The remade case is current: a second upgrade only saves.
+    fs::remove(path("old_case_old_version.hxi"));
+    model.upgrade_model();
+    EXPECT_FALSE(fs::exists(path("old_case_old_version.hxi")));
+}
+
+TEST_F(Upgrade, EveryFileOfTheCaseIsKeptAsAnOldVersion)
+{
+    const std::string file = old_case();
+    add_companions(file);
+    fs::remove(path("old_case.__R")); // a file the case lacks gets no copy
+    std::ofstream(path("old_case_old_version._um")) << "a copy of an earlier upgrade";
+    const std::map<std::string, std::string> before = folder_files();
+
+    flumo_model model(file, installation());
+    model.upgrade_model();
+    const std::map<std::string, std::string> after = folder_files();
+    for (const char* suffix : companions) {
+        SCOPED_TRACE(suffix);
+        const std::string source = std::string("old_case.") + suffix;
+        const std::string copy = std::string("old_case_old_version.") + suffix;
+        // The old files belong to the old case: beside the new one only their copies stay.
+        EXPECT_FALSE(after.count(source));
+        if (before.count(source))
+            EXPECT_EQ(after.at(copy), before.at(source));
+        else
+            EXPECT_FALSE(after.count(copy));
+    }
+    EXPECT_EQ(after.at("old_case_old_version.hxi"), before.at("old_case.hxi"));
+}
+
+TEST_F(Upgrade, AFailureAtAnyStepLeavesTheCaseAndItsFilesAsTheyWere)
+{
+    // The steps, as an upgrade that succeeds passes them.
+    std::vector<std::string> steps;
+    {
+        const std::string file = old_case();
+        add_companions(file);
+        flumo_model model(file, installation());
+        access::upgrade_step_hook(model) = [&](std::string_view step) { steps.emplace_back(step); };
+        model.upgrade_model();
+    }
+    const std::vector<std::string> expected_steps{
+        "read the dates", "close the case", "copy the hxi file", "copy the hxo file", "copy the hxx file",
+        "copy the hxd file", "copy the wmf file", "copy the _um file", "copy the _sm file", "copy the __I file",
+        "copy the __R file", "open the old case", "make the new case", "convert obsolete items", "copy the items",
+        "calculate the components", "carry over the case values", "save the new case",
+        "move the new case into place"};
+    ASSERT_EQ(steps, expected_steps);
+
+    for (const std::string& failing : steps) {
+        SCOPED_TRACE(failing);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+        const std::string file = old_case();
+        add_companions(file);
+        const std::map<std::string, std::string> before = folder_files();
+        flumo_model model(file, installation());
+        const auto held = stored_part(model);
+
+        access::upgrade_step_hook(model) = [&](std::string_view step) {
+            if (step == failing)
+                throw std::runtime_error("injected failure");
+        };
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.upgrade_model(); }), "injected failure");
+
+        // The case and its files are as they were; only copies made before the failure are new.
+        std::map<std::string, std::string> after = folder_files();
+        std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("old_case_old_version."); });
+        EXPECT_EQ(after, before);
+        // The model holds the case again, as it stands.
+        EXPECT_EQ(model.get_case_path(), file);
+        EXPECT_FALSE(model.is_modified());
+        flumo_test::expect_same(held, stored_part(model));
+    }
+}
+
+TEST_F(Upgrade, ACaseWithChangesNotSavedIsNotUpgraded)
+{
+    const std::string file = old_case();
+    const std::string original = bytes(file);
+    flumo_model model(file, installation());
+    model.get_component("P P1").get_property("Length").set_scalar(250.0f);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.upgrade_model(); }),
+              "The case " + file +
+                  " has changes that are not saved; save them or open the case again before upgrading it");
+    EXPECT_TRUE(bytes(file) == original);
+    EXPECT_FALSE(fs::exists(path("old_case_old_version.hxi")));
+    EXPECT_TRUE(model.is_modified());
+    EXPECT_EQ(model.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+
+    // Saved first, the change comes along.
+    model.save_model_input();
+    model.upgrade_model();
+    flumo_model reopened(file, installation());
+    EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+    EXPECT_EQ(reopened.get_component("V VO1").get_type_name(), "Valve");
+}
+
+TEST_F(Upgrade, AMissingTemplateOrADateThatIsNoneChangesNothing)
+{
+    const std::string without_template = program_directory("bin", {"FlumoDef.dat", "steady.exe", "Component.dll"});
+    const struct {
+        const char* what;
+        std::string program;
+        const char* date;
+        std::string message;
+    } failures[] = {
+        {"no template", without_template, nullptr, "Error: " + without_template + "untitled.hxi does not exist"},
+        {"no year", installation(), "YEAR JUN 03 14:20",
+         "Date_time_hxf \"YEAR JUN 03 14:20\" of " + path("old_case.hxi") +
+             " is not a date of the form YYYY MMM DD HH:MM: stoi"},
+        {"too short", installation(), "2019 JUN",
+         "Date_time_hxf \"2019 JUN\" of " + path("old_case.hxi") +
+             " is not a date of the form YYYY MMM DD HH:MM: basic_string::substr: __pos (which is 9) > this->size() "
+             "(which is 8)"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        fs::remove(path("old_case_old_version.hxi"));
+        const std::string file = old_case();
+        if (failure.date != nullptr)
+            flumo_test::store_text(file, "FLUMO", "Date_time_hxf", failure.date);
+        const std::string original = bytes(file);
+        flumo_model model(file, failure.program);
+        EXPECT_EQ(message_of<std::exception>([&] { model.upgrade_model(); }), failure.message);
+        EXPECT_TRUE(bytes(file) == original);
+        EXPECT_FALSE(fs::exists(path("old_case_old_version.hxi")));
+        EXPECT_TRUE(access::case_file(model).is_open());
+    }
+}
+
+} // namespace
