@@ -299,6 +299,10 @@ void bind_model(py::module_& m)
               method_doc("Reads the data from the specified Flumo template file and adds it to the general items "
                          "of the flumo model.",
                          "", {{"template_file", "the path of the template file", "str"}}, no_result));
+    model.def("upgrade_model", &flumo_model::upgrade_model,
+              method_doc("Upgrades the case to the installed type definitions and saves it.",
+                         "This function replaces all obsolete components with their new counterparts.", {},
+                         no_result));
     model.def("get_current_dim", &flumo_model::get_current_dim, py::arg("unit_key"),
               method_doc("Returns the unit in use for a unit dimension.",
                          "get_current_dim() returns the name of the unit that the model uses for the dimension,\n"

@@ -165,6 +165,18 @@ TEST_F(Upgrade, TheOldSampleCaseComesOverWhole)
     EXPECT_EQ(reopened.get_property("Fluid name").get_scalar_str(), "Brine");
     EXPECT_EQ(access::unit_group(reopened), "UNIT_GROUP_UK");
     EXPECT_EQ(access::current_units(reopened), access::current_units(reference));
+    // The items of obsolete types came over as their successors, under their keys and names, with the lines
+    // and the drawn lines of their signal lines.
+    flumo_component& valve = reopened.get_component("V VO1");
+    EXPECT_EQ(valve.get_type_name(), "Valve");
+    EXPECT_EQ(valve.get_key_as_string(), "H0000012");
+    EXPECT_EQ(reopened.get_component("PID OP1").get_type_name(), "PID controller");
+    EXPECT_EQ(reopened.get_component("S SO1").get_type_name(), "Supplier");
+    EXPECT_EQ(reopened.get_node("N O1").get_type_name(), "Hydraulic node");
+    const std::vector<flumo_sig_line*> command = valve.get_connected_sigline(3, true);
+    ASSERT_EQ(command.size(), 1u);
+    EXPECT_EQ(command[0]->get_name(), "Valve command");
+    EXPECT_EQ(command[0]->get_all_line_info(), std::vector<std::string>{"L0000041"});
     // The saved model is the one in memory.
     flumo_test::expect_same(stored_part(reopened), stored_part(model));
 

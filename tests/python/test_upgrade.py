@@ -1,0 +1,28 @@
+"""FlumoModel.upgrade_model: an old case comes over to the installed definitions, its file kept as a copy."""
+import os
+import shutil
+
+import pyflumo
+
+
+def test_an_old_case_is_upgraded_and_its_file_kept(tmp_path, installation):
+    case = str(tmp_path / "old.hxi")
+    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "old_case.hxi", case)
+    with open(case, "rb") as original:
+        before = original.read()
+    model = pyflumo.FlumoModel(case, installation)
+    assert model.get_component("V VO1").get_type_name() == "Valve (old)"
+    assert model.upgrade_model() is None
+    assert model.get_component("V VO1").get_type_name() == "Valve"
+    model.close()
+    with open(str(tmp_path / "old_old_version.hxi"), "rb") as copy:
+        assert copy.read() == before
+    reopened = pyflumo.FlumoModel(case, installation)
+    assert reopened.get_component("PID OP1").get_type_name() == "PID controller"
+    reopened.close()
+
+
+def test_upgrade_model_docstring():
+    assert pyflumo.FlumoModel.upgrade_model.__doc__.startswith("upgrade_model(self: pyflumo.FlumoModel) -> None")
+    assert "This function replaces all obsolete components with their new counterparts." in \
+        pyflumo.FlumoModel.upgrade_model.__doc__
