@@ -23,6 +23,6 @@ def test_an_old_case_is_upgraded_and_its_file_kept(tmp_path, installation):
 
 
 def test_upgrade_model_docstring():
-    assert pyflumo.FlumoModel.upgrade_model.__doc__.startswith("upgrade_model(self: pyflumo.FlumoModel) -> None")
-    assert "This function replaces all obsolete components with their new counterparts." in \
-        pyflumo.FlumoModel.upgrade_model.__doc__
+    doc = pyflumo.FlumoModel.upgrade_model.__doc__
+    assert doc.startswith("upgrade_model(self: pyflumo.FlumoModel) -> None")
+    assert "This function replaces all obsolete components with their new counterparts." in doc
