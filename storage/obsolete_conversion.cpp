@@ -6,11 +6,13 @@
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
+#include "model/internal/sensor_quantity.h"
 #include "storage/internal/shared_columns.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace layout = flumo_model_layout;
@@ -35,6 +37,9 @@ struct kept_line {
     std::vector<std::string> keywords;
     bool disused = false;
     std::vector<std::string> drawn_lines; // keys of the line's drawn lines, which stay in the model
+    // A sensor at the other end as it was before its line went: a sensor that measures nothing forgets its
+    // quantity, which it takes again from this once it measures the new component.
+    std::optional<flumo_component> sensor;
 };
 
 // The values of the old component that the new one has under the same description. Tables go column by
@@ -124,6 +129,8 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
             kept.keywords = line->get_keywords();
             kept.disused = line->is_disused();
             kept.drawn_lines = line->get_all_line_info();
+            if (kept.other != nullptr && flumo_sensor_quantity::is_sensor(*kept.other))
+                kept.sensor.emplace(*kept.other);
             for (const std::string& key : kept.drawn_lines)
                 line->remove_lines_info(key);
             delete_sig_line(*line);
@@ -176,6 +183,8 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
         for (const std::string& drawn : kept.drawn_lines)
             line.add_lines_info(drawn);
         rename_diagram_lines(line);
+        if (kept.sensor)
+            flumo_sensor_quantity::choose_as(*kept.other, *kept.sensor);
     };
     int last_point = old_points + 1;
     for (const auto& [point, node] : node_links)
