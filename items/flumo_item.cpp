@@ -93,12 +93,18 @@ bool flumo_item::is_modified() const
 {
     if (modified)
         return true;
+    // The properties report every flag they set to their map: while it has none, none is set.
+    if (!properties.may_hold_input_flags())
+        return false;
     // Only input changes count: outputs and calculated values change with every run.
-    return std::any_of(properties.begin(), properties.end(), [](const auto& entry) {
+    const bool any = std::any_of(properties.begin(), properties.end(), [](const auto& entry) {
         const flumo_property& property = entry.second;
         return (property.is_input() && property.is_modified()) ||
                (property.has_table() && property.get_table().is_modified());
     });
+    if (!any)
+        properties.input_flags_checked();
+    return any;
 }
 
 bool flumo_item::is_new() const { return is_new_item; }
@@ -134,8 +140,12 @@ void flumo_item::set_modified(bool value) { modified = value; }
 
 void flumo_item::reset_modified()
 {
-    for (auto& [description, property] : properties)
-        property.set_modified(false);
+    // A map that has no flag reported holds none to clear.
+    if (properties.may_hold_flags()) {
+        for (auto& [description, property] : properties)
+            property.set_modified(false);
+        properties.flags_cleared();
+    }
     modified = false;
 }
 

@@ -135,11 +135,16 @@ public:
     void clear_output_pointers();
 
 protected:
+    friend class flumo_component; // asks the nodes it stands on whether their properties changed
+
     std::uint64_t item_tag;                // object tag of "FlumoItem Object", also for every subclass
     flumo_type item_type;                  // kind of the item
     bool disused = false;                  // item switched off
     bool modified = false;                 // changed since the last reset (the properties keep their own flags)
     bool use_action_table = false;         // the item's action table is in use
+    bool is_new_item = false;              // not yet stored in the case file
+    // Next to the flags: what a save asks of every item first is whether it changed at all.
+    property_map properties;               // the item's properties by description
     std::string name;                      // at most 128 characters
     int key = flumo_no_key;                // number of the item key; -999: no key
     std::string class_sort_key;            // type key of the item in the definitions
@@ -155,8 +160,6 @@ protected:
     int sequence_number = 0;
     std::string ref_id;                    // reference id, at most 120 characters
     std::string material_name;             // pipes only, at most 24 characters
-    property_map properties;               // the item's properties by description
-    bool is_new_item = false;              // not yet stored in the case file
     int group_index = 0;                   // record row in the case or output file
     int oper_index = 0;                    // operational-spec cell in the case file; set by storage
     int com_index = 0;                     // common-spec cell in the case file; set by storage

@@ -33,7 +33,13 @@ bool mask_has_bit(int mask, unsigned bit)
 
 const std::string flumo_property::_object_name{property_object_name};
 
-flumo_property::flumo_property() : hash(property_tag), table("not available") {}
+const flumo_shared_record<flumo_property::fixed_part>& flumo_property::placeholder_part()
+{
+    static const flumo_shared_record<fixed_part> part(std::make_shared<fixed_part>());
+    return part;
+}
+
+flumo_property::flumo_property() : hash(property_tag), fixed(placeholder_part()) {}
 
 flumo_property::flumo_property(int index, std::string description, char spec_code, char inp_fld,
                                std::string group_code, std::string unit_dim, flumo_property_types kind,
@@ -41,26 +47,43 @@ flumo_property::flumo_property(int index, std::string description, char spec_cod
                                float max_value, std::string list_dependency, int view_list_mask,
                                char input_type_code, int view_mask)
     : hash(property_tag),
-      value(default_value),
-      table(description),
-      property_type(kind),
-      description(std::move(description)),
-      index(index),
-      property_spec_code(spec_code),
-      property_spec_inp_fld(inp_fld),
-      hxo_postfix(std::move(group_code)),
-      unit_dim(std::move(unit_dim)),
-      default_input_value(default_value),
-      min_input_value(min_value),
-      max_input_value(max_value),
       // A choice's default is a position, where 0 means nothing chosen; other defaults use -999 for none.
       spec_status(inp_fld == 'C' ? default_value != 0.0f : default_value != flumo_unset_value),
-      short_quant_name(std::move(short_quant_name)),
-      list_dependency(std::move(list_dependency)),
-      view_list_mask(view_list_mask),
-      input_type_code(input_type_code),
-      view_mask(view_mask)
+      property_type(kind),
+      value(default_value),
+      fixed(std::make_shared<fixed_part>(fixed_part{description, description, std::move(group_code),
+                                                    std::move(unit_dim), std::move(short_quant_name),
+                                                    std::move(list_dependency), {}, index, spec_code, inp_fld,
+                                                    input_type_code, default_value, min_value, max_value,
+                                                    view_list_mask, view_mask}))
 {
+}
+
+flumo_property::table_holder::table_holder(const table_holder& other)
+    : table(other.table == nullptr ? nullptr : std::make_unique<flumo_table>(*other.table))
+{
+}
+
+flumo_property::table_holder& flumo_property::table_holder::operator=(const table_holder& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.table == nullptr)
+        table.reset();
+    else if (table != nullptr)
+        *table = *other.table; // keeps the table reporting where it did
+    else
+        table = std::make_unique<flumo_table>(*other.table);
+    return *this;
+}
+
+flumo_table& flumo_property::table_of() const
+{
+    if (table.table == nullptr)
+        table.table = std::make_unique<flumo_table>(fixed->table_name);
+    // A table made or replaced since the map took this property in reports where the property does.
+    table.table->edit.follow(edit);
+    return *table.table;
 }
 
 bool flumo_property::is_input() const
@@ -117,34 +140,35 @@ bool flumo_property::has_scalar() const
 
 bool flumo_property::has_table() const
 {
-    return property_spec_inp_fld == 'S' || property_spec_inp_fld == 'T' || property_spec_inp_fld == 'N';
+    const char letter = fixed->inp_fld;
+    return letter == 'S' || letter == 'T' || letter == 'N';
 }
 
 bool flumo_property::has_string() const
 {
-    return property_spec_inp_fld == 'C';
+    return fixed->inp_fld == 'C';
 }
 
 bool flumo_property::is_modified() const
 {
-    return modified || table.is_modified();
+    return modified || (table.table != nullptr && table.table->is_modified());
 }
 
 float flumo_property::get_scalar_float() const
 {
     if (!spec_status)
-        throw std::runtime_error(description + msg::no_input_yet);
+        throw std::runtime_error(fixed->description + msg::no_input_yet);
     return value;
 }
 
 std::string flumo_property::get_scalar_str() const
 {
-    if (spec_status && property_spec_inp_fld == 'S')
+    if (spec_status && fixed->inp_fld == 'S')
         return string_value;
     // A choice answers with its text even when no value was given explicitly.
-    if (!list.empty() && value > 0.0f)
+    if (!fixed->list.empty() && value > 0.0f)
         return get_selected_item();
-    throw std::runtime_error(description + msg::no_input_yet);
+    throw std::runtime_error(fixed->description + msg::no_input_yet);
 }
 
 std::string flumo_property::get_selected_item() const
@@ -152,6 +176,7 @@ std::string flumo_property::get_selected_item() const
     // A position outside the list (the list was replaced after the value was stored) reads as no choice,
     // as get_list_item does for positions outside the list.
     const double entry = std::trunc(static_cast<double>(value) - 1.0);
+    const auto& list = fixed->list;
     if (!(entry >= 0.0 && entry < static_cast<double>(list.size())))
         return "";
     return list[static_cast<std::size_t>(entry)];
@@ -159,6 +184,7 @@ std::string flumo_property::get_selected_item() const
 
 std::string flumo_property::get_list_item(int position) const
 {
+    const auto& list = fixed->list;
     if (position < 1 || static_cast<std::size_t>(position) > list.size())
         return "";
     return list[static_cast<std::size_t>(position) - 1];
@@ -170,7 +196,7 @@ std::string flumo_property::get_list_item(int position) const
 // list, NaN included, as no choice.
 void flumo_property::check_choice_position(float candidate) const
 {
-    if (property_spec_inp_fld == 'C' && static_cast<double>(candidate) > static_cast<double>(list.size()))
+    if (fixed->inp_fld == 'C' && static_cast<double>(candidate) > static_cast<double>(fixed->list.size()))
         throw std::runtime_error(msg::above_dropdown);
 }
 
@@ -186,29 +212,30 @@ void flumo_property::set_spec_status(bool value)
 {
     spec_status = value;
     note_value_change();
+    edit.note_change();
 }
 
 void flumo_property::set_scalar(float candidate)
 {
     // The default is accepted below the minimum: it is how a value is taken back to "not given".
-    if (is_input() && candidate < min_input_value && candidate != default_input_value)
-        throw std::runtime_error(description + msg::below_minimum_of);
+    if (is_input() && candidate < fixed->min_value && candidate != fixed->default_value)
+        throw std::runtime_error(fixed->description + msg::below_minimum_of);
     check_choice_position(candidate);
     value = candidate;
     spec_status = true;
-    modified = true;
+    flag_modified();
     note_value_change();
 }
 
 void flumo_property::set_scalar_by_ref(const float& source)
 {
     const float candidate = source;
-    if (is_input() && candidate < min_input_value)
+    if (is_input() && candidate < fixed->min_value)
         throw std::runtime_error(msg::below_minimum);
     check_choice_position(candidate);
     value = candidate;
     spec_status = true;
-    modified = true;
+    flag_modified();
     note_value_change();
 }
 
@@ -216,12 +243,13 @@ void flumo_property::set_scalar(std::string text)
 {
     if (!is_input() && property_type != flumo_property_types::glov)
         return;
-    if (property_spec_inp_fld == 'C') {
+    if (fixed->inp_fld == 'C') {
+        const auto& list = fixed->list;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i] == text) {
                 value = static_cast<float>(i + 1);
-                modified = true;
                 spec_status = true;
+                flag_modified();
                 note_value_change();
                 return;
             }
@@ -229,10 +257,10 @@ void flumo_property::set_scalar(std::string text)
         // The value stays as it was: a failed store must not pick the first choice behind the caller's back.
         throw std::runtime_error("Value " + text + msg::not_in_dropdown);
     }
-    if (property_spec_inp_fld == 'S') {
+    if (fixed->inp_fld == 'S') {
         string_value = std::move(text);
-        modified = true;
         spec_status = true;
+        flag_modified();
         note_value_change();
     }
 }
@@ -240,50 +268,76 @@ void flumo_property::set_scalar(std::string text)
 void flumo_property::set_modified(bool flag)
 {
     modified = flag;
+    if (flag)
+        edit.note_flag(is_input());
     if (has_table())
-        table.set_modified(flag);
+        table_of().set_modified(flag);
+}
+
+void flumo_property::flag_modified()
+{
+    modified = true;
+    edit.note_flag(is_input());
+}
+
+void flumo_property::set_property_spec_inp_fld(char letter)
+{
+    own_fixed().inp_fld = letter;
+    // With a table, a table flag set before counts for the item from now on.
+    if (is_modified())
+        edit.note_flag(true);
+    else
+        edit.note_change();
 }
 
 flumo_table& flumo_property::get_table()
 {
     if (!has_table())
-        throw std::runtime_error(description + msg::not_a_table);
-    return table;
+        throw std::runtime_error(fixed->description + msg::not_a_table);
+    return table_of();
 }
 
 const flumo_table& flumo_property::get_table() const
 {
     if (!has_table())
-        throw std::runtime_error(description + msg::not_a_table);
-    return table;
+        throw std::runtime_error(fixed->description + msg::not_a_table);
+    return table_of();
 }
 
 void flumo_property::copy_data(flumo_property other)
 {
-    if (!other.has_scalar() && other.property_spec_inp_fld != 'C') {
-        list = other.list;
+    if (!other.has_scalar() && other.fixed->inp_fld != 'C') {
+        take_list(other);
         if (other.has_table())
             get_table().copy_table(other.get_table());
         return;
     }
     // The choice tests run against the copied list; a refused value leaves this property as it was.
-    auto saved_list = list;
+    const flumo_shared_record<fixed_part> saved_part = fixed;
     const float saved_value = value;
     const bool saved_status = spec_status;
     const bool saved_modified = modified;
     try {
-        list = other.list;
+        take_list(other);
         set_scalar(other.get_scalar_float());
         if (!other.has_scalar())
             set_scalar(other.get_scalar_str());
     } catch (...) {
-        list = std::move(saved_list);
+        fixed = saved_part;
         value = saved_value;
         spec_status = saved_status;
         modified = saved_modified;
         note_value_change();
+        edit.note_change();
         throw;
     }
+}
+
+void flumo_property::take_list(const flumo_property& other)
+{
+    // Copies of one type's property share their texts already; only a different list is copied.
+    if (!fixed.shares_with(other.fixed) && fixed->list != other.fixed->list)
+        own_fixed().list = other.fixed->list;
 }
 
 void flumo_property::set_value_from_template(std::pair<std::string, flumo_prop_template> entry)
@@ -306,6 +360,7 @@ void flumo_property::set_table_from_template(const std::vector<std::vector<std::
         for (std::size_t k = 0; k < column_count && k < rows[r].size(); ++k)
             columns[k][r] = rows[r][k];
 
+    flumo_table& table = table_of();
     for (auto& texts : columns) {
         const std::string column_name = texts.front();
         if (!table.has_description(column_name))
@@ -325,10 +380,10 @@ void flumo_property::set_table_from_template(const std::vector<std::vector<std::
                 numbers.push_back(number);
                 break;
             case flumo_items_internal::float_conversion::invalid:
-                throw std::runtime_error("Error converting value '" + text + "' for property '" + description +
+                throw std::runtime_error("Error converting value '" + text + "' for property '" + fixed->description +
                                          "' in table column '" + column_name + "': " + msg::stof_invalid);
             case flumo_items_internal::float_conversion::out_of_range:
-                throw std::runtime_error("Value '" + text + "' out of range for property '" + description +
+                throw std::runtime_error("Value '" + text + "' out of range for property '" + fixed->description +
                                          "' in table column '" + column_name + "': " + msg::stof_out_of_range);
             }
         }
@@ -340,7 +395,7 @@ void flumo_property::set_scalar_from_template(const std::string& text)
 {
     if (text.empty())
         return;
-    if (property_spec_inp_fld == 'C') {
+    if (fixed->inp_fld == 'C') {
         set_scalar(text);
         return;
     }
@@ -367,12 +422,18 @@ void flumo_property::settype()
         {"GLOV", flumo_property_types::glov}, {"MAO", flumo_property_types::mao},
     };
     // Every other code names a global or node quantity or a control channel, whose output is a series.
-    const auto found = kinds.find(hxo_postfix);
+    const auto found = kinds.find(fixed->hxo_postfix);
     property_type = found == kinds.end() ? flumo_property_types::glo_quant : found->second;
+    // As an input kind now, a flag set before counts for the item.
+    if (is_modified())
+        edit.note_flag(is_input());
+    else
+        edit.note_change();
 }
 
 void flumo_property::set_unit_factor(flumo_unit_table& unit_table, flumo_unit_selection& current_units)
 {
+    const std::string& unit_dim = fixed->unit_dim;
     const auto selected = current_units.find(unit_dim);
     if (selected == current_units.end()) {
         unit_factor = 1.0f;
@@ -386,21 +447,21 @@ void flumo_property::set_related_property_pointer(flumo_property* property)
 {
     related_property = property;
     if (has_table())
-        table.set_related_property(property);
+        table_of().set_related_property(property);
 }
 
 std::string flumo_property::get_related_property_name() const
 {
     if (related_property == nullptr)
-        throw std::runtime_error(description + msg::no_related_property);
-    return related_property->description;
+        throw std::runtime_error(fixed->description + msg::no_related_property);
+    return related_property->fixed->description;
 }
 
 std::vector<int> flumo_property::get_view_list_numbers() const
 {
     std::vector<int> numbers;
     for (unsigned bit = 0; bit < 32; ++bit)
-        if (mask_has_bit(view_list_mask, bit))
+        if (mask_has_bit(fixed->view_list_mask, bit))
             numbers.push_back(static_cast<int>(bit) + 1);
     return numbers;
 }
@@ -408,11 +469,11 @@ std::vector<int> flumo_property::get_view_list_numbers() const
 std::vector<std::string> flumo_property::get_depended_items() const
 {
     if (related_property == nullptr)
-        throw std::runtime_error(description + msg::no_related_property);
+        throw std::runtime_error(fixed->description + msg::no_related_property);
     std::vector<std::string> shown;
-    const auto& choices = related_property->list;
+    const auto& choices = related_property->fixed->list;
     for (std::size_t i = 0; i < choices.size(); ++i)
-        if (mask_has_bit(view_list_mask, static_cast<unsigned>(i % 32)))
+        if (mask_has_bit(fixed->view_list_mask, static_cast<unsigned>(i % 32)))
             shown.push_back(choices[i]);
     return shown;
 }
@@ -420,10 +481,10 @@ std::vector<std::string> flumo_property::get_depended_items() const
 bool flumo_property::is_visible() const
 {
     if (related_property == nullptr)
-        throw std::runtime_error(description + msg::no_related_property);
+        throw std::runtime_error(fixed->description + msg::no_related_property);
     const double choice = std::trunc(static_cast<double>(related_property->get_scalar_float()));
     // A choice that is no number at all, or beyond any position, selects no bit.
     if (!(choice > -1e15 && choice < 1e15))
         return false;
-    return mask_has_bit(view_list_mask, mask_bit(static_cast<long long>(choice)));
+    return mask_has_bit(fixed->view_list_mask, mask_bit(static_cast<long long>(choice)));
 }

@@ -2,13 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "items/flumo_edit_mark.h"
 #include "items/flumo_item_limits.h"
 #include "items/flumo_prop_template.h"
+#include "items/flumo_shared_record.h"
 #include "items/flumo_table.h"
 
 // The kind of a property, from the code of the definition group it comes from.
@@ -62,36 +65,36 @@ public:
     static std::uint64_t value_changes();
 
     // Plain fields.
-    std::string get_description() const { return description; }
-    void set_description(std::string value) { description = std::move(value); }
-    int get_index() const { return index; }
-    void set_index(int value) { index = value; }
+    std::string get_description() const { return fixed->description; }
+    void set_description(std::string value) { own_fixed().description = std::move(value); }
+    int get_index() const { return fixed->index; }
+    void set_index(int value) { own_fixed().index = value; }
     int get_group_index() const { return group_index; }
     void set_group_index(int value) { group_index = value; }
     int get_hos_index() const { return hos_index; }
     void set_hos_index(int value) { hos_index = value; }
-    char get_property_spec_code() const { return property_spec_code; }
-    char get_property_spec_inp_fld() const { return property_spec_inp_fld; }
-    void set_property_spec_inp_fld(char value) { property_spec_inp_fld = value; }
-    std::string get_hxo_postfix() const { return hxo_postfix; }
-    void set_hxo_postfix(std::string value) { hxo_postfix = std::move(value); } // the kind follows at settype
-    std::string get_unit_dim() const { return unit_dim; }
-    void set_unit_dim(std::string value) { unit_dim = std::move(value); }
+    char get_property_spec_code() const { return fixed->spec_code; }
+    char get_property_spec_inp_fld() const { return fixed->inp_fld; }
+    void set_property_spec_inp_fld(char value); // a table may count from now on
+    std::string get_hxo_postfix() const { return fixed->hxo_postfix; }
+    void set_hxo_postfix(std::string value) { own_fixed().hxo_postfix = std::move(value); } // the kind follows at settype
+    std::string get_unit_dim() const { return fixed->unit_dim; }
+    void set_unit_dim(std::string value) { own_fixed().unit_dim = std::move(value); }
     float get_unit_factor() const { return unit_factor; }
     void set_unit_factor(float value) { unit_factor = value; }
     void set_unit_factor(flumo_unit_table& unit_table, flumo_unit_selection& current_units);
-    float get_default_input_value() const { return default_input_value; }
-    float get_min_input_value() const { return min_input_value; }
-    float get_max_input_value() const { return max_input_value; }
+    float get_default_input_value() const { return fixed->default_value; }
+    float get_min_input_value() const { return fixed->min_value; }
+    float get_max_input_value() const { return fixed->max_value; }
     int get_number_of_elements() const { return number_of_elements; }
     bool get_spec_status() const { return spec_status; }
     void set_spec_status(bool value);
-    std::string get_short_quant_name() const { return short_quant_name; }
+    std::string get_short_quant_name() const { return fixed->short_quant_name; }
     bool is_con_point_quant() const { return con_point_quant; }
     void set_con_point_quant(bool value) { con_point_quant = value; }
-    std::string get_list_dependency() const { return list_dependency; }
-    char get_input_type_code() const { return input_type_code; }
-    int get_view_mask() const { return view_mask; }
+    std::string get_list_dependency() const { return fixed->list_dependency; }
+    char get_input_type_code() const { return fixed->input_type_code; }
+    int get_view_mask() const { return fixed->view_mask; }
     bool is_disused() const { return disused; }
     void set_disused(bool value) { disused = value; }
     int get_species_number() const { return species_number; }
@@ -99,8 +102,8 @@ public:
     int get_connection_point() const { return connection_point; }
     void set_connection_point(int value) { connection_point = value; }
     flumo_property_types get_property_type() const { return property_type; }
-    std::vector<std::string> get_list() const { return list; }
-    void set_list(std::vector<std::string> value) { list = std::move(value); }
+    std::vector<std::string> get_list() const { return fixed->list; }
+    void set_list(std::vector<std::string> value) { own_fixed().list = std::move(value); }
     bool has_related_property() const { return related_property != nullptr; }
 
     // Kind predicates.
@@ -179,48 +182,92 @@ private:
         }
     };
 
+    // What the definitions give a property: its texts, choice list, slot, letters and limits. Copies of a
+    // type's property share one record; a setter gives the property it changes a record of its own.
+    struct fixed_part {
+        std::string description = "not available"; // name; the key under which the owner holds it
+        std::string table_name = "not available";  // the description the property was made with
+        std::string hxo_postfix = "-";              // group code; for outputs also the output code
+        std::string unit_dim = ".";                 // unit dimension key of the value
+        std::string short_quant_name;               // short name of the quantity
+        std::string list_dependency;                // governing choice property, or "NoDependency"
+        std::vector<std::string> list;              // choice texts; position p is entry p - 1
+        int index = 0;                              // row of the specification in its definitions group
+        char spec_code = ' ';                       // 'C' common specification, else as the definitions give
+        char inp_fld = ' ';                         // 'C' choice, 'S'/'N'/'T' table, other letters a number
+        char input_type_code = ' ';                 // input type letter; validation skips 'J'
+        float default_value = 0.0f;                 // default value; -999 means none
+        float min_value = 0.0f;                     // minimum, enforced for input kinds
+        float max_value = 0.0f;                     // maximum, stored and handed out only
+        int view_list_mask = 0;                     // bit p - 1: shown when the governing choice is p
+        int view_mask = 0;                          // view mask bits from the definitions
+    };
+    // The output pointers of one element (element 0 for a quantity without elements); non-owning.
+    struct element_output {
+        const std::vector<float>* series = nullptr; // series of the element
+        const float* min = nullptr;                 // minimum over the run
+        const float* max = nullptr;                 // maximum
+        const float* tmin = nullptr;                // time of the minimum
+        const float* tmax = nullptr;                // time of the maximum
+    };
+    // The table, which only a table property needs: an empty one would be most of what a property weighs.
+    // It is made on first use, named after the description the property was made with; copies copy it.
+    class table_holder {
+    public:
+        table_holder() = default;
+        table_holder(const table_holder& other);
+        table_holder(table_holder&& other) noexcept = default;
+        table_holder& operator=(const table_holder& other);
+        table_holder& operator=(table_holder&& other) noexcept = default;
+        ~table_holder() = default;
+
+        std::unique_ptr<flumo_table> table; // null until first used
+    };
+
+    // The placeholder's texts, one record for every placeholder.
+    static const flumo_shared_record<fixed_part>& placeholder_part();
+    // Marks the value changed and tells the holding map.
+    void flag_modified();
+    // The table, made first when there is none yet; it reports to this property's map.
+    flumo_table& table_of() const;
+    fixed_part& own_fixed()
+    {
+        edit.note_change();
+        return fixed.own();
+    }
+    // Takes the other property's choice list (copy_data).
+    void take_list(const flumo_property& other);
+    // The element's output pointers, or null while none of any element is set.
+    const element_output* output_of(int element) const;
+    // The element's output pointers, making room for every element first.
+    element_output& output_for(int element);
     void check_choice_position(float value) const;
     void set_table_from_template(const std::vector<std::vector<std::string>>& rows);
     void set_scalar_from_template(const std::string& text);
-    float read_extreme(const std::vector<const float*>& values, int element) const;
-    std::vector<float> read_extremes(const std::vector<const float*>& values) const;
+    float read_extreme(const float* element_output::*which, int element) const;
+    std::vector<float> read_extremes(const float* element_output::*which) const;
 
     std::uint64_t hash;                              // object tag of "FlumoProperty Object"
     value_change_mark change_mark;                   // counts assignments of the whole property
+    flumo_edit_link edit;                            // the holding map's mark, told of every change
     bool modified = false;                           // the value changed since the last reset
-    float value = flumo_unset_value;                 // the number, or the 1-based choice position (0: none)
-    std::string string_value;                        // value of a text property
-    const std::vector<float>* series = nullptr;      // output series without pipe elements; non-owning
-    std::vector<const std::vector<float>*> element_series{nullptr}; // series of elements 0..n; non-owning
-    std::vector<const float*> extr_min{nullptr};     // per element: minimum over the run; non-owning
-    std::vector<const float*> extr_max{nullptr};     // per element: maximum; non-owning
-    std::vector<const float*> extr_tmin{nullptr};    // per element: time of the minimum; non-owning
-    std::vector<const float*> extr_tmax{nullptr};    // per element: time of the maximum; non-owning
-    std::vector<std::string> list;                   // choice texts; position p is entry p - 1
-    flumo_table table;                               // table value, named after the description
-    flumo_property_types property_type = flumo_property_types::not_available;
-    std::string description = "not available";       // name; the key under which the owner holds it
-    int index = 0;                                   // row of the specification in its definitions group
-    int group_index = 0;                             // the owning item's first row in the output index group
-    char property_spec_code = ' ';                   // 'C' common specification, else as the definitions give
-    char property_spec_inp_fld = ' ';                // 'C' choice, 'S'/'N'/'T' table, other letters a number
-    std::string hxo_postfix = "-";                   // group code; for outputs also the output code
-    std::string unit_dim = ".";                      // unit dimension key of the value
-    float unit_factor = 0.0f;                        // factor of the selected unit; never applied here
-    int hos_index = 0;                               // row offset within the owning item's output rows
-    float default_input_value = 0.0f;                // default value; -999 means none
-    float min_input_value = 0.0f;                    // minimum, enforced for input kinds
-    float max_input_value = 0.0f;                    // maximum, stored and handed out only
-    int number_of_elements = 0;                      // pipe elements n; series exist for elements 0..n
     bool spec_status = false;                        // a value has been given
-    std::string short_quant_name;                    // short name of the quantity
     bool con_point_quant = true;                     // the quantity belongs to a connection point
-    std::string list_dependency;                     // governing choice property, or "NoDependency"
-    int view_list_mask = 0;                          // bit p - 1: shown when the governing choice is p
-    char input_type_code = ' ';                      // input type letter; validation skips 'J'
-    int view_mask = 0;                               // view mask bits from the definitions
     bool disused = false;                            // the owning item is disused
+    flumo_property_types property_type = flumo_property_types::not_available;
+    float value = flumo_unset_value;                 // the number, or the 1-based choice position (0: none)
+    float unit_factor = 0.0f;                        // factor of the selected unit; never applied here
+    int group_index = 0;                             // the owning item's first row in the output index group
+    int hos_index = 0;                               // row offset within the owning item's output rows
+    int number_of_elements = 0;                      // pipe elements n; series exist for elements 0..n
     int species_number = 0;                          // species of a species quantity, else 0
     int connection_point = 0;                        // connection point of a point quantity, else 0
+    flumo_shared_record<fixed_part> fixed;           // what the definitions gave, shared with copies
+    std::string string_value;                        // value of a text property
+    const std::vector<float>* series = nullptr;      // output series without pipe elements; non-owning
+    // Output series and extremes of elements 0..n: empty while no pointer is set (all read as null), else
+    // number_of_elements + 1 entries.
+    std::vector<element_output> element_outputs;
+    mutable table_holder table;                      // table value; see table_holder
     flumo_property* related_property = nullptr;      // governing property of the same item; non-owning
 };

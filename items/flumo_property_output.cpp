@@ -9,46 +9,57 @@
 
 namespace msg = flumo_item_messages;
 
-// Invariant: element_series and the four extreme lists always hold number_of_elements + 1 entries, so an
-// element from 0 to number_of_elements can be read without a further test.
+// Invariant: element_outputs is empty, when no element has a pointer yet, or holds number_of_elements + 1
+// entries, so an element from 0 to number_of_elements can be read without a further test. Most properties
+// never get output pointers and so hold no entries at all.
+
+const flumo_property::element_output* flumo_property::output_of(int element) const
+{
+    return element_outputs.empty() ? nullptr : &element_outputs[static_cast<std::size_t>(element)];
+}
+
+flumo_property::element_output& flumo_property::output_for(int element)
+{
+    if (element_outputs.empty())
+        element_outputs.resize(static_cast<std::size_t>(number_of_elements) + 1);
+    return element_outputs[static_cast<std::size_t>(element)];
+}
 
 void flumo_property::set_number_of_elements(int count)
 {
     if (count < 0 || count > flumo_max_pipe_elements)
-        throw std::runtime_error(fmt::format(msg::element_count_outside, description, count, flumo_max_pipe_elements));
-    const std::size_t entries = static_cast<std::size_t>(count) + 1;
-    element_series.resize(entries, nullptr);
-    extr_min.resize(entries, nullptr);
-    extr_max.resize(entries, nullptr);
-    extr_tmin.resize(entries, nullptr);
-    extr_tmax.resize(entries, nullptr);
+        throw std::runtime_error(
+            fmt::format(msg::element_count_outside, fixed->description, count, flumo_max_pipe_elements));
+    if (!element_outputs.empty())
+        element_outputs.resize(static_cast<std::size_t>(count) + 1);
     number_of_elements = count;
 }
 
 void flumo_property::set_series_by_ref(const std::vector<float>* values)
 {
     if (!has_series())
-        throw std::runtime_error(description + msg::has_no_series);
+        throw std::runtime_error(fixed->description + msg::has_no_series);
     series = values;
 }
 
 void flumo_property::set_series_pipe_by_ref(int element, const std::vector<float>* values)
 {
     if (!has_series())
-        throw std::runtime_error(description + msg::has_no_series);
+        throw std::runtime_error(fixed->description + msg::has_no_series);
     if (number_of_elements <= 0)
-        throw std::runtime_error(description + msg::not_from_pipe);
+        throw std::runtime_error(fixed->description + msg::not_from_pipe);
     if (element < 0 || element > number_of_elements)
-        throw std::runtime_error(fmt::format("{} has only {} element", description, number_of_elements));
-    element_series[static_cast<std::size_t>(element)] = values;
+        throw std::runtime_error(fmt::format("{} has only {} element", fixed->description, number_of_elements));
+    output_for(element).series = values;
 }
 
 void flumo_property::set_extremes(const float* min, const float* max, const float* tmin, const float* tmax)
 {
-    extr_min[0] = min;
-    extr_max[0] = max;
-    extr_tmin[0] = tmin;
-    extr_tmax[0] = tmax;
+    element_output& output = output_for(0);
+    output.min = min;
+    output.max = max;
+    output.tmin = tmin;
+    output.tmax = tmax;
 }
 
 void flumo_property::set_extremes(int element, const float* min, const float* max, const float* tmin,
@@ -56,21 +67,17 @@ void flumo_property::set_extremes(int element, const float* min, const float* ma
 {
     if (element < 0 || element > number_of_elements)
         throw std::runtime_error(msg::element_out_of_range);
-    const auto e = static_cast<std::size_t>(element);
-    extr_min[e] = min;
-    extr_max[e] = max;
-    extr_tmin[e] = tmin;
-    extr_tmax[e] = tmax;
+    element_output& output = output_for(element);
+    output.min = min;
+    output.max = max;
+    output.tmin = tmin;
+    output.tmax = tmax;
 }
 
 void flumo_property::clear_output_pointers()
 {
     series = nullptr;
-    for (auto* extremes : {&extr_min, &extr_max, &extr_tmin, &extr_tmax})
-        for (auto& pointer : *extremes)
-            pointer = nullptr;
-    for (auto& pointer : element_series)
-        pointer = nullptr;
+    element_outputs.clear();
 }
 
 std::vector<float> flumo_property::get_series() const
@@ -88,10 +95,10 @@ std::vector<float> flumo_property::get_series(int element) const
         throw std::runtime_error(msg::component_disused);
     if (element < 0 || element > number_of_elements)
         throw std::runtime_error(msg::element_out_of_range);
-    const auto* values = element_series[static_cast<std::size_t>(element)];
-    if (values == nullptr)
+    const element_output* output = output_of(element);
+    if (output == nullptr || output->series == nullptr)
         throw std::runtime_error(msg::series_not_loaded);
-    return *values;
+    return *output->series;
 }
 
 std::vector<std::vector<float>> flumo_property::get_series_pipe() const
@@ -99,52 +106,56 @@ std::vector<std::vector<float>> flumo_property::get_series_pipe() const
     if (disused)
         throw std::runtime_error(msg::component_disused);
     if (number_of_elements == 0)
-        throw std::runtime_error(description + msg::not_belong_to_pipe);
+        throw std::runtime_error(fixed->description + msg::not_belong_to_pipe);
+    if (element_outputs.empty())
+        throw std::runtime_error(msg::series_not_loaded);
     std::vector<std::vector<float>> all;
-    all.reserve(element_series.size());
-    for (const auto* values : element_series) {
-        if (values == nullptr)
+    all.reserve(element_outputs.size());
+    for (const element_output& output : element_outputs) {
+        if (output.series == nullptr)
             throw std::runtime_error(msg::series_not_loaded);
-        all.push_back(*values);
+        all.push_back(*output.series);
     }
     return all;
 }
 
-float flumo_property::read_extreme(const std::vector<const float*>& values, int element) const
+float flumo_property::read_extreme(const float* element_output::*which, int element) const
 {
     if (disused)
         throw std::runtime_error(msg::component_disused);
     if (element < 0 || element > number_of_elements)
         throw std::runtime_error(msg::element_out_of_range);
-    const float* extreme = values[static_cast<std::size_t>(element)];
-    if (extreme == nullptr)
+    const element_output* output = output_of(element);
+    if (output == nullptr || output->*which == nullptr)
         throw std::runtime_error(msg::extreme_not_loaded);
-    return *extreme;
+    return *(output->*which);
 }
 
-std::vector<float> flumo_property::read_extremes(const std::vector<const float*>& values) const
+std::vector<float> flumo_property::read_extremes(const float* element_output::*which) const
 {
     if (disused)
         throw std::runtime_error(msg::component_disused);
+    if (element_outputs.empty())
+        throw std::runtime_error(msg::extreme_not_loaded);
     std::vector<float> all;
-    all.reserve(values.size());
-    for (const float* extreme : values) {
-        if (extreme == nullptr)
+    all.reserve(element_outputs.size());
+    for (const element_output& output : element_outputs) {
+        if (output.*which == nullptr)
             throw std::runtime_error(msg::extreme_not_loaded);
-        all.push_back(*extreme);
+        all.push_back(*(output.*which));
     }
     return all;
 }
 
-float flumo_property::get_extr_min() const { return read_extreme(extr_min, 0); }
-float flumo_property::get_extr_max() const { return read_extreme(extr_max, 0); }
-float flumo_property::get_extr_tmin() const { return read_extreme(extr_tmin, 0); }
-float flumo_property::get_extr_tmax() const { return read_extreme(extr_tmax, 0); }
-float flumo_property::get_extr_min(int element) const { return read_extreme(extr_min, element); }
-float flumo_property::get_extr_max(int element) const { return read_extreme(extr_max, element); }
-float flumo_property::get_extr_tmin(int element) const { return read_extreme(extr_tmin, element); }
-float flumo_property::get_extr_tmax(int element) const { return read_extreme(extr_tmax, element); }
-std::vector<float> flumo_property::get_extr_min_pipe() const { return read_extremes(extr_min); }
-std::vector<float> flumo_property::get_extr_max_pipe() const { return read_extremes(extr_max); }
-std::vector<float> flumo_property::get_extr_tmin_pipe() const { return read_extremes(extr_tmin); }
-std::vector<float> flumo_property::get_extr_tmax_pipe() const { return read_extremes(extr_tmax); }
+float flumo_property::get_extr_min() const { return read_extreme(&element_output::min, 0); }
+float flumo_property::get_extr_max() const { return read_extreme(&element_output::max, 0); }
+float flumo_property::get_extr_tmin() const { return read_extreme(&element_output::tmin, 0); }
+float flumo_property::get_extr_tmax() const { return read_extreme(&element_output::tmax, 0); }
+float flumo_property::get_extr_min(int element) const { return read_extreme(&element_output::min, element); }
+float flumo_property::get_extr_max(int element) const { return read_extreme(&element_output::max, element); }
+float flumo_property::get_extr_tmin(int element) const { return read_extreme(&element_output::tmin, element); }
+float flumo_property::get_extr_tmax(int element) const { return read_extreme(&element_output::tmax, element); }
+std::vector<float> flumo_property::get_extr_min_pipe() const { return read_extremes(&element_output::min); }
+std::vector<float> flumo_property::get_extr_max_pipe() const { return read_extremes(&element_output::max); }
+std::vector<float> flumo_property::get_extr_tmin_pipe() const { return read_extremes(&element_output::tmin); }
+std::vector<float> flumo_property::get_extr_tmax_pipe() const { return read_extremes(&element_output::tmax); }

@@ -22,7 +22,23 @@ constexpr float lowest_valid_value = -3.0625410e38f;
 
 const std::string flumo_table::_object_name{table_object_name};
 
-flumo_table::flumo_table(std::string name) : hash(flumo_object_tag(table_object_name)), name(std::move(name)) {}
+flumo_table::flumo_table(std::string name)
+    : hash(flumo_object_tag(table_object_name)), name(std::make_shared<const std::string>(std::move(name)))
+{
+}
+
+void flumo_table::set_modified(bool value)
+{
+    modified = value;
+    if (value)
+        edit.note_flag(true);
+}
+
+void flumo_table::flag_modified()
+{
+    modified = true;
+    edit.note_flag(true);
+}
 
 const flumo_table_data& flumo_table::column(const std::string& description) const
 {
@@ -43,6 +59,7 @@ flumo_table_data& flumo_table::column(const std::string& description)
 void flumo_table::add_column(std::string description, std::string unit, std::string key, char table_type, int index,
                              int col_num, std::string related_description, char spec_code)
 {
+    edit.note_change();
     auto make_record = [&](bool with_related) {
         flumo_table_data record;
         record.unit = unit;
@@ -120,7 +137,7 @@ void flumo_table::set_float_data(std::vector<std::vector<float>> data)
             record.floats = std::move(data[next]);
         ++next;
     }
-    modified = true;
+    flag_modified();
 }
 
 std::vector<std::vector<std::string>> flumo_table::get_string_data() const
@@ -145,7 +162,7 @@ void flumo_table::set_string_data(std::vector<std::vector<std::string>> data)
             record.strings = std::move(data[next]);
         ++next;
     }
-    modified = true;
+    flag_modified();
 }
 
 bool flumo_table::has_data() const
@@ -160,7 +177,7 @@ void flumo_table::clear_table()
         record.strings.clear();
         record.floats.clear();
     }
-    modified = true;
+    flag_modified();
 }
 
 bool flumo_table::check_table() const
@@ -211,6 +228,7 @@ void flumo_table::resize_columns(std::size_t size)
 {
     if (size == 0)
         return;
+    edit.note_change();
     for (auto& [description, record] : columns) {
         if (record.is_string_column())
             record.strings.resize(size);
@@ -253,6 +271,7 @@ std::string flumo_table::get_key(const std::string& description) const
 void flumo_table::set_key(const std::string& description, std::string key)
 {
     column(description).key = std::move(key);
+    edit.note_change();
 }
 
 std::string flumo_table::get_unit(const std::string& description) const
@@ -277,7 +296,9 @@ std::vector<std::string> flumo_table::get_related_prop(const std::string& descri
 
 flumo_table_data* flumo_table::get_table_data(const std::string& description)
 {
-    return &column(description);
+    flumo_table_data* record = &column(description);
+    edit.note_change(); // the record may be written through the pointer
+    return record;
 }
 
 bool flumo_table::is_string_column(const std::string& description) const
@@ -305,6 +326,7 @@ float* flumo_table::get_float_column_pnt(const std::string& description)
         throw std::runtime_error(description + msg::not_float_column);
     if (record.floats.empty())
         throw std::runtime_error(description + msg::column_has_no_data);
+    edit.note_change(); // the column may be written through the pointer
     return record.floats.data();
 }
 
@@ -314,7 +336,7 @@ void flumo_table::set_float_column(const std::string& description, std::vector<f
     if (record.is_string_column())
         throw std::runtime_error(description + msg::not_float_column);
     record.floats = std::move(values);
-    modified = true;
+    flag_modified();
 }
 
 std::vector<std::string> flumo_table::get_string_column(const std::string& description) const
@@ -331,19 +353,19 @@ void flumo_table::set_string_column(const std::string& description, std::vector<
     if (!record.is_string_column())
         throw std::runtime_error(description + msg::not_string_collumn);
     record.strings = std::move(values);
-    modified = true;
+    flag_modified();
 }
 
 std::string flumo_table::get_table_data_type(const std::string& description) const
 {
     column(description);
-    if (name == "QHE_table" && description == "Power")
+    if (*name == "QHE_table" && description == "Power")
         return "Output";
-    if (name != "Profile")
+    if (*name != "Profile")
         return "Input";
     // A profile's columns are entered or calculated according to its geometry input mode.
     if (related_property == nullptr)
-        throw std::runtime_error(name + msg::no_related_property);
+        throw std::runtime_error(*name + msg::no_related_property);
     const double mode = std::trunc(static_cast<double>(related_property->get_scalar_float()));
     auto input_when = [&description](std::initializer_list<const char*> inputs) -> std::string {
         for (const char* input : inputs)

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "items/flumo_edit_mark.h"
+#include "items/flumo_shared_record.h"
+
 class flumo_property;
 
 // One column of a table. A column whose table_type is 'S' holds texts in `strings`; every other letter
@@ -59,7 +62,7 @@ public:
     void resize_table_to_max_column_size();
     void set_keys(const std::string& key);
     bool is_modified() const { return modified; }
-    void set_modified(bool value) { modified = value; }
+    void set_modified(bool value);
     std::string get_related_input() const { return related_input; }
     void set_related_input(std::string value) { related_input = std::move(value); }
     void set_related_property(flumo_property* property) { related_property = property; }
@@ -88,15 +91,21 @@ public:
 
 private:
     friend class flumo_property_map; // keeps related_property inside the copied item
+    friend class flumo_property;     // links a table it makes to its own map
+    friend class flumo_component;    // walks the columns it hands the component calculation
 
+    // Marks the column data changed and tells the holding map.
+    void flag_modified();
     const flumo_table_data& column(const std::string& description) const;
     flumo_table_data& column(const std::string& description);
 
     std::uint64_t hash;                                   // object tag of "FlumoTable Object"
+    flumo_edit_link edit;                                 // the holding map's mark, told of every change
     std::vector<std::string> descriptions;                // column descriptions in column order
     bool modified = false;                                // column data changed since the last reset
     std::unordered_map<std::string, flumo_table_data> columns; // one record per description (and merge leftovers)
-    std::string name;                                     // description of the owning property
+    // Description of the owning property; the copies of a type's table, one per item, share the text.
+    flumo_shared_record<const std::string> name;
     flumo_property* related_property = nullptr;           // the owning property's governing property; non-owning
     std::string related_input;                            // input that decides whether an action table is in use
 };

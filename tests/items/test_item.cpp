@@ -151,6 +151,54 @@ TEST(ItemModified, WhichChangesMarkTheItem)
         {"output value", [](flumo_item& i) { i.get_property("Power").set_scalar(2.0f); }, false},
         {"calculated value", [](flumo_item& i) { i.get_property("Celerity").set_scalar(2.0f); }, false},
         {"table of an output", [](flumo_item& i) { i.get_property("Result").get_table().set_float_column("R", {1}); }, true},
+        // Every other way a value, a flag or a table changes.
+        {"choice text", [](flumo_item& i) { i.get_property("Shape").set_scalar(std::string("Square")); }, true},
+        {"value by reference", [](flumo_item& i) { const float v = 3.0f; i.get_property("Diameter").set_scalar_by_ref(v); }, true},
+        {"input flag", [](flumo_item& i) { i.get_property("Diameter").set_modified(true); }, true},
+        {"output flag", [](flumo_item& i) { i.get_property("Power").set_modified(true); }, false},
+        {"table flag", [](flumo_item& i) { i.get_property("Heights").get_table().set_modified(true); }, true},
+        {"string column", [](flumo_item& i) { i.get_property("Names").get_table().set_string_column("N", {"a"}); }, true},
+        {"float data", [](flumo_item& i) { i.get_property("Heights").get_table().set_float_data({{1.0f}}); }, true},
+        {"string data", [](flumo_item& i) { i.get_property("Names").get_table().set_string_data({{"b"}}); }, true},
+        {"cleared table", [](flumo_item& i) { i.get_property("Heights").get_table().clear_table(); }, true},
+        {"copied table", [](flumo_item& i) {
+             flumo_property other = make_table_property("Other", {"H"});
+             other.get_table().set_float_column("H", {2.0f});
+             i.get_property("Heights").get_table().copy_table(other.get_table());
+         }, true},
+        {"assigned table", [](flumo_item& i) {
+             flumo_property other = make_table_property("Heights", {"H"});
+             other.get_table().set_float_column("H", {3.0f});
+             i.get_property("Heights").get_table() = other.get_table();
+         }, true},
+        {"assigned property", [](flumo_item& i) {
+             flumo_property other = make_property({.description = "Diameter", .kind = kind::his});
+             other.set_scalar(7.0f);
+             i.get_property("Diameter") = other;
+         }, true},
+        {"copied value", [](flumo_item& i) {
+             flumo_property other = make_property({.description = "Diameter", .kind = kind::his});
+             other.set_scalar(8.0f);
+             i.get_property("Diameter").copy_data(other);
+         }, true},
+        {"template", [](flumo_item& i) { i.add_data_from_template({{"Diameter", {"0.7", {}}}}); }, true},
+        {"output made an input", [](flumo_item& i) {
+             flumo_property& p = i.get_property("Power");
+             p.set_scalar(2.0f);
+             p.set_hxo_postfix("HIS");
+             p.settype();
+         }, true},
+        {"table shown by its letter", [](flumo_item& i) {
+             flumo_property& p = i.get_property("Diameter");
+             p.set_property_spec_inp_fld('N');
+             p.get_table().set_modified(true);
+         }, true},
+        {"new property", [](flumo_item& i) {
+             flumo_property& p = i["Added"];
+             p.set_hxo_postfix("HIS");
+             p.settype();
+             p.set_scalar(1.0f);
+         }, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -162,12 +210,53 @@ TEST(ItemModified, WhichChangesMarkTheItem)
         item["Celerity"] = make_property({.description = "Celerity", .kind = kind::hcs});
         item["Result"] = make_property({.description = "Result", .inp_fld = 'N', .kind = kind::hos});
         item["Result"].get_table().add_column("R", "", "Unrefrnc", 'N', 0, 0, "R", 'C');
+        item["Shape"] = make_choice("Shape", {"Round", "Square"});
+        item["Heights"] = make_table_property("Heights", {"H"});
+        item["Names"] = make_table_property("Names", {"N"}, 'S');
         item.reset_modified();
+        EXPECT_FALSE(item.is_modified());
         r.apply(item);
+        EXPECT_EQ(item.is_modified(), r.marks);
+        // Asked again, the answer stands; a reset clears every flag, those that do not count included.
         EXPECT_EQ(item.is_modified(), r.marks);
         item.reset_modified();
         EXPECT_FALSE(item.is_modified());
+        for (const auto& [description, property] : item)
+            EXPECT_FALSE(property.is_modified()) << description;
     }
+}
+
+// An item knows without looking at each property whether one changed: copies, moved items and assigned
+// items must report their own changes, and only those.
+TEST(ItemModified, CopiesReportTheirOwnChanges)
+{
+    flumo_item source = make_item();
+    source["Diameter"] = make_property({.description = "Diameter", .kind = kind::his});
+    source["Heights"] = make_table_property("Heights", {"H"});
+    source.get_property("Diameter").set_scalar(1.0f);
+
+    flumo_item copied(source);
+    flumo_item assigned = make_item();
+    assigned = source;
+    flumo_item moved(flumo_item{source});
+    for (flumo_item* item : {&copied, &assigned, &moved}) {
+        EXPECT_TRUE(item->is_modified());
+        item->reset_modified();
+    }
+    EXPECT_TRUE(source.is_modified());
+    source.reset_modified();
+
+    copied.get_property("Diameter").set_scalar(2.0f);
+    assigned.get_property("Heights").get_table().set_float_column("H", {1.0f});
+    moved.get_property("Diameter").set_modified(true);
+    EXPECT_FALSE(source.is_modified());
+    for (flumo_item* item : {&copied, &assigned, &moved})
+        EXPECT_TRUE(item->is_modified());
+
+    // A property taken out of an item no longer reports to it.
+    flumo_property detached = source.get_property("Diameter");
+    detached.set_scalar(3.0f);
+    EXPECT_FALSE(source.is_modified());
 }
 
 TEST(ItemLineInfo, RemovingAKeyDropsEveryEntryOfItAndKeepsTheOrder)

@@ -1,0 +1,62 @@
+// Where the properties and tables of an item report their changes, so that the item knows whether any of
+// them changed without looking at each of them.
+#pragma once
+
+#include <cstdint>
+
+// One per property map (see flumo_property_map). The flags are hints that may be set when nothing is
+// modified any more (a property whose flag was cleared on its own), never clear while something is: an
+// item that finds them clear skips its properties, one that finds them set looks at them.
+struct flumo_edit_mark {
+    std::uint64_t changes = 0; // changes of values, texts, tables or flags reported so far; only compared
+    bool flags = false;        // some property or table may have its modified flag set
+    bool input_flags = false;  // some input property or some table may have its modified flag set
+
+    void note_change() { ++changes; }
+    // A modified flag was set: of an input property (or a table) when counts_for_item.
+    void note_flag(bool counts_for_item)
+    {
+        ++changes;
+        flags = true;
+        input_flags = input_flags || counts_for_item;
+    }
+};
+
+// The link from a property or a table to the mark of the map that holds it. It belongs to the place the
+// object sits in, not to its value: a copy or a moved-to object starts without a mark (the map that takes
+// it in links it), and an assignment keeps the target's mark and reports itself as a change of every kind,
+// since any value and flag may have come with it.
+class flumo_edit_link {
+public:
+    flumo_edit_link() = default;
+    flumo_edit_link(const flumo_edit_link&) noexcept {}
+    flumo_edit_link(flumo_edit_link&&) noexcept {}
+    flumo_edit_link& operator=(const flumo_edit_link&) noexcept
+    {
+        note_flag(true);
+        return *this;
+    }
+    flumo_edit_link& operator=(flumo_edit_link&&) noexcept
+    {
+        note_flag(true);
+        return *this;
+    }
+    ~flumo_edit_link() = default;
+
+    void attach(flumo_edit_mark* target) { mark = target; }
+    // Reports where the other link does.
+    void follow(const flumo_edit_link& other) { mark = other.mark; }
+    void note_change() const
+    {
+        if (mark != nullptr)
+            mark->note_change();
+    }
+    void note_flag(bool counts_for_item) const
+    {
+        if (mark != nullptr)
+            mark->note_flag(counts_for_item);
+    }
+
+private:
+    flumo_edit_mark* mark = nullptr; // the holding map's mark; non-owning, null outside a map
+};
