@@ -3,6 +3,7 @@
 #include "items/flumo_component.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +33,14 @@ constexpr double no_result_limit = -1e20;
 constexpr float pi_float = 3.1415927f;
 // Channel slots a control class defines per direction.
 constexpr int channel_slots = 16;
+
+// Equal bit for bit: the same input to a calculation, NaN included.
+bool same_floats(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) {
+               return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+           });
+}
 } // namespace
 
 flumo_component::flumo_component(int key, std::string class_name, std::string class_sort_key,
@@ -275,6 +284,71 @@ table_data flumo_component::get_table_data()
         }
     }
     return data;
+}
+
+void flumo_component::note_calc_inputs(const std::vector<float>& globals)
+{
+    last_calc.valid = false;
+    last_calc.globals = globals;
+    last_calc.pipe = is_pipe();
+    last_calc.nodes.clear();
+    for (int point = 1; point <= number_of_connect_points; ++point) {
+        const auto found = nodes.find(point);
+        const flumo_node* node = found == nodes.end() ? nullptr : found->second;
+        last_calc.nodes.emplace_back(node, node == nullptr ? 0 : node->properties.changes());
+    }
+    last_calc.columns.clear();
+    for (const auto& [description, property] : properties) {
+        if (!property.has_table() || description == flumo_action_table_name)
+            continue;
+        const flumo_table& table = property.get_table();
+        for (const std::string& column_name : table.descriptions) {
+            const auto found = table.columns.find(column_name);
+            if (found == table.columns.end())
+                continue;
+            const flumo_table_data& column = found->second;
+            last_calc.columns.push_back(
+                {&column, column.table_type, column.index, column.col_num, column.floats});
+        }
+    }
+}
+
+void flumo_component::keep_calc_inputs(const std::vector<float>& handed, const std::vector<float>& returned)
+{
+    if (!same_floats(handed, returned))
+        return;
+    for (const calc_record::column& column : last_calc.columns)
+        if (!same_floats(column.data->floats, column.floats))
+            return; // the library wrote into a table it was handed
+    last_calc.changes = properties.changes();
+    last_calc.valid = true;
+}
+
+bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) const
+{
+    // Every way of changing a property or a table reports to the map; a table written through a pointer
+    // handed out earlier does not, so the columns are compared as well.
+    if (!last_calc.valid || last_calc.changes != properties.changes() || last_calc.pipe != is_pipe())
+        return false;
+    if (!same_floats(globals, last_calc.globals))
+        return false;
+    if (static_cast<int>(last_calc.nodes.size()) != number_of_connect_points)
+        return false;
+    for (int point = 1; point <= number_of_connect_points; ++point) {
+        const auto found = nodes.find(point);
+        const flumo_node* node = found == nodes.end() ? nullptr : found->second;
+        const auto& [recorded, changes] = last_calc.nodes[static_cast<std::size_t>(point - 1)];
+        // The node is still connected here, so it is alive and may be asked.
+        if (node != recorded || (node != nullptr && node->properties.changes() != changes))
+            return false;
+    }
+    for (const calc_record::column& column : last_calc.columns) {
+        const flumo_table_data& now = *column.data;
+        if (now.table_type != column.table_type || now.index != column.index || now.col_num != column.col_num ||
+            !same_floats(now.floats, column.floats))
+            return false;
+    }
+    return true;
 }
 
 void flumo_component::set_hsc_results(std::vector<float> results)

@@ -141,6 +141,45 @@ public:
     void set_related_property_pointers();
 
 private:
+    friend class flumo_component_dll; // records what a calculation was handed, and asks again before the next
+
+    // What the last calculation of this component was handed, so that a save can tell a calculation that
+    // would only give the same results again from one that must run. Copies start without one: a copy
+    // reports its changes to a map of its own.
+    struct calc_record {
+        // One column of a table property as the calculation saw it.
+        struct column {
+            const flumo_table_data* data; // into this component's tables; followed only while nothing changed
+            char table_type;
+            int index;
+            int col_num;
+            std::vector<float> floats;
+        };
+        calc_record() = default;
+        calc_record(const calc_record&) {}
+        calc_record& operator=(const calc_record&)
+        {
+            valid = false;
+            return *this;
+        }
+        ~calc_record() = default;
+
+        bool valid = false;        // the record describes the last calculation, which changed none of its inputs
+        std::uint64_t changes = 0; // the properties' change count when the calculation had stored its results
+        std::vector<float> globals; // the global values it was handed
+        bool pipe = false;          // whether the component was a pipe
+        std::vector<std::pair<const flumo_node*, std::uint64_t>> nodes; // per point: the node and its change count
+        std::vector<column> columns; // every column of every table property but the action table
+    };
+    // Takes down what the calculation about to run is handed (tables before the library may write them).
+    void note_calc_inputs(const std::vector<float>& globals);
+    // After the calculation has stored its results: keeps the record when the library changed neither the
+    // input values (handed to it, returned as it left them) nor the tables it was handed.
+    void keep_calc_inputs(const std::vector<float>& handed, const std::vector<float>& returned);
+    // True when a calculation now would be handed exactly what the recorded one was and nothing it stored
+    // has changed since, so it would store the same results again.
+    bool calc_inputs_unchanged(const std::vector<float>& globals) const;
+
     void initialize();
     int slot_of(const flumo_property& property) const;
     bool is_sensor() const;
@@ -177,4 +216,5 @@ private:
     bool is_flipped = false;                // diagram symbol flipped horizontally
     flumo_def* def = nullptr;               // the model's definitions; non-owning
     std::string hcs_error;                  // error text of the last failed component calculation
+    calc_record last_calc;                  // what the last calculation was handed
 };

@@ -86,7 +86,9 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
     if (component.contains_property(layout::pump_curve_property))
         component.get_property(layout::pump_curve_property).get_table().resize_table_to_max_column_size();
 
+    component.note_calc_inputs(globals);
     std::vector<float> inputs = component.get_his_values();
+    const std::vector<float> handed = inputs;
     std::vector<float> heights = component.get_height_nodes();
     table_data tables = component.get_table_data();
 
@@ -122,6 +124,15 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
         return;
     }
     component.set_length_from_hsc(inputs);
+    component.keep_calc_inputs(handed, inputs);
+}
+
+bool flumo_component_dll::calc_hcs_when_changed(flumo_component& component, const std::vector<float>& globals)
+{
+    if (component.calc_inputs_unchanged(globals))
+        return false;
+    calc_hcs(component, globals);
+    return true;
 }
 
 std::string flumo_component_dll::get_error_message()

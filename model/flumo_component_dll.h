@@ -53,6 +53,10 @@ public:
     // the component refuses (an element count that is not finite or out of range), and then nothing of
     // the calculation is stored. Without a loaded library: std::bad_function_call.
     void calc_hcs(flumo_component& component, std::vector<float> globals);
+    // calc_hcs, unless the component's last calculation was handed exactly these global values and the
+    // inputs and tables the component holds now, and nothing that calculation stored has changed since:
+    // the library would store the same results again. True when it calculated.
+    bool calc_hcs_when_changed(flumo_component& component, const std::vector<float>& globals);
 
     // The text of the library's last error, without trailing white space.
     std::string get_error_message();

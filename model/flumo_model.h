@@ -407,6 +407,9 @@ private:
     // A copied signal line takes its source's key when this model does not use it.
     void take_source_key(flumo_sig_line& line, const flumo_sig_line& source);
     void calc_hsc(flumo_component& component);
+    // re_calculate_hcs for a save: a component whose last calculation was handed what it holds now, with
+    // the same global values, keeps the results that calculation stored, which it would store again.
+    void re_calculate_changed_hcs();
     std::vector<flumo_route_item> get_flow_direction_along_route(std::vector<flumo_component*> route);
     // The route graph of the physical components, in the map's order, and the weight each gave it.
     FlumoGraph build_route_graph(std::vector<std::pair<const flumo_component*, double>>& weights);

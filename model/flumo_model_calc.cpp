@@ -31,3 +31,14 @@ void flumo_model::re_calculate_hcs()
     for (auto& entry : phys_components)
         calc_hsc(entry.second);
 }
+
+void flumo_model::re_calculate_changed_hcs()
+{
+    if (phys_components.empty())
+        return;
+    flumo_component_dll& library = flumo_component_dll::get_instance(flumobin);
+    // Nothing a calculation does changes the global values: one reading serves every component.
+    const std::vector<float> globals = get_globvar_hcs();
+    for (auto& entry : phys_components)
+        library.calc_hcs_when_changed(entry.second, globals);
+}

@@ -322,7 +322,7 @@ bool flumo_model::write_case(const std::string& steady_version)
     std::vector<std::string> saved_by{std::string(layout::saved_by)};
     case_file.write_string_elements(layout::case_information, layout::saved_by_element,
                                     zunto_file::single_elem_uindex, layout::saved_by_width, saved_by);
-    re_calculate_hcs();
+    re_calculate_changed_hcs();
     save_unit_system();
     save_mode_and_options();
     save_glob_vars();

@@ -7,6 +7,7 @@
 #include "container/flumo_helper_functions.h"
 #include "definitions/flumo_def.h"
 #include "items/internal/item_messages.h"
+#include "model/flumo_component_dll.h"
 #include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/storage_layout.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -174,6 +176,7 @@ void flumo_model::read_phys_component_input()
 
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
+    std::optional<std::vector<float>> globals; // of the component calculation
     for (flumo_component* component : by_cell(phys_components)) {
         component->set_number_of_species(&number_of_species);
         const int k = component->get_comp_num();
@@ -264,7 +267,11 @@ void flumo_model::read_phys_component_input()
         }
 
         if (component->is_pipe() && !component->is_disused()) {
-            calc_hsc(*component);
+            // The global values are read once, for the first pipe: no calculation changes them.
+            flumo_component_dll& library = flumo_component_dll::get_instance(flumobin);
+            if (!globals)
+                globals = get_globvar_hcs();
+            library.calc_hcs(*component, *globals);
             const std::string count_name(layout::element_count_property);
             if (component->contains_property(count_name)) {
                 int count = calculated_element_count(*component, component->get_property(count_name).get_scalar_float());

@@ -1,0 +1,147 @@
+// What a save finds changed once the model has been saved before: every kind of edit is written, and the
+// calculation runs for the components whose inputs changed and leaves them as a full calculation would.
+#include "model/flumo_component_dll.h"
+#include "model/flumo_model.h"
+#include "storage/record_fixture.h"
+#include "support/standin_component.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flumo_test::describe;
+using flumo_test::expect_same;
+using flumo_test::installation;
+using access = flumo_model_testing;
+
+using SaveChanges = flumo_test::RecordTest;
+
+flumo_component& component(flumo_model& model, const std::string& key)
+{
+    return access::phys_components(model).at(key);
+}
+
+// What a calculation leaves in the physical components: calculated values, element counts, lengths and
+// calculation errors.
+std::map<std::string, std::string> calculated(flumo_model& model)
+{
+    std::map<std::string, std::string> d;
+    for (auto& [key, c] : access::phys_components(model)) {
+        d[key + "/elements"] = std::to_string(c.get_num_elements());
+        d[key + "/error"] = c.get_hcs_error();
+        for (auto& [description, property] : c)
+            if (property.is_calculated() || description == "Length")
+                d[key + "/" + description] =
+                    property.get_spec_status() ? std::to_string(property.get_scalar_float()) : "not given";
+    }
+    return d;
+}
+
+TEST_F(SaveChanges, EveryKindOfEditIsWrittenByALaterSave)
+{
+    using edit = std::function<void(flumo_model&)>;
+    const std::vector<std::pair<const char*, edit>> edits{
+        {"pipe value", [](flumo_model& m) { component(m, "H0000021").get_property("Inner diameter").set_scalar(0.42f); }},
+        {"pipe choice", [](flumo_model& m) {
+             component(m, "H0000021").get_property("Wave speed mode").set_scalar(std::string("Specified"));
+         }},
+        {"pipe table", [](flumo_model& m) {
+             component(m, "H0000021").get_property("Profile").get_table().set_float_column("X-distance", {0.0f, 5.0f});
+         }},
+        {"node value", [](flumo_model& m) { access::nodes(m).at("N0000002").get_property("Elevation").set_scalar(3.5f); }},
+        {"node table", [](flumo_model& m) {
+             access::nodes(m).at("N0000006").get_property("Load times").get_table().set_float_column("Event time", {1.0f});
+         }},
+        {"control value", [](flumo_model& m) { access::ctrl_components(m).at("C0000042").get_property("Gain").set_scalar(4.0f); }},
+        {"assigned property", [](flumo_model& m) {
+             flumo_property roughness = component(m, "H0000021").get_property("Wall roughness");
+             roughness.set_scalar(0.0031f);
+             component(m, "H0000021").get_property("Wall roughness") = roughness;
+         }},
+        {"copied input", [](flumo_model& m) { component(m, "H0000033").copy_input(component(m, "H0000021")); }},
+        {"template", [](flumo_model& m) { component(m, "H0000021").add_data_from_template({{"Wall thickness", {"0.02", {}}}}); }},
+    };
+    for (const auto& [name, apply] : edits) {
+        SCOPED_TRACE(name);
+        const std::string file = fixture("every_type");
+        std::map<std::string, std::string> expected;
+        {
+            flumo_model model(file, installation());
+            model.save_model_input();
+            ASSERT_FALSE(model.is_modified());
+            const auto unchanged = describe(model);
+            apply(model);
+            EXPECT_TRUE(model.is_modified());
+            // As the save leaves it: the save calculates, which may change lengths and element counts.
+            model.save_model_input();
+            EXPECT_FALSE(model.is_modified());
+            expected = describe(model);
+            EXPECT_NE(expected, unchanged);
+        }
+        flumo_model reopened(file, installation());
+        expect_same(expected, describe(reopened));
+    }
+}
+
+TEST_F(SaveChanges, TheCalculationRunsForWhatChangedAndGivesWhatAFullOneGives)
+{
+    flumo_model model(fixture("every_type"), installation());
+    flumo_component_dll::get_instance(installation());
+    // Opening calculates the pipes in use; the first save calculates every other component.
+    std::size_t not_calculated_yet = 0;
+    for (auto& [key, c] : access::phys_components(model))
+        not_calculated_yet += c.is_pipe() && !c.is_disused() ? 0 : 1;
+    flumo_test::take_component_journal();
+    model.save_model_input();
+    EXPECT_EQ(flumo_test::take_component_journal().size(), not_calculated_yet);
+
+    // A table column written through a pointer the table handed out before the save.
+    float* profile = nullptr;
+    {
+        flumo_table& table = component(model, "H0000021").get_property("Profile").get_table();
+        table.set_float_column("Height", {1.0f, 2.0f});
+        model.save_model_input();
+        profile = table.get_float_column_pnt("Height");
+        model.save_model_input();
+        flumo_test::take_component_journal();
+    }
+
+    using edit = std::function<void(flumo_model&)>;
+    struct row {
+        const char* name;
+        edit apply;
+        std::size_t calculated; // components the save hands to the library
+    };
+    const std::size_t all = access::phys_components(model).size();
+    const std::vector<row> rows{
+        {"nothing", [](flumo_model&) {}, 0},
+        {"an input of one pipe", [](flumo_model& m) { component(m, "H0000021").get_property("Inner diameter").set_scalar(0.3f); }, 1},
+        {"a value taken back to not given", [](flumo_model& m) { component(m, "H0000021").get_property("Wall thickness").set_spec_status(false); }, 1},
+        {"a calculated value", [](flumo_model& m) { component(m, "H0000021").get_property("Wave speed").set_scalar(1.0f); }, 1},
+        {"a table through a pointer handed out earlier", [profile](flumo_model&) { profile[1] = 7.0f; }, 1},
+        // P1, V1, X1 and PO1 stand on J2.
+        {"the elevation of a node", [](flumo_model& m) { access::nodes(m).at("N0000002").get_property("Elevation").set_scalar(13.0f); }, 4},
+        {"a node let go", [](flumo_model& m) { component(m, "H0000021").disconnect(2); }, 1},
+        {"a global value", [](flumo_model& m) { m.get_property("Density").set_scalar(990.0f); }, all},
+        {"the mode", [](flumo_model& m) { m.switch_to_transient_mode(); }, all},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.apply(model);
+        model.save_model_input();
+        EXPECT_EQ(flumo_test::take_component_journal().size(), r.calculated);
+        const auto saved = calculated(model);
+        model.re_calculate_hcs();
+        flumo_test::take_component_journal();
+        expect_same(saved, calculated(model));
+        model.save_model_input();
+        EXPECT_EQ(flumo_test::take_component_journal().size(), 0u);
+    }
+}
+
+} // namespace
