@@ -291,12 +291,6 @@ void flumo_component::note_calc_inputs(const std::vector<float>& globals)
     last_calc.valid = false;
     last_calc.globals = globals;
     last_calc.pipe = is_pipe();
-    last_calc.nodes.clear();
-    for (int point = 1; point <= number_of_connect_points; ++point) {
-        const auto found = nodes.find(point);
-        const flumo_node* node = found == nodes.end() ? nullptr : found->second;
-        last_calc.nodes.emplace_back(node, node == nullptr ? 0 : node->properties.changes());
-    }
     last_calc.columns.clear();
     for (const auto& [description, property] : properties) {
         if (!property.has_table() || description == flumo_action_table_name)
@@ -313,13 +307,15 @@ void flumo_component::note_calc_inputs(const std::vector<float>& globals)
     }
 }
 
-void flumo_component::keep_calc_inputs(const std::vector<float>& handed, const std::vector<float>& returned)
+void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>& handed,
+                                       const std::vector<float>& returned, const std::vector<float>& heights)
 {
-    if (!same_floats(handed, returned))
+    if (!succeeded || !same_floats(handed, returned))
         return;
     for (const calc_record::column& column : last_calc.columns)
         if (!same_floats(column.data->floats, column.floats))
             return; // the library wrote into a table it was handed
+    last_calc.heights = heights;
     last_calc.changes = properties.changes();
     last_calc.valid = true;
 }
@@ -332,16 +328,9 @@ bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) c
         return false;
     if (!same_floats(globals, last_calc.globals))
         return false;
-    if (static_cast<int>(last_calc.nodes.size()) != number_of_connect_points)
+    // The heights, not the nodes: a node may be replaced by another at the same address.
+    if (!same_floats(get_height_nodes(), last_calc.heights))
         return false;
-    for (int point = 1; point <= number_of_connect_points; ++point) {
-        const auto found = nodes.find(point);
-        const flumo_node* node = found == nodes.end() ? nullptr : found->second;
-        const auto& [recorded, changes] = last_calc.nodes[static_cast<std::size_t>(point - 1)];
-        // The node is still connected here, so it is alive and may be asked.
-        if (node != recorded || (node != nullptr && node->properties.changes() != changes))
-            return false;
-    }
     for (const calc_record::column& column : last_calc.columns) {
         const flumo_table_data& now = *column.data;
         if (now.table_type != column.table_type || now.index != column.index || now.col_num != column.col_num ||

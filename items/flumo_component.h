@@ -168,14 +168,16 @@ private:
         std::uint64_t changes = 0; // the properties' change count when the calculation had stored its results
         std::vector<float> globals; // the global values it was handed
         bool pipe = false;          // whether the component was a pipe
-        std::vector<std::pair<const flumo_node*, std::uint64_t>> nodes; // per point: the node and its change count
+        std::vector<float> heights; // the heights of the connection points it was handed
         std::vector<column> columns; // every column of every table property but the action table
     };
     // Takes down what the calculation about to run is handed (tables before the library may write them).
     void note_calc_inputs(const std::vector<float>& globals);
-    // After the calculation has stored its results: keeps the record when the library changed neither the
-    // input values (handed to it, returned as it left them) nor the tables it was handed.
-    void keep_calc_inputs(const std::vector<float>& handed, const std::vector<float>& returned);
+    // After the calculation has stored its results: keeps the record when the library succeeded and changed
+    // neither the input values (handed to it, returned as it left them) nor the tables it was handed. A
+    // failed calculation is not kept: the next one reports its error again.
+    void keep_calc_inputs(bool succeeded, const std::vector<float>& handed, const std::vector<float>& returned,
+                          const std::vector<float>& heights);
     // True when a calculation now would be handed exactly what the recorded one was and nothing it stored
     // has changed since, so it would store the same results again.
     bool calc_inputs_unchanged(const std::vector<float>& globals) const;

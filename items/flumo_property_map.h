@@ -59,7 +59,11 @@ public:
     flumo_property& operator[](std::string&& description);
     std::pair<iterator, bool> insert(value_type&& entry);
     std::pair<iterator, bool> insert(const value_type& entry);
-    size_type erase(const std::string& description) { return entries.erase(description); }
+    size_type erase(const std::string& description)
+    {
+        mark.note_change();
+        return entries.erase(description);
+    }
     void clear();
 
     // What the properties reported (see flumo_edit_mark).

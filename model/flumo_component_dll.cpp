@@ -90,6 +90,7 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
     std::vector<float> inputs = component.get_his_values();
     const std::vector<float> handed = inputs;
     std::vector<float> heights = component.get_height_nodes();
+    const std::vector<float> handed_heights = heights; // the library may write into its copy
     table_data tables = component.get_table_data();
 
     // The library writes each calculated value at its property's index, so the buffer reaches the largest
@@ -124,7 +125,7 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
         return;
     }
     component.set_length_from_hsc(inputs);
-    component.keep_calc_inputs(handed, inputs);
+    component.keep_calc_inputs(status == 0, handed, inputs, handed_heights);
 }
 
 bool flumo_component_dll::calc_hcs_when_changed(flumo_component& component, const std::vector<float>& globals)

@@ -92,13 +92,16 @@ TEST_F(SaveChanges, TheCalculationRunsForWhatChangedAndGivesWhatAFullOneGives)
 {
     flumo_model model(fixture("every_type"), installation());
     flumo_component_dll::get_instance(installation());
+    // ZP1 lacks an inner diameter: its calculation fails, and a failed one runs again at every save.
+    ASSERT_EQ(component(model, "H0000035").get_hcs_error(), "Inner diameter of pipe not given");
+    const std::size_t failing = 1;
     // Opening calculates the pipes in use; the first save calculates every other component.
     std::size_t not_calculated_yet = 0;
     for (auto& [key, c] : access::phys_components(model))
         not_calculated_yet += c.is_pipe() && !c.is_disused() ? 0 : 1;
     flumo_test::take_component_journal();
     model.save_model_input();
-    EXPECT_EQ(flumo_test::take_component_journal().size(), not_calculated_yet);
+    EXPECT_EQ(flumo_test::take_component_journal().size(), not_calculated_yet + failing);
 
     // A table column written through a pointer the table handed out before the save.
     float* profile = nullptr;
@@ -115,9 +118,9 @@ TEST_F(SaveChanges, TheCalculationRunsForWhatChangedAndGivesWhatAFullOneGives)
     struct row {
         const char* name;
         edit apply;
-        std::size_t calculated; // components the save hands to the library
+        std::size_t calculated; // components the save hands to the library, besides the failing one
     };
-    const std::size_t all = access::phys_components(model).size();
+    const std::size_t all = access::phys_components(model).size() - failing;
     const std::vector<row> rows{
         {"nothing", [](flumo_model&) {}, 0},
         {"an input of one pipe", [](flumo_model& m) { component(m, "H0000021").get_property("Inner diameter").set_scalar(0.3f); }, 1},
@@ -127,6 +130,7 @@ TEST_F(SaveChanges, TheCalculationRunsForWhatChangedAndGivesWhatAFullOneGives)
         // P1, V1, X1 and PO1 stand on J2.
         {"the elevation of a node", [](flumo_model& m) { access::nodes(m).at("N0000002").get_property("Elevation").set_scalar(13.0f); }, 4},
         {"a node let go", [](flumo_model& m) { component(m, "H0000021").disconnect(2); }, 1},
+        {"another node joined", [](flumo_model& m) { m.connect(component(m, "H0000021"), 2, access::nodes(m).at("N0000003")); }, 1},
         {"a global value", [](flumo_model& m) { m.get_property("Density").set_scalar(990.0f); }, all},
         {"the mode", [](flumo_model& m) { m.switch_to_transient_mode(); }, all},
     };
@@ -134,14 +138,26 @@ TEST_F(SaveChanges, TheCalculationRunsForWhatChangedAndGivesWhatAFullOneGives)
         SCOPED_TRACE(r.name);
         r.apply(model);
         model.save_model_input();
-        EXPECT_EQ(flumo_test::take_component_journal().size(), r.calculated);
+        EXPECT_EQ(flumo_test::take_component_journal().size(), r.calculated + failing);
         const auto saved = calculated(model);
         model.re_calculate_hcs();
         flumo_test::take_component_journal();
         expect_same(saved, calculated(model));
         model.save_model_input();
-        EXPECT_EQ(flumo_test::take_component_journal().size(), 0u);
+        EXPECT_EQ(flumo_test::take_component_journal().size(), failing);
     }
+}
+
+// The error of a failed calculation is reported again by the next save, as a full calculation would.
+TEST_F(SaveChanges, AFailedCalculationReportsItsErrorAtEverySave)
+{
+    flumo_model model(fixture("every_type"), installation());
+    model.save_model_input();
+    flumo_component& zpipe = component(model, "H0000035");
+    ASSERT_EQ(zpipe.get_hcs_error(), "Inner diameter of pipe not given");
+    zpipe.set_hcs_error("");
+    model.save_model_input();
+    EXPECT_EQ(zpipe.get_hcs_error(), "Inner diameter of pipe not given");
 }
 
 } // namespace
