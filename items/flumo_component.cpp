@@ -35,11 +35,20 @@ constexpr float pi_float = 3.1415927f;
 constexpr int channel_slots = 16;
 
 // Equal bit for bit: the same input to a calculation, NaN included.
+bool same_float(float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }
 bool same_floats(const std::vector<float>& a, const std::vector<float>& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) {
-               return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_float);
+}
+
+// The height a calculation is handed for a connection point with this node (none: null).
+float height_of(const flumo_node* node)
+{
+    static const std::string elevation_name("Elevation");
+    if (node == nullptr)
+        return flumo_unset_value;
+    const flumo_property& elevation = node->get_const_property(elevation_name);
+    return elevation.get_spec_status() ? elevation.get_scalar_float() : flumo_unset_value;
 }
 } // namespace
 
@@ -247,13 +256,7 @@ std::vector<float> flumo_component::get_height_nodes() const
     std::vector<float> heights;
     for (int point = 1; point <= number_of_connect_points; ++point) {
         const auto found = nodes.find(point);
-        float height = flumo_unset_value;
-        if (found != nodes.end()) {
-            const flumo_property& elevation = found->second->get_const_property("Elevation");
-            if (elevation.get_spec_status())
-                height = elevation.get_scalar_float();
-        }
-        heights.push_back(height);
+        heights.push_back(height_of(found == nodes.end() ? nullptr : found->second));
     }
     return heights;
 }
@@ -291,6 +294,12 @@ void flumo_component::note_calc_inputs(const std::vector<float>& globals)
     last_calc.valid = false;
     last_calc.globals = globals;
     last_calc.pipe = is_pipe();
+    last_calc.points.clear();
+    for (int point = 1; point <= number_of_connect_points; ++point) {
+        const auto found = nodes.find(point);
+        const flumo_node* node = found == nodes.end() ? nullptr : found->second;
+        last_calc.points.push_back({node, node == nullptr ? 0 : node->properties.changes(), flumo_unset_value});
+    }
     last_calc.columns.clear();
     for (const auto& [description, property] : properties) {
         if (!property.has_table() || description == flumo_action_table_name)
@@ -315,7 +324,10 @@ void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>&
     for (const calc_record::column& column : last_calc.columns)
         if (!same_floats(column.data->floats, column.floats))
             return; // the library wrote into a table it was handed
-    last_calc.heights = heights;
+    if (heights.size() != last_calc.points.size())
+        return;
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        last_calc.points[i].height = heights[i];
     last_calc.changes = properties.changes();
     last_calc.valid = true;
 }
@@ -328,9 +340,18 @@ bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) c
         return false;
     if (!same_floats(globals, last_calc.globals))
         return false;
-    // The heights, not the nodes: a node may be replaced by another at the same address.
-    if (!same_floats(get_height_nodes(), last_calc.heights))
+    if (static_cast<int>(last_calc.points.size()) != number_of_connect_points)
         return false;
+    for (int point = 1; point <= number_of_connect_points; ++point) {
+        const auto found = nodes.find(point);
+        const flumo_node* node = found == nodes.end() ? nullptr : found->second;
+        const calc_record::point& seen = last_calc.points[static_cast<std::size_t>(point - 1)];
+        // A node that shows the stamp it showed then holds the same properties, its height among them.
+        if (node == seen.node && (node == nullptr || node->properties.changes() == seen.stamp))
+            continue;
+        if (!same_float(height_of(node), seen.height))
+            return false;
+    }
     for (const calc_record::column& column : last_calc.columns) {
         const flumo_table_data& now = *column.data;
         if (now.table_type != column.table_type || now.index != column.index || now.col_num != column.col_num ||

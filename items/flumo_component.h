@@ -168,7 +168,13 @@ private:
         std::uint64_t changes = 0; // the properties' change count when the calculation had stored its results
         std::vector<float> globals; // the global values it was handed
         bool pipe = false;          // whether the component was a pipe
-        std::vector<float> heights; // the heights of the connection points it was handed
+        // One connection point as the calculation saw it.
+        struct point {
+            const flumo_node* node; // compared only, never followed
+            std::uint64_t stamp;    // the stamp of the node's properties (see flumo_edit_mark)
+            float height;           // the height handed
+        };
+        std::vector<point> points;
         std::vector<column> columns; // every column of every table property but the action table
     };
     // Takes down what the calculation about to run is handed (tables before the library may write them).

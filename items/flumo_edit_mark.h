@@ -2,21 +2,31 @@
 // them changed without looking at each of them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // One per property map (see flumo_property_map). The flags are hints that may be set when nothing is
 // modified any more (a property whose flag was cleared on its own), never clear while something is: an
 // item that finds them clear skips its properties, one that finds them set looks at them.
+//
+// The stamp names the state of the map's properties: every change gives the map a stamp no map has had
+// before, and only a copy takes its source's stamp, with properties equal to the source's. So two maps
+// that show the same stamp hold equal properties, even when one took the other's place in memory.
 struct flumo_edit_mark {
-    std::uint64_t changes = 0; // changes of values, texts, tables or flags reported so far; only compared
+    std::uint64_t changes = new_stamp(); // the stamp; only compared
     bool flags = false;        // some property or table may have its modified flag set
     bool input_flags = false;  // some input property or some table may have its modified flag set
 
-    void note_change() { ++changes; }
+    static std::uint64_t new_stamp()
+    {
+        static std::atomic<std::uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    void note_change() { changes = new_stamp(); }
     // A modified flag was set: of an input property (or a table) when counts_for_item.
     void note_flag(bool counts_for_item)
     {
-        ++changes;
+        note_change();
         flags = true;
         input_flags = input_flags || counts_for_item;
     }

@@ -135,6 +135,7 @@ public:
     void clear_output_pointers();
 
 protected:
+    friend class flumo_component; // asks the nodes it stands on whether their properties changed
 
     std::uint64_t item_tag;                // object tag of "FlumoItem Object", also for every subclass
     flumo_type item_type;                  // kind of the item

@@ -12,9 +12,11 @@ flumo_property_map::flumo_property_map(const flumo_property_map& other) : mark(o
 flumo_property_map::flumo_property_map(flumo_property_map&& other) noexcept
     : mark(other.mark), entries(std::move(other.entries))
 {
-    // The elements keep their addresses, so their links between each other hold; their mark moved.
+    // The elements keep their addresses, so their links between each other hold; their mark moved. The
+    // map left behind holds other properties (none) than its stamp said.
     adopt_all(nullptr);
     other.adopt_all(nullptr);
+    other.mark.note_change();
 }
 
 flumo_property_map::flumo_property_map(const set_type& other) : entries(other)
@@ -33,7 +35,7 @@ flumo_property_map& flumo_property_map::operator=(const flumo_property_map& othe
 {
     if (this != &other) {
         entries = other.entries;
-        mark.changes += other.mark.changes + 1;
+        mark.note_change();
         mark.flags = other.mark.flags;
         mark.input_flags = other.mark.input_flags;
         adopt_all(&other.entries);
@@ -45,11 +47,12 @@ flumo_property_map& flumo_property_map::operator=(flumo_property_map&& other) no
 {
     if (this != &other) {
         entries = std::move(other.entries);
-        mark.changes += other.mark.changes + 1;
+        mark.note_change();
         mark.flags = other.mark.flags;
         mark.input_flags = other.mark.input_flags;
         adopt_all(nullptr);
         other.adopt_all(nullptr);
+        other.mark.note_change();
     }
     return *this;
 }
@@ -58,7 +61,7 @@ flumo_property_map& flumo_property_map::operator=(const set_type& other)
 {
     if (&entries != &other) {
         entries = other;
-        ++mark.changes;
+        mark.note_change();
         adopt_all(&other);
         take_flags_of_properties();
     }
@@ -69,7 +72,7 @@ flumo_property_map& flumo_property_map::operator=(set_type&& other) noexcept
 {
     if (&entries != &other) {
         entries = std::move(other);
-        ++mark.changes;
+        mark.note_change();
         adopt_all(nullptr);
         take_flags_of_properties();
     }

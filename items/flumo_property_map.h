@@ -66,7 +66,7 @@ public:
     }
     void clear();
 
-    // What the properties reported (see flumo_edit_mark).
+    // What the properties reported (see flumo_edit_mark): the stamp of their state, and the flag hints.
     std::uint64_t changes() const { return mark.changes; }
     bool may_hold_flags() const { return mark.flags; }
     bool may_hold_input_flags() const { return mark.input_flags; }

@@ -1,6 +1,7 @@
 // Tests of the item base: keys, stored texts, keywords, modification state, lookups, modules, copies,
 // templates and input validation.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "items/flumo_item.h"
+#include "items/flumo_property_map.h"
 #include "items/flumo_object_tag.h"
 #include "property_builders.h"
 
@@ -257,6 +259,28 @@ TEST(ItemModified, CopiesReportTheirOwnChanges)
     flumo_property detached = source.get_property("Diameter");
     detached.set_scalar(3.0f);
     EXPECT_FALSE(source.is_modified());
+}
+
+// A map that shows the stamp it showed before holds the same properties, so a calculation need not read
+// them again: only a copy may show another map's stamp, and only until either changes.
+TEST(PropertyMapStamp, OnlyAnUnchangedCopyShowsAnotherMapsStamp)
+{
+    flumo_property_map source;
+    source["Diameter"] = make_property({.description = "Diameter", .kind = kind::his});
+    flumo_property_map copied(source);
+    EXPECT_EQ(copied.changes(), source.changes());
+    copied.at("Diameter").set_scalar(2.0f);
+    EXPECT_NE(copied.changes(), source.changes());
+
+    // A map moved from is left without the properties its stamp stood for.
+    const std::uint64_t full = source.changes();
+    flumo_property_map moved(std::move(source));
+    EXPECT_EQ(moved.changes(), full);
+    EXPECT_NE(source.changes(), full);
+    flumo_property_map assigned;
+    assigned = std::move(moved);
+    EXPECT_NE(moved.changes(), full);
+    EXPECT_NE(moved.changes(), assigned.changes());
 }
 
 TEST(ItemLineInfo, RemovingAKeyDropsEveryEntryOfItAndKeepsTheOrder)

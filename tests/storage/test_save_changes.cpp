@@ -128,6 +128,10 @@ TEST_F(SaveChanges, TheCalculationRunsForWhatChangedAndGivesWhatAFullOneGives)
         {"a calculated value", [](flumo_model& m) { component(m, "H0000021").get_property("Wave speed").set_scalar(1.0f); }, 1},
         {"a table through a pointer handed out earlier", [profile](flumo_model&) { profile[1] = 7.0f; }, 1},
         // P1, V1, X1 and PO1 stand on J2.
+        {"a node's elevation set to what it was", [](flumo_model& m) {
+             flumo_property& elevation = access::nodes(m).at("N0000002").get_property("Elevation");
+             elevation.set_scalar(elevation.get_scalar_float());
+         }, 0},
         {"the elevation of a node", [](flumo_model& m) { access::nodes(m).at("N0000002").get_property("Elevation").set_scalar(13.0f); }, 4},
         {"a node let go", [](flumo_model& m) { component(m, "H0000021").disconnect(2); }, 1},
         {"another node joined", [](flumo_model& m) { m.connect(component(m, "H0000021"), 2, access::nodes(m).at("N0000003")); }, 1},
