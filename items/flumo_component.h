@@ -165,7 +165,7 @@ private:
         ~calc_record() = default;
 
         bool valid = false;        // the record describes the last calculation, which changed none of its inputs
-        std::uint64_t changes = 0; // the properties' change count when the calculation had stored its results
+        std::uint64_t changes = 0; // the properties' stamp once the calculation had stored its results
         std::vector<float> globals; // the global values it was handed
         bool pipe = false;          // whether the component was a pipe
         // One connection point as the calculation saw it.
