@@ -246,6 +246,13 @@ void bind_model(py::module_& m)
                          "connect() connects the connection point of a physical component to the node, or\n"
                          "attaches a sensor to it.",
                          {comp1, con_point1, {"node", "a node of this model", "flumo_node"}}, no_result));
+    model.def("merge_nodes", &flumo_model::merge_nodes, py::arg("node1"), py::arg("node2"),
+              method_doc("Merges two nodes into the first.",
+                         "The second node is deleted from the model and its connections are transferred to the "
+                         "first node.",
+                         {{"node1", "the node that remains", "flumo_node"},
+                          {"node2", "the node that is merged into the first", "flumo_node"}},
+                         no_result));
     model.def("disconnect", py::overload_cast<flumo_component&, int>(&flumo_model::disconnect),
               py::arg("component"), py::arg("connection_point"),
               method_doc("Disconnects the node at a connection point of a physical component.", "",
@@ -318,6 +325,34 @@ void bind_model(py::module_& m)
                          "validate_connectivity a dictionary with components and connection points that still "
                          "need to be connected.",
                          {}, {"complete name to connection points", "dict[str, list[int]]"}));
+    // The new node comes back as a copy of Python's own; the node in the model is reached through
+    // get_node. The copy's connections point at the model's components, so it keeps the model alive.
+    model.def("split_pipe", &flumo_model::split_pipe, py::arg("pipe"), py::arg("loc"),
+              py::return_value_policy::copy, py::keep_alive<0, 1>(),
+              method_doc("Splits the pipe at the given distance from connection point 1.",
+                         "split_pipe() cuts the pipe in two at the distance, adds a new pipe for the part beyond\n"
+                         "it and a node between the two, and returns a copy of that node. Changing the copy does\n"
+                         "not change the model: get the node by name with get_node() to change it.",
+                         {{"pipe", "a pipe of this model", "flumo_component"},
+                          {"loc", "the distance from connection point 1", "float"}},
+                         {"a copy of the new node", "flumo_node"}));
+    model.def("merge_pipes", &flumo_model::merge_pipes, py::arg("pipe1"), py::arg("pipe2"), py::arg("option") = 1,
+              method_doc("Merges two pipes into the first.",
+                         "This is only done when the following conditions are met:\n"
+                         "1. Pipes are directly connected.\n"
+                         "2. No components are connected to the node which is between them.\n"
+                         "3. Input properties are fully filled in.\n"
+                         "The following is done:\n"
+                         "1. Length is conserved.\n"
+                         "2. The diameter is set to the diameter of the weighted average area. As weight, the "
+                         "length is used.\n"
+                         "3. Additional losses of pipe2 are not transferred to pipe1.\n"
+                         "4. The wave speed is set by the option: 0 keeps the water hammer storage constant, 1 "
+                         "keeps the travel time constant.",
+                         {{"pipe1", "the pipe that remains and becomes the merged pipe", "flumo_component"},
+                          {"pipe2", "the pipe that is merged into the first and deleted", "flumo_component"},
+                          {"option", "the wave-speed option, 0 or 1", "int"}},
+                         no_result));
     model.def("get_number_of_species", &flumo_model::get_number_of_species,
               method_doc("MST module function. Returns the number of species present in this model.", "", {},
                          {"the number of species", "int"}));

@@ -1,5 +1,5 @@
-"""FlumoModel: construction, lookups, queries, units, existence tests and the case's life (close,
-initialize, new case), with the misuse that must never end the interpreter."""
+"""FlumoModel: construction, lookups, queries, units, existence tests, the case's life (close, initialize,
+new case), editing, splitting and merging, with the misuse that must never end the interpreter."""
 import os
 import sqlite3
 import weakref
@@ -448,3 +448,115 @@ def test_retyped_and_renamed_items_stay_safe_to_call(installation, tmp_path):
         print(a, a.get_connected_nodes(), middle.get_connected_components(), length.get_scalar_float())
         """)
     assert printed == "<FlumoComponent 'P A'> [] [] 3.0\n"
+
+
+# Splitting and merging
+
+
+def full_pipe(model, name, length):
+    """A pipe with every input it shows given."""
+    pipe = model.add_component("Pipe", [0.0, 0.0], name)
+    for prop, value in [("Length", length), ("Inner diameter", 0.5), ("Wall thickness", 0.01),
+                        ("Wave speed mode", "Specified"), ("Specified wave speed", 1000.0)]:
+        pipe.get_property(prop).set_scalar(value)
+    return pipe
+
+
+@pytest.fixture
+def line_of_pipes(model):
+    """Pipes Up, First (30 m), Second (50 m) and Down joined end to end; returns First and Second."""
+    up, first, second, down = (full_pipe(model, name, length)
+                               for name, length in [("Up", 1.0), ("First", 30.0), ("Second", 50.0), ("Down", 1.0)])
+    for a, b in [(up, first), (first, second), (second, down)]:
+        model.connect(a, 2, b, 1).get_property("Elevation").set_scalar(0.0)
+    return first, second
+
+
+def test_split_pipe_hands_back_a_copy_of_the_new_node(model, line_of_pipes):
+    first, _ = line_of_pipes
+    copy = model.split_pipe(pipe=first, loc=12.0)
+    inside = model.get_node(copy.get_complete_name_spec())
+    assert isinstance(copy, pyflumo.FlumoNode) and copy is not inside
+    assert first.get_connected_node(2) is inside and first.get_property("Length").get_scalar_float() == 12.0
+    copy.set_comment("only the copy")
+    assert inside.get_comment() == ""
+    # The copy is not the model's own node.
+    with pytest.raises(ValueError) as error:
+        model.merge_nodes(inside, copy)
+    assert str(error.value) == f"{copy.get_complete_name_spec()} does not exist in Flumo model"
+    with pytest.raises(ValueError) as error:
+        model.split_pipe(first, 100.0)
+    assert str(error.value) == "Pipe length smaller than given location cannot split pipes"
+
+
+def test_a_split_nodes_copy_keeps_the_model_alive(installation, tmp_path):
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        model = pyflumo.create_new_flumo_case({str(tmp_path / 'case.hxi')!r}, {installation!r})
+        a, b, c = (model.add_component("Pipe", [0.0, 0.0], name) for name in "ABC")
+        model.connect(a, 2, b, 1)
+        model.connect(b, 2, c, 1)
+        b.get_property("Length").set_scalar(10.0)
+        del a, b, c
+        copy = model.split_pipe(model.get_component("P B"), 4.0)
+        del model
+        gc.collect()
+        print(copy, sorted(c.get_complete_name_spec() for c in copy.get_connected_components()))
+        """)
+    assert printed.startswith("<FlumoNode 'N ") and printed.endswith(" ['P B', 'P B_0']\n")
+
+
+def test_merge_pipes_with_the_default_option_keeps_the_travel_time(model, line_of_pipes):
+    first, second = line_of_pipes
+    assert model.merge_pipes(pipe1=first, pipe2=second) is None
+    assert first.get_property("Length").get_scalar_float() == 80.0
+    assert first.get_property("Specified wave speed").get_scalar_float() == pytest.approx(1000.0)
+    assert not model.component_exists(comp=second) and second.get_complete_name_spec() == "P Second"
+    assert sorted(c.get_complete_name_spec() for c in first.get_connected_node(2).get_connected_components()) == [
+        "P Down", "P First"]
+
+
+def test_merge_pipes_refuses_an_option_it_does_not_know(model, line_of_pipes):
+    with pytest.raises(ValueError) as error:
+        model.merge_pipes(*line_of_pipes, 2)
+    assert str(error.value) == "2 is not a valid option"
+
+
+def test_merge_nodes_moves_the_connections_to_the_first(model):
+    a, b = full_pipe(model, "A", 1.0), full_pipe(model, "B", 1.0)
+    kept, gone = model.add_node("Hydraulic node", [0.0, 0.0]), model.add_node("Hydraulic node", [9.0, 0.0])
+    model.connect(a, 2, kept)
+    model.connect(b, 1, gone)
+    assert model.merge_nodes(node1=kept, node2=gone) is None
+    assert b.get_connected_node(1) is kept and not model.node_exists(gone)
+    assert gone.get_connected_components() == []
+    with pytest.raises(ValueError) as error:
+        model.merge_nodes(kept, kept)
+    assert str(error.value) == f"Cannot merge {kept.get_complete_name_spec()} with itself"
+
+
+def test_merged_items_stay_safe_to_call(installation, tmp_path):
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        model = pyflumo.create_new_flumo_case({str(tmp_path / 'case.hxi')!r}, {installation!r})
+        pipes = [model.add_component("Pipe", [0.0, 0.0], name) for name in ("Up", "First", "Second", "Down")]
+        for pipe in pipes:
+            for prop, value in [("Length", 10.0), ("Inner diameter", 0.5), ("Wall thickness", 0.01),
+                                ("Wave speed mode", "Specified"), ("Specified wave speed", 1000.0)]:
+                pipe.get_property(prop).set_scalar(value)
+        for a, b in zip(pipes, pipes[1:]):
+            model.connect(a, 2, b, 1).get_property("Elevation").set_scalar(0.0)
+        second, shared = pipes[2], pipes[1].get_connected_node(2)
+        length = second.get_property("Length")
+        model.merge_pipes(pipes[1], second, 0)
+        spare = model.add_node("Hydraulic node", [5.0, 5.0])
+        model.connect(model.add_component("Pipe", [0.0, 9.0], "Tail"), 1, spare)
+        kept = pipes[1].get_connected_node(2)
+        model.merge_nodes(kept, spare)
+        model.save_model_input()
+        gc.collect()
+        length.set_scalar(2.0)
+        print(second, second.get_connected_nodes(), shared.get_connected_components(), length.get_scalar_float(),
+              spare.get_connected_components(), model.component_exists("P Second"))
+        """)
+    assert printed == "<FlumoComponent 'P Second'> [] [] 2.0 [] False\n"
