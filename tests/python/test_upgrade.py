@@ -3,6 +3,7 @@ import os
 import shutil
 
 import pyflumo
+from conftest import assert_child_ok
 
 
 def test_an_old_case_is_upgraded_and_its_file_kept(tmp_path, installation):
@@ -26,3 +27,22 @@ def test_upgrade_model_docstring():
     doc = pyflumo.FlumoModel.upgrade_model.__doc__
     assert doc.startswith("upgrade_model(self: pyflumo.FlumoModel) -> None")
     assert "This function replaces all obsolete components with their new counterparts." in doc
+
+
+def test_items_replaced_by_an_upgrade_stay_safe_to_call(tmp_path, installation):
+    case = str(tmp_path / "old.hxi")
+    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "old_case.hxi", case)
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        model = pyflumo.FlumoModel({case!r}, {installation!r})
+        valve = model.get_component("V VO1")
+        first = next(iter(valve))[1]
+        nodes = model.get_all_nodes()
+        model.upgrade_model()
+        gc.collect()
+        valve.set_comment("kept")
+        print(valve, valve.get_type_name(), valve.get_comment(), first.get_description() != "",
+              all(n.get_complete_name_spec() for n in nodes), model.get_component("V VO1") is not valve)
+        model.close()
+        """)
+    assert printed == "<FlumoComponent 'V VO1'> Valve (old) kept True True True\n"
