@@ -446,8 +446,6 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
     for (const flumo_component* pipe : {first, second})
         if (!pipe->is_pipe())
             throw std::invalid_argument(pipe->get_complete_name_spec() + std::string(msg::not_a_pipe));
-    if (option != 0 && option != 1)
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::invalid_merge_option), option));
 
     // The shared node: p is pipe1's point there, q pipe2's; a later match overrides an earlier one.
     int p = 0;
@@ -486,6 +484,9 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
     if (first->get_core_quants(p) != far_node.get_node_type())
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::points_not_same_type), name1,
                                                 far_node.get_complete_name_spec()));
+    // The option is looked at once the pipes are known to merge, and still before anything changes.
+    if (option != 0 && option != 1)
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::invalid_merge_option), option));
 
     // Both pipes are calculated on copies, so that their lengths and wave speeds are current without the
     // model changing before every check has passed.
@@ -507,8 +508,9 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
     const float g1 = trial1.get_property(geometry).get_scalar_float();
     const float g2 = trial2.get_property(geometry).get_scalar_float();
 
-    // One geometry input for both: the more detailed of the two, at least "l-h".
-    const int n = static_cast<int>(std::max(g1 >= g2 ? g1 : g2, 2.0f));
+    // One geometry input for both: the more detailed of the two, at least "l-h". A position that is not a
+    // number chooses nothing, and none lies beyond its list.
+    const int n = static_cast<int>(std::min(std::fmax(std::fmax(g1, g2), 2.0f), 1.0e6f));
     for (flumo_component* trial : {&trial1, &trial2}) {
         // A pipe given by its length has its profile derived from that length and its end nodes'
         // elevations: derived anew, a profile never filled in or left from before a split joins as the

@@ -70,8 +70,11 @@ struct call {
         const auto* row = input(description);
         if (row == nullptr)
             return {};
-        const int position = static_cast<int>(inputs[row->slot]);
-        return position >= 1 && position <= row->choice_count ? row->choices[position - 1] : "";
+        // Compared as a float first: a position that is not a number, or beyond any int, chooses nothing.
+        const float given = inputs[row->slot];
+        if (!(given >= 1.0f && given < static_cast<float>(row->choice_count) + 1.0f))
+            return "";
+        return row->choices[static_cast<int>(given) - 1];
     }
     // The values of a numeric column of the given column type (its first-column slot).
     std::vector<float> column(const char* column_type) const

@@ -468,6 +468,13 @@ TEST_F(SplitMerge, AMergeThatCannotBeMadeLeavesTheModelAsItWas)
              return std::pair{&a, &b};
          },
          0, "P Second not all inputs are filled in"},
+        // A choice that is not a number is no choice: refused by name, without a calculation tripping on it.
+        {"a geometry input that is not a number",
+         [](auto&, auto& a, auto& b) {
+             b.get_property("Geometry input").set_scalar(std::nanf(""));
+             return std::pair{&a, &b};
+         },
+         0, "Geometry input has no input yet"},
         {"not a pipe",
          [](flumo_model& m, auto& a, auto&) {
              flumo_component& valve = m.add_component("Valve", at(0, 0), "Gate");
@@ -485,6 +492,10 @@ TEST_F(SplitMerge, AMergeThatCannotBeMadeLeavesTheModelAsItWas)
          0, "V Gate is not a pipe"},
         {"apart",
          [this](flumo_model& m, auto& a, auto&) { return std::pair{&a, &pipe(m, "Other", 1)}; }, 0,
+         "P First and P Other are not directly connected"},
+        // The option is looked at last, once the pipes are known to merge.
+        {"apart, with an option of neither kind",
+         [this](flumo_model& m, auto& a, auto&) { return std::pair{&a, &pipe(m, "Other", 1)}; }, 2,
          "P First and P Other are not directly connected"},
         {"a third pipe at the node",
          [this](flumo_model& m, auto& a, auto& b) {
@@ -535,6 +546,39 @@ TEST_F(SplitMerge, AMergeThatCannotBeMadeLeavesTheModelAsItWas)
     flumo_component copy = first;
     EXPECT_EQ(message_of<std::invalid_argument>([&] { m.merge_pipes(copy, first, 0); }),
               "P First does not exist in Flumo model");
+}
+
+TEST_F(SplitMerge, APipeSplitAndMergedBackIsThePipeItWasWithItsSensorsAlsoAfterSavingAndOpeningAgain)
+{
+    const std::string case_path = path("a.hxi");
+    {
+        flumo_model& m = *model;
+        flumo_component& line = pipe(m, "Line", 1, 0.4f, 1150);
+        set_profile(line, "l-h", {{"X-distance", {0, 4, 8}}, {"Height", {10, 10, 13}}});
+        flumo_node& start = join(m, pipe(m, "Up", 1), 2, line, 1, 10);
+        flumo_node& end = join(m, line, 2, pipe(m, "Down", 1), 1, 13);
+        sensor_on(m, line, 3, "Along", 7);
+        sensor_on(m, line, 2, "End");
+
+        flumo_node& middle = m.split_pipe(line, 6.5f);
+        m.merge_pipes(line, m.get_component("P Line_0"), 1);
+        EXPECT_FALSE(m.node_exists(middle.get_complete_name_spec()));
+        EXPECT_EQ(&line.get_connected_node(1), &start);
+        EXPECT_EQ(&line.get_connected_node(2), &end);
+        m.save_model_input();
+    }
+    flumo_model opened(case_path, flumo_test::installation());
+    flumo_component& line = opened.get_component("P Line");
+    // The profile gains the point at which it was cut, and nothing else changes.
+    expect_floats(column_of(line, "X-distance"), {0, 4, 6, 8}, "X-distance");
+    expect_floats(column_of(line, "Height"), {10, 10, 11.5f, 13}, "Height");
+    EXPECT_FLOAT_EQ(value(line, "Length"), 9);
+    EXPECT_FLOAT_EQ(value(line, "Inner diameter"), 0.4f);
+    EXPECT_FLOAT_EQ(value(line, "Specified wave speed"), 1150);
+    EXPECT_EQ(opened.get_all_components().size(), 5u);
+    EXPECT_EQ(measured(opened.get_component("SEN Along")), std::make_pair(&line, 3));
+    EXPECT_FLOAT_EQ(value(opened.get_component("SEN Along"), "Meas location"), 7);
+    EXPECT_EQ(measured(opened.get_component("SEN End")), std::make_pair(&line, 2));
 }
 
 // ---- merging nodes ---------------------------------------------------------------------------------------

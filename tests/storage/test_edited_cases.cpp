@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -356,6 +357,18 @@ const std::regex refusals[] = {
     std::regex("Cannot add a line to .*: no node or signal line of this model has that name"),
     std::regex("A drawn line has at most [0-9]+ points: [0-9]+ given"),
     std::regex("Value greater than number of items in dropdown list"),
+    std::regex("Pipe length smaller than given location cannot split pipes"),
+    std::regex("Cannot split .* at .*: .*"),
+    std::regex("The profile of .* (has an S-distance that decreases|holds) .*"),
+    std::regex(".* not all inputs are filled in"),
+    std::regex(".* is not a pipe"),
+    std::regex(".* and .* are not directly connected"),
+    std::regex(".* is also connect to other components then .* and .*"),
+    std::regex("-?[0-9]+ is not a valid option"),
+    std::regex("Cannot merge .*"),
+    std::regex("No node connected to that connection point"),
+    std::regex("Property doesn't exist: .*"),
+    std::regex(".* has no input yet"),
 };
 
 bool is_refusal(const std::string& text)
@@ -374,8 +387,8 @@ public:
     std::string step(flumo_model& m)
     {
         // Joining is tried most often: most tries are refused.
-        static const int weights[] = {3, 2, 2, 1, 1, 2, 1, 1, 6, 6, 3, 2, 2, 1, 1, 1, 1, 2, 1, 1};
-        int roll = number(0, 39);
+        static const int weights[] = {3, 2, 2, 1, 1, 2, 1, 1, 6, 6, 3, 2, 2, 1, 1, 1, 1, 2, 1, 1, 3, 3, 3, 1};
+        int roll = number(0, 49);
         int operation = 0;
         while (roll >= weights[operation])
             roll -= weights[operation++];
@@ -436,6 +449,17 @@ private:
     flumo_component* component(flumo_model& m)
     {
         return pick(m.get_all_components(), other.get_all_components(), deleted_components);
+    }
+    // Mostly one of the model's pipes, when it has one.
+    flumo_component* pipe(flumo_model& m)
+    {
+        std::vector<flumo_component*> pipes;
+        for (flumo_component* candidate : m.get_all_components())
+            if (candidate->is_pipe() && candidate->contains_property("Geometry input"))
+                pipes.push_back(candidate);
+        if (pipes.empty() || number(0, 3) == 0)
+            return component(m);
+        return pipes[static_cast<std::size_t>(number(0, static_cast<int>(pipes.size()) - 1))];
     }
     flumo_node* node(flumo_model& m) { return pick(m.get_all_nodes(), other.get_all_nodes(), deleted_nodes); }
     flumo_sig_line* line(flumo_model& m)
@@ -658,6 +682,93 @@ private:
             done = "copy the other model";
             m.copy_all_from_model(number(0, 1) == 0 ? other : m, static_cast<float>(number(-5, 5)),
                                   static_cast<float>(number(-5, 5)));
+            return;
+        }
+        case 20: {
+            // Gives a pipe what splitting and merging need, now and then a profile of any shape.
+            flumo_component* target = pipe(m);
+            if (target == nullptr || !target->is_pipe() || !target->contains_property("Geometry input") ||
+                !m.component_exists(*target))
+                return;
+            done = "give " + target->get_complete_name_spec() + " its inputs";
+            target->get_property("Length").set_scalar(static_cast<float>(number(1, 40)));
+            target->get_property("Inner diameter").set_scalar(static_cast<float>(number(1, 9)) / 10.0f);
+            target->get_property("Wall thickness").set_scalar(0.01f);
+            target->get_property("Wave speed mode").set_scalar(std::string("Specified"));
+            target->get_property("Specified wave speed").set_scalar(static_cast<float>(number(500, 1500)));
+            // Now and then joined to another pipe at two free ends, a chain to split and merge.
+            flumo_component* next = pipe(m);
+            const int a = number(1, 2);
+            const int b = number(1, 2);
+            if (next != nullptr && next != target && m.component_exists(*next) && next->is_pipe() &&
+                !target->is_node_connected(a) && !next->is_node_connected(b) &&
+                target->get_core_quants(a) == next->get_core_quants(b))
+                m.connect(*target, a, *next, b);
+            for (flumo_node* joint : target->get_connected_nodes())
+                if (joint->contains_property("Elevation"))
+                    joint->get_property("Elevation").set_scalar(static_cast<float>(number(-5, 5)));
+            const int mode = number(1, 4);
+            target->get_property("Geometry input").set_scalar(static_cast<float>(mode));
+            if (mode == 1)
+                return;
+            static const char* const given[][3] = {
+                {"X-distance", "Height", ""}, {"X-abs", "Y-abs", "Z-abs"}, {"X-diff", "Y-diff", "Z-diff"}};
+            // Now and then one column longer than the others: the derived columns then stay as they were.
+            const int rows = number(0, 4);
+            bool uneven = false;
+            flumo_table& table = target->get_property("Profile").get_table();
+            for (const char* name : given[mode - 2]) {
+                if (*name == '\0')
+                    continue;
+                const int length = rows + (number(0, 5) == 0 ? 1 : 0);
+                uneven = uneven || length != rows;
+                std::vector<float> values;
+                for (int row = 0; row < length; ++row)
+                    values.push_back(static_cast<float>(number(0, 3) + row * 4));
+                table.set_float_column(name, values);
+            }
+            if (!uneven)
+                target->fill_profile_table();
+            return;
+        }
+        case 21: {
+            flumo_component* target = pipe(m);
+            if (target == nullptr)
+                return;
+            static const float locations[] = {std::nanf(""), INFINITY, -1.0f, 0.0f, 0.5f, 2.0f, 7.0f, 19.0f, 40.0f};
+            const float location = any(locations);
+            done = "split " + target->get_complete_name_spec() + " at " + std::to_string(location);
+            m.split_pipe(*target, location);
+            return;
+        }
+        case 22: {
+            flumo_component* first = pipe(m);
+            flumo_component* second = pipe(m);
+            if (first == nullptr || second == nullptr)
+                return;
+            // Mostly two pipes that meet.
+            if (number(0, 2) != 0 && m.component_exists(*first) && first->is_pipe())
+                for (flumo_node* joint : first->get_connected_nodes())
+                    for (flumo_component* member : joint->get_connected_components())
+                        if (member != first && member->is_pipe())
+                            second = member;
+            const int option = number(-1, 2);
+            done = "merge " + first->get_complete_name_spec() + " and " + second->get_complete_name_spec() + " by " +
+                   std::to_string(option);
+            m.merge_pipes(*first, *second, option);
+            deleted_components.push_back(second);
+            return;
+        }
+        case 23: {
+            flumo_node* kept = node(m);
+            flumo_node* gone = node(m);
+            if (kept == nullptr || gone == nullptr)
+                return;
+            done = "merge " + gone->get_complete_name_spec() + " into " + kept->get_complete_name_spec();
+            const bool own = m.node_exists(*gone) && m.node_exists(*kept) && gone != kept;
+            m.merge_nodes(*kept, *gone);
+            if (own)
+                deleted_nodes.push_back(gone);
             return;
         }
         default: {
