@@ -212,6 +212,13 @@ void flumo_item::set_group_index(int value) { group_index = value; }
 void flumo_item::set_com_index(int value) { com_index = value; }
 void flumo_item::set_oper_index(int value) { oper_index = value; }
 
+void flumo_item::mark_held_by(const void* holder, const std::string& entry_key)
+{
+    held.holder = entry_key == get_key_as_string() ? holder : nullptr;
+    held.key = key;
+    held.kind = item_type;
+}
+
 std::string flumo_item::get_key_as_string() const
 {
     if (key == flumo_no_key)

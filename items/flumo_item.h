@@ -14,6 +14,20 @@
 #include "items/flumo_property_map.h"
 #include "items/flumo_type.h"
 
+// Which model holds an item in its maps, and the key and kind the item was entered under, so that the model
+// tells its own items from copies without a search. A copy or a move starts unheld and an assignment leaves
+// the mark as it was: only the object the model entered carries it, and a changed key or kind voids it.
+class flumo_holder_mark {
+public:
+    flumo_holder_mark() = default;
+    flumo_holder_mark(const flumo_holder_mark&) noexcept {}
+    flumo_holder_mark& operator=(const flumo_holder_mark&) noexcept { return *this; }
+
+    const void* holder = nullptr;
+    int key = 0;
+    flumo_type kind = flumo_type::physical;
+};
+
 // Items are owned by value by the model's maps and copied from the type prototypes of the definitions.
 // An item owns its properties (and through them their tables); `number_of_species` points at the
 // model's species count and is not owned. An item never calls the model.
@@ -133,6 +147,15 @@ public:
     std::vector<std::string> validate_input(int view_mask) const;
     // Forgets the output pointers of every property, for when the model releases its output buffers.
     void clear_output_pointers();
+    // For the model that holds the item: marks it as held under its present key and kind when that is the
+    // key of its entry (else leaves it unmarked), unmarks it when it leaves the map, and asks whether it
+    // still is held.
+    void mark_held_by(const void* holder, const std::string& entry_key);
+    void mark_unheld() { held.holder = nullptr; }
+    bool is_held_by(const void* holder) const
+    {
+        return holder != nullptr && held.holder == holder && held.key == key && held.kind == item_type;
+    }
 
 protected:
     friend class flumo_component; // asks the nodes it stands on whether their properties changed
@@ -170,4 +193,5 @@ protected:
     std::string type_name;                 // type name text
     const int* number_of_species = nullptr; // the model's species count; non-owning, null outside a model
     std::vector<std::string> line_info;    // keys of the diagram lines that belong to the item
+    flumo_holder_mark held;                // the model that holds this very object, if any
 };

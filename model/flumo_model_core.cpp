@@ -107,6 +107,15 @@ void park_all(Map& map, Parked& parked)
         parked.push_back(map.extract(map.begin()));
 }
 
+// As park_all, for the maps of items the model marks as its own: a parked item is no longer held.
+template <typename Map, typename Parked>
+void park_all_items(Map& map, Parked& parked)
+{
+    for (auto& entry : map)
+        entry.second.mark_unheld();
+    park_all(map, parked);
+}
+
 } // namespace
 
 void flumo_model::clear_case_state(bool keep_diagram)
@@ -115,9 +124,9 @@ void flumo_model::clear_case_state(bool keep_diagram)
     phys_comp_names.clear();
     node_names.clear();
     park_all(sig_lines, parked_sig_lines);
-    park_all(ctrl_components, parked_components);
-    park_all(phys_components, parked_components);
-    park_all(nodes, parked_nodes);
+    park_all_items(ctrl_components, parked_components);
+    park_all_items(phys_components, parked_components);
+    park_all_items(nodes, parked_nodes);
     sig_line_keys.clear();
     num_phys_comps = num_ctrl_comps = num_nodes = num_sig_lines = 0;
     dropped_line = false;

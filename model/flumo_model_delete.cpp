@@ -80,10 +80,12 @@ void flumo_model::delete_component(flumo_component& component)
             --number_of_species;
         deleted_phys_keys.push_back(own->get_key());
         drop_from_index(phys_comp_names, *own);
+        own->mark_unheld();
         parked_components.push_back(phys_components.extract(key));
         --num_phys_comps;
     } else {
         deleted_ctrl_keys.push_back(own->get_key());
+        own->mark_unheld();
         parked_components.push_back(ctrl_components.extract(key));
         --num_ctrl_comps;
     }
@@ -104,6 +106,7 @@ void flumo_model::delete_node(flumo_node& node)
     delete_drawn_lines(*own);
     deleted_node_keys.push_back(own->get_key());
     drop_from_index(node_names, *own);
+    own->mark_unheld();
     parked_nodes.push_back(nodes.extract(own->get_key_as_string()));
     --num_nodes;
     modified = true;

@@ -70,6 +70,7 @@ void flumo_model::read_nodes()
         flumo_node& node = nodes.try_emplace(key, definitions->get_node_prototype(class_names[at])).first->second;
         node.set_name(names[at]);
         node.set_comp_key(number);
+        node.mark_held_by(this, key);
         ++num_nodes;
         node.set_disused(disused[at] != 0);
         for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[at]))

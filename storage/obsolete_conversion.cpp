@@ -241,5 +241,7 @@ void flumo_model::convert_obsolete_node(const std::string& complete_name)
     auto entry = nodes.extract(fresh.get_key_as_string());
     fresh.set_comp_key(key);
     entry.key() = fresh.get_key_as_string();
-    nodes.insert(std::move(entry));
+    const auto placed = nodes.insert(std::move(entry));
+    if (placed.inserted)
+        placed.position->second.mark_held_by(this, placed.position->first);
 }

@@ -121,6 +121,7 @@ void flumo_model::read_physical_comp()
         component.set_name(names[i]);
         component.set_num_elements(elements[i]);
         component.set_comp_key(number);
+        component.mark_held_by(this, key);
         component.set_class_name(class_names[i]);
         component.set_group_index(k - 1);
         component.set_related_property_pointers();

@@ -221,6 +221,12 @@ TEST_F(Deleting, OnlyTheModelsOwnItemsAreDeleted)
     flumo_sig_line& foreign_line = access::add_sigline(other, "analog", {0, 0});
     flumo_component& gone = model->add_component("Valve", {0, 0});
     model->delete_component(gone);
+    flumo_node& gone_node = model->add_node("Hydraulic node", {0, 0});
+    model->delete_node(gone_node);
+    // An item whose key changed after it was added is no longer found under its entry's key.
+    flumo_node& renumbered = model->add_node("Hydraulic node", {0, 0});
+    const int renumbered_key = renumbered.get_key();
+    renumbered.set_comp_key(99);
     // The same keys as items of this model, but other objects.
     ASSERT_EQ(foreign.get_key_as_string(), pipe.get_key_as_string());
     ASSERT_EQ(foreign_node.get_key_as_string(), node.get_key_as_string());
@@ -239,6 +245,8 @@ TEST_F(Deleting, OnlyTheModelsOwnItemsAreDeleted)
         {"a deleted component", [&] { model->delete_component(gone); }, "V V4 does not exist in Flumo model"},
         {"another model's node", [&] { model->delete_node(foreign_node); }, "N N2 does not exist in Flumo model"},
         {"a copy of a node", [&] { model->delete_node(node_copy); }, "N N2 does not exist in Flumo model"},
+        {"a deleted node", [&] { model->delete_node(gone_node); }, "N N5 does not exist in Flumo model"},
+        {"a node whose key changed", [&] { model->delete_node(renumbered); }, "N N6 does not exist in Flumo model"},
         {"another model's line", [&] { model->delete_sig_line(foreign_line); },
          "Signal S3 does not exist in Flumo model"},
         {"a copy of a line", [&] { model->delete_sig_line(line_copy); }, "Signal S3 does not exist in Flumo model"},
@@ -250,9 +258,21 @@ TEST_F(Deleting, OnlyTheModelsOwnItemsAreDeleted)
         EXPECT_FALSE(access::modified(*model));
     }
     EXPECT_EQ(access::phys_components(*model).size(), 1u);
-    EXPECT_EQ(access::nodes(*model).size(), 1u);
+    EXPECT_EQ(access::nodes(*model).size(), 2u);
     EXPECT_EQ(access::sig_lines(*model).size(), 1u);
     EXPECT_EQ(access::phys_components(other).size(), 1u);
+    renumbered.set_comp_key(renumbered_key);
+    model->delete_node(renumbered);
+
+    // Once a new case replaced the items, the old ones are no longer the model's.
+    model->new_flumo_case(path("c.hxi"));
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->delete_component(pipe); }),
+              "P P1 does not exist in Flumo model");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->delete_node(node); }),
+              "N N2 does not exist in Flumo model");
+    flumo_component& fresh = model->add_component("Pipe", {0, 0});
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->connect(fresh, 1, node); }),
+              "Node N N2 is not found in this flumo model");
 }
 
 TEST_F(Deleting, DeletedItemsStayGoneAfterSavingAndOpeningAgain)
