@@ -323,8 +323,8 @@ private:
     // simulator run must save first even when is_modified() is false.
     bool general_items_changed() const;
     // Empties everything that belongs to the case held (items, indexes, tables, output, per-case lists and
-    // counters, the diagram unless kept), for opening another case into this model.
-    void clear_case_state(bool keep_diagram);
+    // counters, the drawn lines, the text boxes unless kept), for opening another case into this model.
+    void clear_case_state(bool keep_text_boxes);
     // Records what the case file holds of the general items, after reading or saving them.
     void remember_stored_general_items();
     // Drops the loaded output and every property's pointers into it.
@@ -343,8 +343,9 @@ private:
     // New case (model/)
     // ---------------------------------------------------------------------------------------------------
 
-    // keep_diagram: the upgrade of a case keeps the drawn lines and text boxes it holds.
-    void new_flumo_case(std::string case_path, bool keep_diagram);
+    // keep_text_boxes: a new case keeps the text boxes the model holds and adds the template's; the upgrade
+    // of a case takes the old case's boxes from its copy instead.
+    void new_flumo_case(std::string case_path, bool keep_text_boxes);
 
     // ---------------------------------------------------------------------------------------------------
     // Adding items, connections, templates, routes (model/)

@@ -118,7 +118,7 @@ void park_all_items(Map& map, Parked& parked)
 
 } // namespace
 
-void flumo_model::clear_case_state(bool keep_diagram)
+void flumo_model::clear_case_state(bool keep_text_boxes)
 {
     clear_output_cache();
     phys_comp_names.clear();
@@ -134,10 +134,11 @@ void flumo_model::clear_case_state(bool keep_diagram)
     deleted_ctrl_keys.clear();
     deleted_phys_keys.clear();
     deleted_sig_line_keys.clear();
-    if (!keep_diagram) {
-        park_all(diagram_lines, parked_diagram_lines);
+    // A drawn line belongs to a node or signal line of the case held, which goes: kept, it would make
+    // every save of the next case fail for want of its owner. A text box belongs to no item.
+    park_all(diagram_lines, parked_diagram_lines);
+    if (!keep_text_boxes)
         park_all(text_boxes, parked_text_boxes);
-    }
     number_of_species = 0;
     composition_rows = 0;
     key_counter = 0;

@@ -32,10 +32,10 @@ std::string staging_path(const std::string& case_path)
 
 void flumo_model::new_flumo_case(std::string case_path)
 {
-    new_flumo_case(std::move(case_path), false);
+    new_flumo_case(std::move(case_path), true);
 }
 
-void flumo_model::new_flumo_case(std::string case_path, bool keep_diagram)
+void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
 {
     // Everything that can fail is checked, and the template copied, before the case's files are touched:
     // a wrong program directory or a missing folder must not cost the user the case that is there.
@@ -78,7 +78,7 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_diagram)
         throw fs::filesystem_error("rename", staged, case_path, renamed);
     }
 
-    clear_case_state(keep_diagram);
+    clear_case_state(keep_text_boxes);
     open_case(case_path);
 
     // The case file's user lists take the definitions' user units; the unit system in use stays the

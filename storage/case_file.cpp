@@ -5,18 +5,15 @@
 #include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/case_paths.h"
+#include "storage/internal/case_turn.h"
 #include "storage/internal/save_state.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 
 #include <fmt/format.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -95,30 +92,6 @@ int next_key_to_store(int key_counter)
 {
     return static_cast<int>(std::min<long long>(key_counter + 1LL, INT_MAX));
 }
-
-// Saves of one case take turns, in this process and in others: a save holds the case from its test that
-// nobody saved since it read the case until its flush, so that two saves started together cannot both
-// pass the test and then both write (their new items would take the same keys and cells). The lock is the
-// file's own advisory lock, apart from the container library's locks, and a killed process lets it go.
-class case_save_turn {
-public:
-    explicit case_save_turn(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        if (fd >= 0)
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    case_save_turn(const case_save_turn&) = delete;
-    case_save_turn& operator=(const case_save_turn&) = delete;
-    ~case_save_turn()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-private:
-    int fd;
-};
 
 std::uint32_t read_word(const char* bytes)
 {
@@ -245,7 +218,10 @@ void flumo_model::save_model_input()
         throw std::runtime_error(std::string(msg::save_while_running));
     // Everything that can refuse the save does so before anything changes.
     std::string steady_version;
-    std::optional<case_save_turn> turn;
+    // The save holds the case's turn from its test that nobody saved since it read the case until its
+    // flush, so that two saves started together cannot both pass the test and then both write (their new
+    // items would take the same keys and cells).
+    std::optional<flumo_storage::case_turn> turn;
     if (loaded) {
         steady_version = get_file_version(flumobin + std::string(layout::steady_executable));
         if (!case_file.is_open())

@@ -6,6 +6,7 @@
 #include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/case_paths.h"
+#include "storage/internal/case_turn.h"
 #include "storage/internal/shared_columns.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -70,6 +71,42 @@ std::string directory_of(const std::string& path)
     return directory.empty() ? std::string(".") : directory;
 }
 
+// Removes what an upgrade of the case that was killed left beside it: the case's name, the staging text, a
+// process id and a dot. Only the upgrade holding the case's turn calls this, so no other upgrade of the
+// case is making such files now.
+void remove_leftovers(const std::string& case_path)
+{
+    const std::string prefix = fs::path(case_path).filename().string() + std::string(layout::upgrade_staging_infix);
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator(directory_of(case_path), failed)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        const std::size_t digits = name.find_first_not_of("0123456789", prefix.size());
+        if (digits == prefix.size() || digits == std::string::npos || name[digits] != '.')
+            continue;
+        std::error_code ignored;
+        fs::remove(entry.path(), ignored);
+    }
+}
+
+// The copy is made under a name of its own and then takes the copy's name, so that a copy that fails
+// half-way (a full disk) leaves no damaged copy and replaces no earlier one.
+void copy_whole(const std::string& source, const std::string& copy, const std::string& staged,
+                std::string_view suffix)
+{
+    const std::string partial = staged + std::string(layout::upgrade_copy_infix) + std::string(suffix);
+    try {
+        fs::copy_file(source, partial, fs::copy_options::overwrite_existing);
+        sync_to_disk(partial, false);
+        fs::rename(partial, copy);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw;
+    }
+}
+
 } // namespace
 
 std::vector<int> flumo_model::parse_date_time(std::string date_time)
@@ -127,6 +164,10 @@ bool flumo_model::upgrade_hxi()
     upgrade_step("read the dates");
     const std::vector<int> installed =
         stored_date(definitions->get_def_dir() + std::string(flumo_model_layout::case_template));
+    // The case's turn, from its date until the upgraded case is in place: another upgrade of the case
+    // waits and then finds it current, and a save by another model waits instead of writing into the
+    // case between its copy and its replacement, where the upgrade would lose what it wrote.
+    const flumo_storage::case_turn turn(case_path);
     const std::vector<int> held = stored_date(case_path);
     // Year, month, day, hour and minute in this order: a case is behind only when its date comes earlier.
     if (!std::lexicographical_compare(held.begin(), held.end(), installed.begin(), installed.end()))
@@ -138,6 +179,7 @@ bool flumo_model::upgrade_hxi()
     upgrade_step("close the case");
     close();
     const std::string staged = staging_path(case_path);
+    remove_leftovers(case_path);
     try {
         // Copies of every file of the case that exists, each replacing an older copy.
         for (std::string_view suffix : flumo_model_layout::companion_suffixes) {
@@ -145,9 +187,7 @@ bool flumo_model::upgrade_hxi()
             if (!file_exists(source))
                 continue;
             upgrade_step(fmt::format("copy the {} file", suffix));
-            const std::string copy = old_version_path(case_path, suffix);
-            fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-            sync_to_disk(copy, false);
+            copy_whole(source, old_version_path(case_path, suffix), staged, suffix);
         }
         sync_to_disk(directory_of(case_path), true);
 
@@ -155,7 +195,8 @@ bool flumo_model::upgrade_hxi()
             upgrade_step("open the old case");
             flumo_model old(old_version_path(case_path, flumo_model_layout::case_suffix), flumobin);
             upgrade_step("make the new case");
-            new_flumo_case(staged);
+            // The old case's text boxes come from its copy, with its drawn lines.
+            new_flumo_case(staged, false);
             upgrade_step("convert obsolete items");
             old.upgrade_components();
             upgrade_step("copy the items");

@@ -135,10 +135,29 @@ TEST_F(NewCase, ForgetsEverythingOfTheCaseItReplaces)
     EXPECT_TRUE(access::sig_line_keys(model).empty());
     EXPECT_TRUE(access::time_steps(model).empty());
     EXPECT_TRUE(access::diagram_lines(model).empty());
-    EXPECT_TRUE(access::text_boxes(model).empty());
     EXPECT_FALSE(access::table_index(model).count("N0000005"));
     EXPECT_FALSE(access::process(model).is_set());
     EXPECT_TRUE(access::new_case(model));
+}
+
+TEST_F(NewCase, KeepsTheTextBoxesButNotTheDrawnLinesWhoseOwnersWent)
+{
+    flumo_model model(path("a.hxi"), installation());
+    flumo_node& node = model.add_node("Hydraulic node", {0.0f, 0.0f}, "N1");
+    model.add_diagram_line(node.get_complete_name_spec(), "", "", {0.0f, 1.0f}, {0.0f, 1.0f}, 3, 1);
+    diagram_text& box = model.add_text_box({2, "Arial", 10, "Pump house", 0}, 4, 1, {5.0f, 6.0f}, 30.0f, 10.0f);
+    model.save_model_input();
+
+    model.new_flumo_case(path("b.hxi"));
+    EXPECT_TRUE(model.get_all_diagram_lines().empty());
+    ASSERT_EQ(model.get_all_text_boxes().size(), 1u);
+    EXPECT_EQ(box.text.text, "Pump house"); // the script's reference is to the box the new case holds
+    // The new case saves, with the box.
+    model.save_model_input();
+    flumo_model reopened(path("b.hxi"), installation());
+    ASSERT_EQ(reopened.get_all_text_boxes().size(), 1u);
+    EXPECT_EQ(reopened.get_all_text_boxes()[0].text.text, "Pump house");
+    EXPECT_TRUE(reopened.get_all_diagram_lines().empty());
 }
 
 TEST_F(NewCase, TakesTheNewCaseOptionsAndWritesTheUserUnits)

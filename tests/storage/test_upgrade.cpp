@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,11 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,6 +262,105 @@ TEST_F(Upgrade, AFailureAtAnyStepLeavesTheCaseAndItsFilesAsTheyWere)
         EXPECT_FALSE(model.is_modified());
         flumo_test::expect_same(held, stored_part(model));
     }
+}
+
+TEST_F(Upgrade, ACopyTheDiskRefusesLeavesTheEarlierCopyAndNothingElse)
+{
+    const std::string file = old_case();
+    const std::string original = bytes(file);
+    std::ofstream(path("old_case_old_version.hxi")) << "the copy an earlier upgrade kept";
+
+    // The disk takes a tenth of the case file, so copying it fails half-way.
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+    rlimit limit = previous_limit;
+    limit.rlim_cur = static_cast<rlim_t>(original.size() / 10);
+    flumo_model model(file, installation());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string message = message_of<fs::filesystem_error>([&] { model.upgrade_model(); });
+    setrlimit(RLIMIT_FSIZE, &previous_limit);
+    std::signal(SIGXFSZ, previous_handler);
+    EXPECT_NE(message.find("copy"), std::string::npos) << message;
+
+    EXPECT_TRUE(bytes(file) == original);
+    EXPECT_TRUE(bytes(path("old_case_old_version.hxi")) == "the copy an earlier upgrade kept");
+    std::set<std::string> names;
+    for (const auto& [name, content] : folder_files())
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"old_case.hxi", "old_case_old_version.hxi"}));
+}
+
+TEST_F(Upgrade, WhatAKilledUpgradeLeftIsRemovedByTheNextOne)
+{
+    const std::string file = old_case();
+    const std::vector<std::string> left = {"old_case.hxi.upgrade-4242.hxi", "old_case.hxi.upgrade-4242.hxi.new-4242",
+                                           "old_case.hxi.upgrade-4242.copy.hxo", "old_case.hxi.upgrade-17.hxx"};
+    for (const std::string& name : left)
+        std::ofstream(path(name)) << "left by an upgrade that was killed";
+    // Files that only look alike stay.
+    const std::vector<std::string> others = {"old_case.hxi.upgrade-notes.txt", "other.hxi.upgrade-4242.hxi"};
+    for (const std::string& name : others)
+        std::ofstream(path(name)) << "the user's own";
+
+    flumo_model model(file, installation());
+    model.upgrade_model();
+    for (const std::string& name : left)
+        EXPECT_FALSE(fs::exists(path(name))) << name;
+    for (const std::string& name : others)
+        EXPECT_TRUE(fs::exists(path(name))) << name;
+}
+
+TEST_F(Upgrade, ASaveOfTheCaseByAnotherProcessWaitsForTheUpgradeAndIsNeverLostSilently)
+{
+    const std::string file = old_case();
+    flumo_model model(file, installation());
+    // While the upgrade works, another process opens the case, changes it and saves; the test lets it try
+    // for a while before the upgrade goes on. It is started before the upgrade, so that it shares none of
+    // the upgrade's open files, and waits for the word to begin.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        int code = 1;
+        char word = 0;
+        close(go[1]);
+        if (read(go[0], &word, 1) == 1) {
+            try {
+                flumo_model elsewhere(file, installation());
+                elsewhere.get_component("P P1").get_property("Length").set_scalar(250.0f);
+                elsewhere.save_model_input();
+                code = 0;
+            } catch (...) {
+            }
+        }
+        _exit(code);
+    }
+    close(go[0]);
+    int status = 0;
+    bool ended = false;
+    access::upgrade_step_hook(model) = [&](std::string_view step) {
+        if (step != "copy the items")
+            return;
+        const char word = 1;
+        ASSERT_EQ(write(go[1], &word, 1), 1);
+        for (int waited = 0; waited < 100 && !ended; ++waited) {
+            ended = waitpid(other, &status, WNOHANG) == other;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    model.upgrade_model();
+    close(go[1]);
+    if (!ended)
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+
+    // Its save came after the upgrade and was refused, so it reports that it saved nothing; what it
+    // wrote before the upgrade replaced the case would have been lost without a word.
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    flumo_model reopened(file, installation());
+    EXPECT_EQ(reopened.get_component("V VO1").get_type_name(), "Valve");
+    EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 200.0f);
 }
 
 TEST_F(Upgrade, ACaseWithChangesNotSavedIsNotUpgraded)
