@@ -307,8 +307,24 @@ private:
     // ---------------------------------------------------------------------------------------------------
 
     // True when the complete name is taken by another item than the one with key `key`.
-    bool check_name(std::string complete_name, std::string key);
-    bool check_name(std::string complete_name);
+    bool check_name(const std::string& complete_name, const std::string& key);
+    bool check_name(const std::string& complete_name);
+    // The two halves of the first: the name indexes (physical components and nodes), and a search of the
+    // control components and signal lines that skips the item with key `key`.
+    bool indexed_name_taken(const std::string& complete_name) const;
+    bool unindexed_name_taken(const std::string& complete_name, const std::string& key) const;
+    // Ceilings of the numbers in use, for drawing keys and default names without a look at the maps: no
+    // key of the item maps and no complete name of the name indexes ends in a number above its ceiling
+    // (a text without a final number counts as taken). Counted from the maps when first asked after they
+    // were emptied, and raised at every entry since; an item leaving the maps leaves them as they are.
+    void count_numbers_in_use();
+    void note_item_key(std::string_view key);
+    void note_indexed_name(std::string_view complete_name);
+    bool item_key_may_be_taken(std::string_view key);
+    bool indexed_name_may_be_taken(std::string_view complete_name);
+    // Draws the next key of the letter that the item map does not hold; raises the key counter.
+    template <typename Map>
+    std::string draw_item_key(const Map& map, char letter);
     // Draws the next free key of the letter against a map keyed by key text; raises the counter.
     // (Defined below the class: storage draws table keys with it too.)
     template <typename Map>
@@ -543,6 +559,9 @@ private:
     // Name indexes: the complete name of every physical component and every node, and nothing else.
     std::unordered_map<std::string, flumo_component*> phys_comp_names; // non-owning, into phys_components
     std::unordered_map<std::string, flumo_node*> node_names;           // non-owning, into nodes
+    bool numbers_counted = false; // the two ceilings below hold for the maps as they are
+    long long key_ceiling = -1;   // no key of the item maps ends in a higher number
+    long long name_ceiling = -1;  // no complete name of the name indexes ends in a higher number
     std::vector<std::string> sig_line_keys; // key texts of all signal lines; new signal-line keys avoid them
     int num_phys_comps = 0;   // physical components; storage writes it as the group's size
     int num_ctrl_comps = 0;   // control components

@@ -37,12 +37,28 @@ void mark_new_inputs(flumo_item& item, flumo_property_types input_kind)
 
 } // namespace
 
+template <typename Map>
+std::string flumo_model::draw_item_key(const Map& map, char letter)
+{
+    std::string key;
+    long long number = key_counter;
+    do {
+        key = flumo_make_key(letter, ++number);
+    } while (item_key_may_be_taken(key) && map.find(key) != map.end());
+    key_counter = static_cast<int>(number); // flumo_make_key refused every number above 9999999
+    return key;
+}
+
 std::string flumo_model::default_item_name(const std::string& name_prefix, const std::string& key)
 {
     const std::string letter = name_prefix.substr(0, 1);
     long long number = key_counter;
     std::string name = letter + std::to_string(number);
-    while (check_name(name_prefix + " " + name, key))
+    const auto taken = [&](const std::string& complete) {
+        return (indexed_name_may_be_taken(complete) && indexed_name_taken(complete)) ||
+               unindexed_name_taken(complete, key);
+    };
+    while (taken(name_prefix + " " + name))
         name = letter + std::to_string(++number);
     return name;
 }
@@ -56,7 +72,7 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         const flumo_component& prototype = definitions->get_component_prototype(sort_key);
         if (is_obsolete_mask(prototype.get_default_mask()))
             throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
-        key = get_unique_map_key(phys_components, layout::physical_letter, key_counter);
+        key = draw_item_key(phys_components, layout::physical_letter);
         const int number = key_counter;
         if (type_name == layout::species_tank && number_of_species >= max_species)
             throw std::runtime_error(std::string(msg::too_many_species) + std::to_string(max_species));
@@ -77,7 +93,7 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
     if (definitions->is_control_class(sort_key)) {
         if (definitions->is_obsolete(sort_key))
             throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
-        key = get_unique_map_key(ctrl_components, layout::control_letter, key_counter);
+        key = draw_item_key(ctrl_components, layout::control_letter);
         const int number = key_counter;
         const std::string prefix = definitions->get_ctrl_name_prefix(sort_key);
         flumo_component component(number, definitions->get_ctrl_class_name(sort_key), sort_key, prefix,
@@ -106,7 +122,9 @@ flumo_component& flumo_model::insert_component(const std::string& key, flumo_com
     if (component.get_item_type() == flumo_type::physical) {
         inserted = &phys_components.emplace(key, std::move(component)).first->second;
         inserted->mark_held_by(this, key);
+        note_item_key(key);
         phys_comp_names.emplace(inserted->get_complete_name_spec(), inserted);
+        note_indexed_name(inserted->get_complete_name_spec());
         ++num_phys_comps;
         if (inserted->get_type_name() == layout::species_tank)
             ++number_of_species;
@@ -121,6 +139,7 @@ flumo_component& flumo_model::insert_component(const std::string& key, flumo_com
         }
         inserted = &ctrl_components.emplace(key, std::move(component)).first->second;
         inserted->mark_held_by(this, key);
+        note_item_key(key);
         ++num_ctrl_comps;
     }
     route_graph_stale = true;
@@ -212,7 +231,7 @@ flumo_node flumo_model::build_node(const std::string& type_name, std::vector<flo
     const flumo_node& prototype = definitions->get_node_prototype(sort_key);
     if (is_obsolete_mask(prototype.get_default_mask()))
         throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
-    key = get_unique_map_key(nodes, layout::node_letter, key_counter);
+    key = draw_item_key(nodes, layout::node_letter);
     flumo_node node = prototype;
     node.set_comp_key(key_counter);
     node.set_name(default_item_name(node.get_name_prefix(), key));
@@ -230,7 +249,9 @@ flumo_node& flumo_model::insert_node(const std::string& key, flumo_node node)
 {
     flumo_node& inserted = nodes.emplace(key, std::move(node)).first->second;
     inserted.mark_held_by(this, key);
+    note_item_key(key);
     node_names.emplace(inserted.get_complete_name_spec(), &inserted);
+    note_indexed_name(inserted.get_complete_name_spec());
     ++num_nodes;
     route_graph_stale = true;
     return inserted;

@@ -123,6 +123,7 @@ void flumo_model::clear_case_state(bool keep_text_boxes)
     clear_output_cache();
     phys_comp_names.clear();
     node_names.clear();
+    numbers_counted = false;
     park_all(sig_lines, parked_sig_lines);
     park_all_items(ctrl_components, parked_components);
     park_all_items(phys_components, parked_components);
@@ -225,24 +226,30 @@ bool flumo_model::component_exists(const flumo_component& component) const
     return phys_components.count(key) || ctrl_components.count(key);
 }
 
-bool flumo_model::check_name(std::string complete_name, std::string key)
+bool flumo_model::check_name(const std::string& complete_name, const std::string& key)
 {
     // Physical components and nodes are found through their indexes, whatever their key; control
     // components and signal lines by a search that skips the item that is to carry the name.
-    if (phys_comp_names.count(complete_name))
-        return true;
+    return indexed_name_taken(complete_name) || unindexed_name_taken(complete_name, key);
+}
+
+bool flumo_model::indexed_name_taken(const std::string& complete_name) const
+{
+    return phys_comp_names.count(complete_name) != 0 || node_names.count(complete_name) != 0;
+}
+
+bool flumo_model::unindexed_name_taken(const std::string& complete_name, const std::string& key) const
+{
     for (const auto& [map_key, component] : ctrl_components)
         if (map_key != key && component.get_complete_name_spec() == complete_name)
             return true;
-    if (node_names.count(complete_name))
-        return true;
     for (const auto& [map_key, line] : sig_lines)
         if (map_key != key && line.get_complete_name_spec() == complete_name)
             return true;
     return false;
 }
 
-bool flumo_model::check_name(std::string complete_name)
+bool flumo_model::check_name(const std::string& complete_name)
 {
     for (const auto* map : {&phys_components, &ctrl_components})
         for (const auto& [key, component] : *map)

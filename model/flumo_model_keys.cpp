@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace layout = flumo_model_layout;
@@ -31,6 +32,77 @@ std::string flumo_model::get_unique_key(const std::vector<std::string>& keys, ch
     } while (std::find(keys.begin(), keys.end(), key) != keys.end());
     counter = static_cast<int>(number); // flumo_make_key refused every number above 9999999
     return key;
+}
+
+namespace {
+
+// The number a text ends in, without its leading zeros; -1 when it ends in no digit, and the largest
+// number when it has more digits than a number holds. Equal texts end in equal numbers.
+long long final_number(std::string_view text)
+{
+    std::size_t start = text.size();
+    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9')
+        --start;
+    if (start == text.size())
+        return -1;
+    while (start + 1 < text.size() && text[start] == '0')
+        ++start;
+    if (text.size() - start > 18)
+        return std::numeric_limits<long long>::max();
+    long long number = 0;
+    for (std::size_t i = start; i < text.size(); ++i)
+        number = number * 10 + (text[i] - '0');
+    return number;
+}
+
+bool may_be_taken(std::string_view text, long long ceiling)
+{
+    const long long number = final_number(text);
+    return number < 0 || number <= ceiling;
+}
+
+} // namespace
+
+void flumo_model::count_numbers_in_use()
+{
+    key_ceiling = -1;
+    name_ceiling = -1;
+    for (const auto* map : {&phys_components, &ctrl_components})
+        for (const auto& entry : *map)
+            key_ceiling = std::max(key_ceiling, final_number(entry.first));
+    for (const auto& entry : nodes)
+        key_ceiling = std::max(key_ceiling, final_number(entry.first));
+    for (const auto& entry : phys_comp_names)
+        name_ceiling = std::max(name_ceiling, final_number(entry.first));
+    for (const auto& entry : node_names)
+        name_ceiling = std::max(name_ceiling, final_number(entry.first));
+    numbers_counted = true;
+}
+
+void flumo_model::note_item_key(std::string_view key)
+{
+    if (numbers_counted)
+        key_ceiling = std::max(key_ceiling, final_number(key));
+}
+
+void flumo_model::note_indexed_name(std::string_view complete_name)
+{
+    if (numbers_counted)
+        name_ceiling = std::max(name_ceiling, final_number(complete_name));
+}
+
+bool flumo_model::item_key_may_be_taken(std::string_view key)
+{
+    if (!numbers_counted)
+        count_numbers_in_use();
+    return may_be_taken(key, key_ceiling);
+}
+
+bool flumo_model::indexed_name_may_be_taken(std::string_view complete_name)
+{
+    if (!numbers_counted)
+        count_numbers_in_use();
+    return may_be_taken(complete_name, name_ceiling);
 }
 
 int flumo_model::get_key_index_array(const std::vector<std::string>& keys, std::string_view key)

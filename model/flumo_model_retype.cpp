@@ -259,6 +259,7 @@ void flumo_model::change_comp_type(const std::string& complete_name, const std::
     if (new_comp.get_item_type() == flumo_type::physical) {
         phys_comp_names.erase(default_complete);
         phys_comp_names.emplace(new_comp.get_complete_name_spec(), &new_comp);
+        note_indexed_name(new_comp.get_complete_name_spec());
     }
     route_graph_stale = true;
 }
@@ -308,6 +309,7 @@ void flumo_model::change_node_type(const std::string& complete_name, const std::
     new_node.set_name(name);
     node_names.erase(default_complete);
     node_names.emplace(new_node.get_complete_name_spec(), &new_node);
+    note_indexed_name(new_node.get_complete_name_spec());
     rename_diagram_lines(new_node);
     route_graph_stale = true;
 }

@@ -70,6 +70,7 @@ void flumo_model::read_control_comp()
                                                  "control component"));
         flumo_component& component =
             ctrl_components.try_emplace(key, definitions->get_component_prototype(sort_key)).first->second;
+        note_item_key(key);
         component.set_comp_num(i);
         component.set_disused(disused[at] != 0);
         for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[at]))

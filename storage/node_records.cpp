@@ -71,6 +71,7 @@ void flumo_model::read_nodes()
         node.set_name(names[at]);
         node.set_comp_key(number);
         node.mark_held_by(this, key);
+        note_item_key(key);
         ++num_nodes;
         node.set_disused(disused[at] != 0);
         for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[at]))
@@ -79,6 +80,7 @@ void flumo_model::read_nodes()
         node.set_new(false);
         node.set_group_index(i);
         node_names.try_emplace(node.get_complete_name_spec(), &node);
+        note_indexed_name(node.get_complete_name_spec());
     }
 }
 

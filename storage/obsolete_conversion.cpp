@@ -155,8 +155,11 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
     fresh.set_comp_key(key);
     entry.key() = fresh.get_key_as_string();
     map.insert(std::move(entry)); // the old component left this key free
-    if (physical)
+    note_item_key(fresh.get_key_as_string());
+    if (physical) {
         phys_comp_names.emplace(fresh.get_complete_name_spec(), &fresh);
+        note_indexed_name(fresh.get_complete_name_spec());
+    }
 
     // The links again. A hydraulic point keeps its number where the new type has it; a point the new type
     // lacks loses its links (its node stays in the model). The control connection point of a physical
@@ -241,7 +244,9 @@ void flumo_model::convert_obsolete_node(const std::string& complete_name)
     auto entry = nodes.extract(fresh.get_key_as_string());
     fresh.set_comp_key(key);
     entry.key() = fresh.get_key_as_string();
+    const std::string fresh_key = entry.key();
     const auto placed = nodes.insert(std::move(entry));
+    note_item_key(fresh_key);
     if (placed.inserted)
         placed.position->second.mark_held_by(this, placed.position->first);
 }

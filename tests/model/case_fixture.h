@@ -34,6 +34,8 @@ struct flumo_model_testing {
     static auto& deleted_ctrl_keys(flumo_model& m) { return m.deleted_ctrl_keys; }
     static auto& deleted_sig_line_keys(flumo_model& m) { return m.deleted_sig_line_keys; }
     static auto& key_counter(flumo_model& m) { return m.key_counter; }
+    // For items placed straight into the maps: the numbers in use are counted again.
+    static void forget_numbers_in_use(flumo_model& m) { m.numbers_counted = false; }
     static auto& num_phys_comps(flumo_model& m) { return m.num_phys_comps; }
     static auto& num_ctrl_comps(flumo_model& m) { return m.num_ctrl_comps; }
     static auto& num_nodes(flumo_model& m) { return m.num_nodes; }
@@ -129,6 +131,7 @@ inline flumo_component& place_component(flumo_model& model, const std::string& t
     flumo_component& added = map.emplace(key, component).first->second;
     if (added.get_item_type() == flumo_type::physical)
         access::phys_comp_names(model)[added.get_complete_name_spec()] = &added;
+    access::forget_numbers_in_use(model);
     return added;
 }
 
@@ -141,6 +144,7 @@ inline flumo_node& place_node(flumo_model& model, const std::string& type_key, i
     node.set_name(name);
     flumo_node& added = access::nodes(model).emplace(node.get_key_as_string(), node).first->second;
     access::node_names(model)[added.get_complete_name_spec()] = &added;
+    access::forget_numbers_in_use(model);
     return added;
 }
 

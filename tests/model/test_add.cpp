@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -301,3 +302,69 @@ TEST_F(Adding, SignalLinesAreNamedAfterTheirKeyNumber)
 }
 
 } // namespace
+
+TEST_F(Adding, DefaultKeysAndNamesSkipWhatIsTakenWhereverItCameFrom)
+{
+    // Each row prepares a model, sets the key counter and adds three items of one kind by default; the
+    // keys and names they get must pass over every key and name in use, however it came into the model.
+    struct row {
+        const char* what;
+        std::function<void(flumo_model&)> prepare;
+        int counter;
+        bool nodes;
+        std::vector<std::string> expected; // key and complete name of each added item
+    };
+    const std::string stored = path("stored.hxi");
+    {
+        flumo_model source(stored, installation());
+        source.add_component("Pipe", {0, 0}, "P3");
+        source.add_component("Pipe", {0, 0});
+        source.add_node("Hydraulic node", {0, 0}, "N6");
+        source.save_model_input();
+    }
+    const std::vector<row> rows{
+        {"a name given at addition", [](flumo_model& m) { m.add_component("Pipe", {0, 0}, "P3"); }, 1, false,
+         {"H0000002", "P P2", "H0000003", "P P4", "H0000004", "P P5"}},
+        {"a name given by renaming",
+         [](flumo_model& m) { m.change_component_name(m.add_component("Pipe", {0, 0}), "P3"); }, 1, false,
+         {"H0000002", "P P2", "H0000003", "P P4", "H0000004", "P P5"}},
+        {"a node's name given by renaming",
+         [](flumo_model& m) { m.change_node_name(m.add_node("Hydraulic node", {0, 0}), "N3"); }, 1, true,
+         {"N0000002", "N N2", "N0000003", "N N4", "N0000004", "N N5"}},
+        {"keys above the counter",
+         [](flumo_model& m) {
+             for (int i = 0; i < 3; ++i)
+                 m.add_component("Pipe", {0, 0});
+         },
+         0, false, {"H0000004", "P P4", "H0000005", "P P5", "H0000006", "P P6"}},
+        {"a key and a name freed by deleting",
+         [](flumo_model& m) {
+             m.add_component("Pipe", {0, 0});
+             m.delete_component(m.add_component("Pipe", {0, 0}));
+         },
+         1, false, {"H0000002", "P P2", "H0000003", "P P3", "H0000004", "P P4"}},
+        {"keys and names of an opened case", [&](flumo_model&) {}, 0, false,
+         {"H0000003", "P P4", "H0000004", "P P5", "H0000005", "P P6"}},
+        {"a node's name of an opened case", [&](flumo_model&) {}, 4, true,
+         {"N0000005", "N N5", "N0000006", "N N7", "N0000007", "N N8"}},
+    };
+    int made = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bool opened = std::string(r.what).find("opened") != std::string::npos;
+        const std::string file = path("row" + std::to_string(made++) + ".hxi");
+        if (opened)
+            std::filesystem::copy_file(stored, file);
+        flumo_model m(file, installation());
+        r.prepare(m);
+        access::key_counter(m) = r.counter;
+        std::vector<std::string> got;
+        for (int i = 0; i < 3; ++i) {
+            flumo_item& item = r.nodes ? static_cast<flumo_item&>(m.add_node("Hydraulic node", {0, 0}))
+                                       : static_cast<flumo_item&>(m.add_component("Pipe", {0, 0}));
+            got.push_back(item.get_key_as_string());
+            got.push_back(item.get_complete_name_spec());
+        }
+        EXPECT_EQ(got, r.expected);
+    }
+}
