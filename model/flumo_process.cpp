@@ -1,10 +1,31 @@
 // The process handle of a background simulation: the zero-time-out running test and the final wait.
 #include "model/flumo_process.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <thread>
 #include <utility>
+
+namespace {
+
+// A descriptor that becomes readable when the child ends, or -1 where the system offers none.
+int open_process_descriptor(pid_t child)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+#else
+    (void)child;
+    return -1;
+#endif
+}
+
+} // namespace
 
 flumo_process::flumo_process(pid_t child) : child(child > 0 ? child : 0) {}
 
@@ -54,6 +75,45 @@ int flumo_process::wait() const
 {
     collect(true);
     return ended ? exit_code : -999;
+}
+
+bool flumo_process::wait_for(std::chrono::milliseconds timeout) const
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + timeout;
+    collect(false);
+    if (child <= 0 || ended)
+        return true;
+    const int descriptor = open_process_descriptor(child);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        if (descriptor >= 0) {
+            pollfd entry{descriptor, POLLIN, 0};
+            // A signal ends poll early; the loop goes on with the time that is left.
+            (void)poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        } else {
+            // Without a process descriptor: look again every few milliseconds.
+            std::this_thread::sleep_for(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(5)));
+        }
+        collect(false);
+        if (ended || clock::now() >= deadline)
+            break;
+    }
+    if (descriptor >= 0)
+        close(descriptor);
+    return ended;
+}
+
+int flumo_process::terminate(std::chrono::milliseconds grace) const
+{
+    if (child <= 0)
+        return -999;
+    if (!wait_for(std::chrono::milliseconds(0))) {
+        kill(child, SIGTERM);
+        if (!wait_for(grace))
+            kill(child, SIGKILL);
+    }
+    return wait();
 }
 
 void flumo_process::release()

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+
 // Holds the process id of one child until it is released. The first wait that sees the child end
 // collects its exit status (the system forgets the child then), so later tests and waits answer from the
 // stored status. Moving hands the child over; the handle cannot be copied, because only one owner may
@@ -29,6 +31,12 @@ public:
     // Waits for the child without time limit and returns its exit code: the code it returned, 128 plus
     // the signal number when a signal ended it, -999 without a process or when the wait fails.
     int wait() const;
+    // Waits at most `timeout` for the child to end; true when no child runs any more (also without a
+    // process). A signal that interrupts the wait does not end it early.
+    bool wait_for(std::chrono::milliseconds timeout) const;
+    // Ends a child that still runs: asks it to terminate, gives it `grace` to do so, then kills it, and
+    // collects it either way. Returns the exit code as wait() does.
+    int terminate(std::chrono::milliseconds grace) const;
     // Forgets the process (the handle is closed); a child that still runs is left to itself.
     void release();
     pid_t get_pid() const { return child; }

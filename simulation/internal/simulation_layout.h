@@ -3,6 +3,7 @@
 
 #include "items/flumo_item_limits.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace simulation_layout {
@@ -41,5 +42,13 @@ inline constexpr const char* pipe_element_count = "Pipe element count";
 // The most grid points a pipe's vector may have: one more than the elements any pipe of a case may have.
 // A larger count is a damaged value and would only ask for an unreasonable allocation.
 inline constexpr std::int32_t max_vector_points = flumo_max_pipe_elements + 1;
+
+// The simulator launcher. An executable path may have at most max_path characters and a command line at
+// most max_command_line characters with its terminating NUL: the limits of the package's own platform,
+// kept so that a case that runs here runs there.
+inline constexpr std::size_t max_path = 260;
+inline constexpr std::size_t max_command_line = 32768;
+// What the simulators' standard input reads.
+inline constexpr const char* null_device = "/dev/null";
 
 } // namespace simulation_layout

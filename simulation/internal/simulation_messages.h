@@ -52,4 +52,13 @@ inline constexpr std::string_view property_handle_failed_format =
 // A pipe element count that gives no usable vector length; takes the name specification and the value.
 inline constexpr std::string_view bad_element_count_format = "Invalid pipe element count of {}: {}";
 
+// The simulator launcher. The formats take the executable path, the command line's length, the system's
+// error number and text, and the exit code.
+inline constexpr std::string_view path_too_long_prefix = "Executable path is longer than MAX_PATH: ";
+inline constexpr std::string_view command_line_too_long_format = "length of commandline = {} max=32768";
+inline constexpr std::string_view launch_failed_format = "CreateProcess failed: {} = {}path={}";
+inline constexpr std::string_view exit_code_format = "Process exit code: {}\n";
+// A wait for a simulator that the caller's interrupt check ended; takes the executable path.
+inline constexpr std::string_view run_interrupted_format = "Interrupted: the simulator {} was terminated";
+
 } // namespace simulation_messages
