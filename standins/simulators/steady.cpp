@@ -1,7 +1,10 @@
-// Stand-in for the installation's steady-state simulator "steady.exe". For now it only carries the
-// version record that every save of a case stamps into the case file; it simulates nothing yet and says so.
+// Stand-in for the installation's steady-state simulator "steady.exe": computes the steady state of the
+// case (the formulas are in standin_simulation.h), writes the output file and reports through the case's
+// "STATUS". It carries the version record that every save of a case stamps into the case file.
+#include "standin_simulation.h"
+
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -29,11 +32,12 @@ extern "C" __attribute__((used)) const version_record flumo_steady_version = {
     (3u << 16) | 0u,
 };
 
+// Test hooks: FLUMO_STANDIN_STEADY_EXIT=<code> ends at once with that code, FLUMO_STANDIN_STEADY_CRASH=1
+// aborts at once, FLUMO_STANDIN_STEADY_MESSAGE=<letter> adds a message of that class.
 int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "steady.exe (stand-in %u.%u.%u.%u): no simulation is built into this stand-in yet; case %s\n",
-                 flumo_steady_version.product_version_ms >> 16, flumo_steady_version.file_version_ms & 0xFFFFu,
-                 flumo_steady_version.file_version_ls >> 16, flumo_steady_version.file_version_ls & 0xFFFFu,
-                 argc > 1 ? argv[1] : "(none)");
-    return 1;
+    const std::string case_path = standin::start("STEADY", argc, argv);
+    if (!standin::hook("STEADY", "CRASH").empty())
+        std::abort();
+    return standin::run_steady_state("STEADY", case_path, true);
 }
