@@ -18,4 +18,11 @@ inline std::string sample_container() { return installation() + "sample.dat"; }
 // standins/installation/definitions/variants.json), ending in '/'.
 inline std::string variant(const std::string& name) { return std::string(FLUMO_DEF_VARIANTS_DIR) + name + "/"; }
 
+// A fixture case built from standins/cases/<name>.json (the path of "<name>.hxi"). Tests copy it before
+// they change or run it.
+inline std::string fixture_case(const std::string& name)
+{
+    return std::string(FLUMO_FIXTURE_CASES_DIR) + name + ".hxi";
+}
+
 } // namespace flumo_test
