@@ -292,10 +292,12 @@ std::string output_path_of(const std::string& case_path)
 
 run_control read_run_control(const container& case_file)
 {
+    // The places the model keeps its global variables in: the fourth of the end time's and the time step's
+    // four values, the first of the start time's.
     run_control control;
     control.start_time = case_file.floats(names::run_control, "Start_time", 1, 1).at(0);
-    control.end_time = case_file.floats(names::run_control, "End_time", 1, 1).at(0);
-    control.time_step = case_file.floats(names::run_control, "Time_step", 1, 1).at(0);
+    control.end_time = case_file.floats(names::run_control, "End_time", 1, 1).at(3);
+    control.time_step = case_file.floats(names::run_control, "Time_step", 1, 1).at(3);
     control.output_increment = case_file.ints(names::run_control, "Output_increment", 1, 1).at(0);
     return control;
 }

@@ -43,11 +43,11 @@ inline const std::string control_index = "C_COMP_INDEX";
 inline const std::string channel_code = "CHANNEL";
 } // namespace names
 
-// The run-control values of the case ("CALC_CONTR_DATA", first of each element's values).
+// The run-control values of the case ("CALC_CONTR_DATA").
 struct run_control {
-    double start_time = 0;  // "Start_time"
-    double end_time = 0;    // "End_time"
-    double time_step = 0;   // "Time_step"
+    double start_time = 0;  // "Start_time", first value
+    double end_time = 0;    // "End_time", fourth value
+    double time_step = 0;   // "Time_step", fourth value
     int output_increment = 0; // "Output_increment"
 };
 
@@ -139,8 +139,9 @@ std::string start(const std::string& program, int argc, char** argv);
 // 1, "Status_unsteady" 1 (a transient run may start from the steady state) or 0. Returns the exit code:
 // 0 also after a model error, which the status and the messages report.
 //
-// Test hook FLUMO_STANDIN_<program>_MESSAGE=<letter> adds a message of that class to the first live
+// Test hooks: FLUMO_STANDIN_<program>_MESSAGE=<letter> adds a message of that class to the first live
 // physical component; "E" then leaves no starting state for a transient run, "T" is a terminating error.
+// FLUMO_STANDIN_<program>_NO_STATE=1 leaves no starting state without saying why.
 int run_steady_state(const std::string& program, const std::string& case_path, bool handshake);
 
 // The output file of a case: its path with the last three characters replaced by "hxo".

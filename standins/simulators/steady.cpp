@@ -33,7 +33,8 @@ extern "C" __attribute__((used)) const version_record flumo_steady_version = {
 };
 
 // Test hooks: FLUMO_STANDIN_STEADY_EXIT=<code> ends at once with that code, FLUMO_STANDIN_STEADY_CRASH=1
-// aborts at once, FLUMO_STANDIN_STEADY_MESSAGE=<letter> adds a message of that class.
+// aborts at once, FLUMO_STANDIN_STEADY_MESSAGE=<letter> adds a message of that class,
+// FLUMO_STANDIN_STEADY_NO_STATE=1 leaves no starting state for a transient run.
 int main(int argc, char** argv)
 {
     const std::string case_path = standin::start("STEADY", argc, argv);

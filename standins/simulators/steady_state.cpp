@@ -39,6 +39,8 @@ int run_steady_state(const std::string& program, const std::string& case_path, b
             status_steady = 1;
             status_unsteady = 0;
         }
+        if (!hook(program, "NO_STATE").empty())
+            status_unsteady = 0;
         if (const std::string letter = hook(program, "MESSAGE"); !letter.empty()) {
             messages.push_back({"Message of class " + letter + " forced by a test hook", letter, first_key, time});
             if (letter == "E" || letter == "T")

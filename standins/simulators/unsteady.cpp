@@ -2,7 +2,8 @@
 // case's output file, or continues the run that file holds, and appends output time by time (the
 // formulas are in standin_simulation.h).
 //
-// Output times: Start_time + k * Time_step * Output_increment for k = 0, 1, ... up to End_time. When the
+// Output times: Start_time + k * Time_step * Output_increment for k = 0, 1, ..., floor((End_time -
+// Start_time) / Time_step / Output_increment), counted in 32-bit arithmetic as the model counts them. When the
 // output file already holds output times before Start_time, the run continues it: those times stay and
 // the new ones follow. Otherwise the run starts anew from the steady state: a new output file keeps the
 // steady messages and begins with the steady state at Start_time. After each output time (values and
@@ -85,7 +86,11 @@ int run(const std::string& case_path)
                     {{"Transient run from " + number_text(control.start_time) + " to " + number_text(control.end_time),
                       "I", owner, start}});
 
-    const long last_step = static_cast<long>(std::floor((control.end_time - control.start_time) / output_step + 1e-6));
+    // As many output times as the model counts: in 32-bit arithmetic, as the values are stored.
+    const float steps = std::floor((static_cast<float>(control.end_time) - static_cast<float>(control.start_time)) /
+                                   static_cast<float>(control.time_step) /
+                                   static_cast<float>(control.output_increment));
+    const long last_step = static_cast<long>(steps);
     const int pace = std::atoi(hook(program, "PACE_MS").c_str());
     const int crash_after = std::atoi(hook(program, "CRASH").c_str());
     const bool ignore_stop = !hook(program, "IGNORE_STOP").empty();

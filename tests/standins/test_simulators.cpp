@@ -4,6 +4,7 @@
 #include "container/zunto_file.h"
 #include "simulation/flumo_launcher.h"
 #include "support/installation.h"
+#include "support/simulator_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +21,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using flumo_test::scoped_hook;
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-// Sets an environment variable of the stand-ins for the life of the object.
-class scoped_hook {
-public:
-    scoped_hook(const std::string& name, const std::string& value) : name("FLUMO_STANDIN_" + name)
-    {
-        setenv(this->name.c_str(), value.c_str(), 1);
-    }
-    ~scoped_hook() { unsetenv(name.c_str()); }
-    scoped_hook(const scoped_hook&) = delete;
-    scoped_hook& operator=(const scoped_hook&) = delete;
-
-private:
-    std::string name;
-};
 
 // Reads of one container file; each opens and closes it.
 struct container_reader {
@@ -182,28 +169,29 @@ TEST_F(Simulators, SteadyStateOfThePipeline)
     const container_reader out{output_of(case_path)};
     EXPECT_EQ(out.times(), std::vector<float>{0.0f});
     EXPECT_EQ(out.texts("H_COMP_INDEX", "H_comp_key"), (std::vector<std::string>{"H0000001", "H0000002", "H0000003"}));
-    EXPECT_EQ(out.ints("H_COMP_INDEX", "Ndx_HEAD"), (std::vector<int>{1, 2, 13}));
+    EXPECT_EQ(out.ints("H_COMP_INDEX", "Ndx_HEAD"), (std::vector<int>{1, 2, 23}));
     EXPECT_EQ(out.ints("H_COMP_INDEX", "Ndx_VELOCITY"), (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(out.ints("H_COMP_INDEX", "Ndx_HOS"), (std::vector<int>{1, 2, 4}));
     EXPECT_EQ(out.texts("H_NODE_INDEX", "H_node_key"), (std::vector<std::string>{"N0000004", "N0000005"}));
-    EXPECT_EQ(out.ints("H_NODE_INDEX", "Ndx_HEAD"), (std::vector<int>{14, 15}));
+    EXPECT_EQ(out.ints("H_NODE_INDEX", "Ndx_HEAD"), (std::vector<int>{24, 25}));
     EXPECT_EQ(out.ints("H_NODE_INDEX", "Ndx_NOS"), (std::vector<int>{1, 2}));
     EXPECT_EQ(out.cells("C_COMP_INDEX"), 0);
 
-    // The head falls by 0.001 per metre along the 1000 m pipe; every other row holds its owner's fingerprint.
+    // The head falls by 0.001 per metre along the 1000 m pipe of 20 elements; every other row holds its
+    // owner's fingerprint.
     std::vector<float> head{100.0f};
-    for (int j = 0; j <= 10; ++j)
-        head.push_back(static_cast<float>(100.0 - 0.1 * j));
+    for (int j = 0; j <= 20; ++j)
+        head.push_back(static_cast<float>(100.0 - 0.05 * j));
     head.insert(head.end(), {100.0f, 100.0f, 100.0f});
     EXPECT_EQ(out.values("HEAD", 1), head);
     std::vector<float> discharge{1000.0f};
-    for (int j = 0; j <= 10; ++j)
+    for (int j = 0; j <= 20; ++j)
         discharge.push_back(2000.0f + static_cast<float>(j));
     discharge.insert(discharge.end(), {3000.0f, 4000.0f, 5000.0f});
     EXPECT_EQ(out.values("DISCHARGE", 1), discharge);
     EXPECT_EQ(out.values("HOV", 1), std::vector<float>{2000.0f});
     EXPECT_EQ(out.extremes("HEAD", "Value_max"), head);
-    EXPECT_EQ(out.extremes("HEAD", "T_Value_min"), std::vector<float>(15, 0.0f));
+    EXPECT_EQ(out.extremes("HEAD", "T_Value_min"), std::vector<float>(25, 0.0f));
 
     EXPECT_EQ(out.texts("STEADY_MESSAGE", "Message"), std::vector<std::string>{"Steady state found with head 100"});
     EXPECT_EQ(out.texts("STEADY_MESSAGE", "Message_class"), std::vector<std::string>{"I"});
@@ -216,7 +204,8 @@ TEST_F(Simulators, LayoutSkipsFreeAndDisusedCellsAndPlacesSpeciesBlocks)
     const std::string case_path = copy_case("all_outputs");
     ASSERT_EQ(run("steady.exe", case_path), 0);
     const container_reader out{output_of(case_path)};
-    EXPECT_EQ(out.texts("H_COMP_INDEX", "H_comp_key"), (std::vector<std::string>{"H0000001", "H0000002", "H0000005"}));
+    EXPECT_EQ(out.texts("H_COMP_INDEX", "H_comp_key"),
+              (std::vector<std::string>{"H0000001", "H0000002", "H0000005", "H0000011"}));
     EXPECT_EQ(out.texts("H_NODE_INDEX", "H_node_key"), (std::vector<std::string>{"N0000006", "N0000008"}));
     EXPECT_EQ(out.texts("C_COMP_INDEX", "C_comp_key"), (std::vector<std::string>{"C0000009", "C0000010"}));
 
@@ -225,14 +214,14 @@ TEST_F(Simulators, LayoutSkipsFreeAndDisusedCellsAndPlacesSpeciesBlocks)
         std::vector<int> first_rows;
     };
     const column columns[] = {
-        // A one-point tank, a slurry pipe of 4 elements (5 grid points), a tee of 3 points.
-        {"H_COMP_INDEX", "Ndx_HEAD", {1, 2, 7}},
-        {"H_COMP_INDEX", "Ndx_HOS", {1, 1, 3}},
-        // One species; its block holds the slurry pipe's 5 rows (the tank adds 1 + 0 - 1 rows).
-        {"H_COMP_INDEX", "Ndx_COMPOSITION", {1, 1, 0}},
+        // A one-point tank, a slurry pipe of 4 elements (5 grid points), a tee of 3 points, another tank.
+        {"H_COMP_INDEX", "Ndx_HEAD", {1, 2, 7, 10}},
+        {"H_COMP_INDEX", "Ndx_HOS", {1, 1, 3, 4}},
+        // Two species; each block holds the slurry pipe's 5 rows (a tank adds 1 + 0 - 1 rows).
+        {"H_COMP_INDEX", "Ndx_COMPOSITION", {1, 1, 0, 6}},
         // Nodes follow the components in the shared output groups.
-        {"H_NODE_INDEX", "Ndx_HEAD", {10, 0}},
-        {"H_NODE_INDEX", "Ndx_COMPOSITION", {6, 0}},
+        {"H_NODE_INDEX", "Ndx_HEAD", {11, 0}},
+        {"H_NODE_INDEX", "Ndx_COMPOSITION", {11, 0}},
         {"H_NODE_INDEX", "Ndx_TEMPERATURE", {0, 1}},
         {"C_COMP_INDEX", "Frst_chn_ndx", {1, 2}},
         {"C_COMP_INDEX", "Frst_cos_ndx", {1, 2}},
@@ -242,13 +231,14 @@ TEST_F(Simulators, LayoutSkipsFreeAndDisusedCellsAndPlacesSpeciesBlocks)
         SCOPED_TRACE(c.element);
         EXPECT_EQ(out.ints(c.group, c.element), c.first_rows);
     }
-    const std::map<std::string, int> rows{{"HEAD", 10}, {"COMPOSITION", 6}, {"HOS", 3}, {"HOV", 0},
+    const std::map<std::string, int> rows{{"HEAD", 11}, {"COMPOSITION", 11}, {"HOS", 3}, {"HOV", 0},
                                           {"CHANNEL", 4}, {"COS", 1}, {"COV", 0}, {"TEMPERATURE", 1}};
     for (const auto& [code, count] : rows)
         EXPECT_EQ(out.attribute("OUTP_" + code, "N_values"), count) << code;
     EXPECT_EQ(out.values("HEAD", 1),
-              (std::vector<float>{50.0f, 50.0f, 49.9f, 49.8f, 49.7f, 49.6f, 50.0f, 50.0f, 50.0f, 50.0f}));
-    EXPECT_EQ(out.values("COMPOSITION", 1), (std::vector<float>{2000, 2001, 2002, 2003, 2004, 6000}));
+              (std::vector<float>{50.0f, 50.0f, 49.9f, 49.8f, 49.7f, 49.6f, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f}));
+    EXPECT_EQ(out.values("COMPOSITION", 1),
+              (std::vector<float>{2000, 2001, 2002, 2003, 2004, 2100, 2101, 2102, 2103, 2104, 6000}));
     EXPECT_EQ(out.values("CHANNEL", 1), (std::vector<float>{9000, 10000, 10001, 10002}));
 }
 
@@ -265,9 +255,9 @@ TEST_F(Simulators, TransientRunAddsTheWaveAndContinuesToALaterEndTime)
     EXPECT_FLOAT_EQ(times[100], 1.0f);
     const std::vector<float> at_40 = out.values("HEAD", 41);
     EXPECT_FLOAT_EQ(at_40[0], static_cast<float>(100.0 + wave(times[40])));
-    EXPECT_FLOAT_EQ(at_40[11], static_cast<float>(99.0 + wave(times[40])));
+    EXPECT_FLOAT_EQ(at_40[21], static_cast<float>(99.0 + wave(times[40])));
     EXPECT_FLOAT_EQ(out.extremes("HEAD", "Value_max")[0], 101.0f);
-    EXPECT_FLOAT_EQ(out.extremes("HEAD", "Value_min")[11], 98.0f);
+    EXPECT_FLOAT_EQ(out.extremes("HEAD", "Value_min")[21], 98.0f);
     EXPECT_FLOAT_EQ(out.extremes("HEAD", "T_Value_max")[3], 0.25f);
     EXPECT_FLOAT_EQ(out.extremes("DISCHARGE", "T_Value_min")[3], 0.75f);
     EXPECT_EQ(out.texts("STEADY_MESSAGE", "Message"), std::vector<std::string>{"Steady state found with head 100"});
@@ -325,7 +315,7 @@ TEST_F(Simulators, StopRequestEndsTheRunWithWholeOutput)
     EXPECT_GE(static_cast<int>(times.size()), seen);
     EXPECT_LT(times.size(), 10001u);
     // Every output time written is readable whole.
-    EXPECT_EQ(out.values("HEAD", static_cast<int>(times.size())).size(), 15u);
+    EXPECT_EQ(out.values("HEAD", static_cast<int>(times.size())).size(), 25u);
     const std::vector<std::string> messages = out.texts("UNSTEADY_MESSAGE", "Message");
     ASSERT_EQ(messages.size(), 2u);
     char expected[64];
@@ -399,7 +389,7 @@ TEST_F(Simulators, HooksAndRefusals)
         EXPECT_EQ(run("unsteady.exe", case_path), 128 + SIGABRT);
         const container_reader out{output_of(case_path)};
         EXPECT_EQ(out.times().size(), 4u);
-        EXPECT_EQ(out.values("HEAD", 4).size(), 15u);
+        EXPECT_EQ(out.values("HEAD", 4).size(), 25u);
     }
     store_run_control(case_path, 0.0f, 1.0f, 0.0f);
     EXPECT_EQ(run("unsteady.exe", case_path), 4);
