@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -283,7 +284,13 @@ public:
     void run_unsteady(bool run_async = false);
     void finalize_unsteady();
     bool is_simulation_running() const;
+    // Asks a background transient run to stop and waits for it; a simulator that has not ended within the
+    // grace period is terminated (and the stop fails), so that no writer of the case files stays behind.
     void stop_simulation();
+    // How long a transient simulator asked to stop may take to end itself (30 s unless set; 0 to a day).
+    void set_stop_grace_period(double seconds);
+    // {status, progress}: status -1 while a background run goes on, else the exit code of the last one
+    // (0 without one); progress the output times written against those of the whole run, 0 to 1.
     std::pair<int, float> get_simulation_progress();
     int get_num_time_steps();
     void resume_unsteady_until(float end_time);
@@ -530,6 +537,26 @@ private:
     void reload_component_indices();
     void load_message(std::string group);
     void load_simulation_time_steps();
+    // Opens the output file when it is closed (a run or a failed run leaves it closed).
+    void open_output_file();
+    // Points one output property into the loaded arrays of its output code; a property whose rows lie
+    // outside them is left without output.
+    void point_property(flumo_property& property, flumo_output_data& data);
+    // The steps the runs share.
+    void validate_for_run(std::string_view not_connected, std::string_view input_missing);
+    // Reads an element of "STATUS", opening the case file when a run left it closed.
+    int read_status(const char* element);
+    // Writes one integer into cell 1 of a case-file group and commits it.
+    void write_case_value(const char* group, const char* element, int value);
+    void close_case_files();
+    // Starts a simulator of the program directory on the case; its failures as flumo_simulator_error.
+    flumo_process start_simulator(const char* name, bool detached);
+    // The output file is there and holds at least the steady state.
+    bool holds_steady_output();
+    // Fails with the first error message of the steady run, by item.
+    [[noreturn]] void report_steady_error();
+    // Fails once when a background run ended with an exit code other than 0 that no caller has seen yet.
+    void report_background_result();
 
     // ===================================================================================================
     // Data. Fixed texts and identity.
@@ -620,6 +647,7 @@ private:
     std::vector<float> time_steps;                                       // the output times
     std::unordered_map<std::string, flumo_output_data> output_cache;     // loaded output by output code
     std::unordered_map<std::string, std::vector<int>> output_indices;    // first rows by output code
+    std::vector<std::vector<float>> spare_output_rows; // rows of the output let go, used again while reloading
 
     // Routes and the background simulation.
     FlumoGraph route_graph;  // cached route graph, rebuilt when the network changed
@@ -633,6 +661,8 @@ private:
     // again before the next route when it is set.
     bool route_graph_stale = true;
     flumo_process process;   // the last transient run started without waiting; kept after it ended
+    bool run_result_reported = true; // the exit status of that run has reached the caller (finalize, stop, close)
+    std::chrono::milliseconds stop_grace_period{30000}; // how long a stopped transient simulator may take to end
 
     // Tests make a step of the upgrade fail by throwing from this hook, which the upgrade calls with the
     // step's name before the step runs. Empty unless a test set it.

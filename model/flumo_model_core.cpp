@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+#include <iostream>
 #include <stdexcept>
 
 namespace layout = flumo_model_layout;
@@ -48,8 +50,9 @@ flumo_model::~flumo_model()
 {
     try {
         close();
-    } catch (const std::exception&) {
-        // The stop failed and the simulation still runs: it is left to itself once its handle is closed.
+    } catch (const std::exception& error) {
+        // A destructor cannot throw; what the end of the background run reported is not dropped silently.
+        std::cerr << "flumo_model: " << error.what() << '\n';
     }
     for (zunto_file* file : {&case_file, &output_file}) {
         try {
@@ -62,14 +65,23 @@ flumo_model::~flumo_model()
 
 void flumo_model::close()
 {
+    // Whatever the end of a background run reports reaches the caller, after the files are closed.
+    std::exception_ptr failure;
     if (is_simulation_running()) {
         try {
             stop_simulation();
-            if (process)
-                (void)process.wait();
         } catch (const std::exception&) {
-            if (is_simulation_running())
-                throw;
+            failure = std::current_exception();
+        }
+        // A stop that could not even be asked for: the simulator goes anyway, so that no writer of the
+        // case files stays behind.
+        if (is_simulation_running())
+            process.terminate(std::chrono::seconds(2));
+    } else {
+        try {
+            report_background_result();
+        } catch (const std::exception&) {
+            failure = std::current_exception();
         }
     }
     case_file.close();
@@ -77,6 +89,8 @@ void flumo_model::close()
     table_loaded = {false, false, false};
     table_index.clear();
     clear_output_cache();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void flumo_model::clear_output_cache()

@@ -1,14 +1,372 @@
-// Reading the simulators' output file into the items. The output is not read yet: opening a case with an
-// output file loads no indices and no messages, and reloading the output only lets go of what was loaded.
+// Reading the simulators' output file into the items: the output times, the first row of every output
+// property from the index groups, the output arrays of each output code (shared by pointer with the
+// properties), and the steady and transient messages.
 #include "model/flumo_model.h"
 
-void flumo_model::reload_component_indices() {}
+#include "container/internal/text_utilities.h"
+#include "simulation/internal/simulation_layout.h"
+#include "simulation/internal/simulation_messages.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace layout = simulation_layout;
+namespace msg = simulation_messages;
+using kind = flumo_property_types;
+
+namespace {
+
+bool is_input_kind(kind k)
+{
+    return k == kind::his || k == kind::hcs || k == kind::cis || k == kind::nis;
+}
+
+bool is_single_value_kind(kind k)
+{
+    return k == kind::hov || k == kind::cov || k == kind::nov;
+}
+
+// Key text -> 0-based cell of the key element of an index group; a key that occurs twice keeps its first
+// cell. `cells` is the group's number of cells.
+std::unordered_map<std::string, int> read_key_cells(const zunto_file& file, const char* group, const char* element,
+                                                    int cells)
+{
+    std::unordered_map<std::string, int> positions;
+    if (cells <= 0)
+        return positions;
+    std::vector<std::string> keys(static_cast<std::size_t>(cells));
+    file.get_string_element(group, element, {1, cells, 1}, layout::key_width, keys);
+    for (int i = 0; i < cells; ++i)
+        positions.emplace(keys[static_cast<std::size_t>(i)], i);
+    return positions;
+}
+
+std::vector<int> read_index_column(const zunto_file& file, const char* group, const std::string& element, int cells)
+{
+    std::vector<int> column(static_cast<std::size_t>(cells), 0);
+    file.get_int_element(group, element, {1, cells, 1}, column);
+    return column;
+}
+
+} // namespace
+
+bool flumo_model::is_valid_output_file() const
+{
+    try {
+        (void)output_file.get_group_dim(layout::output_time_group);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+void flumo_model::open_output_file()
+{
+    if (!output_file.is_open())
+        output_file.open();
+}
+
+void flumo_model::load_simulation_time_steps()
+{
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::time_steps_while_running));
+    open_output_file();
+    const int count = output_file.get_int_attribute(layout::output_time_group, layout::time_step_count);
+    if (count < 0)
+        throw std::runtime_error(std::string(msg::output_file_invalid) + output_file.get_filename());
+    num_time_steps = count;
+    if (time_steps.size() == static_cast<std::size_t>(count))
+        return;
+    std::vector<float> times(static_cast<std::size_t>(count), 0.0f);
+    if (count > 0)
+        output_file.get_float_element(layout::output_time_group, layout::value_element, {1, count, 1}, times);
+    time_steps = std::move(times);
+}
+
+std::vector<float> flumo_model::get_time_steps() const
+{
+    if (time_steps.empty())
+        throw std::runtime_error(std::string(msg::output_not_loaded));
+    return time_steps;
+}
+
+void flumo_model::reload_component_indices()
+{
+    open_output_file();
+    std::unordered_map<std::string, std::vector<int>> columns;
+    // An item the index group does not list has no rows in this output: its properties are unplaced, so
+    // pointing them finds no row instead of another item's.
+    auto place = [&](flumo_property& property, const std::unordered_map<std::string, int>& cells,
+                     const std::string& key, const std::vector<int>* column) {
+        const auto cell = cells.find(key);
+        if (column == nullptr || cell == cells.end() || static_cast<std::size_t>(cell->second) >= column->size()) {
+            property.set_group_index(layout::unplaced_group_index);
+            return false;
+        }
+        property.set_group_index((*column)[static_cast<std::size_t>(cell->second)]);
+        return true;
+    };
+
+    // Physical components.
+    int cells = output_file.get_maxdim_index(layout::physical_index_group);
+    auto key_cells = read_key_cells(output_file, layout::physical_index_group, layout::physical_key_element, cells);
+    for (auto& [key, component] : phys_components) {
+        if (component.is_disused())
+            continue;
+        for (auto& [description, property] : component) {
+            const kind k = property.get_property_type();
+            if (k != kind::glo_quant && k != kind::hos && k != kind::hov)
+                continue;
+            const std::string code = property.get_hxo_postfix();
+            auto column = columns.find(code);
+            if (column == columns.end() && cells > 0)
+                column = columns
+                             .emplace(code, read_index_column(output_file, layout::physical_index_group,
+                                                              fmt::format(fmt::runtime(layout::index_element_format), code),
+                                                              cells))
+                             .first;
+            if (!place(property, key_cells, key, column == columns.end() ? nullptr : &column->second))
+                continue;
+            const int species = property.get_species_number();
+            if (property.is_glo_quant() && species <= number_of_species) {
+                const int elements = component.get_num_elements();
+                int offset = property.get_connection_point() * (elements == 0 ? 1 : elements);
+                if (species > 0)
+                    offset += (species - 1) * composition_rows;
+                property.set_group_index(property.get_group_index() + offset);
+            }
+        }
+    }
+
+    // Nodes.
+    columns.clear();
+    cells = output_file.get_maxdim_index(layout::node_index_group);
+    key_cells = read_key_cells(output_file, layout::node_index_group, layout::node_key_element, cells);
+    for (auto& [key, node] : nodes) {
+        if (node.is_disused())
+            continue;
+        for (auto& [description, property] : node) {
+            const kind k = property.get_property_type();
+            if (k != kind::glo_quant && k != kind::nos && k != kind::nov)
+                continue;
+            const std::string code = property.get_hxo_postfix();
+            auto column = columns.find(code);
+            if (column == columns.end() && cells > 0)
+                column = columns
+                             .emplace(code, read_index_column(output_file, layout::node_index_group,
+                                                              fmt::format(fmt::runtime(layout::index_element_format), code),
+                                                              cells))
+                             .first;
+            place(property, key_cells, key, column == columns.end() ? nullptr : &column->second);
+        }
+    }
+
+    // Control components: the three columns are read together, the first time any is needed.
+    columns.clear();
+    cells = output_file.get_maxdim_index(layout::control_index_group);
+    key_cells = read_key_cells(output_file, layout::control_index_group, layout::control_key_element, cells);
+    for (auto& [key, component] : ctrl_components) {
+        if (component.is_disused())
+            continue;
+        for (auto& [description, property] : component) {
+            const kind k = property.get_property_type();
+            if (k != kind::glo_quant && k != kind::cos && k != kind::cov)
+                continue;
+            if (columns.empty() && cells > 0)
+                for (const auto& [element, code] : layout::control_index_columns)
+                    columns.emplace(code, read_index_column(output_file, layout::control_index_group, element, cells));
+            const auto column = columns.find(property.get_hxo_postfix());
+            place(property, key_cells, key, column == columns.end() ? nullptr : &column->second);
+        }
+    }
+    output_indices = std::move(columns);
+}
+
+void flumo_model::read_prop_output(flumo_property& property)
+{
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::property_output_while_running));
+    const kind k = property.get_property_type();
+    if (is_input_kind(k))
+        return;
+    load_simulation_time_steps();
+    const std::string code = property.get_hxo_postfix();
+    auto entry = output_cache.find(code);
+    if (entry == output_cache.end()) {
+        const std::string output_group = layout::output_group_prefix + code;
+        const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
+        if (rows <= 0)
+            return;
+        num_time_steps = output_file.get_int_attribute(layout::output_time_group, layout::time_step_count);
+        if (num_time_steps < 0)
+            throw std::runtime_error(std::string(msg::output_file_invalid) + output_file.get_filename());
+        const auto row_count = static_cast<std::size_t>(rows);
+        flumo_output_data data;
+        data.values.resize(row_count);
+        for (std::vector<float>& row : data.values) {
+            // The rows of the output the last reload let go are used again: a row of the same length needs
+            // neither fresh memory nor zeroing, since the read fills it whole.
+            if (!spare_output_rows.empty()) {
+                row = std::move(spare_output_rows.back());
+                spare_output_rows.pop_back();
+            }
+            row.resize(static_cast<std::size_t>(num_time_steps), 0.0f);
+        }
+        data.value_max.assign(row_count, 0.0f);
+        data.value_min.assign(row_count, 0.0f);
+        data.t_value_max.assign(row_count, 0.0f);
+        data.t_value_min.assign(row_count, 0.0f);
+        // Single output values need the first output time only.
+        const int times = is_single_value_kind(k) ? std::min(num_time_steps, 1) : num_time_steps;
+        output_file.get_float_element(output_group, layout::value_element, {1, rows, 1}, {1, std::max(times, 1), 1},
+                                      data.values, false);
+        if (!is_single_value_kind(k)) {
+            const std::string extreme_group = layout::extreme_group_prefix + code;
+            output_file.get_float_element(extreme_group, layout::time_of_maximum, {1, rows, 1}, data.t_value_max);
+            output_file.get_float_element(extreme_group, layout::time_of_minimum, {1, rows, 1}, data.t_value_min);
+            output_file.get_float_element(extreme_group, layout::maximum, {1, rows, 1}, data.value_max);
+            output_file.get_float_element(extreme_group, layout::minimum, {1, rows, 1}, data.value_min);
+        }
+        entry = output_cache.emplace(code, std::move(data)).first;
+    }
+    point_property(property, entry->second);
+}
+
+void flumo_model::point_property(flumo_property& property, flumo_output_data& data)
+{
+    const kind k = property.get_property_type();
+    const long long rows = static_cast<long long>(data.values.size());
+    const long long row = static_cast<long long>(property.get_hos_index()) + property.get_group_index() - 1;
+    const int elements = property.get_number_of_elements();
+    const long long last = row + (is_single_value_kind(k) ? 0 : std::max(elements, 0));
+    // A row outside the output (an item the output does not know, an index that does not fit) leaves the
+    // property without output rather than reading another item's rows or past the end.
+    if (property.get_group_index() < 1 || row < 0 || last >= rows || elements < 0) {
+        property.clear_output_pointers();
+        return;
+    }
+    const auto r = static_cast<std::size_t>(row);
+    if (is_single_value_kind(k)) {
+        if (!data.values[r].empty())
+            property.set_scalar_by_ref(data.values[r][0]);
+        return;
+    }
+    if (elements == 0) {
+        property.set_series_by_ref(&data.values[r]);
+        if (!data.values[r].empty())
+            property.set_scalar_by_ref(data.values[r][0]);
+        property.set_extremes(&data.value_min[r], &data.value_max[r], &data.t_value_min[r], &data.t_value_max[r]);
+        return;
+    }
+    for (int j = 0; j <= elements; ++j) {
+        const std::size_t at = r + static_cast<std::size_t>(j);
+        property.set_series_pipe_by_ref(j, &data.values[at]);
+        property.set_extremes(j, &data.value_min[at], &data.value_max[at], &data.t_value_min[at], &data.t_value_max[at]);
+    }
+}
+
+void flumo_model::read_component_output(flumo_component& component)
+{
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::component_output_while_running));
+    // Only the model's own component: the output arrays are the model's, and a copy would keep pointing
+    // into them after the model let them go.
+    flumo_component* own = own_component(component);
+    if (own == nullptr)
+        throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_model));
+    for (auto& [description, property] : *own)
+        if (property.get_species_number() <= number_of_species)
+            read_prop_output(property);
+}
+
+void flumo_model::read_node_output(flumo_node& node)
+{
+    flumo_node* own = own_node(node);
+    if (own == nullptr)
+        throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
+    for (auto& [description, property] : *own)
+        read_prop_output(property);
+}
 
 void flumo_model::reload_output()
 {
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::reload_while_running));
+    if (!file_exists(output_file.get_filename()))
+        throw std::runtime_error(std::string(msg::no_output_file));
+    open_output_file();
+    if (!is_valid_output_file())
+        throw std::runtime_error(std::string(msg::output_file_invalid) + output_file.get_filename());
+    for (auto& [code, data] : output_cache)
+        for (std::vector<float>& row : data.values)
+            spare_output_rows.push_back(std::move(row));
+    // What the reload does not use again is let go when it ends, however it ends.
+    struct spare_release {
+        std::vector<std::vector<float>>& rows;
+        ~spare_release() { rows.clear(); }
+    } release{spare_output_rows};
     clear_output_cache();
+    // The rows of every item are looked up again: the file may have been made since they were (by a
+    // simulator run outside this model, say), and items may have been added since.
+    reload_component_indices();
+    // A new run may have other output times in the same number: they are read again every time.
+    time_steps.clear();
+    load_simulation_time_steps();
+    for (auto* map : {&phys_components, &ctrl_components})
+        for (auto& [key, component] : *map)
+            if (!component.is_disused())
+                read_component_output(component);
+    for (auto& [key, node] : nodes)
+        if (!node.is_disused())
+            read_node_output(node);
 }
 
-void flumo_model::load_steady_messages() {}
+void flumo_model::load_steady_messages()
+{
+    load_message(layout::steady_message_group);
+}
 
-void flumo_model::load_unsteady_messages() {}
+void flumo_model::load_unsteady_messages()
+{
+    load_message(layout::unsteady_message_group);
+}
+
+void flumo_model::load_message(std::string group)
+{
+    open_output_file();
+    const int count = output_file.get_maxdim_index(group);
+    if (count <= 0)
+        return;
+    const zunto_uindex cells{1, count, 1};
+    const auto n = static_cast<std::size_t>(count);
+    std::vector<std::string> texts(n), letters(n), keys(n);
+    std::vector<float> times(n, 0.0f);
+    output_file.get_string_element(group, layout::message_text, cells, layout::message_width, texts);
+    output_file.get_string_element(group, layout::message_class, cells, layout::message_class_width, letters);
+    output_file.get_string_element(group, layout::message_key, cells, layout::key_width, keys);
+    output_file.get_float_element(group, layout::message_time, cells, times);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char letter = letters[i].empty() ? ' ' : letters[i][0];
+        flumo_item* item = nullptr;
+        if (auto found = phys_components.find(keys[i]); found != phys_components.end())
+            item = &found->second;
+        else if (auto control = ctrl_components.find(keys[i]); control != ctrl_components.end())
+            item = &control->second;
+        else if (auto node = nodes.find(keys[i]); node != nodes.end())
+            item = &node->second;
+        if (item != nullptr)
+            item->add_message(texts[i], letter, times[i]);
+    }
+}
+
+void flumo_model::clear_messages()
+{
+    for (auto* map : {&phys_components, &ctrl_components})
+        for (auto& [key, component] : *map)
+            component.clear_messages();
+    for (auto& [key, node] : nodes)
+        node.clear_messages();
+}

@@ -1,39 +1,298 @@
-// Stopping a transient simulation that runs in the background and taking up its results once it ended.
-// The simulator runs themselves are not in place yet; stopping and finalising serve the model's close.
+// Running the simulators on the open case: the steady-state run, the transient run (waited for, or in the
+// background with progress, stop and finalisation, or continued to a later end time) and the
+// parameter-script run, with the status handshake through the case file's "STATUS" group.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
+#include "simulation/flumo_launcher.h"
+#include "simulation/internal/simulation_layout.h"
+#include "simulation/internal/simulation_messages.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
 #include <stdexcept>
+
+namespace layout = simulation_layout;
+namespace msg = simulation_messages;
 
 namespace {
 
-constexpr const char* status_group = "STATUS";
-constexpr const char* stop_request = "Unsteady_stopped";
-constexpr const char* not_running = "Simulation is not running";
-constexpr const char* terminating_error = "Unsteady has encountered a terminating error";
+// How long a simulator that was asked to terminate (after its stop request went unheeded) gets before it
+// is killed.
+constexpr std::chrono::milliseconds terminate_grace{2000};
+
+bool steady_error(const flumo_message& message)
+{
+    return message.type == 'E' || message.type == 'T';
+}
 
 } // namespace
 
-void flumo_model::stop_simulation()
+// ---- shared steps ----
+
+void flumo_model::validate_for_run(std::string_view not_connected, std::string_view input_missing)
 {
-    if (!is_simulation_running())
-        throw std::runtime_error(not_running);
-    // The simulator polls the case file for the request; closing commits it.
-    case_file.open();
-    std::vector<int> stop{1};
-    case_file.write_int_elements(status_group, stop_request, zunto_file::single_elem_uindex, stop);
+    if (!validate_connectivity().empty())
+        throw std::runtime_error(std::string(not_connected));
+    if (!validate_model_input().empty())
+        throw std::runtime_error(std::string(input_missing));
+}
+
+int flumo_model::read_status(const char* element)
+{
+    // A background run leaves the case file closed; the status is read from the file as it stands.
+    if (!case_file.is_open())
+        case_file.open();
+    std::vector<int> value(1, 0);
+    case_file.get_int_element(layout::status_group, element, zunto_file::single_elem_uindex, value);
+    return value[0];
+}
+
+void flumo_model::write_case_value(const char* group, const char* element, int value)
+{
+    if (!case_file.is_open())
+        case_file.open();
+    case_file.write_int_elements(group, element, zunto_file::single_elem_uindex, std::vector<int>{value});
+    case_file.flush();
+}
+
+void flumo_model::close_case_files()
+{
     case_file.close();
-    finalize_unsteady();
+    output_file.close();
+}
+
+flumo_process flumo_model::start_simulator(const char* name, bool detached)
+{
+    const std::string arguments = " \"" + case_file.get_filename() + "\" \"";
+    try {
+        return start_process(flumobin + name, arguments, detached);
+    } catch (const std::exception& error) {
+        throw flumo_simulator_error(error.what());
+    }
+}
+
+bool flumo_model::holds_steady_output()
+{
+    if (!file_exists(output_file.get_filename()))
+        return false;
+    try {
+        open_output_file();
+        return output_file.get_int_attribute(layout::output_time_group, layout::time_step_count) >= 1;
+    } catch (const zunto_exception&) {
+        return false;
+    }
+}
+
+void flumo_model::report_steady_error()
+{
+    auto search = [](auto& map, std::string_view prefix) {
+        for (auto& [key, item] : map)
+            for (const flumo_message& message : item.get_all_messages())
+                if (steady_error(message))
+                    throw std::runtime_error(std::string(prefix) + item.get_complete_name_spec() + message.text);
+    };
+    search(phys_components, msg::steady_error_physical);
+    search(ctrl_components, msg::steady_error_control);
+    search(nodes, msg::steady_error_node);
+    throw std::runtime_error(std::string(msg::steady_error_unknown));
+}
+
+// ---- the runs ----
+
+void flumo_model::run_steady()
+{
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::steady_while_running));
+    validate_for_run(msg::steady_not_connected, msg::steady_input_missing);
+    clear_messages();
+    // Global variables, modes and units reach the simulator only through the case file, so a change of
+    // them alone saves as well.
+    if (is_modified() || general_items_changed())
+        save_model_input();
+    close_case_files();
+    start_simulator(layout::steady_executable, false);
+    case_file.open();
+    output_file.open();
+    re_calculate_hcs();
+    load_steady_messages();
+    if (read_status(layout::status_steady) != -1)
+        throw std::runtime_error(std::string(msg::steady_terminating));
+    reload_output(); // with the rows of every item
+}
+
+void flumo_model::run_unsteady(bool run_async)
+{
+    validate_for_run(msg::transient_not_connected, msg::transient_input_missing);
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::transient_already_running));
+    if (get_property(layout::transient_mode).get_scalar_float() != 1.0f)
+        throw std::runtime_error(std::string(msg::not_transient_mode));
+    // The steady state of an earlier run is reused only while it belongs to the input as it stands: nothing
+    // changed since, and its output file, which every save deletes, is still there.
+    const bool reuse = !is_modified() && !general_items_changed() && read_status(layout::status_unsteady) != 0 &&
+                       holds_steady_output();
+    if (reuse) {
+        clear_messages();
+        load_steady_messages();
+    } else {
+        save_model_input();
+        run_steady();
+    }
+    if (read_status(layout::status_unsteady) == 0)
+        report_steady_error();
+    // A stop asked of an earlier run must not end this one at once.
+    write_case_value(layout::status_group, layout::stop_request, 0);
+    close_case_files();
+    flumo_process child = start_simulator(layout::unsteady_executable, run_async);
+    process = std::move(child);
+    run_result_reported = !process.is_set();
+    if (!run_async)
+        finalize_unsteady();
 }
 
 void flumo_model::finalize_unsteady()
 {
-    if (process && process.wait() != 0)
-        throw std::runtime_error(terminating_error);
+    if (process) {
+        const int code = wait_for_simulator(process, flumobin + layout::unsteady_executable);
+        run_result_reported = true;
+        if (code != 0)
+            throw std::runtime_error(std::string(msg::unsteady_terminating));
+    }
     if (!case_file.is_open())
         case_file.open();
-    if (!output_file.is_open())
-        output_file.open();
-    reload_component_indices();
-    reload_output();
+    open_output_file();
+    reload_output(); // with the rows of every item
     load_unsteady_messages();
+}
+
+void flumo_model::stop_simulation()
+{
+    if (!is_simulation_running())
+        throw std::runtime_error(std::string(msg::not_running));
+    write_case_value(layout::status_group, layout::stop_request, 1);
+    case_file.close();
+    if (!process.wait_for(stop_grace_period)) {
+        // The simulator did not heed the request: it is ended, so that no writer of the case files stays.
+        process.terminate(terminate_grace);
+        run_result_reported = true;
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::stop_unheeded_format),
+                                             std::chrono::duration<double>(stop_grace_period).count()));
+    }
+    finalize_unsteady();
+}
+
+void flumo_model::set_stop_grace_period(double seconds)
+{
+    if (!(seconds >= 0.0 && seconds <= layout::max_stop_grace_seconds))
+        throw std::invalid_argument(
+            fmt::format(fmt::runtime(msg::stop_grace_invalid_format), seconds, layout::max_stop_grace_seconds));
+    stop_grace_period = std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
+}
+
+std::pair<int, float> flumo_model::get_simulation_progress()
+{
+    // Read through a read-only handle of its own: the simulator may be writing the file right now, and
+    // before its first output time the file may not be there at all.
+    int count = 0;
+    const std::string path = output_file.get_filename();
+    if (file_exists(path)) {
+        zunto_file reader(path, true);
+        try {
+            reader.open();
+            count = reader.get_int_attribute(layout::output_time_group, layout::time_step_count);
+        } catch (const zunto_exception&) {
+            count = 0;
+        }
+        reader.close();
+    }
+    const float end_time = get_property(layout::simulation_time).get_scalar_float();
+    const float time_step = get_property(layout::time_step).get_scalar_float();
+    int status = 0;
+    if (is_simulation_running())
+        status = -1;
+    else if (process)
+        status = process.wait();
+    float progress = count > 0 ? static_cast<float>(count - 1) / (end_time / time_step) : 0.0f;
+    if (!(progress >= 0.0f)) // negative, or no number (no time step, no end time)
+        progress = 0.0f;
+    return {status, std::min(progress, 1.0f)};
+}
+
+int flumo_model::get_num_time_steps()
+{
+    const float end_time = get_property(layout::simulation_time).get_scalar_float();
+    const float start_time = get_property(layout::start_time).get_scalar_float();
+    const float time_step = get_property(layout::time_step).get_scalar_float();
+    const float increment = get_property(layout::output_increment).get_scalar_float();
+    for (auto [name, value] : {std::pair{layout::time_step, time_step}, {layout::output_increment, increment}})
+        if (!(value > 0.0f))
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::count_needs_positive_format), name, value));
+    const float count = std::floor((end_time - start_time) / time_step / increment) + 1.0f;
+    if (!(count >= -2147483648.0f && count < 2147483648.0f))
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::count_out_of_range_format), end_time, start_time,
+                                             time_step, increment));
+    return static_cast<int>(count);
+}
+
+void flumo_model::resume_unsteady_until(float end_time)
+{
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::resume_while_running));
+    flumo_property& simulation_time = get_property(layout::simulation_time);
+    flumo_property& start_time = get_property(layout::start_time);
+    const float old_end = simulation_time.get_scalar_float();
+    const float step = get_property(layout::time_step).get_scalar_float();
+    const float new_start = old_end + step;
+    start_time.set_scalar(new_start);
+    start_time.set_modified(false);
+    simulation_time.set_scalar(end_time);
+    simulation_time.set_modified(false);
+    // Written straight into the case file: the run that follows reuses the steady state without a save.
+    if (!case_file.is_open())
+        case_file.open();
+    std::vector<float> ends(layout::run_control_values, end_time);
+    std::vector<float> starts(layout::run_control_values, new_start);
+    case_file.write_float_elements(layout::run_control_group, layout::end_time_element, zunto_file::single_elem_uindex,
+                                   ends);
+    case_file.write_float_elements(layout::run_control_group, layout::start_time_element,
+                                   zunto_file::single_elem_uindex, starts);
+    case_file.flush();
+    run_unsteady(false);
+}
+
+void flumo_model::reset_hxo_pointer()
+{
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::reset_while_running));
+    flumo_property& refresh = get_property(layout::refresh_interval);
+    refresh.set_scalar(static_cast<float>(layout::reset_refresh_interval));
+    refresh.set_modified(false);
+    write_case_value(layout::run_control_group, layout::refresh_interval_element, layout::reset_refresh_interval);
+}
+
+void flumo_model::run_parameter_script()
+{
+    if (is_simulation_running())
+        throw std::runtime_error(std::string(msg::script_while_running));
+    validate_for_run(msg::script_not_connected, msg::script_input_missing);
+    clear_messages();
+    if (is_modified() || general_items_changed())
+        save_model_input();
+    close_case_files();
+    // The launcher's failures reach the caller as they are.
+    start_process(flumobin + layout::script_executable, " \"" + case_file.get_filename() + "\" \"", false);
+    case_file.open();
+    if (file_exists(output_file.get_filename()))
+        output_file.open();
+}
+
+void flumo_model::report_background_result()
+{
+    if (!process || run_result_reported || process.is_running())
+        return;
+    run_result_reported = true;
+    if (process.wait() != 0)
+        throw std::runtime_error(std::string(msg::unsteady_terminating));
 }

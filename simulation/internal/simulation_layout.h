@@ -1,10 +1,14 @@
-// Fixed names and limits of simulation and results: the engine library's file and entry-point names.
+// Fixed names and limits of simulation and results: the engine library's file and entry-point names, the
+// simulators, the status handshake, the run-control values and the output file's layout.
 #pragma once
 
 #include "items/flumo_item_limits.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 namespace simulation_layout {
 
@@ -50,5 +54,73 @@ inline constexpr std::size_t max_path = 260;
 inline constexpr std::size_t max_command_line = 32768;
 // What the simulators' standard input reads.
 inline constexpr const char* null_device = "/dev/null";
+
+// The simulators of the installation, by their file names in the program directory.
+inline constexpr const char* steady_executable = "steady.exe";
+inline constexpr const char* unsteady_executable = "unsteady.exe";
+inline constexpr const char* script_executable = "ua.exe";
+
+// The status handshake: one integer each in cell 1 of the case file's "STATUS" group.
+inline constexpr const char* status_group = "STATUS";
+inline constexpr const char* status_steady = "Status_steady";     // -1: the steady run had no terminating error
+inline constexpr const char* status_unsteady = "Status_unsteady"; // 0: no steady state to start a transient run from
+inline constexpr const char* stop_request = "Unsteady_stopped";   // 1 asks a running transient simulator to stop
+
+// Run-control values a run writes into cell 1 of "CALC_CONTR_DATA": the end and start times (four values
+// each, all the same) and the refresh interval that resets the output pointer.
+inline constexpr const char* run_control_group = "CALC_CONTR_DATA";
+inline constexpr const char* end_time_element = "End_time";
+inline constexpr const char* start_time_element = "Start_time";
+inline constexpr const char* refresh_interval_element = "Refresh_interval";
+inline constexpr std::size_t run_control_values = 4;
+inline constexpr int reset_refresh_interval = -10;
+
+// The global variables and the mode the runs read.
+inline constexpr const char* simulation_time = "Simulation time";
+inline constexpr const char* start_time = "Start time";
+inline constexpr const char* time_step = "Time step";
+inline constexpr const char* output_increment = "Output increment";
+inline constexpr const char* refresh_interval = "Refresh interval";
+inline constexpr const char* transient_mode = "Transient mode";
+
+// The longest grace period a transient simulator may be given after a stop request before it is
+// terminated: a day, far beyond any output time of a real run.
+inline constexpr double max_stop_grace_seconds = 86400.0;
+
+// The output file.
+inline constexpr const char* output_time_group = "OUTPUT_TIME";
+inline constexpr const char* time_step_count = "N_timesteps";
+inline constexpr const char* value_element = "Value";
+inline constexpr const char* output_group_prefix = "OUTP_";
+inline constexpr const char* extreme_group_prefix = "EXTR_";
+inline constexpr const char* row_count_attribute = "N_values";
+inline constexpr const char* maximum = "Value_max";
+inline constexpr const char* minimum = "Value_min";
+inline constexpr const char* time_of_maximum = "T_Value_max";
+inline constexpr const char* time_of_minimum = "T_Value_min";
+inline constexpr const char* steady_message_group = "STEADY_MESSAGE";
+inline constexpr const char* unsteady_message_group = "UNSTEADY_MESSAGE";
+inline constexpr const char* message_text = "Message";
+inline constexpr const char* message_class = "Message_class";
+inline constexpr const char* message_key = "Message_comp_key";
+inline constexpr const char* message_time = "Time";
+inline constexpr int message_width = 256;
+inline constexpr int message_class_width = 1;
+inline constexpr int key_width = 8;
+// The index groups: per item its key and, per output code, its first row ("Ndx_" and the code); control
+// components have one column each for their output channels, "COS" and "COV" outputs.
+inline constexpr const char* physical_index_group = "H_COMP_INDEX";
+inline constexpr const char* physical_key_element = "H_comp_key";
+inline constexpr const char* node_index_group = "H_NODE_INDEX";
+inline constexpr const char* node_key_element = "H_node_key";
+inline constexpr const char* control_index_group = "C_COMP_INDEX";
+inline constexpr const char* control_key_element = "C_comp_key";
+inline constexpr std::string_view index_element_format = "Ndx_{}";
+inline constexpr std::array<std::pair<const char*, const char*>, 3> control_index_columns{
+    {{"Frst_chn_ndx", "CHANNEL"}, {"Frst_cos_ndx", "COS"}, {"Frst_cov_ndx", "COV"}}};
+// The group index of an output property whose item the output does not list (also that of a property of
+// an item added since): the first rows are numbered from 1, so such a property finds no row and stays
+// without output.
+inline constexpr int unplaced_group_index = 0;
 
 } // namespace simulation_layout

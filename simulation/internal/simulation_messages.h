@@ -61,4 +61,58 @@ inline constexpr std::string_view exit_code_format = "Process exit code: {}\n";
 // A wait for a simulator that the caller's interrupt check ended; takes the executable path.
 inline constexpr std::string_view run_interrupted_format = "Interrupted: the simulator {} was terminated";
 
+// Reading output. The prefix of output_file_invalid is followed by the output file's name; not_in_model
+// follows an item's complete name.
+inline constexpr std::string_view property_output_while_running = "Simulation is running; cannot read property output.";
+inline constexpr std::string_view component_output_while_running =
+    "Simulation is running; cannot read component output.";
+inline constexpr std::string_view reload_while_running = "Simulation is still running cannot load data";
+inline constexpr std::string_view time_steps_while_running =
+    "Simulation is still running, cannot load simulation time steps";
+inline constexpr std::string_view no_output_file =
+    "Flumo output file doesn't exist, run steady and/or unsteady computations to create simulation output";
+inline constexpr std::string_view output_file_invalid = "Flumo output file is invalid: ";
+inline constexpr std::string_view not_in_model = " does not exist in Flumo model";
+inline constexpr std::string_view output_not_loaded = "Output data not loaded";
+
+// Refusals of the runs.
+inline constexpr std::string_view steady_not_connected = "Model is not fully connected, cannot run steady-state simulation";
+inline constexpr std::string_view steady_input_missing = "Input data is not fully given, cannot run steady-state simulation";
+inline constexpr std::string_view transient_not_connected = "Model is not fully connected, cannot run transient simulation";
+inline constexpr std::string_view transient_input_missing = "Input data is not fully given, cannot run transient simulation";
+inline constexpr std::string_view script_not_connected = "Model is not fully connected, cannot run parameter script";
+inline constexpr std::string_view script_input_missing = "Input data is not fully given, cannot run parameter script";
+inline constexpr std::string_view transient_already_running = "Transient simulation is already running";
+inline constexpr std::string_view not_transient_mode = "Model is not set to transient mode";
+inline constexpr std::string_view not_running = "Simulation is not running";
+// What works on the case or output file while a background run works on them refuses before it changes
+// anything.
+inline constexpr std::string_view steady_while_running = "Simulation is running; cannot run steady-state simulation.";
+inline constexpr std::string_view script_while_running = "Simulation is running; cannot run parameter script.";
+inline constexpr std::string_view resume_while_running = "Simulation is running; cannot resume transient simulation.";
+inline constexpr std::string_view reset_while_running = "Simulation is running; cannot reset output pointer.";
+
+// Verdicts of the simulators. The steady-error prefixes are followed by the item's complete name and the
+// message text.
+inline constexpr std::string_view steady_terminating = "Steady has encountered a terminating error";
+inline constexpr std::string_view unsteady_terminating = "Unsteady has encountered a terminating error";
+inline constexpr std::string_view steady_error_physical = "Steady error in physical component: ";
+inline constexpr std::string_view steady_error_control = "Steady error in control component: ";
+inline constexpr std::string_view steady_error_node = "Steady error in node: ";
+inline constexpr std::string_view steady_error_unknown = "Steady error check steady message file";
+// A transient simulator that did not end within the grace period after a stop request; takes the period
+// in seconds.
+inline constexpr std::string_view stop_unheeded_format =
+    "Unsteady did not stop within {} s of the stop request and was terminated";
+inline constexpr std::string_view stop_grace_invalid_format =
+    "The grace period after a stop request must be from 0 to {1} seconds, not {0}";
+
+// Counting the output times. The first format takes the property's name and value, the second the
+// simulation time, start time, time step and output increment.
+inline constexpr std::string_view count_needs_positive_format =
+    "{} must be greater than 0 to count the output times, not {}";
+inline constexpr std::string_view count_out_of_range_format =
+    "The output times from Start time {1} to Simulation time {0} with Time step {2} and Output increment {3} "
+    "cannot be counted";
+
 } // namespace simulation_messages

@@ -1,0 +1,39 @@
+// Runs of the sample pipeline for the tests of simulation and results: a copy of the fixture case in the
+// test's own folder, opened by a model on the sample installation, and a look at the children left.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "model/case_fixture.h"
+#include "support/installation.h"
+#include "support/simulator_hooks.h"
+
+namespace flumo_test {
+
+class RunTest : public CaseTest {
+protected:
+    // The sample pipeline (see standins/cases/pipeline.json) copied into the test's folder, and its model.
+    std::unique_ptr<flumo_model> open_pipeline()
+    {
+        case_path = path("pipeline.hxi");
+        std::filesystem::copy_file(fixture_case("pipeline"), case_path);
+        return std::make_unique<flumo_model>(case_path, installation());
+    }
+    std::string output_path() const { return case_path.substr(0, case_path.size() - 3) + "hxo"; }
+
+    std::string case_path;
+};
+
+// True when this process has no child left: none running and none ended but not collected.
+inline bool no_child_left()
+{
+    errno = 0;
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+} // namespace flumo_test

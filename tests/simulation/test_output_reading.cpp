@@ -1,0 +1,227 @@
+// Reading the output file into the items: indices, the output of every kind of property, messages, the
+// output times, refusals, and what a row outside the output or a deleted item leaves behind.
+#include "simulation/run_fixture.h"
+#include "simulation/flumo_launcher.h"
+#include "support/exception_text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace flumo_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using series = std::vector<float>;
+
+class OutputReading : public RunTest {
+protected:
+    // Runs a stand-in simulator of the sample installation on the case behind the model's back.
+    void simulate(const std::string& simulator, const std::string& path)
+    {
+        ASSERT_EQ(start_process(installation() + simulator, " \"" + path + "\" \"", true).wait(), 0);
+    }
+    std::unique_ptr<flumo_model> pipeline_with_steady_output()
+    {
+        case_path = path("pipeline.hxi");
+        fs::copy_file(fixture_case("pipeline"), case_path);
+        simulate("steady.exe", case_path);
+        return std::make_unique<flumo_model>(case_path, installation());
+    }
+    void write_output_ints(const char* group, const char* element, int cell, int value)
+    {
+        zunto_file file(output_path(), false);
+        file.open();
+        file.write_int_elements(group, element, {cell, cell, 1}, std::vector<int>{value});
+        file.close();
+    }
+};
+
+TEST_F(OutputReading, OpeningLoadsMessagesAndReloadingPointsEveryKindOfOutput)
+{
+    auto model = pipeline_with_steady_output();
+    flumo_component& upstream = model->get_component("S upstream");
+    ASSERT_EQ(upstream.get_messages(), std::vector<std::string>{"Steady state found with head 100"});
+    EXPECT_EQ(upstream.get_message_type(), std::vector<char>{'I'});
+    // Opening loads indices and messages only.
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->get_time_steps(); }), "Output data not loaded");
+
+    model->reload_output();
+    EXPECT_EQ(model->get_time_steps(), series{0.0f});
+    flumo_component& pipe = model->get_component("P main");
+    flumo_node& outlet = model->get_node("N outlet");
+    ASSERT_EQ(pipe.get_num_elements(), 20);
+    // The head falls by 0.05 m per element along the pipe; other rows carry their item's fingerprint.
+    const std::vector<series> head = pipe.get_property("Head").get_series_pipe();
+    ASSERT_EQ(head.size(), 21u);
+    for (int j = 0; j <= 20; ++j)
+        EXPECT_FLOAT_EQ(head[static_cast<std::size_t>(j)].at(0), 100.0f - 0.05f * static_cast<float>(j)) << j;
+    struct row {
+        flumo_item* item;
+        std::string property;
+        series expected;
+    };
+    const row rows[] = {
+        {&upstream, "Head 1", {100.0f}},       {&upstream, "Discharge 1", {1000.0f}},
+        {&upstream, "Supplied flow", {1000.0f}}, {&pipe, "Head 1", {100.0f}},
+        {&pipe, "Head 2", {99.0f}},            {&pipe, "Discharge 2", {2020.0f}},
+        {&pipe, "Velocity 1", {2000.0f}},      {&pipe, "Friction loss", {2000.0f}},
+        {&pipe, "Reynolds number", {2001.0f}}, {&outlet, "Head", {100.0f}},
+        {&outlet, "Discharge", {5000.0f}},     {&outlet, "Pressure head", {5000.0f}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.property);
+        flumo_property& property = r.item->get_property(r.property);
+        EXPECT_EQ(property.get_series(), r.expected);
+        EXPECT_EQ(property.get_scalar_float(), r.expected[0]);
+        EXPECT_EQ(property.get_extr_max(), r.expected[0]);
+        EXPECT_EQ(property.get_extr_tmin(), 0.0f);
+    }
+    // Single output values take the first output time as their value.
+    EXPECT_EQ(pipe.get_property("Max velocity").get_scalar_float(), 2000.0f);
+    EXPECT_EQ(outlet.get_property("Max pressure").get_scalar_float(), 5000.0f);
+    // One cache entry per output code, shared by every item.
+    EXPECT_EQ(flumo_model_testing::output_cache(*model).count("HEAD"), 1u);
+}
+
+TEST_F(OutputReading, SpeciesRowsAndControlChannels)
+{
+    case_path = path("all_outputs.hxi");
+    fs::copy_file(fixture_case("all_outputs"), case_path);
+    simulate("steady.exe", case_path);
+    flumo_model model(case_path, installation());
+    ASSERT_EQ(model.get_number_of_species(), 2);
+    model.reload_output();
+    flumo_component& slurry = model.get_component("SP slurry");
+    // A species above the first lies one block of composition rows further on.
+    EXPECT_EQ(slurry.get_property("Composition 1 2").get_series(), series{2004.0f});
+    EXPECT_EQ(slurry.get_property("Composition 2 2").get_series(), series{2104.0f});
+    const std::vector<series> second = slurry.get_property("Composition 2").get_series_pipe();
+    EXPECT_EQ(second, (std::vector<series>{{2100.0f}, {2101.0f}, {2102.0f}, {2103.0f}, {2104.0f}}));
+    EXPECT_EQ(model.get_node("MN mix").get_property("Composition").get_series(), series{6000.0f});
+    EXPECT_EQ(model.get_component("SG generator").get_property("Output channel").get_series(), series{9000.0f});
+    EXPECT_EQ(model.get_component("SPL splitter").get_property("Output channel 2").get_series(), series{10000.0f});
+    EXPECT_EQ(model.get_component("SG generator").get_property("Signal value").get_series(), series{9000.0f});
+    // Disused items are not pointed.
+    EXPECT_EQ(message_of<std::runtime_error>(
+                  [&] { model.get_component("P spare").get_property("Head 1").get_series(); }),
+              "Component is disused");
+}
+
+TEST_F(OutputReading, RowsOutsideTheOutputLeavePropertiesNotLoaded)
+{
+    // The pipe's first row pushed past the end of the head output, and a pipe the output does not know.
+    case_path = path("pipeline.hxi");
+    fs::copy_file(fixture_case("pipeline"), case_path);
+    simulate("steady.exe", case_path);
+    write_output_ints("H_COMP_INDEX", "Ndx_HEAD", 2, 100);
+    auto model = std::make_unique<flumo_model>(case_path, installation());
+    flumo_component& added = model->add_component("Pipe", {200.0f, 0.0f});
+    model->reload_output();
+    flumo_component& pipe = model->get_component("P main");
+    const std::string not_loaded = "Data is not loaded yet, please load data first";
+    EXPECT_EQ(message_of<std::runtime_error>([&] { pipe.get_property("Head").get_series_pipe(); }), not_loaded);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { pipe.get_property("Head 2").get_series(); }), not_loaded);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { added.get_property("Head 1").get_series(); }), not_loaded);
+    // Not the first pipe's rows: the added pipe has no rows at all.
+    EXPECT_EQ(message_of<std::runtime_error>([&] { added.get_property("Reynolds number").get_extr_max(); }),
+              "Data not loaded");
+    // Everything else is read as before.
+    EXPECT_EQ(pipe.get_property("Discharge 2").get_series(), series{2020.0f});
+    EXPECT_EQ(model->get_component("S downstream").get_property("Head 1").get_series(), series{100.0f});
+}
+
+TEST_F(OutputReading, OutputTimesAreReadAgainAtEveryReload)
+{
+    auto model = pipeline_with_steady_output();
+    model->reload_output();
+    EXPECT_EQ(model->get_time_steps(), series{0.0f});
+    // Another run with as many output times, at other times.
+    flumo_model_testing::output_file(*model).close();
+    {
+        zunto_file file(output_path(), false);
+        file.open();
+        std::vector<float> time{5.0f};
+        file.write_float_elements("OUTPUT_TIME", "Value", zunto_file::single_elem_uindex, time);
+        file.close();
+    }
+    model->reload_output();
+    EXPECT_EQ(model->get_time_steps(), series{5.0f});
+}
+
+TEST_F(OutputReading, ReloadRefusesAMissingOrInvalidFileAndKeepsWhatItHad)
+{
+    auto model = open_pipeline();
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
+              "Flumo output file doesn't exist, run steady and/or unsteady computations to create simulation output");
+
+    simulate("steady.exe", case_path);
+    model->reload_output();
+    flumo_property& head = model->get_component("S upstream").get_property("Head 1");
+    // A file without output times in the output file's place.
+    flumo_model_testing::output_file(*model).close();
+    fs::copy_file(case_path, output_path(), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
+              "Flumo output file is invalid: " + output_path());
+    EXPECT_EQ(head.get_series(), series{100.0f});
+    EXPECT_FALSE(model->is_valid_output_file());
+}
+
+TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryItem)
+{
+    case_path = path("pipeline.hxi");
+    fs::copy_file(fixture_case("pipeline"), case_path);
+    simulate("steady.exe", case_path);
+    {
+        zunto_file file(output_path(), false);
+        file.open();
+        std::vector<std::string> texts{"for a signal line", "for the outlet"}, letters{"W", "E"},
+            keys{"S0000099", "N0000005"};
+        std::vector<float> times{1.0f, 2.0f};
+        file.write_string_elements("STEADY_MESSAGE", "Message", {2, 3, 1}, 0, texts);
+        file.write_string_elements("STEADY_MESSAGE", "Message_class", {2, 3, 1}, 0, letters);
+        file.write_string_elements("STEADY_MESSAGE", "Message_comp_key", {2, 3, 1}, 0, keys);
+        file.write_float_elements("STEADY_MESSAGE", "Time", {2, 3, 1}, times);
+        file.close();
+    }
+    flumo_model model(case_path, installation());
+    flumo_node& outlet = model.get_node("N outlet");
+    EXPECT_EQ(outlet.get_messages(), std::vector<std::string>{"for the outlet"});
+    EXPECT_EQ(outlet.get_message_time(), std::vector<float>{2.0f});
+    EXPECT_EQ(model.get_component("S upstream").get_messages().size(), 1u);
+    model.clear_messages();
+    EXPECT_TRUE(outlet.get_messages().empty());
+    EXPECT_TRUE(model.get_component("S upstream").get_messages().empty());
+}
+
+TEST_F(OutputReading, OnlyTheModelsOwnItemsAreRead)
+{
+    auto model = pipeline_with_steady_output();
+    flumo_component copy = model->get_component("P main");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->read_component_output(copy); }),
+              "P main does not exist in Flumo model");
+    flumo_node node_copy = model->get_node("N inlet");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->read_node_output(node_copy); }),
+              "N inlet does not exist in Flumo model");
+    model->read_component_output(model->get_component("P main"));
+    EXPECT_EQ(model->get_component("P main").get_property("Head 2").get_series(), series{99.0f});
+}
+
+TEST_F(OutputReading, ADeletedItemLetsGoOfTheOutputWhenItIsReloaded)
+{
+    auto model = pipeline_with_steady_output();
+    model->reload_output();
+    flumo_component& pipe = model->get_component("P main");
+    flumo_property& head = pipe.get_property("Head 1");
+    ASSERT_EQ(head.get_series(), series{100.0f});
+    model->delete_component(pipe);
+    model->reload_output();
+    // The script's reference still reaches the deleted pipe, whose output went with the old arrays.
+    EXPECT_EQ(message_of<std::runtime_error>([&] { head.get_series(); }),
+              "Data is not loaded yet, please load data first");
+}
+
+} // namespace

@@ -1,0 +1,402 @@
+// The simulator runs on the sample pipeline: the steady-state, transient (waited for, in the background,
+// stopped, continued) and parameter-script runs, their refusals, the status handshake, progress, the
+// count of output times, and the end of a run at close.
+#include "simulation/run_fixture.h"
+#include "simulation/flumo_launcher.h"
+#include "support/exception_text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <thread>
+
+using namespace flumo_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using series = std::vector<float>;
+
+class Runs : public RunTest {
+protected:
+    static void set(flumo_model& model, const char* name, float value) { model.get_property(name).set_scalar(value); }
+    static series head_at_inlet(flumo_model& model)
+    {
+        return model.get_component("S upstream").get_property("Head 1").get_series();
+    }
+    // Waits until the background run has written at least `count` output times.
+    static void wait_for_output_times(flumo_model& model, int count)
+    {
+        const float steps = model.get_property("Simulation time").get_scalar_float() /
+                            model.get_property("Time step").get_scalar_float();
+        for (int i = 0; i < 3000; ++i) {
+            const auto [status, progress] = model.get_simulation_progress();
+            if (status != -1 || progress * steps >= static_cast<float>(count - 1) - 0.5f)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+TEST_F(Runs, SteadyRunLoadsResultsAndMessages)
+{
+    auto model = open_pipeline();
+    model->run_steady();
+    EXPECT_EQ(model->get_time_steps(), series{0.0f});
+    EXPECT_EQ(head_at_inlet(*model), series{100.0f});
+    EXPECT_EQ(model->get_component("P main").get_property("Head 2").get_series(), series{99.0f});
+    EXPECT_EQ(model->get_component("S upstream").get_messages(),
+              std::vector<std::string>{"Steady state found with head 100"});
+    EXPECT_EQ(stored_ints(case_path, "STATUS", "Status_steady", 1), std::vector<int>{-1});
+}
+
+TEST_F(Runs, ChangedGlobalVariablesAreSavedBeforeARun)
+{
+    auto model = open_pipeline();
+    set(*model, "Simulation time", 0.5f);
+    ASSERT_FALSE(model->is_modified());
+    model->run_unsteady(false);
+    EXPECT_EQ(model->get_time_steps().size(), 11u);
+    EXPECT_EQ(stored_floats(case_path, "CALC_CONTR_DATA", "End_time", 4)[3], 0.5f);
+}
+
+TEST_F(Runs, RefusalsBeforeAnythingIsStarted)
+{
+    auto model = open_pipeline();
+    flumo_component& pipe = model->get_component("P main");
+    struct row {
+        std::function<void()> run;
+        std::string not_connected;
+        std::string input_missing;
+    };
+    const row rows[] = {
+        {[&] { model->run_steady(); }, "Model is not fully connected, cannot run steady-state simulation",
+         "Input data is not fully given, cannot run steady-state simulation"},
+        {[&] { model->run_unsteady(false); }, "Model is not fully connected, cannot run transient simulation",
+         "Input data is not fully given, cannot run transient simulation"},
+        {[&] { model->run_parameter_script(); }, "Model is not fully connected, cannot run parameter script",
+         "Input data is not fully given, cannot run parameter script"},
+    };
+    pipe.get_property("Length").set_spec_status(false);
+    for (const row& r : rows)
+        EXPECT_EQ(message_of<std::runtime_error>(r.run), r.input_missing);
+    model->delete_node(model->get_node("N outlet"));
+    for (const row& r : rows)
+        EXPECT_EQ(message_of<std::runtime_error>(r.run), r.not_connected);
+    // Nothing was started or saved: no output file, and the case file untouched.
+    EXPECT_FALSE(fs::exists(output_path()));
+    EXPECT_TRUE(flumo_model_testing::case_file(*model).is_open());
+}
+
+TEST_F(Runs, TransientModeMustBeExactlyOne)
+{
+    auto model = open_pipeline();
+    for (float mode : {0.0f, 2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        model->get_property("Transient mode").set_scalar(mode);
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->run_unsteady(false); }),
+                  "Model is not set to transient mode");
+    }
+    model->get_property("Transient mode").set_scalar(1.0f);
+    model->run_unsteady(false);
+    EXPECT_EQ(model->get_time_steps().size(), 21u);
+}
+
+TEST_F(Runs, SteadyModelErrorsReachTheCallerWithTheMessagesLoaded)
+{
+    auto model = open_pipeline();
+    {
+        const scoped_hook terminating("STEADY_MESSAGE", "T");
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->run_steady(); }),
+                  "Steady has encountered a terminating error");
+        EXPECT_EQ(model->get_component("S upstream").get_messages().back(),
+                  "Message of class T forced by a test hook");
+    }
+    {
+        const scoped_hook error("STEADY_MESSAGE", "E");
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->run_unsteady(false); }),
+                  "Steady error in physical component: S upstreamMessage of class E forced by a test hook");
+    }
+    {
+        // No starting state and no error message among the steady messages.
+        const scoped_hook no_state("STEADY_NO_STATE", "1");
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->run_unsteady(false); }),
+                  "Steady error check steady message file");
+    }
+}
+
+TEST_F(Runs, SimulatorFailuresCarryTheLaunchersText)
+{
+    auto model = open_pipeline();
+    {
+        const scoped_hook exit_code("STEADY_EXIT", "5");
+        const std::string text = message_of<std::exception>([&] { model->run_steady(); }, [](const std::exception& e) {
+            EXPECT_EQ(dynamic_cast<const std::runtime_error*>(&e), nullptr);
+            EXPECT_NE(dynamic_cast<const flumo_simulator_error*>(&e), nullptr);
+        });
+        EXPECT_EQ(text, "Process exit code: 5\n");
+        EXPECT_FALSE(flumo_model_testing::case_file(*model).is_open());
+    }
+    {
+        // A waited-for transient run keeps the stored handle and leaves both files closed.
+        model->run_steady();
+        const scoped_hook exit_code("UNSTEADY_EXIT", "2");
+        EXPECT_EQ(message_of<flumo_simulator_error>([&] { model->run_unsteady(false); }), "Process exit code: 2\n");
+        EXPECT_FALSE(flumo_model_testing::process(*model).is_set());
+        EXPECT_FALSE(flumo_model_testing::case_file(*model).is_open());
+        EXPECT_FALSE(flumo_model_testing::output_file(*model).is_open());
+    }
+    {
+        // The parameter script passes the launcher's failure on as it is.
+        const scoped_hook exit_code("UA_EXIT", "4");
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->run_parameter_script(); }), "Process exit code: 4\n");
+    }
+    model->run_parameter_script();
+    EXPECT_TRUE(flumo_model_testing::case_file(*model).is_open());
+    EXPECT_TRUE(flumo_model_testing::output_file(*model).is_open());
+}
+
+TEST_F(Runs, TransientRunReusesTheSteadyStateOnlyWhileItBelongsToTheInput)
+{
+    auto model = open_pipeline();
+    model->run_unsteady(false);
+    const series times = model->get_time_steps();
+    ASSERT_EQ(times.size(), 21u);
+    EXPECT_FLOAT_EQ(head_at_inlet(*model)[5], 101.0f); // at 0.25 s the wave is at its top
+    EXPECT_EQ(model->get_component("S upstream").get_messages(),
+              (std::vector<std::string>{"Steady state found with head 100", "Transient run from 0 to 1"}));
+    {
+        // Unchanged: the transient simulator alone runs; a steady run would fail here.
+        const scoped_hook no_steady("STEADY_EXIT", "9");
+        model->run_unsteady(false);
+        EXPECT_EQ(model->get_time_steps().size(), 21u);
+        // Changed, or saved since (which deletes the output): the steady state is made again.
+        model->get_component("P main").get_property("Length").set_scalar(900.0f);
+        EXPECT_EQ(message_of<flumo_simulator_error>([&] { model->run_unsteady(false); }), "Process exit code: 9\n");
+    }
+    model->run_steady();
+    model->save_model_input();
+    {
+        const scoped_hook no_steady("STEADY_EXIT", "9");
+        EXPECT_EQ(message_of<flumo_simulator_error>([&] { model->run_unsteady(false); }), "Process exit code: 9\n");
+    }
+}
+
+TEST_F(Runs, BackgroundRunRefusesWhatWouldTouchItsFilesAndStopsOnRequest)
+{
+    auto model = open_pipeline();
+    set(*model, "Simulation time", 100.0f);
+    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+    EXPECT_EQ(model->get_simulation_progress(), (std::pair<int, float>{0, 0.0f}));
+    model->run_unsteady(true);
+    ASSERT_TRUE(model->is_simulation_running());
+    wait_for_output_times(*model, 3);
+    const auto [status, progress] = model->get_simulation_progress();
+    EXPECT_EQ(status, -1);
+    EXPECT_GT(progress, 0.0f);
+    EXPECT_LT(progress, 0.5f);
+
+    struct refusal {
+        std::function<void()> call;
+        std::string text;
+    };
+    const refusal refusals[] = {
+        {[&] { model->run_steady(); }, "Simulation is running; cannot run steady-state simulation."},
+        {[&] { model->run_unsteady(true); }, "Transient simulation is already running"},
+        {[&] { model->run_parameter_script(); }, "Simulation is running; cannot run parameter script."},
+        {[&] { model->resume_unsteady_until(200.0f); }, "Simulation is running; cannot resume transient simulation."},
+        {[&] { model->reset_hxo_pointer(); }, "Simulation is running; cannot reset output pointer."},
+        {[&] { model->save_model_input(); }, "Simulation is running; cannot save model input."},
+        {[&] { model->new_flumo_case(path("other.hxi")); }, "Simulation is running; cannot make a new case."},
+        {[&] { model->reload_output(); }, "Simulation is still running cannot load data"},
+        {[&] { model->read_component_output(model->get_component("P main")); },
+         "Simulation is running; cannot read component output."},
+        {[&] { model->read_prop_output(model->get_component("P main").get_property("Head 1")); },
+         "Simulation is running; cannot read property output."},
+    };
+    for (const refusal& r : refusals)
+        EXPECT_EQ(message_of<std::runtime_error>(r.call), r.text);
+    EXPECT_FALSE(flumo_model_testing::case_file(*model).is_open());
+
+    model->stop_simulation();
+    EXPECT_FALSE(model->is_simulation_running());
+    const std::size_t written = model->get_time_steps().size();
+    EXPECT_GE(written, 3u);
+    EXPECT_LT(written, 2001u);
+    EXPECT_EQ(head_at_inlet(*model).size(), written);
+    EXPECT_EQ(model->get_simulation_progress().first, 0);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->stop_simulation(); }), "Simulation is not running");
+
+    // The stop request of the last run does not end the next one at once.
+    set(*model, "Simulation time", 1.0f);
+    model->run_unsteady(false);
+    EXPECT_EQ(model->get_time_steps().size(), 21u);
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST_F(Runs, ProgressAndStatusOfABackgroundRun)
+{
+    auto model = open_pipeline();
+    model->run_steady();
+    {
+        const scoped_hook exit_code("UNSTEADY_EXIT", "3");
+        model->run_unsteady(true);
+        flumo_model_testing::process(*model).wait();
+        EXPECT_EQ(model->get_simulation_progress().first, 3);
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->finalize_unsteady(); }),
+                  "Unsteady has encountered a terminating error");
+        // The status stays until the next transient run replaces the handle.
+        EXPECT_EQ(model->get_simulation_progress().first, 3);
+    }
+    // 51 output times of a run to 10 s in steps of 0.1 s are half of it, whatever the start time.
+    {
+        zunto_file output(output_path(), false);
+        output.open();
+        output.set_int_attribute("OUTPUT_TIME", "N_timesteps", 51);
+        output.close();
+    }
+    set(*model, "Simulation time", 10.0f);
+    set(*model, "Time step", 0.1f);
+    EXPECT_FLOAT_EQ(model->get_simulation_progress().second, 0.5f);
+    set(*model, "Start time", 5.0f);
+    EXPECT_FLOAT_EQ(model->get_simulation_progress().second, 0.5f);
+    // Never outside 0 to 1, also without a time step.
+    set(*model, "Time step", 0.0f);
+    EXPECT_EQ(model->get_simulation_progress().second, 0.0f);
+    set(*model, "Time step", 0.1f);
+    set(*model, "Simulation time", 1.0f);
+    EXPECT_EQ(model->get_simulation_progress().second, 1.0f);
+    // Before the simulator wrote its first output time.
+    flumo_model_testing::output_file(*model).close();
+    fs::remove(output_path());
+    EXPECT_EQ(model->get_simulation_progress().second, 0.0f);
+}
+
+TEST_F(Runs, CountOfOutputTimes)
+{
+    auto model = open_pipeline();
+    set(*model, "Simulation time", 10.0f);
+    set(*model, "Start time", 0.0f);
+    set(*model, "Time step", 0.1f);
+    set(*model, "Output increment", 1.0f);
+    EXPECT_EQ(model->get_num_time_steps(), 101);
+    set(*model, "Output increment", 2.0f);
+    EXPECT_EQ(model->get_num_time_steps(), 51);
+    set(*model, "Time step", 0.0f);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->get_num_time_steps(); }),
+              "Time step must be greater than 0 to count the output times, not 0");
+    set(*model, "Time step", 0.1f);
+    set(*model, "Output increment", 0.0f);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->get_num_time_steps(); }),
+              "Output increment must be greater than 0 to count the output times, not 0");
+    set(*model, "Output increment", 1.0f);
+    set(*model, "Time step", 1e-30f);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->get_num_time_steps(); }),
+              "The output times from Start time 0 to Simulation time 10 with Time step 1e-30 and Output increment 1 "
+              "cannot be counted");
+}
+
+TEST_F(Runs, ResumedRunContinuesWithTheTransientSimulatorAlone)
+{
+    auto model = open_pipeline();
+    model->run_unsteady(false);
+    ASSERT_EQ(model->get_time_steps().size(), 21u);
+    const scoped_hook no_steady("STEADY_EXIT", "9");
+    model->resume_unsteady_until(2.0f);
+    EXPECT_EQ(stored_floats(case_path, "CALC_CONTR_DATA", "End_time", 4), series(4, 2.0f));
+    EXPECT_EQ(stored_floats(case_path, "CALC_CONTR_DATA", "Start_time", 4), series(4, 1.0f + 0.05f));
+    EXPECT_EQ(model->get_property("Start time").get_scalar_float(), 1.0f + 0.05f);
+    EXPECT_FALSE(model->get_property("Simulation time").is_modified());
+    const series times = model->get_time_steps();
+    ASSERT_EQ(times.size(), 41u);
+    EXPECT_FLOAT_EQ(times[21], 1.05f);
+    EXPECT_FLOAT_EQ(times[40], 2.0f);
+    EXPECT_EQ(head_at_inlet(*model).size(), 41u);
+}
+
+TEST_F(Runs, ResetOfTheOutputPointer)
+{
+    auto model = open_pipeline();
+    model->reset_hxo_pointer();
+    EXPECT_EQ(model->get_property("Refresh interval").get_scalar_float(), -10.0f);
+    EXPECT_FALSE(model->get_property("Refresh interval").is_modified());
+    EXPECT_EQ(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), std::vector<int>{-10});
+}
+
+TEST_F(Runs, CloseEndsEveryRunAndReportsWhatWentWrong)
+{
+    {
+        // A run that heeds the stop request ends with its results loaded.
+        auto model = open_pipeline();
+        set(*model, "Simulation time", 100.0f);
+        const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+        model->run_unsteady(true);
+        wait_for_output_times(*model, 2);
+        model->close();
+        EXPECT_FALSE(model->is_simulation_running());
+        EXPECT_TRUE(no_child_left());
+    }
+    {
+        // One that ignores it is terminated after the grace period, and the caller hears of it.
+        fs::remove(path("pipeline.hxi"));
+        auto model = open_pipeline();
+        set(*model, "Simulation time", 100.0f);
+        model->set_stop_grace_period(0.2);
+        const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+        const scoped_hook deaf("UNSTEADY_IGNORE_STOP", "1");
+        model->run_unsteady(true);
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->close(); }),
+                  "Unsteady did not stop within 0.2 s of the stop request and was terminated");
+        EXPECT_TRUE(no_child_left());
+        model->close(); // reported once
+    }
+    {
+        // A background run that ended with an error nobody looked at is reported at close.
+        fs::remove(path("pipeline.hxi"));
+        auto model = open_pipeline();
+        model->run_steady();
+        const scoped_hook exit_code("UNSTEADY_EXIT", "3");
+        model->run_unsteady(true);
+        flumo_model_testing::process(*model).wait();
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->close(); }),
+                  "Unsteady has encountered a terminating error");
+        model->close();
+    }
+    EXPECT_EQ(message_of<std::invalid_argument>([&] {
+                  fs::remove(path("pipeline.hxi"));
+                  open_pipeline()->set_stop_grace_period(-1.0);
+              }),
+              "The grace period after a stop request must be from 0 to 86400 seconds, not -1");
+}
+
+TEST_F(Runs, FiftyBackgroundRunsStoppedAtRandomMomentsEndWhole)
+{
+    auto model = open_pipeline();
+    set(*model, "Simulation time", 1000.0f);
+    const scoped_hook pace("UNSTEADY_PACE_MS", "2");
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> moment(0, 60);
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE(run);
+        model->run_unsteady(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        if (model->is_simulation_running())
+            model->stop_simulation();
+        else
+            model->finalize_unsteady();
+        ASSERT_FALSE(model->is_simulation_running());
+        // The output read afterwards is whole: every property holds every output time written.
+        const std::size_t times = model->get_time_steps().size();
+        ASSERT_GE(times, 1u);
+        EXPECT_EQ(head_at_inlet(*model).size(), times);
+        EXPECT_EQ(model->get_component("P main").get_property("Head").get_series_pipe().back().size(), times);
+        EXPECT_EQ(model->get_node("N outlet").get_property("Pressure head").get_series().size(), times);
+    }
+    model->close();
+    EXPECT_TRUE(no_child_left());
+}
+
+} // namespace
