@@ -1,0 +1,147 @@
+// Measures loading the output of a transient run into the items against reading the same bytes with fread.
+// The case, a line of pipes between two suppliers (about 1,000 output rows in all), is built by case_build;
+// the stand-in steady.exe lays its output file out, and the bench extends that file to 10,000 output times
+// the way a long transient run leaves it. The plain side reads a file of exactly the output's values,
+// extremes and output times.
+#include "model/flumo_model.h"
+#include "simulation/flumo_launcher.h"
+#include "zunto.h"
+
+#include "bench_timing.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPipes = 10;     // pipes in a line, each of kElements elements
+constexpr int kElements = 22;  // 220 m at 1000 m/s and a time step of 0.01 s
+constexpr int kSteps = 10000;  // output times of a long transient run
+constexpr int kRepeats = 5;    // the median of these many runs is reported
+
+void check(int status)
+{
+    if (status != 0)
+        throw std::runtime_error(zunto_file::get_last_error());
+}
+
+// The line of pipes as a readable case source.
+void write_case_source(const std::string& path)
+{
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr)
+        throw std::runtime_error("cannot write " + path);
+    std::fputs("{\"nodes\": [\n", out);
+    for (int n = 0; n <= kPipes; ++n)
+        fmt::print(out, "{}{{\"key\": \"N{:0>7}\", \"type\": \"HNODE\", \"name\": \"J{}\", \"position\": [{}, 0], "
+                        "\"values\": {{\"Elevation\": 0.0}}}}\n",
+                   n == 0 ? "" : ",", n + 1, n, n * 10);
+    std::fputs("], \"physical\": [\n", out);
+    fmt::print(out, "{{\"key\": \"H0000100\", \"type\": \"SUPPLIER\", \"name\": \"up\", \"position\": [-5, 0], "
+                    "\"nodes\": [\"N0000001\"], \"values\": {{\"Boundary type\": \"Head\", \"Head\": 100.0}}}}\n");
+    for (int p = 0; p < kPipes; ++p)
+        fmt::print(out,
+                   ",{{\"key\": \"H{:0>7}\", \"type\": \"PIPE\", \"name\": \"P{}\", \"position\": [{}, 0], "
+                   "\"nodes\": [\"N{:0>7}\", \"N{:0>7}\"], \"elements\": {}, \"values\": {{\"Geometry input\": "
+                   "\"Length\", \"Length\": 220.0, \"Cross section\": \"Circular\", \"Inner diameter\": 0.3, "
+                   "\"Wall thickness\": 0.01, \"Wave speed mode\": \"Specified\", \"Specified wave speed\": 1000.0, "
+                   "\"Wall roughness\": 0.0001, \"Initial discharge\": 0.0}}}}\n",
+                   101 + p, p, p * 10 + 5, p + 1, p + 2, kElements);
+    fmt::print(out, ",{{\"key\": \"H0000200\", \"type\": \"SUPPLIER\", \"name\": \"down\", \"position\": [{}, 0], "
+                    "\"nodes\": [\"N{:0>7}\"], \"values\": {{\"Boundary type\": \"Discharge\", \"Discharge\": 0.1}}}}\n",
+                    kPipes * 10 + 5, kPipes + 1);
+    std::fputs("], \"set\": {\"CASE_INFORMATION\": {\"View_mask\": [120029708]}, "
+               "\"CALC_CONTR_DATA\": {\"Time_step\": [0.01, 0.01, 0.01, 0.01]}}}\n", out);
+    std::fclose(out);
+}
+
+// Extends the steady output to kSteps output times, as a long run leaves it; returns the bytes of values,
+// extremes and output times the file then holds.
+std::size_t extend_output(const std::string& path)
+{
+    int h = 0;
+    check(Crezun(&h, path.c_str(), path.c_str(), 'A', 'u'));
+    const int order[ZUNTO_MAX_RANGES] = {1, 2, 3, 4, 5};
+    std::size_t floats = kSteps;
+    std::vector<float> times(kSteps);
+    for (int t = 0; t < kSteps; ++t)
+        times[static_cast<std::size_t>(t)] = 0.01f * static_cast<float>(t);
+    int table[ZUNTO_MAX_RANGES * 3] = {1, kSteps, 1};
+    check(Putelt(&h, "OUTPUT_TIME", "Value", table, order, times.data()));
+    char group[ZUNTO_NAME_BUF] = {}, cell[ZUNTO_NAME_BUF] = {};
+    for (int status = Inqfst(&h, group, cell); status == 0; status = Inqnxt(&h, group, cell)) {
+        if (std::string(group).rfind("OUTP_", 0) != 0)
+            continue;
+        int rows = 0;
+        check(Getiat(&h, group, "N_values", &rows));
+        if (rows == 0)
+            continue;
+        std::vector<float> values(static_cast<std::size_t>(rows) * kSteps);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<float>(i % 977);
+        int range[ZUNTO_MAX_RANGES * 3] = {1, rows, 1, 1, kSteps, 1};
+        check(Putelt(&h, group, "Value", range, order, values.data()));
+        floats += values.size() + 4 * static_cast<std::size_t>(rows);
+    }
+    int count = kSteps;
+    check(Putiat(&h, "OUTPUT_TIME", "N_timesteps", &count));
+    check(Clszun(&h));
+    return floats * sizeof(float);
+}
+
+} // namespace
+
+int main()
+{
+    const fs::path dir = fs::temp_directory_path() / fmt::format("flumo_bench_output_{}", getpid());
+    fs::create_directories(dir);
+    const std::string source = (dir / "line.json").string(), case_path = (dir / "line.hxi").string();
+    const std::string output_path = (dir / "line.hxo").string(), plain = (dir / "line.raw").string();
+    write_case_source(source);
+    const std::string build = fmt::format("\"{}\" \"{}\" \"{}\" \"{}\" \"{}\"", FLUMO_CASE_BUILDER,
+                                          FLUMO_DEFINITIONS_SOURCES, FLUMO_CASE_TEMPLATE, source, case_path);
+    if (std::system(build.c_str()) != 0)
+        throw std::runtime_error("case_build failed");
+    start_process(std::string(FLUMO_INSTALLATION_DIR) + "steady.exe", " \"" + case_path + "\" \"", false);
+    const std::size_t bytes = extend_output(output_path);
+    {
+        std::vector<char> zeros(bytes, 1);
+        std::FILE* f = std::fopen(plain.c_str(), "wb");
+        std::fwrite(zeros.data(), 1, zeros.size(), f);
+        std::fclose(f);
+    }
+
+    flumo_model model(case_path, FLUMO_INSTALLATION_DIR);
+    std::vector<char> buffer(bytes);
+    std::vector<double> ratios;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        double ours = 0, theirs = 0;
+        // Warm both files, then time one whole load of each.
+        for (int warm = 0; warm < 2; ++warm) {
+            ours = seconds([&] { model.reload_output(); });
+            theirs = seconds([&] {
+                std::FILE* f = std::fopen(plain.c_str(), "rb");
+                if (std::fread(buffer.data(), 1, buffer.size(), f) != buffer.size())
+                    throw std::runtime_error("short read");
+                std::fclose(f);
+            });
+        }
+        ratios.push_back(ours / theirs);
+    }
+    if (model.get_time_steps().size() != static_cast<std::size_t>(kSteps) ||
+        model.get_component("P P9").get_property("Head").get_series_pipe().back().size() != kSteps)
+        throw std::runtime_error("the output was not loaded whole");
+    model.close();
+    fs::remove_all(dir);
+    fmt::print("output_load_vs_fread {:.2f} goal<=2\n", median(ratios));
+    return 0;
+}
