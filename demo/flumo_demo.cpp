@@ -1,7 +1,9 @@
 // The demonstration: reads the sample installation given as the first argument (the program directory),
-// prints what its containers and its type definitions hold, and makes, saves and reopens a new case.
+// prints what its containers and its type definitions hold, makes, saves and reopens a new case, and runs
+// the sample pipeline through a steady and a transient run.
 #include "container/zunto_file.h"
 #include "demo/case_demo.h"
+#include "demo/simulation_demo.h"
 #include "definitions/flumo_def.h"
 
 #include <fmt/format.h>
@@ -73,5 +75,6 @@ int main(int argc, char** argv) {
     bool ok = show_sample_container(dir);
     ok = show_definitions(dir) && ok;
     ok = show_new_case(dir) && ok;
+    ok = show_simulation(dir) && ok;
     return ok ? 0 : 1;
 }
