@@ -549,6 +549,8 @@ private:
     // Writes one integer into cell 1 of a case-file group and commits it.
     void write_case_value(const char* group, const char* element, int value);
     void close_case_files();
+    // Before a simulator starts: the items' messages cleared, what changed saved, both files closed.
+    void prepare_run();
     // Starts a simulator of the program directory on the case; its failures as flumo_simulator_error.
     flumo_process start_simulator(const char* name, bool detached);
     // The output file is there and holds at least the steady state.

@@ -109,6 +109,20 @@ void flumo_model::reload_component_indices()
         property.set_group_index((*column)[static_cast<std::size_t>(cell->second)]);
         return true;
     };
+    // The column "Ndx_" + code of an index group of `cells` cells, read the first time it is needed; none
+    // when the group has no cells.
+    auto code_column = [&](const char* group, int count, const std::string& code) -> const std::vector<int>* {
+        if (count <= 0)
+            return nullptr;
+        auto column = columns.find(code);
+        if (column == columns.end())
+            column = columns
+                         .emplace(code, read_index_column(output_file, group,
+                                                          fmt::format(fmt::runtime(layout::index_element_format), code),
+                                                          count))
+                         .first;
+        return &column->second;
+    };
 
     // Physical components.
     int cells = output_file.get_maxdim_index(layout::physical_index_group);
@@ -120,15 +134,8 @@ void flumo_model::reload_component_indices()
             const kind k = property.get_property_type();
             if (k != kind::glo_quant && k != kind::hos && k != kind::hov)
                 continue;
-            const std::string code = property.get_hxo_postfix();
-            auto column = columns.find(code);
-            if (column == columns.end() && cells > 0)
-                column = columns
-                             .emplace(code, read_index_column(output_file, layout::physical_index_group,
-                                                              fmt::format(fmt::runtime(layout::index_element_format), code),
-                                                              cells))
-                             .first;
-            if (!place(property, key_cells, key, column == columns.end() ? nullptr : &column->second))
+            if (!place(property, key_cells, key,
+                       code_column(layout::physical_index_group, cells, property.get_hxo_postfix())))
                 continue;
             const int species = property.get_species_number();
             if (property.is_glo_quant() && species <= number_of_species) {
@@ -152,15 +159,7 @@ void flumo_model::reload_component_indices()
             const kind k = property.get_property_type();
             if (k != kind::glo_quant && k != kind::nos && k != kind::nov)
                 continue;
-            const std::string code = property.get_hxo_postfix();
-            auto column = columns.find(code);
-            if (column == columns.end() && cells > 0)
-                column = columns
-                             .emplace(code, read_index_column(output_file, layout::node_index_group,
-                                                              fmt::format(fmt::runtime(layout::index_element_format), code),
-                                                              cells))
-                             .first;
-            place(property, key_cells, key, column == columns.end() ? nullptr : &column->second);
+            place(property, key_cells, key, code_column(layout::node_index_group, cells, property.get_hxo_postfix()));
         }
     }
 

@@ -63,6 +63,16 @@ void flumo_model::close_case_files()
     output_file.close();
 }
 
+void flumo_model::prepare_run()
+{
+    clear_messages();
+    // Global variables, modes and units reach the simulator only through the case file, so a change of
+    // them alone saves as well.
+    if (is_modified() || general_items_changed())
+        save_model_input();
+    close_case_files();
+}
+
 flumo_process flumo_model::start_simulator(const char* name, bool detached)
 {
     const std::string arguments = " \"" + case_file.get_filename() + "\" \"";
@@ -106,12 +116,7 @@ void flumo_model::run_steady()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::steady_while_running));
     validate_for_run(msg::steady_not_connected, msg::steady_input_missing);
-    clear_messages();
-    // Global variables, modes and units reach the simulator only through the case file, so a change of
-    // them alone saves as well.
-    if (is_modified() || general_items_changed())
-        save_model_input();
-    close_case_files();
+    prepare_run();
     start_simulator(layout::steady_executable, false);
     case_file.open();
     output_file.open();
@@ -277,10 +282,7 @@ void flumo_model::run_parameter_script()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::script_while_running));
     validate_for_run(msg::script_not_connected, msg::script_input_missing);
-    clear_messages();
-    if (is_modified() || general_items_changed())
-        save_model_input();
-    close_case_files();
+    prepare_run();
     // The launcher's failures reach the caller as they are.
     start_process(flumobin + layout::script_executable, " \"" + case_file.get_filename() + "\" \"", false);
     case_file.open();

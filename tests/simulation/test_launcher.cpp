@@ -2,6 +2,7 @@
 // and the sliced wait with its interruption.
 #include "simulation/flumo_launcher.h"
 
+#include "model/case_fixture.h"
 #include "support/exception_text.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,18 @@ namespace {
 
 const std::string child_program = FLUMO_LAUNCHER_CHILD;
 
-// A scratch folder of its own for each test, removed afterwards.
-class Launcher : public ::testing::Test {
+// A scratch folder of its own for each test (see CaseTest), with the child's report in it.
+class Launcher : public flumo_test::CaseTest {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("flumo_launcher_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        report = (folder / "report.txt").string();
+        CaseTest::SetUp();
+        report = path("report.txt");
     }
     void TearDown() override
     {
         set_simulator_interrupt_check(nullptr);
-        fs::remove_all(folder);
+        CaseTest::TearDown();
     }
 
     // The arguments text for the child: the report file, then the action words, each quoted.
@@ -61,7 +58,6 @@ protected:
         return lines;
     }
 
-    fs::path folder;
     std::string report;
 };
 

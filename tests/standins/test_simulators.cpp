@@ -2,6 +2,7 @@
 // layout and its documented values, the status handshake, output time by time, stop requests, continued
 // runs, model errors and the test hooks.
 #include "container/zunto_file.h"
+#include "model/case_fixture.h"
 #include "simulation/flumo_launcher.h"
 #include "support/installation.h"
 #include "support/simulator_hooks.h"
@@ -103,24 +104,15 @@ struct container_reader {
     }
 };
 
-class Simulators : public ::testing::Test {
+// A scratch folder of its own for each test (see CaseTest).
+class Simulators : public flumo_test::CaseTest {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("flumo_simulators_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // A copy of a fixture case in the test's folder.
     std::string copy_case(const std::string& name)
     {
-        const std::string path = (folder / (name + ".hxi")).string();
-        fs::copy_file(flumo_test::fixture_case(name), path);
-        return path;
+        const std::string copy = path(name + ".hxi");
+        fs::copy_file(flumo_test::fixture_case(name), copy);
+        return copy;
     }
     static std::string output_of(const std::string& case_path)
     {
@@ -151,8 +143,6 @@ protected:
         return {reader.ints("STATUS", "Status_steady")[0], reader.ints("STATUS", "Status_unsteady")[0],
                 reader.ints("STATUS", "Unsteady_stopped")[0]};
     }
-
-    fs::path folder;
 };
 
 double wave(double t)
@@ -352,7 +342,7 @@ TEST_F(Simulators, ModelErrorsAreReportedThroughStatusAndMessages)
     }
 
     // An empty case has no boundary with a head: a terminating error, and no steady state to start from.
-    const std::string empty = (folder / "empty.hxi").string();
+    const std::string empty = path("empty.hxi");
     fs::copy_file(flumo_test::installation() + "untitled.hxi", empty);
     EXPECT_EQ(run("steady.exe", empty), 0);
     EXPECT_EQ(status(empty), (std::vector<int>{1, 0, 0}));
