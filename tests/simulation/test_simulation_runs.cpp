@@ -251,6 +251,15 @@ TEST_F(Runs, ProgressAndStatusOfABackgroundRun)
         // The status stays until the next transient run replaces the handle.
         EXPECT_EQ(model->get_simulation_progress().first, 3);
     }
+    {
+        // The failed run left the case file closed: the next run reads the status from it all the same and
+        // reuses the steady state (a steady run would fail here).
+        ASSERT_FALSE(flumo_model_testing::case_file(*model).is_open());
+        const scoped_hook no_steady("STEADY_EXIT", "9");
+        model->run_unsteady(false);
+        EXPECT_EQ(model->get_time_steps().size(), 21u);
+        flumo_model_testing::output_file(*model).close();
+    }
     // 51 output times of a run to 10 s in steps of 0.1 s are half of it, whatever the start time.
     {
         zunto_file output(output_path(), false);
