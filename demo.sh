@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the library and the sample installation, and runs the demonstration.
+# Installs what is missing, builds the library, the Python module and the sample installation, and runs
+# the demonstration script (demo/flumo_demo.py) on that installation.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash packages.sh
@@ -8,6 +9,15 @@ build=${FLUMO_DEMO_BUILD:-build}
 # its generator, which CMake cannot change.
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DFLUMO_TESTS=OFF
+# The module builds against a virtual environment of its own in the build folder, which gets pybind11
+# from PyPI; the script runs in it.
+mkdir -p "$build"
+venv="$(cd "$build" && pwd)/venv"
+if ! "$venv/bin/python" -c 'import pybind11' 2>/dev/null; then
+  python3 -m venv "$venv"
+  "$venv/bin/python" -m pip install --quiet --disable-pip-version-check 'pybind11>=3,<4'
+fi
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DFLUMO_TESTS=OFF -DFLUMO_PYTHON=ON \
+  -DPython_EXECUTABLE="$venv/bin/python" -Dpybind11_DIR="$("$venv/bin/python" -m pybind11 --cmakedir)"
 cmake --build "$build" --parallel
-"$build"/demo/flumo_demo "$build"/installation/
+PYTHONPATH="$build/python" "$venv/bin/python" demo/flumo_demo.py "$build/installation/"

@@ -28,6 +28,7 @@ constexpr const char* model_doc =
     ":rtype: flumo_model\n"
     "        ";
 
+constexpr const char* saves_first = "This method saves the changes to the input before running the computation.";
 constexpr const char* deletion_not_saved =
     "The deletion is not saved to the case files until save_model_input() is called.";
 
@@ -63,6 +64,21 @@ void bind_model(py::module_& m)
                          "function is useful when the user wants to undo changes to the model input\n"
                          "that have not been saved yet.",
                          {}, no_result));
+    model.def("read_component_output", &flumo_model::read_component_output, py::arg("component"),
+              method_doc("Loads the simulation output of a component.",
+                         "read_component_output() loads the output series and extremes of the component from\n"
+                         "the output file into its properties.",
+                         {component}, no_result));
+    model.def("read_prop_output", &flumo_model::read_prop_output, py::arg("property"),
+              method_doc("Loads the simulation output of one property.",
+                         "read_prop_output() loads the output series and extremes of the property from the\n"
+                         "output file.",
+                         {{"property", "an output property of an item of this model", "flumo_property"}}, no_result));
+    model.def("read_node_output", &flumo_model::read_node_output, py::arg("node"),
+              method_doc("Loads the simulation output of a node.",
+                         "read_node_output() loads the output series and extremes of the node from the output\n"
+                         "file into its properties.",
+                         {{"node", "a node of this model", "flumo_node"}}, no_result));
     model.def("reload_output", &flumo_model::reload_output,
               method_doc("Reloads the simulation output of every item.",
                          "reload_output() reads the output indices again and loads the output of every item\n"
@@ -119,6 +135,10 @@ void bind_model(py::module_& m)
               py::arg("keyword"),
               method_doc("Returns the complete names of the signal lines with the keyword.", "", {keyword},
                          {"the complete names", "List[str]"}));
+    model.def("get_num_time_steps", &flumo_model::get_num_time_steps,
+              method_doc("Returns the number of output time steps.",
+                         "get_num_time_steps() returns the number of output times that the output file holds.", {},
+                         {"the number of output time steps", "int"}));
     model.def("switch_to_transient_mode", &flumo_model::switch_to_transient_mode,
               method_doc("Switches the model to transient mode.", "", {}, no_result));
     model.def("get_all_keywords", &flumo_model::get_all_keywords,
@@ -271,6 +291,27 @@ void bind_model(py::module_& m)
     model.def("re_calculate_hcs", &flumo_model::re_calculate_hcs,
               method_doc("Recalculates the calculated specifications of every physical component.",
                          "This includes the wave speed of pipes and other hydraulic properties.", {}, no_result));
+    model.def("run_steady", &flumo_model::run_steady,
+              method_doc("Runs the steady-state simulation of the model.",
+                         std::string(saves_first) +
+                             "\nThe simulation output will be loaded into memory after the computation has finished.",
+                         {}, no_result));
+    model.def("run_unsteady", &flumo_model::run_unsteady, py::arg("run_async") = false,
+              method_doc("Runs the transient simulation of the model.",
+                         std::string(saves_first) +
+                             "\nIf there are changes or steady state has not been run, the run_steady() method will "
+                             "be called\n"
+                             "before the unsteady computation is performed.\n"
+                             "When run_async is False (default), the simulation output will be loaded into memory "
+                             "after the\n"
+                             "computation has finished. When run_async is True, the simulation is started in the "
+                             "background\n"
+                             "and the method returns immediately. Use is_simulation_running() to check if the "
+                             "simulation has\n"
+                             "finished, get_simulation_progress() to monitor progress, and call finalize_unsteady() "
+                             "once the\n"
+                             "simulation is complete.",
+                         {{"run_async", "True to run in the background", "bool"}}, no_result));
     model.def("finalize_unsteady", &flumo_model::finalize_unsteady,
               method_doc("Loads the output of a finished background simulation.",
                          "Opens the ZUNTO files and loads the simulation output and messages into memory.\n"
@@ -287,6 +328,17 @@ void bind_model(py::module_& m)
     model.def("stop_simulation", &flumo_model::stop_simulation,
               method_doc("Stops a background simulation.",
                          "Signals a simulation started with run_unsteady(True) to stop.", {}, no_result));
+    model.def("get_simulation_progress", &flumo_model::get_simulation_progress,
+              method_doc("Returns the progress of a background simulation.",
+                         "get_simulation_progress() returns the state of the simulation started with\n"
+                         "run_unsteady(True), -1 while it runs and else the exit code of the last run (0 without\n"
+                         "one), and the fraction of its output times written so far, 0 to 1.",
+                         {}, {"(state, fraction)", "Tuple[int, float]"}));
+    model.def("run_parameter_script", &flumo_model::run_parameter_script,
+              method_doc("Run the parameter script (ua.exe) for this flumo_model.", saves_first, {}, no_result));
+    model.def("get_time_steps", &flumo_model::get_time_steps,
+              method_doc("Returns the output times of the simulation.", "", {},
+                         {"the output times", "List[float]"}));
     model.def("copy_all_from_model", &flumo_model::copy_all_from_model, py::arg("model"),
               py::arg("offset_x_") = 0.0f, py::arg("offset_y") = 0.0f,
               method_doc("Copies every component, node and signal line of another model into this one.",

@@ -11,8 +11,23 @@
 #include "items/flumo_type.h"
 #include "model/flumo_model.h"
 #include "python/bindings.h"
+#include "simulation/flumo_launcher.h"
 
 namespace py = pybind11;
+
+namespace {
+
+// Asked between the slices of every wait for a simulator, with the interpreter lock held: a script
+// waiting for a hung simulator can still be interrupted (Ctrl-C). The simulator is then terminated and
+// the KeyboardInterrupt, or whatever a signal handler raised, reaches the script.
+bool python_interrupted()
+{
+    if (PyErr_CheckSignals() != 0)
+        throw py::error_already_set();
+    return false;
+}
+
+} // namespace
 
 // pybind11's entry refuses an interpreter of another minor version than the one the module was built
 // for, with ImportError "Python version mismatch: module was compiled for Python 3.N, but the interpreter
@@ -39,4 +54,6 @@ PYBIND11_MODULE(pyflumo, m)
     flumo_python::bind_sig_line(m);
     flumo_python::bind_model(m);
     flumo_python::bind_engine(m);
+
+    set_simulator_interrupt_check(&python_interrupted);
 }

@@ -78,7 +78,9 @@ flumo_process flumo_model::start_simulator(const char* name, bool detached)
     const std::string arguments = " \"" + case_file.get_filename() + "\" \"";
     try {
         return start_process(flumobin + name, arguments, detached);
-    } catch (const std::exception& error) {
+    } catch (const std::runtime_error& error) {
+        // The launcher's own failures. What an interrupt check throws (a script's KeyboardInterrupt, say)
+        // passes unchanged, so that the caller still sees it for what it is.
         throw flumo_simulator_error(error.what());
     }
 }

@@ -33,3 +33,8 @@ expected="case.hxi> Hydraulic node
 <FlumoEngine object>"
 [ "$out" = "$expected" ] || { printf 'the installed module printed:\n%s\nexpected:\n%s\n' "$out" "$expected"; exit 1; }
 echo "$out"
+
+# The demonstration runs the installed simulators of the installed sample installation.
+env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" "$source/demo/flumo_demo.py" \
+  "$("$work/venv/bin/python" -c 'import os, sys; print(os.path.join(sys.prefix, "share", "pyflumo", "installation") + "/")')" \
+  > "$work/demo.log" 2>&1 || { echo "the demonstration failed with the installed module:"; cat "$work/demo.log"; exit 1; }

@@ -1,13 +1,20 @@
 """FlumoModel: construction, lookups, queries, units, existence tests, the case's life (close, initialize,
-new case), editing, splitting and merging, with the misuse that must never end the interpreter."""
+new case), editing, splitting and merging, and the simulator runs with their results, with the misuse that
+must never end the interpreter."""
 import os
+import shutil
+import signal
 import sqlite3
+import subprocess
+import sys
+import textwrap
+import time
 import weakref
 
 import pytest
 
 import pyflumo
-from conftest import assert_child_ok, collect
+from conftest import assert_child_ok, collect, registered, run_child
 
 
 def test_constructor_keywords_and_representation(case_path, installation):
@@ -450,6 +457,27 @@ def test_retyped_and_renamed_items_stay_safe_to_call(installation, tmp_path):
     assert printed == "<FlumoComponent 'P A'> [] [] 3.0\n"
 
 
+def test_every_method_is_registered_in_order():
+    assert registered(pyflumo.FlumoModel) == [
+        "__init__", "__iter__", "initialize", "close", "save_model_input", "reload_input", "read_component_output",
+        "read_prop_output", "read_node_output", "reload_output", "set_modified", "is_modified", "get_component",
+        "get_signal_line", "get_property", "get_node", "get_components_name_with_keyword",
+        "get_components_with_keyword", "get_nodes_with_keyword", "get_signal_lines_with_keyword",
+        "get_node_names_with_keyword", "get_signal_line_names_with_keyword", "get_num_time_steps",
+        "switch_to_transient_mode", "get_all_keywords", "get_route", "get_all_pipes", "get_all_components",
+        "get_all_components_str", "get_all_nodes", "get_all_nodes_str", "get_all_signal_lines",
+        "get_all_signal_lines_str", "new_flumo_case", "add_component", "add_node", "delete_component",
+        "delete_node", "delete_sig_line", "connect", "merge_nodes", "disconnect", "get_flumobin", "get_case_path",
+        "re_calculate_hcs", "run_steady", "run_unsteady", "finalize_unsteady", "is_simulation_running",
+        "stop_simulation", "get_simulation_progress", "run_parameter_script", "get_time_steps",
+        "copy_all_from_model", "load_steady_messages", "load_unsteady_messages", "add_data_from_template_file",
+        "upgrade_model", "get_current_dim", "validate_model_input", "validate_connectivity", "split_pipe",
+        "merge_pipes", "get_number_of_species", "get_possible_ctrl_comp_type", "get_possible_node_type",
+        "get_possible_phys_comp_type", "change_component_name", "change_node_name", "change_comp_type",
+        "change_node_type", "component_exists", "node_exists", "sig_line_exists", "switch_to_unit_SI", "__repr__",
+    ]
+
+
 # Splitting and merging
 
 
@@ -560,3 +588,174 @@ def test_merged_items_stay_safe_to_call(installation, tmp_path):
               spare.get_connected_components(), model.component_exists("P Second"))
         """)
     assert printed == "<FlumoComponent 'P Second'> [] [] 2.0 [] False\n"
+
+
+# Simulation runs and results
+
+
+@pytest.fixture
+def pipeline(tmp_path, installation):
+    """A copy of the sample pipeline (supplier, 1000 m pipe of 20 elements, supplier; runs to 1 s in steps
+    of 0.05 s), opened; closed after the test."""
+    path = str(tmp_path / "pipeline.hxi")
+    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "pipeline.hxi", path)
+    m = pyflumo.FlumoModel(path, installation)
+    yield m
+    m.close()
+
+
+def test_steady_and_transient_runs_load_results_and_messages(pipeline):
+    upstream, pipe = pipeline.get_component("S upstream"), pipeline.get_component("P main")
+    head = upstream.get_property("Head 1")
+    assert pipeline.run_steady() is None
+    assert pipeline.get_time_steps() == [0.0]
+    assert head.get_series() == [100.0] and pipe.get_property("Head 2").get_series() == [99.0]
+    assert upstream.get_messages() == ["Steady state found with head 100"]
+    # Without an argument the transient run is waited for.
+    assert pipeline.run_unsteady() is None
+    assert len(pipeline.get_time_steps()) == pipeline.get_num_time_steps() == 21
+    assert head.get_series()[5] == pytest.approx(101.0)
+    assert upstream.get_messages() == ["Steady state found with head 100", "Transient run from 0 to 1"]
+    assert (head.get_extr_max(), head.get_extr_tmax()) == (pytest.approx(101.0), pytest.approx(0.25))
+    # Reading the output again, item by item, gives the same.
+    series = head.get_series()
+    pipeline.read_component_output(component=upstream)
+    pipeline.read_prop_output(property=pipe.get_property("Head 1"))
+    pipeline.read_node_output(node=pipeline.get_node("N inlet"))
+    pipeline.load_steady_messages()
+    pipeline.load_unsteady_messages()
+    assert head.get_series() == series and upstream.get_messages()[-1] == "Transient run from 0 to 1"
+    pipeline.run_parameter_script()
+
+
+@pytest.mark.parametrize("prepare, call, error_type, message", [
+    (lambda m: m.delete_node(m.get_node("N outlet")), lambda m: m.run_steady(),
+     RuntimeError, "Model is not fully connected, cannot run steady-state simulation"),
+    (lambda m: m.delete_node(m.get_node("N outlet")), lambda m: m.run_unsteady(),
+     RuntimeError, "Model is not fully connected, cannot run transient simulation"),
+    (lambda m: m.get_property("Transient mode").set_scalar(0.0), lambda m: m.run_unsteady(False),
+     RuntimeError, "Model is not set to transient mode"),
+    (lambda m: m.get_property("Time step").set_scalar(0.0), lambda m: m.get_num_time_steps(),
+     RuntimeError, "Time step must be greater than 0 to count the output times, not 0"),
+    (lambda m: None, lambda m: m.stop_simulation(), RuntimeError, "Simulation is not running"),
+])
+def test_run_refusals(pipeline, prepare, call, error_type, message):
+    prepare(pipeline)
+    with pytest.raises(error_type) as error:
+        call(pipeline)
+    assert str(error.value) == message
+
+
+def test_simulator_failures_reach_the_script(pipeline, monkeypatch):
+    monkeypatch.setenv("FLUMO_STANDIN_STEADY_EXIT", "5")
+    with pytest.raises(RuntimeError) as error:
+        pipeline.run_steady()
+    assert str(error.value) == "Process exit code: 5\n"
+    monkeypatch.delenv("FLUMO_STANDIN_STEADY_EXIT")
+    monkeypatch.setenv("FLUMO_STANDIN_STEADY_MESSAGE", "T")
+    with pytest.raises(RuntimeError) as error:
+        pipeline.run_steady()
+    assert str(error.value) == "Steady has encountered a terminating error"
+    assert pipeline.get_component("S upstream").get_messages()[-1] == "Message of class T forced by a test hook"
+
+
+def test_background_run_with_progress_stop_and_refusals(pipeline, monkeypatch):
+    monkeypatch.setenv("FLUMO_STANDIN_UNSTEADY_PACE_MS", "20")
+    pipeline.get_property("Simulation time").set_scalar(100.0)
+    assert pipeline.get_simulation_progress() == (0, 0.0)
+    assert pipeline.run_unsteady(run_async=True) is None
+    assert pipeline.is_simulation_running()
+    while pipeline.get_simulation_progress()[1] == 0.0:
+        time.sleep(0.01)
+    status, fraction = pipeline.get_simulation_progress()
+    assert status == -1 and 0.0 < fraction < 0.5
+    for call, message in [(pipeline.run_steady, "Simulation is running; cannot run steady-state simulation."),
+                          (lambda: pipeline.run_unsteady(True), "Transient simulation is already running"),
+                          (pipeline.save_model_input, "Simulation is running; cannot save model input."),
+                          (pipeline.reload_output, "Simulation is still running cannot load data")]:
+        with pytest.raises(RuntimeError) as error:
+            call()
+        assert str(error.value) == message
+    assert pipeline.stop_simulation() is None
+    assert not pipeline.is_simulation_running()
+    written = len(pipeline.get_time_steps())
+    assert 2 <= written < 2001
+    assert len(pipeline.get_component("S upstream").get_property("Head 1").get_series()) == written
+
+
+def test_finished_background_run_is_finalized(pipeline):
+    pipeline.run_unsteady(True)
+    while pipeline.is_simulation_running():
+        time.sleep(0.02)
+    assert pipeline.get_simulation_progress() == (0, 1.0)
+    assert pipeline.finalize_unsteady() is None
+    assert len(pipeline.get_time_steps()) == 21
+
+
+def test_a_failed_background_run_at_garbage_collection_leaves_the_interpreter_running(tmp_path, installation):
+    path = str(tmp_path / "pipeline.hxi")
+    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "pipeline.hxi", path)
+    child = run_child(f"""
+        import gc, time, pyflumo
+        model = pyflumo.FlumoModel({path!r}, {installation!r})
+        model.run_steady()
+        model.run_unsteady(True)
+        while model.is_simulation_running():
+            time.sleep(0.02)
+        del model
+        gc.collect()
+        print("still running")
+        """, FLUMO_STANDIN_UNSTEADY_EXIT="3")
+    assert (child.returncode, child.stdout) == (0, "still running\n"), child.stderr
+    assert "Unsteady has encountered a terminating error" in child.stderr
+
+
+def test_a_script_waiting_for_a_simulator_can_be_interrupted(tmp_path, installation):
+    path = str(tmp_path / "pipeline.hxi")
+    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "pipeline.hxi", path)
+    code = textwrap.dedent(f"""
+        import sys, time, pyflumo
+        model = pyflumo.FlumoModel({path!r}, {installation!r})
+        model.get_property("Simulation time").set_scalar(1000.0)
+        print("waiting", flush=True)
+        try:
+            model.run_unsteady()
+        except KeyboardInterrupt:
+            print("interrupted", model.is_simulation_running())
+        model.close()
+        """)
+    env = dict(os.environ, FLUMO_STANDIN_UNSTEADY_PACE_MS="50")
+    child = subprocess.Popen([sys.executable, "-c", code], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "waiting\n"
+    time.sleep(1.0)
+    child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=60)
+    assert (child.returncode, out) == (0, "interrupted False\n"), err
+
+
+def test_series_and_extremes_stay_readable_after_reloads_and_close(tmp_path, installation):
+    path = str(tmp_path / "pipeline.hxi")
+    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "pipeline.hxi", path)
+    printed = assert_child_ok(f"""
+        import gc, pyflumo
+        model = pyflumo.FlumoModel({path!r}, {installation!r})
+        head = model.get_component("S upstream").get_property("Head 1")
+        along = model.get_component("P main").get_property("Head")
+        model.run_unsteady()
+        before = head.get_series(), along.get_series_pipe()
+        model.reload_output()
+        model.reload_input()
+        print(head.get_series() == before[0], along.get_series_pipe() == before[1])
+        model.close()
+        gc.collect()
+        for read in [head.get_series, head.get_extr_min, head.get_extr_tmax, along.get_series_pipe,
+                     lambda: along.get_series(3), lambda: along.get_extr_max(3)]:
+            try:
+                value = read()
+            except (RuntimeError, ValueError, IndexError) as error:
+                print(type(error).__name__, error)
+            else:
+                print("read", type(value).__name__)
+        """)
+    assert printed.startswith("True True\n")
