@@ -44,6 +44,16 @@ std::unordered_map<std::string, int> read_key_cells(const zunto_file& file, cons
     return positions;
 }
 
+// "N_timesteps" of an open output file. The count is written after the output times it counts: one
+// beyond them, or below 0, is a damaged file, which must not make room for times that are not there.
+int read_time_step_count(const zunto_file& file)
+{
+    const int count = file.get_int_attribute(layout::output_time_group, layout::time_step_count);
+    if (count < 0 || (count > 0 && count > file.get_maxdim_index(layout::output_time_group)))
+        throw std::runtime_error(std::string(msg::output_file_invalid) + file.get_filename());
+    return count;
+}
+
 std::vector<int> read_index_column(const zunto_file& file, const char* group, const std::string& element, int cells)
 {
     std::vector<int> column(static_cast<std::size_t>(cells), 0);
@@ -74,9 +84,7 @@ void flumo_model::load_simulation_time_steps()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::time_steps_while_running));
     open_output_file();
-    const int count = output_file.get_int_attribute(layout::output_time_group, layout::time_step_count);
-    if (count < 0)
-        throw std::runtime_error(std::string(msg::output_file_invalid) + output_file.get_filename());
+    const int count = read_time_step_count(output_file);
     num_time_steps = count;
     if (time_steps.size() == static_cast<std::size_t>(count))
         return;
@@ -199,9 +207,14 @@ void flumo_model::read_prop_output(flumo_property& property)
         const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
         if (rows <= 0)
             return;
-        num_time_steps = output_file.get_int_attribute(layout::output_time_group, layout::time_step_count);
-        if (num_time_steps < 0)
-            throw std::runtime_error(std::string(msg::output_file_invalid) + output_file.get_filename());
+        num_time_steps = read_time_step_count(output_file);
+        // A damaged row count must not make the rows before the file is asked for them: the last row's
+        // first value is read first, so that a count beyond the group fails with the container's text.
+        if (num_time_steps > 0) {
+            std::vector<std::vector<float>> last_row(1, std::vector<float>(1, 0.0f));
+            output_file.get_float_element(output_group, layout::value_element, {rows, rows, 1}, {1, 1, 1}, last_row,
+                                          false);
+        }
         const auto row_count = static_cast<std::size_t>(rows);
         flumo_output_data data;
         data.values.resize(row_count);

@@ -22,6 +22,27 @@ namespace {
 // is killed.
 constexpr std::chrono::milliseconds terminate_grace{2000};
 
+// The simulators' arguments: the case path in double quotes between blanks, and a last, empty argument
+// of a quote that is never closed. A quote inside the path is escaped, with the backslashes right before
+// it doubled, so that the simulator gets the path as it is and never a path cut at the quote.
+std::string simulator_arguments(const std::string& case_path)
+{
+    std::string arguments = " \"";
+    std::size_t backslashes = 0;
+    for (const char c : case_path) {
+        if (c == '"') {
+            arguments.append(backslashes + 1, '\\');
+            backslashes = 0;
+        } else {
+            backslashes = c == '\\' ? backslashes + 1 : 0;
+        }
+        arguments += c;
+    }
+    // Backslashes that end the path come right before the closing quote.
+    arguments.append(backslashes, '\\');
+    return arguments + "\" \"";
+}
+
 bool steady_error(const flumo_message& message)
 {
     return message.type == 'E' || message.type == 'T';
@@ -75,9 +96,8 @@ void flumo_model::prepare_run()
 
 flumo_process flumo_model::start_simulator(const char* name, bool detached)
 {
-    const std::string arguments = " \"" + case_file.get_filename() + "\" \"";
     try {
-        return start_process(flumobin + name, arguments, detached);
+        return start_process(flumobin + name, simulator_arguments(case_file.get_filename()), detached);
     } catch (const std::runtime_error& error) {
         // The launcher's own failures. What an interrupt check throws (a script's KeyboardInterrupt, say)
         // passes unchanged, so that the caller still sees it for what it is.
@@ -286,7 +306,7 @@ void flumo_model::run_parameter_script()
     validate_for_run(msg::script_not_connected, msg::script_input_missing);
     prepare_run();
     // The launcher's failures reach the caller as they are.
-    start_process(flumobin + layout::script_executable, " \"" + case_file.get_filename() + "\" \"", false);
+    start_process(flumobin + layout::script_executable, simulator_arguments(case_file.get_filename()), false);
     case_file.open();
     if (file_exists(output_file.get_filename()))
         output_file.open();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,35 @@ TEST_F(OutputReading, ReloadRefusesAMissingOrInvalidFileAndKeepsWhatItHad)
               "Flumo output file is invalid: " + output_path());
     EXPECT_EQ(head.get_series(), series{100.0f});
     EXPECT_FALSE(model->is_valid_output_file());
+}
+
+TEST_F(OutputReading, DamagedCountsAreRefusedBeforeAnyRoomIsMadeForThem)
+{
+    auto model = pipeline_with_steady_output();
+    flumo_model_testing::output_file(*model).close();
+    const auto set_count = [&](const char* group, const char* attribute, int value) {
+        zunto_file file(output_path(), false);
+        file.open();
+        file.set_int_attribute(group, attribute, value);
+        file.close();
+    };
+    // More output times counted than written.
+    set_count("OUTPUT_TIME", "N_timesteps", 2);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
+              "Flumo output file is invalid: " + output_path());
+    set_count("OUTPUT_TIME", "N_timesteps", std::numeric_limits<int>::max());
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
+              "Flumo output file is invalid: " + output_path());
+    set_count("OUTPUT_TIME", "N_timesteps", 1);
+    // More rows counted than the group has: the container refuses the last one before the rows are made.
+    set_count("OUTP_HEAD", "N_values", std::numeric_limits<int>::max());
+    EXPECT_EQ(message_of<zunto_exception>([&] { model->reload_output(); }),
+              output_path() +
+                  ", Error:Getelt: index 2147483647 is beyond dimension 1 of size 25 (group \"OUTP_HEAD\", "
+                  "element \"Value\")");
+    set_count("OUTP_HEAD", "N_values", 25);
+    model->reload_output();
+    EXPECT_EQ(model->get_component("S upstream").get_property("Head 1").get_series(), series{100.0f});
 }
 
 TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryItem)

@@ -159,6 +159,38 @@ TEST_F(Runs, SimulatorFailuresCarryTheLaunchersText)
     EXPECT_TRUE(flumo_model_testing::output_file(*model).is_open());
 }
 
+TEST_F(Runs, AnInterruptedWaitReachesTheCallerAsItWasRaised)
+{
+    // What an interrupted script raises (a KeyboardInterrupt, say) is not a failed simulator.
+    struct script_interrupt : std::exception {};
+    auto model = open_pipeline();
+    set(*model, "Simulation time", 1000.0f);
+    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+    set_simulator_interrupt_check([]() -> bool { throw script_interrupt(); });
+    EXPECT_THROW(model->run_unsteady(false), script_interrupt);
+    set_simulator_interrupt_check(nullptr);
+    EXPECT_FALSE(model->is_simulation_running());
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST_F(Runs, CasePathsReachTheSimulatorsAsTheyAre)
+{
+    // No shell and no splitting: blanks, quotes, backslashes before a quote, a leading dash and shell
+    // characters all stay part of the one path the simulator works on.
+    for (const std::string name : {"with  blanks.hxi", "-dash.hxi", "quo\"te.hxi", "back\\\"slash.hxi",
+                                   "$(touch x); `y` | z & \\.hxi"}) {
+        SCOPED_TRACE(name);
+        case_path = path(name);
+        fs::copy_file(fixture_case("pipeline"), case_path);
+        flumo_model model(case_path, installation());
+        model.run_steady();
+        EXPECT_EQ(head_at_inlet(model), series{100.0f});
+        model.run_parameter_script();
+        EXPECT_TRUE(fs::exists(output_path()));
+    }
+    EXPECT_FALSE(fs::exists("x"));
+}
+
 TEST_F(Runs, TransientRunReusesTheSteadyStateOnlyWhileItBelongsToTheInput)
 {
     auto model = open_pipeline();
