@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -147,11 +148,14 @@ void flumo_model::reload_component_indices()
                 continue;
             const int species = property.get_species_number();
             if (property.is_glo_quant() && species <= number_of_species) {
-                const int elements = component.get_num_elements();
-                int offset = property.get_connection_point() * (elements == 0 ? 1 : elements);
+                const long long elements = component.get_num_elements();
+                long long row = property.get_group_index() +
+                                property.get_connection_point() * (elements == 0 ? 1 : elements);
                 if (species > 0)
-                    offset += (species - 1) * composition_rows;
-                property.set_group_index(property.get_group_index() + offset);
+                    row += (species - 1LL) * composition_rows;
+                // A first row of a damaged index that the offset carries past every count finds no row.
+                const bool fits = row >= std::numeric_limits<int>::min() && row <= std::numeric_limits<int>::max();
+                property.set_group_index(fits ? static_cast<int>(row) : layout::unplaced_group_index);
             }
         }
     }

@@ -171,7 +171,7 @@ TEST_F(OutputReading, ReloadRefusesAMissingOrInvalidFileAndKeepsWhatItHad)
     EXPECT_FALSE(model->is_valid_output_file());
 }
 
-TEST_F(OutputReading, DamagedCountsAreRefusedBeforeAnyRoomIsMadeForThem)
+TEST_F(OutputReading, DamagedCountsAndFirstRowsNeitherAllocateNorOverflow)
 {
     auto model = pipeline_with_steady_output();
     flumo_model_testing::output_file(*model).close();
@@ -196,7 +196,11 @@ TEST_F(OutputReading, DamagedCountsAreRefusedBeforeAnyRoomIsMadeForThem)
                   ", Error:Getelt: index 2147483647 is beyond dimension 1 of size 25 (group \"OUTP_HEAD\", "
                   "element \"Value\")");
     set_count("OUTP_HEAD", "N_values", 25);
+    // A first row so large that the rows of the pipe's later points lie beyond every count.
+    write_output_ints("H_COMP_INDEX", "Ndx_HEAD", 2, std::numeric_limits<int>::max());
     model->reload_output();
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->get_component("P main").get_property("Head 2").get_series(); }),
+              "Data is not loaded yet, please load data first");
     EXPECT_EQ(model->get_component("S upstream").get_property("Head 1").get_series(), series{100.0f});
 }
 
