@@ -477,6 +477,9 @@ private:
     void read_phys_node_input();
     bool save_new_node();
     void save_node_input(flumo_node& node);
+    // What save_node_input writes, for every node: the changed nodes in cell order, their records and value
+    // cells written in runs.
+    void save_nodes_input();
     // Signal lines: "SIGNAL_LINES".
     void read_signal_lines();
     void save_new_sig_line(flumo_sig_line& line);

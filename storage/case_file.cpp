@@ -336,8 +336,7 @@ bool flumo_model::write_case(const std::string& steady_version)
         component->set_new(false);
     }
     cells_changed = save_new_node() || cells_changed;
-    for (auto& [key, node] : nodes)
-        save_node_input(node);
+    save_nodes_input();
     for (flumo_sig_line* line : in_key_order(sig_lines)) {
         if (line->is_new()) {
             save_new_sig_line(*line);

@@ -38,6 +38,36 @@ void write_record(run_writer& run, const flumo_node& node, const std::string& ke
     run.text(layout::user_name_element, layout::user_name_width, node.get_user_name());
 }
 
+// The record (with its keywords text) and the changed input values of a changed node in cell c; save_table
+// stores a table first.
+template <typename SaveTable>
+void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& node, const std::string& keywords,
+                const SaveTable& save_table)
+{
+    run.begin_cell(c);
+    write_record(run, node, keywords);
+    bool stored = false;
+    value_cell cell;
+    for (auto& [description, property] : node) {
+        if (!is_stored(property, flumo_property_types::nis, false))
+            continue;
+        if (!stored) {
+            cell = values.read(c).copy();
+            stored = true;
+        }
+        if (is_value_letter(property.get_property_spec_inp_fld())) {
+            store_value(property, cell, value_slot(node, property), true);
+            continue;
+        }
+        flumo_table& table = property.get_table();
+        save_table(table);
+        for (const std::string& column : table.get_descriptions())
+            store_column(cell, column_slot(node, property, column), table.get_key(column));
+    }
+    if (stored)
+        values.write(c, std::move(cell));
+}
+
 } // namespace
 
 void flumo_model::read_nodes()
@@ -200,35 +230,37 @@ void flumo_model::save_node_input(flumo_node& node)
     // An unchanged node has neither a changed record element nor a changed value.
     if (!node.is_modified())
         return;
-    const int c = node.get_group_index() + 1;
-    {
-        run_writer run(case_file, records, 1);
-        run.begin_cell(c);
-        write_record(run, node, keywords2_list(node.get_keywords()));
-        run.flush();
-    }
-    bool stored = false;
-    value_cell cell;
-    for (auto& [description, property] : node) {
-        if (!is_stored(property, flumo_property_types::nis, false))
-            continue;
-        if (!stored) {
-            value_cell_store values(case_file, records, layout::node_values, 1);
-            cell = values.read(c).copy();
-            stored = true;
-        }
-        if (is_value_letter(property.get_property_spec_inp_fld())) {
-            store_value(property, cell, value_slot(node, property), true);
-            continue;
-        }
-        flumo_table& table = property.get_table();
-        save_table(table);
-        for (const std::string& column : table.get_descriptions())
-            store_column(cell, column_slot(node, property, column), table.get_key(column));
-    }
-    if (stored) {
-        value_cell_store values(case_file, records, layout::node_values, 1);
-        values.write(c, std::move(cell));
-        values.flush();
-    }
+    run_writer run(case_file, records, 1);
+    value_cell_store values(case_file, records, layout::node_values, 1);
+    write_node(run, values, node.get_group_index() + 1, node, keywords2_list(node.get_keywords()),
+               [&](flumo_table& table) { save_table(table); });
+    run.flush();
+    values.flush();
+}
+
+void flumo_model::save_nodes_input()
+{
+    struct entry {
+        int cell;
+        int key;
+        flumo_node* node;
+    };
+    std::vector<entry> changed;
+    for (auto& [key, node] : nodes)
+        if (node.is_modified())
+            changed.push_back({node.get_group_index() + 1, node.get_key(), &node});
+    if (changed.empty())
+        return;
+    std::sort(changed.begin(), changed.end(), [](const entry& a, const entry& b) {
+        return a.cell < b.cell || (a.cell == b.cell && a.key < b.key);
+    });
+    // A few changed nodes read their value cells one by one, not in blocks of cells they do not need.
+    constexpr std::size_t few = 64;
+    run_writer run(case_file, records);
+    value_cell_store values(case_file, records, layout::node_values, changed.size() < few ? 1 : 256);
+    for (const entry& e : changed)
+        write_node(run, values, e.cell, *e.node, keywords2_list(e.node->get_keywords()),
+                   [&](flumo_table& table) { save_table(table); });
+    run.flush();
+    values.flush();
 }
