@@ -53,6 +53,13 @@ py::iterator iterate_components(flumo_model& model)
     return py::iter(entries);
 }
 
+py::typing::Union<flumo_node> node_copy(const flumo_node& node, flumo_model& model)
+{
+    py::object copy = py::cast(node, py::return_value_policy::copy);
+    py::detail::keep_alive_impl(copy, held(model));
+    return py::reinterpret_steal<py::typing::Union<flumo_node>>(copy.release());
+}
+
 py::list route_list(const std::vector<flumo_route_item>& route, flumo_model& model)
 {
     const py::object owner = held(model);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <pybind11/pybind11.h>
+#include <pybind11/typing.h>
 
 #include "model/flumo_model.h"
 
@@ -28,6 +29,10 @@ inline constexpr const char* engine_repr = "<FlumoEngine object>";
 // iterates: each entry is a reference into the object iterated, and keeps that object alive.
 py::iterator iterate_properties(flumo_item& item);
 py::iterator iterate_components(flumo_model& model);
+
+// A copy of `node` that Python owns and that keeps `model` alive, since the copy's connections point at the
+// model's components. Typed so that the signature names FlumoNode.
+py::typing::Union<flumo_node> node_copy(const flumo_node& node, flumo_model& model);
 
 // A route as a list of (component, direction) tuples, each component a reference into the model that
 // keeps the model alive.

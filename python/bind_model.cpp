@@ -379,15 +379,21 @@ void bind_model(py::module_& m)
                          {}, {"complete name to connection points", "dict[str, list[int]]"}));
     // The new node comes back as a copy of Python's own; the node in the model is reached through
     // get_node. The copy's connections point at the model's components, so it keeps the model alive.
-    model.def("split_pipe", &flumo_model::split_pipe, py::arg("pipe"), py::arg("loc"),
-              py::return_value_policy::copy, py::keep_alive<0, 1>(),
-              method_doc("Splits the pipe at the given distance from connection point 1.",
-                         "split_pipe() cuts the pipe in two at the distance, adds a new pipe for the part beyond\n"
-                         "it and a node between the two, and returns a copy of that node. Changing the copy does\n"
-                         "not change the model: get the node by name with get_node() to change it.",
-                         {{"pipe", "a pipe of this model", "flumo_component"},
-                          {"loc", "the distance from connection point 1", "float"}},
-                         {"a copy of the new node", "flumo_node"}));
+    // The keep-alive is made here, on the copy made: as a call policy it would also run on arguments
+    // that fit no overload, with no result to hold on to, and end the interpreter.
+    model.def(
+        "split_pipe",
+        [](flumo_model& self, flumo_component& pipe, float loc) {
+            return node_copy(self.split_pipe(pipe, loc), self);
+        },
+        py::arg("pipe"), py::arg("loc"),
+        method_doc("Splits the pipe at the given distance from connection point 1.",
+                   "split_pipe() cuts the pipe in two at the distance, adds a new pipe for the part beyond\n"
+                   "it and a node between the two, and returns a copy of that node. Changing the copy does\n"
+                   "not change the model: get the node by name with get_node() to change it.",
+                   {{"pipe", "a pipe of this model", "flumo_component"},
+                    {"loc", "the distance from connection point 1", "float"}},
+                   {"a copy of the new node", "flumo_node"}));
     model.def("merge_pipes", &flumo_model::merge_pipes, py::arg("pipe1"), py::arg("pipe2"), py::arg("option") = 1,
               method_doc("Merges two pipes into the first.",
                          "This is only done when the following conditions are met:\n"

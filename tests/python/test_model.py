@@ -534,6 +534,24 @@ def test_a_split_nodes_copy_keeps_the_model_alive(installation, tmp_path):
     assert printed.startswith("<FlumoNode 'N ") and printed.endswith(" ['P B', 'P B_0']\n")
 
 
+def test_split_pipe_with_arguments_of_the_wrong_type_raises_type_error(installation, tmp_path):
+    printed = assert_child_ok(f"""
+        import pyflumo
+        model = pyflumo.create_new_flumo_case({str(tmp_path / 'case.hxi')!r}, {installation!r})
+        pipe = model.add_component("Pipe", [0.0, 0.0])
+        for args in [(pyflumo.FlumoNode(), 1.0), (pipe, "1"), (1, 1.0), (None, 1.0)]:
+            try:
+                model.split_pipe(*args)
+            except TypeError as error:
+                print(str(error).splitlines()[0])
+        """)
+    assert printed.splitlines() == ["split_pipe(): incompatible function arguments. The following argument types are "
+                                    "supported:"] * 4
+    signature = pyflumo.FlumoModel.split_pipe.__doc__.splitlines()[0]
+    assert signature.startswith("split_pipe(self: pyflumo.FlumoModel, pipe: pyflumo.FlumoComponent, loc: ")
+    assert signature.endswith(") -> pyflumo.FlumoNode")
+
+
 def test_merge_pipes_with_the_default_option_keeps_the_travel_time(model, line_of_pipes):
     first, second = line_of_pipes
     assert model.merge_pipes(pipe1=first, pipe2=second) is None
