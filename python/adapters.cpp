@@ -35,23 +35,25 @@ std::string property_repr(const flumo_property& property)
 
 std::string model_repr(const flumo_model& model) { return "<FlumoModel object: " + model.get_case_path() + ">"; }
 
-py::iterator iterate_properties(flumo_item& item)
+namespace {
+
+// Iterating hands out a snapshot of (key, reference) pairs, each reference keeping its owner alive, so
+// that deleting while iterating never walks a changed map.
+template <typename Owner>
+py::iterator iterate_entries(Owner& owner_object)
 {
-    const py::object owner = held(item);
+    const py::object owner = held(owner_object);
     py::list entries;
-    for (auto& [name, property] : item)
-        entries.append(py::make_tuple(name, inner_reference(&property, owner)));
+    for (auto& [key, entry] : owner_object)
+        entries.append(py::make_tuple(key, inner_reference(&entry, owner)));
     return py::iter(entries);
 }
 
-py::iterator iterate_components(flumo_model& model)
-{
-    const py::object owner = held(model);
-    py::list entries;
-    for (auto& [key, component] : model)
-        entries.append(py::make_tuple(key, inner_reference(&component, owner)));
-    return py::iter(entries);
-}
+} // namespace
+
+py::iterator iterate_properties(flumo_item& item) { return iterate_entries(item); }
+
+py::iterator iterate_components(flumo_model& model) { return iterate_entries(model); }
 
 py::typing::Union<flumo_node> node_copy(const flumo_node& node, flumo_model& model)
 {
