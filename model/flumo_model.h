@@ -28,6 +28,7 @@
 #include "model/flumo_global_tables.h"
 #include "model/flumo_graph.h"
 #include "model/flumo_process.h"
+#include "model/flumo_run_lock.h"
 
 class flumo_def;
 struct flumo_save_state;
@@ -556,6 +557,18 @@ private:
     void prepare_run();
     // Starts a simulator of the program directory on the case; its failures as flumo_simulator_error.
     flumo_process start_simulator(const char* name, bool detached);
+    // Claims the case for a run of this model (see run_lock), waiting for a save of it to end; refuses
+    // with `elsewhere` when another model's run claims it.
+    void claim_case(std::string_view elsewhere);
+    // Runs `body` under the claim on the case: claims it first unless a run call of this model already
+    // does (the steady run before a transient one), and lets it go afterwards unless a background run
+    // started that has not been taken in.
+    void run_claimed(std::string_view elsewhere, const std::function<void()>& body);
+    // Refuses with `elsewhere` when another model's run claims the case file at the path.
+    void check_not_claimed(const std::string& path, std::string_view elsewhere);
+    // The bodies of run_unsteady and resume_unsteady_until, under the claim on the case.
+    void start_unsteady(bool run_async);
+    void resume_claimed(float end_time);
     // The output file is there and holds at least the steady state.
     bool holds_steady_output();
     // Fails with the first error message of the steady run, by item.
@@ -667,6 +680,11 @@ private:
     bool route_graph_stale = true;
     flumo_process process;   // the last transient run started without waiting; kept after it ended
     bool run_result_reported = true; // the exit status of that run has reached the caller (finalize, stop, close)
+    // The claim on the case while a run call of this model goes on, and after it while its background
+    // run's end has not been taken in (finalize, stop, close), so that no other model replaces the output
+    // before this one has read it.
+    flumo_run_lock run_lock;
+    bool run_call_claims = false; // a run call holds run_lock; the runs it calls leave the claim to it
     std::chrono::milliseconds stop_grace_period{30000}; // how long a stopped transient simulator may take to end
 
     // Tests make a step of the upgrade fail by throwing from this hook, which the upgrade calls with the

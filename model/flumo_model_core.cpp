@@ -84,6 +84,7 @@ void flumo_model::close()
             failure = std::current_exception();
         }
     }
+    run_lock.release();
     case_file.close();
     output_file.close();
     table_loaded = {false, false, false};
@@ -168,6 +169,7 @@ void flumo_model::clear_case_state(bool keep_text_boxes)
     route_graph = FlumoGraph();
     route_graph_stale = true;
     process.release();
+    run_lock.close();
     loaded = false;
     modified = false;
     new_case = false;
@@ -281,6 +283,16 @@ bool flumo_model::check_name(const std::string& complete_name)
 bool flumo_model::is_simulation_running() const
 {
     return process.is_running();
+}
+
+void flumo_model::check_not_claimed(const std::string& path, std::string_view elsewhere)
+{
+    // The model's own case is asked about through the descriptor the claim keeps open: opening and
+    // closing another one would drop the container library's locks on the file in this process.
+    if (path == case_file.get_filename())
+        run_lock.watch(path);
+    if (run_lock.taken_elsewhere(path))
+        throw std::runtime_error(std::string(elsewhere));
 }
 
 flumo_model* create_new_flumo_case(std::string case_path, std::string program_dir)

@@ -41,6 +41,9 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     // a wrong program directory or a missing folder must not cost the user the case that is there.
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::new_case_while_running));
+    check_not_claimed(case_path, msg::new_case_elsewhere);
+    // A failed background run nobody has heard of is reported, once, before its case goes.
+    report_background_result();
     const std::string template_path = definitions->get_def_dir() + std::string(layout::case_template);
     if (!file_exists(template_path))
         throw std::invalid_argument(std::string(msg::template_missing) + template_path);

@@ -141,7 +141,8 @@ int wait_for_simulator(const flumo_process& child, const std::string& name)
     return child.wait();
 }
 
-flumo_process start_process(const std::string& executable, const std::string& arguments, bool detached)
+flumo_process start_process(const std::string& executable, const std::string& arguments, bool detached,
+                            int kept_descriptor)
 {
     if (executable.size() > layout::max_path)
         throw std::runtime_error(std::string(msg::path_too_long_prefix) + executable);
@@ -159,8 +160,14 @@ flumo_process start_process(const std::string& executable, const std::string& ar
 
     spawn_setup setup;
     int error = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, layout::null_device, O_RDONLY, 0);
+    int first_closed = STDERR_FILENO + 1;
+    if (error == 0 && kept_descriptor >= 0) {
+        // The copy is made before the others are closed, and loses close-on-exec on the way.
+        error = posix_spawn_file_actions_adddup2(&setup.actions, kept_descriptor, first_closed);
+        ++first_closed;
+    }
     if (error == 0)
-        error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+        error = posix_spawn_file_actions_addclosefrom_np(&setup.actions, first_closed);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);

@@ -23,8 +23,9 @@ private:
 // one blank on the command line. The arguments are split as the package's simulators split their command
 // line: blanks separate, double quotes group (a quote that is never closed still makes an argument), and
 // the resulting argument vector is handed to the executable directly, never to a shell. The child gets
-// /dev/null as standard input, inherits no descriptor above 2 and starts with the default action for
-// SIGPIPE and no blocked signals; environment and working directory are the caller's.
+// /dev/null as standard input, inherits no descriptor above 2 but `kept_descriptor` (as descriptor 3, when
+// it is not -1: a lock held through it then lasts as long as the child) and starts with the default action
+// for SIGPIPE and no blocked signals; environment and working directory are the caller's.
 //
 // detached: returns the running child's handle at once; its exit code is not looked at. Otherwise waits
 // for the child (see wait_for_simulator) and returns an empty handle when it ended with exit code 0.
@@ -34,7 +35,8 @@ private:
 // system refuses ("CreateProcess failed: ", its error number, " = ", its text, "path=" and the path), and
 // for the waited-for form an exit code other than 0 ("Process exit code: ", the code, a line feed; a
 // child ended by a signal reports 128 plus the signal number).
-flumo_process start_process(const std::string& executable, const std::string& arguments, bool detached);
+flumo_process start_process(const std::string& executable, const std::string& arguments, bool detached,
+                            int kept_descriptor = -1);
 
 // Waits for a simulator without time limit, in slices; between the slices it asks the interrupt check.
 // When the check asks to stop (or throws), the simulator is terminated and collected, and the wait fails

@@ -97,12 +97,38 @@ void flumo_model::prepare_run()
 flumo_process flumo_model::start_simulator(const char* name, bool detached)
 {
     try {
-        return start_process(flumobin + name, simulator_arguments(case_file.get_filename()), detached);
+        // The simulator holds a copy of the claim on the case for as long as it runs, even should this
+        // process end first.
+        return start_process(flumobin + name, simulator_arguments(case_file.get_filename()), detached,
+                             run_lock.claim_descriptor());
     } catch (const std::runtime_error& error) {
         // The launcher's own failures. What an interrupt check throws (a script's KeyboardInterrupt, say)
         // passes unchanged, so that the caller still sees it for what it is.
         throw flumo_simulator_error(error.what());
     }
+}
+
+void flumo_model::run_claimed(std::string_view elsewhere, const std::function<void()>& body)
+{
+    if (run_call_claims) {
+        body();
+        return;
+    }
+    claim_case(elsewhere);
+    run_call_claims = true;
+    auto end_claim = [this] {
+        run_call_claims = false;
+        // A background run keeps the claim until its end is taken in.
+        if (!process || run_result_reported)
+            run_lock.release();
+    };
+    try {
+        body();
+    } catch (...) {
+        end_claim();
+        throw;
+    }
+    end_claim();
 }
 
 bool flumo_model::holds_steady_output()
@@ -138,15 +164,17 @@ void flumo_model::run_steady()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::steady_while_running));
     validate_for_run(msg::steady_not_connected, msg::steady_input_missing);
-    prepare_run();
-    start_simulator(layout::steady_executable, false);
-    case_file.open();
-    output_file.open();
-    re_calculate_hcs();
-    load_steady_messages();
-    if (read_status(layout::status_steady) != -1)
-        throw std::runtime_error(std::string(msg::steady_terminating));
-    reload_output(); // with the rows of every item
+    run_claimed(msg::steady_elsewhere, [this] {
+        prepare_run();
+        start_simulator(layout::steady_executable, false);
+        case_file.open();
+        output_file.open();
+        re_calculate_hcs();
+        load_steady_messages();
+        if (read_status(layout::status_steady) != -1)
+            throw std::runtime_error(std::string(msg::steady_terminating));
+        reload_output(); // with the rows of every item
+    });
 }
 
 void flumo_model::run_unsteady(bool run_async)
@@ -156,6 +184,11 @@ void flumo_model::run_unsteady(bool run_async)
         throw std::runtime_error(std::string(msg::transient_already_running));
     if (get_property(layout::transient_mode).get_scalar_float() != 1.0f)
         throw std::runtime_error(std::string(msg::not_transient_mode));
+    run_claimed(msg::transient_elsewhere, [this, run_async] { start_unsteady(run_async); });
+}
+
+void flumo_model::start_unsteady(bool run_async)
+{
     // The steady state of an earlier run is reused only while it belongs to the input as it stands: nothing
     // changed since, and its output file, which every save deletes, is still there.
     const bool reuse = !is_modified() && !general_items_changed() && read_status(layout::status_unsteady) != 0 &&
@@ -181,6 +214,11 @@ void flumo_model::run_unsteady(bool run_async)
 
 void flumo_model::finalize_unsteady()
 {
+    // However the run ended, its end is taken in here and the claim on the case goes.
+    struct release_claim {
+        flumo_run_lock& lock;
+        ~release_claim() { lock.release(); }
+    } release{run_lock};
     if (process) {
         const int code = wait_for_simulator(process, flumobin + layout::unsteady_executable);
         run_result_reported = true;
@@ -204,6 +242,7 @@ void flumo_model::stop_simulation()
         // The simulator did not heed the request: it is ended, so that no writer of the case files stays.
         process.terminate(terminate_grace);
         run_result_reported = true;
+        run_lock.release();
         throw std::runtime_error(fmt::format(fmt::runtime(msg::stop_unheeded_format),
                                              std::chrono::duration<double>(stop_grace_period).count()));
     }
@@ -267,6 +306,11 @@ void flumo_model::resume_unsteady_until(float end_time)
 {
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::resume_while_running));
+    run_claimed(msg::resume_elsewhere, [this, end_time] { resume_claimed(end_time); });
+}
+
+void flumo_model::resume_claimed(float end_time)
+{
     flumo_property& simulation_time = get_property(layout::simulation_time);
     flumo_property& start_time = get_property(layout::start_time);
     const float old_end = simulation_time.get_scalar_float();
@@ -293,6 +337,7 @@ void flumo_model::reset_hxo_pointer()
 {
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::reset_while_running));
+    check_not_claimed(case_file.get_filename(), msg::reset_elsewhere);
     flumo_property& refresh = get_property(layout::refresh_interval);
     refresh.set_scalar(static_cast<float>(layout::reset_refresh_interval));
     refresh.set_modified(false);
@@ -304,12 +349,15 @@ void flumo_model::run_parameter_script()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::script_while_running));
     validate_for_run(msg::script_not_connected, msg::script_input_missing);
-    prepare_run();
-    // The launcher's failures reach the caller as they are.
-    start_process(flumobin + layout::script_executable, simulator_arguments(case_file.get_filename()), false);
-    case_file.open();
-    if (file_exists(output_file.get_filename()))
-        output_file.open();
+    run_claimed(msg::script_elsewhere, [this] {
+        prepare_run();
+        // The launcher's failures reach the caller as they are.
+        start_process(flumobin + layout::script_executable, simulator_arguments(case_file.get_filename()), false,
+                      run_lock.claim_descriptor());
+        case_file.open();
+        if (file_exists(output_file.get_filename()))
+            output_file.open();
+    });
 }
 
 void flumo_model::report_background_result()

@@ -212,6 +212,16 @@ std::string flumo_model::get_file_version(const std::string& executable)
     throw std::runtime_error(std::string(msg::no_version_record));
 }
 
+void flumo_model::claim_case(std::string_view elsewhere)
+{
+    const std::string path = case_file.get_filename();
+    // Claimed during the case's turn, so that a save of another model that found the case unclaimed has
+    // ended before this run starts.
+    const flumo_storage::case_turn turn(path);
+    if (!run_lock.acquire(path))
+        throw std::runtime_error(std::string(elsewhere));
+}
+
 void flumo_model::save_model_input()
 {
     if (is_simulation_running())
@@ -227,6 +237,8 @@ void flumo_model::save_model_input()
         if (!case_file.is_open())
             case_file.open();
         turn.emplace(case_file.get_filename());
+        // A run of another model on the case would lose its output to this save, which deletes it.
+        check_not_claimed(case_file.get_filename(), msg::save_elsewhere);
         // Another model or program that saved the case since this one read it may have given its new
         // items the cells and keys this model would give its own: saving now would overwrite its work.
         if (read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key)

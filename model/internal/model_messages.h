@@ -30,6 +30,8 @@ inline constexpr std::string_view case_directory_missing = "Directory of case fi
 inline constexpr std::string_view template_damaged = "Untitled.hxi in Flumo bin directory is not a valid case: {0}: {1}";
 inline constexpr std::string_view new_case_while_running =
     "Simulation is running; cannot make a new case.";
+inline constexpr std::string_view new_case_elsewhere =
+    "Simulation is running on this case in another model; cannot make a new case.";
 
 // Loading the component-calculation library.
 inline constexpr const char* component_not_64bit = "The Component.dll is not a 64 bit dll.";

@@ -91,6 +91,17 @@ inline constexpr std::string_view steady_while_running = "Simulation is running;
 inline constexpr std::string_view script_while_running = "Simulation is running; cannot run parameter script.";
 inline constexpr std::string_view resume_while_running = "Simulation is running; cannot resume transient simulation.";
 inline constexpr std::string_view reset_while_running = "Simulation is running; cannot reset output pointer.";
+// The same, for a run of another model (in this process or another) on the same case.
+inline constexpr std::string_view steady_elsewhere =
+    "Simulation is running on this case in another model; cannot run steady-state simulation.";
+inline constexpr std::string_view transient_elsewhere =
+    "Simulation is running on this case in another model; cannot run transient simulation.";
+inline constexpr std::string_view script_elsewhere =
+    "Simulation is running on this case in another model; cannot run parameter script.";
+inline constexpr std::string_view resume_elsewhere =
+    "Simulation is running on this case in another model; cannot resume transient simulation.";
+inline constexpr std::string_view reset_elsewhere =
+    "Simulation is running on this case in another model; cannot reset output pointer.";
 
 // Verdicts of the simulators. The steady-error prefixes are followed by the item's complete name and the
 // message text.

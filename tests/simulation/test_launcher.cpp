@@ -80,13 +80,20 @@ TEST_F(Launcher, ChildGetsTheArgumentVectorNullInputNoDescriptorsAndDefaultSigpi
     const std::string case_path = (folder / "a case with blanks.hxi").string();
     std::string args = " \"" + report + "\" \"exit\" \"0\" \"" + case_path + "\" \"";
     EXPECT_FALSE(start_process(child_program, args, false).is_set());
-
-    sigaction(SIGPIPE, &previous, nullptr);
-    close(leaked);
-    const std::vector<std::string> expected{
+    std::vector<std::string> expected{
         "arg 0 [" + child_program + "]", "arg 1 [" + report + "]", "arg 2 [exit]", "arg 3 [0]",
         "arg 4 [" + case_path + "]", "arg 5 []", "stdin null", "sigpipe default"};
     EXPECT_EQ(report_lines(), expected);
+
+    // The one descriptor the caller asks to keep arrives as descriptor 3, and nothing else does.
+    const int kept = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_FALSE(start_process(child_program, args, false, kept).is_set());
+    expected.insert(expected.end() - 2, "fd 3");
+    EXPECT_EQ(report_lines(), expected);
+
+    sigaction(SIGPIPE, &previous, nullptr);
+    close(kept);
+    close(leaked);
 }
 
 TEST_F(Launcher, ExitCodesOfWaitedAndDetachedRuns)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -269,6 +272,139 @@ TEST_F(Runs, BackgroundRunRefusesWhatWouldTouchItsFilesAndStopsOnRequest)
     EXPECT_TRUE(no_child_left());
 }
 
+// Runs `call` in a child process and returns the text it reports: the message of what it threw, or "done".
+std::string in_another_process(const std::function<void()>& call)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::string text = "done";
+        try {
+            call();
+        } catch (const std::exception& error) {
+            text = error.what();
+        }
+        const ssize_t written = write(channel[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return text;
+}
+
+TEST_F(Runs, AnotherModelLeavesARunsCaseAloneUntilItsEndIsTakenIn)
+{
+    auto running = open_pipeline();
+    set(*running, "Simulation time", 100.0f);
+    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+    running->run_unsteady(true);
+    wait_for_output_times(*running, 3);
+
+    // A second model of the same case, in this process and in another, touches neither of its files.
+    auto other = std::make_unique<flumo_model>(case_path, installation());
+    struct refusal {
+        std::function<void()> call;
+        std::string text;
+    };
+    const refusal refusals[] = {
+        {[&] { other->run_steady(); },
+         "Simulation is running on this case in another model; cannot run steady-state simulation."},
+        {[&] { other->run_unsteady(true); },
+         "Simulation is running on this case in another model; cannot run transient simulation."},
+        {[&] { other->run_parameter_script(); },
+         "Simulation is running on this case in another model; cannot run parameter script."},
+        {[&] { other->resume_unsteady_until(200.0f); },
+         "Simulation is running on this case in another model; cannot resume transient simulation."},
+        {[&] { other->reset_hxo_pointer(); },
+         "Simulation is running on this case in another model; cannot reset output pointer."},
+        {[&] { other->save_model_input(); },
+         "Simulation is running on this case in another model; cannot save model input."},
+        {[&] { other->new_flumo_case(case_path); },
+         "Simulation is running on this case in another model; cannot make a new case."},
+    };
+    for (const refusal& r : refusals) {
+        EXPECT_EQ(message_of<std::runtime_error>(r.call), r.text);
+        EXPECT_EQ(in_another_process([&] { flumo_model(case_path, installation()).run_unsteady(false); }),
+                  "Simulation is running on this case in another model; cannot run transient simulation.");
+    }
+    EXPECT_TRUE(fs::exists(output_path()));
+    ASSERT_TRUE(running->is_simulation_running());
+    running->stop_simulation();
+    const std::size_t written = running->get_time_steps().size();
+    EXPECT_GE(written, 3u);
+    EXPECT_EQ(head_at_inlet(*running).size(), written);
+
+    // A run that has ended keeps the case until its model has read what it wrote: until finalisation,
+    // or until the model goes.
+    set(*running, "Simulation time", 1.0f);
+    running->save_model_input();
+    other = std::make_unique<flumo_model>(case_path, installation());
+    running->run_unsteady(true);
+    flumo_model_testing::process(*running).wait();
+    EXPECT_EQ(message_of<std::runtime_error>([&] { other->run_steady(); }),
+              "Simulation is running on this case in another model; cannot run steady-state simulation.");
+    running->finalize_unsteady();
+    EXPECT_EQ(running->get_time_steps().size(), 21u);
+    other->run_steady();
+    EXPECT_EQ(head_at_inlet(*other), series{100.0f});
+
+    running = std::make_unique<flumo_model>(case_path, installation());
+    running->run_unsteady(true);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { other->run_steady(); }),
+              "Simulation is running on this case in another model; cannot run steady-state simulation.");
+    running.reset();
+    other->run_unsteady(false);
+    EXPECT_EQ(other->get_time_steps().size(), 21u);
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST_F(Runs, ASimulatorThatOutlivesItsModelsProcessKeepsTheCase)
+{
+    open_pipeline()->save_model_input();
+    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    const pid_t owner = fork();
+    if (owner == 0) {
+        close(started[0]);
+        flumo_model model(case_path, installation());
+        model.get_property("Simulation time").set_scalar(2.0f);
+        model.run_unsteady(true);
+        const char ready = 'r';
+        _exit(write(started[1], &ready, 1) == 1 ? (pause(), 0) : 1);
+    }
+    close(started[1]);
+    char ready = 0;
+    ASSERT_EQ(read(started[0], &ready, 1), 1);
+    close(started[0]);
+    kill(owner, SIGKILL);
+    waitpid(owner, nullptr, 0);
+
+    // The simulator runs on, its model's process gone: the case stays its own until it ends.
+    flumo_model other(case_path, installation());
+    EXPECT_EQ(message_of<std::runtime_error>([&] { other.run_steady(); }),
+              "Simulation is running on this case in another model; cannot run steady-state simulation.");
+    bool ran = false;
+    for (int attempt = 0; attempt < 600 && !ran; ++attempt) {
+        try {
+            other.run_steady();
+            ran = true;
+        } catch (const std::runtime_error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(head_at_inlet(other), series{100.0f});
+}
+
 TEST_F(Runs, ProgressAndStatusOfABackgroundRun)
 {
     auto model = open_pipeline();
@@ -405,6 +541,20 @@ TEST_F(Runs, CloseEndsEveryRunAndReportsWhatWentWrong)
         EXPECT_EQ(message_of<std::runtime_error>([&] { model->close(); }),
                   "Unsteady has encountered a terminating error");
         model->close();
+    }
+    {
+        // So is it when a new case takes the place of its case.
+        fs::remove(path("pipeline.hxi"));
+        auto model = open_pipeline();
+        model->run_steady();
+        const scoped_hook exit_code("UNSTEADY_EXIT", "3");
+        model->run_unsteady(true);
+        flumo_model_testing::process(*model).wait();
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->new_flumo_case(path("fresh.hxi")); }),
+                  "Unsteady has encountered a terminating error");
+        EXPECT_FALSE(fs::exists(path("fresh.hxi")));
+        model->new_flumo_case(path("fresh.hxi"));
+        EXPECT_EQ(model->get_case_path(), path("fresh.hxi"));
     }
     EXPECT_EQ(message_of<std::invalid_argument>([&] {
                   fs::remove(path("pipeline.hxi"));

@@ -1,0 +1,109 @@
+// The run claim on a case file: an open-file-description lock on one byte.
+#include "model/flumo_run_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace {
+
+// Far past any data, and far from the bytes the container library locks (about 1 GiB in).
+constexpr off_t claim_byte = std::numeric_limits<off_t>::max() - 1;
+
+struct flock claim_range(short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = claim_byte;
+    range.l_len = 1;
+    return range; // l_pid stays 0, as these locks require
+}
+
+bool same_file(int fd, const struct stat& other)
+{
+    struct stat own {};
+    return ::fstat(fd, &own) == 0 && own.st_dev == other.st_dev && own.st_ino == other.st_ino;
+}
+
+int open_retrying(const char* path, int flags)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+flumo_run_lock::~flumo_run_lock()
+{
+    close();
+}
+
+bool flumo_run_lock::watch(const std::string& path)
+{
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0)
+        return false;
+    if (fd >= 0 && same_file(fd, target))
+        return true;
+    close();
+    fd = open_retrying(path.c_str(), O_RDWR);
+    // Without write access the claim cannot be laid, but others' claims can still be seen.
+    if (fd < 0)
+        fd = open_retrying(path.c_str(), O_RDONLY);
+    return fd >= 0;
+}
+
+bool flumo_run_lock::acquire(const std::string& path)
+{
+    if (!watch(path))
+        return true;
+    if (held)
+        return true;
+    struct flock range = claim_range(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) {
+        held = true;
+        return true;
+    }
+    return errno != EAGAIN && errno != EACCES;
+}
+
+void flumo_run_lock::release() noexcept
+{
+    if (!held)
+        return;
+    struct flock range = claim_range(F_UNLCK);
+    ::fcntl(fd, F_OFD_SETLK, &range);
+    held = false;
+}
+
+void flumo_run_lock::close() noexcept
+{
+    release();
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+bool flumo_run_lock::taken_elsewhere(const std::string& path) const
+{
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0)
+        return false;
+    // Asked through this object's own descriptor, the question leaves out the claim it holds itself.
+    const bool own = fd >= 0 && same_file(fd, target);
+    const int asking = own ? fd : open_retrying(path.c_str(), O_RDONLY);
+    if (asking < 0)
+        return false;
+    struct flock range = claim_range(F_WRLCK);
+    const bool taken = ::fcntl(asking, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+    if (!own)
+        ::close(asking);
+    return taken;
+}
