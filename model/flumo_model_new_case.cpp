@@ -41,7 +41,23 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     // a wrong program directory or a missing folder must not cost the user the case that is there.
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::new_case_while_running));
-    check_not_claimed(case_path, msg::new_case_elsewhere);
+    // The case at the path is claimed, as a run claims it, from here until it is replaced: a run of another
+    // model that started after a mere check would lose its output and its case to the replacement.
+    std::error_code no_case;
+    const bool own_case = fs::equivalent(case_path, case_file.get_filename(), no_case);
+    flumo_run_lock other_case;
+    flumo_run_lock& claim = own_case ? run_lock : other_case;
+    struct claim_guard {
+        flumo_run_lock& lock;
+        bool claimed_before; // by a background run of this model whose end is not taken in yet
+        ~claim_guard()
+        {
+            if (!claimed_before)
+                lock.release();
+        }
+    } guard{claim, claim.claim_descriptor() >= 0};
+    if (!claim.acquire(case_path))
+        throw std::runtime_error(std::string(msg::new_case_elsewhere));
     // A failed background run nobody has heard of is reported, once, before its case goes.
     report_background_result();
     const std::string template_path = definitions->get_def_dir() + std::string(layout::case_template);

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <thread>
@@ -403,6 +405,69 @@ TEST_F(Runs, ASimulatorThatOutlivesItsModelsProcessKeepsTheCase)
     }
     ASSERT_TRUE(ran);
     EXPECT_EQ(head_at_inlet(other), series{100.0f});
+}
+
+TEST_F(Runs, ANewCaseKeepsOtherRunsOffTheCaseItReplacesFromItsCheckToItsEnd)
+{
+    auto model = open_pipeline();
+    // The new case opens its staged copy of the template as a case before the old one goes; a lock on
+    // the database's pending byte, held by another process, holds it up there until that process is done.
+    const std::string staged = case_path + ".new-" + std::to_string(getpid());
+    std::ofstream(staged).put('\0');
+    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+    int ready[2];
+    int verdict[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(verdict), 0);
+    const pid_t runner = fork();
+    if (runner == 0) {
+        close(ready[0]);
+        close(verdict[0]);
+        std::string text = "done";
+        try {
+            flumo_model other(case_path, installation());
+            const int hold = open(staged.c_str(), O_RDWR | O_CLOEXEC);
+            struct flock pending {};
+            pending.l_type = F_WRLCK;
+            pending.l_whence = SEEK_SET;
+            pending.l_start = 0x40000000;
+            pending.l_len = 1;
+            const bool held = hold >= 0 && fcntl(hold, F_SETLK, &pending) == 0;
+            const char mark = held ? 'r' : 'x';
+            if (write(ready[1], &mark, 1) != 1 || !held)
+                _exit(1);
+            // Once the template is copied, the new case has passed every check and waits in its way.
+            for (int i = 0; i < 2000 && fs::file_size(staged) <= 1; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            try {
+                other.run_unsteady(true);
+                close(hold);
+                other.finalize_unsteady();
+            } catch (const std::exception&) {
+                close(hold);
+                throw;
+            }
+        } catch (const std::exception& error) {
+            text = error.what();
+        }
+        const ssize_t written = write(verdict[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(ready[1]);
+    close(verdict[1]);
+    char mark = 0;
+    ASSERT_EQ(read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'r');
+    close(ready[0]);
+    model->new_flumo_case(case_path);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = read(verdict[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(verdict[0]);
+    waitpid(runner, nullptr, 0);
+    EXPECT_EQ(text, "Simulation is running on this case in another model; cannot run transient simulation.");
+    EXPECT_FALSE(fs::exists(staged));
 }
 
 TEST_F(Runs, ProgressAndStatusOfABackgroundRun)
