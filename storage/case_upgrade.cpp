@@ -172,6 +172,9 @@ bool flumo_model::upgrade_hxi()
     // Year, month, day, hour and minute in this order: a case is behind only when its date comes earlier.
     if (!std::lexicographical_compare(held.begin(), held.end(), installed.begin(), installed.end()))
         return false;
+    // The upgrade replaces the case and deletes its output: a run of another model on it would lose both.
+    // Runs claim a case during its turn, so none can start while the upgrade holds it.
+    check_not_claimed(case_path, msg::upgrade_elsewhere);
     // The old case is read from its file: changes only this model holds would not reach the upgrade.
     if (is_modified() || general_items_changed())
         throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_unsaved), case_path));

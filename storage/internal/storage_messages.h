@@ -8,6 +8,8 @@ namespace flumo_storage_messages {
 inline constexpr std::string_view save_while_running = "Simulation is running; cannot save model input.";
 inline constexpr std::string_view save_elsewhere =
     "Simulation is running on this case in another model; cannot save model input.";
+inline constexpr std::string_view upgrade_elsewhere =
+    "Simulation is running on this case in another model; cannot upgrade the case.";
 // {} the case path.
 inline constexpr std::string_view case_saved_elsewhere =
     "The case file {} was saved by another model or program since this model read it; open it again before saving";

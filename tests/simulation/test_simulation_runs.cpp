@@ -407,6 +407,31 @@ TEST_F(Runs, ASimulatorThatOutlivesItsModelsProcessKeepsTheCase)
     EXPECT_EQ(head_at_inlet(other), series{100.0f});
 }
 
+TEST_F(Runs, AnUpgradeLeavesACaseAloneWhileAnotherModelsRunClaimsIt)
+{
+    case_path = path("pipeline.hxi");
+    fs::copy_file(fixture_case("pipeline"), case_path);
+    store_text(case_path, "FLUMO", "Date_time_hxf", "2019 JUN 03 14:20");
+    auto running = std::make_unique<flumo_model>(case_path, installation());
+    set(*running, "Simulation time", 100.0f);
+    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+    running->run_unsteady(true);
+    wait_for_output_times(*running, 3);
+
+    flumo_model other(case_path, installation());
+    EXPECT_EQ(message_of<std::runtime_error>([&] { other.upgrade_model(); }),
+              "Simulation is running on this case in another model; cannot upgrade the case.");
+    EXPECT_EQ(stored_text(case_path, "FLUMO", "Date_time_hxf"), "2019 JUN 03 14:20");
+    EXPECT_FALSE(fs::exists(path("pipeline_old_version.hxi")));
+    running->stop_simulation();
+    EXPECT_GE(running->get_time_steps().size(), 3u);
+    EXPECT_EQ(head_at_inlet(*running).size(), running->get_time_steps().size());
+
+    running->finalize_unsteady();
+    other.upgrade_model();
+    EXPECT_EQ(stored_text(case_path, "FLUMO", "Date_time_hxf"), "2026 JAN 15 10:30");
+}
+
 TEST_F(Runs, ANewCaseKeepsOtherRunsOffTheCaseItReplacesFromItsCheckToItsEnd)
 {
     auto model = open_pipeline();
