@@ -33,6 +33,15 @@ protected:
     {
         return model.get_component("S upstream").get_property("Head 1").get_series();
     }
+    // Starts a background run to 100 s at 20 ms an output time, long enough to outlast what a test does
+    // with it, and waits until it has written `count` output times.
+    static void start_slow_run(flumo_model& model, int count)
+    {
+        set(model, "Simulation time", 100.0f);
+        const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+        model.run_unsteady(true);
+        wait_for_output_times(model, count);
+    }
     // Waits until the background run has written at least `count` output times.
     static void wait_for_output_times(flumo_model& model, int count)
     {
@@ -305,10 +314,7 @@ std::string in_another_process(const std::function<void()>& call)
 TEST_F(Runs, AnotherModelLeavesARunsCaseAloneUntilItsEndIsTakenIn)
 {
     auto running = open_pipeline();
-    set(*running, "Simulation time", 100.0f);
-    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
-    running->run_unsteady(true);
-    wait_for_output_times(*running, 3);
+    start_slow_run(*running, 3);
 
     // A second model of the same case, in this process and in another, touches neither of its files.
     auto other = std::make_unique<flumo_model>(case_path, installation());
@@ -413,10 +419,7 @@ TEST_F(Runs, AnUpgradeLeavesACaseAloneWhileAnotherModelsRunClaimsIt)
     fs::copy_file(fixture_case("pipeline"), case_path);
     store_text(case_path, "FLUMO", "Date_time_hxf", "2019 JUN 03 14:20");
     auto running = std::make_unique<flumo_model>(case_path, installation());
-    set(*running, "Simulation time", 100.0f);
-    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
-    running->run_unsteady(true);
-    wait_for_output_times(*running, 3);
+    start_slow_run(*running, 3);
 
     flumo_model other(case_path, installation());
     EXPECT_EQ(message_of<std::runtime_error>([&] { other.upgrade_model(); }),
@@ -598,10 +601,7 @@ TEST_F(Runs, CloseEndsEveryRunAndReportsWhatWentWrong)
     {
         // A run that heeds the stop request ends with its results loaded.
         auto model = open_pipeline();
-        set(*model, "Simulation time", 100.0f);
-        const scoped_hook pace("UNSTEADY_PACE_MS", "20");
-        model->run_unsteady(true);
-        wait_for_output_times(*model, 2);
+        start_slow_run(*model, 2);
         model->close();
         EXPECT_FALSE(model->is_simulation_running());
         EXPECT_TRUE(no_child_left());
