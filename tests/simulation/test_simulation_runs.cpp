@@ -283,6 +283,17 @@ TEST_F(Runs, BackgroundRunRefusesWhatWouldTouchItsFilesAndStopsOnRequest)
     EXPECT_TRUE(no_child_left());
 }
 
+// What a child process wrote into the pipe's reading end, until it closed its end; closes this end.
+std::string read_to_end(int fd)
+{
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
+}
+
 // Runs `call` in a child process and returns the text it reports: the message of what it threw, or "done".
 std::string in_another_process(const std::function<void()>& call)
 {
@@ -302,11 +313,7 @@ std::string in_another_process(const std::function<void()>& call)
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
     }
     close(channel[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(channel[0]);
+    const std::string text = read_to_end(channel[0]);
     waitpid(child, nullptr, 0);
     return text;
 }
@@ -488,11 +495,7 @@ TEST_F(Runs, ANewCaseKeepsOtherRunsOffTheCaseItReplacesFromItsCheckToItsEnd)
     ASSERT_EQ(mark, 'r');
     close(ready[0]);
     model->new_flumo_case(case_path);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = read(verdict[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(verdict[0]);
+    const std::string text = read_to_end(verdict[0]);
     waitpid(runner, nullptr, 0);
     EXPECT_EQ(text, "Simulation is running on this case in another model; cannot run transient simulation.");
     EXPECT_FALSE(fs::exists(staged));
