@@ -623,32 +623,25 @@ TEST_F(Runs, CloseEndsEveryRunAndReportsWhatWentWrong)
         EXPECT_TRUE(no_child_left());
         model->close(); // reported once
     }
-    {
-        // A background run that ended with an error nobody looked at is reported at close.
+    // A background run that ended with an error nobody looked at is reported, once, at close, and also
+    // before a new case takes the place of its case.
+    const std::function<void(flumo_model&)> leavings[] = {
+        [](flumo_model& model) { model.close(); },
+        [&](flumo_model& model) { model.new_flumo_case(path("fresh.hxi")); },
+    };
+    for (const auto& leave : leavings) {
         fs::remove(path("pipeline.hxi"));
         auto model = open_pipeline();
         model->run_steady();
         const scoped_hook exit_code("UNSTEADY_EXIT", "3");
         model->run_unsteady(true);
         flumo_model_testing::process(*model).wait();
-        EXPECT_EQ(message_of<std::runtime_error>([&] { model->close(); }),
-                  "Unsteady has encountered a terminating error");
-        model->close();
-    }
-    {
-        // So is it when a new case takes the place of its case.
-        fs::remove(path("pipeline.hxi"));
-        auto model = open_pipeline();
-        model->run_steady();
-        const scoped_hook exit_code("UNSTEADY_EXIT", "3");
-        model->run_unsteady(true);
-        flumo_model_testing::process(*model).wait();
-        EXPECT_EQ(message_of<std::runtime_error>([&] { model->new_flumo_case(path("fresh.hxi")); }),
+        EXPECT_EQ(message_of<std::runtime_error>([&] { leave(*model); }),
                   "Unsteady has encountered a terminating error");
         EXPECT_FALSE(fs::exists(path("fresh.hxi")));
-        model->new_flumo_case(path("fresh.hxi"));
-        EXPECT_EQ(model->get_case_path(), path("fresh.hxi"));
+        leave(*model);
     }
+    EXPECT_TRUE(fs::exists(path("fresh.hxi")));
     EXPECT_EQ(message_of<std::invalid_argument>([&] {
                   fs::remove(path("pipeline.hxi"));
                   open_pipeline()->set_stop_grace_period(-1.0);
