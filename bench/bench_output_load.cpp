@@ -114,9 +114,9 @@ int main()
     start_process(std::string(FLUMO_INSTALLATION_DIR) + "steady.exe", " \"" + case_path + "\" \"", false);
     const std::size_t bytes = extend_output(output_path);
     {
-        std::vector<char> zeros(bytes, 1);
+        std::vector<char> plain_bytes(bytes, 1);
         std::FILE* f = std::fopen(plain.c_str(), "wb");
-        std::fwrite(zeros.data(), 1, zeros.size(), f);
+        std::fwrite(plain_bytes.data(), 1, plain_bytes.size(), f);
         std::fclose(f);
     }
 

@@ -211,7 +211,6 @@ void flumo_model::read_prop_output(flumo_property& property)
         const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
         if (rows <= 0)
             return;
-        num_time_steps = read_time_step_count(output_file);
         // A damaged row count must not make the rows before the file is asked for them: the last row's
         // first value is read first, so that a count beyond the group fails with the container's text.
         if (num_time_steps > 0) {

@@ -115,20 +115,18 @@ void flumo_model::run_claimed(std::string_view elsewhere, const std::function<vo
         return;
     }
     claim_case(elsewhere);
+    struct end_of_call {
+        flumo_model& model;
+        ~end_of_call()
+        {
+            model.run_call_claims = false;
+            // A background run keeps the claim until its end is taken in.
+            if (!model.process || model.run_result_reported)
+                model.run_lock.release();
+        }
+    } end{*this};
     run_call_claims = true;
-    auto end_claim = [this] {
-        run_call_claims = false;
-        // A background run keeps the claim until its end is taken in.
-        if (!process || run_result_reported)
-            run_lock.release();
-    };
-    try {
-        body();
-    } catch (...) {
-        end_claim();
-        throw;
-    }
-    end_claim();
+    body();
 }
 
 bool flumo_model::holds_steady_output()
@@ -205,8 +203,7 @@ void flumo_model::start_unsteady(bool run_async)
     // A stop asked of an earlier run must not end this one at once.
     write_case_value(layout::status_group, layout::stop_request, 0);
     close_case_files();
-    flumo_process child = start_simulator(layout::unsteady_executable, run_async);
-    process = std::move(child);
+    process = start_simulator(layout::unsteady_executable, run_async);
     run_result_reported = !process.is_set();
     if (!run_async)
         finalize_unsteady();

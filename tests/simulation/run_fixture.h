@@ -17,11 +17,16 @@ namespace flumo_test {
 
 class RunTest : public CaseTest {
 protected:
-    // The sample pipeline (see standins/cases/pipeline.json) copied into the test's folder, and its model.
-    std::unique_ptr<flumo_model> open_pipeline()
+    // The sample pipeline (see standins/cases/pipeline.json) copied into the test's folder as case_path.
+    void copy_pipeline()
     {
         case_path = path("pipeline.hxi");
         std::filesystem::copy_file(fixture_case("pipeline"), case_path);
+    }
+    // That copy, and its model.
+    std::unique_ptr<flumo_model> open_pipeline()
+    {
+        copy_pipeline();
         return std::make_unique<flumo_model>(case_path, installation());
     }
     std::string output_path() const { return case_path.substr(0, case_path.size() - 3) + "hxo"; }

@@ -25,11 +25,15 @@ protected:
     {
         ASSERT_EQ(start_process(installation() + simulator, " \"" + path + "\" \"", true).wait(), 0);
     }
+    // The pipeline with the output of a steady run that no model started, and then its model.
+    void copy_pipeline_with_steady_output()
+    {
+        copy_pipeline();
+        simulate("steady.exe", case_path);
+    }
     std::unique_ptr<flumo_model> pipeline_with_steady_output()
     {
-        case_path = path("pipeline.hxi");
-        fs::copy_file(fixture_case("pipeline"), case_path);
-        simulate("steady.exe", case_path);
+        copy_pipeline_with_steady_output();
         return std::make_unique<flumo_model>(case_path, installation());
     }
     void write_output_ints(const char* group, const char* element, int cell, int value)
@@ -115,9 +119,7 @@ TEST_F(OutputReading, SpeciesRowsAndControlChannels)
 TEST_F(OutputReading, RowsOutsideTheOutputLeavePropertiesNotLoaded)
 {
     // The pipe's first row pushed past the end of the head output, and a pipe the output does not know.
-    case_path = path("pipeline.hxi");
-    fs::copy_file(fixture_case("pipeline"), case_path);
-    simulate("steady.exe", case_path);
+    copy_pipeline_with_steady_output();
     write_output_ints("H_COMP_INDEX", "Ndx_HEAD", 2, 100);
     auto model = std::make_unique<flumo_model>(case_path, installation());
     flumo_component& added = model->add_component("Pipe", {200.0f, 0.0f});
@@ -206,9 +208,7 @@ TEST_F(OutputReading, DamagedCountsAndFirstRowsNeitherAllocateNorOverflow)
 
 TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryItem)
 {
-    case_path = path("pipeline.hxi");
-    fs::copy_file(fixture_case("pipeline"), case_path);
-    simulate("steady.exe", case_path);
+    copy_pipeline_with_steady_output();
     {
         zunto_file file(output_path(), false);
         file.open();

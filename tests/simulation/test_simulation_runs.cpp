@@ -422,8 +422,7 @@ TEST_F(Runs, ASimulatorThatOutlivesItsModelsProcessKeepsTheCase)
 
 TEST_F(Runs, AnUpgradeLeavesACaseAloneWhileAnotherModelsRunClaimsIt)
 {
-    case_path = path("pipeline.hxi");
-    fs::copy_file(fixture_case("pipeline"), case_path);
+    copy_pipeline();
     store_text(case_path, "FLUMO", "Date_time_hxf", "2019 JUN 03 14:20");
     auto running = std::make_unique<flumo_model>(case_path, installation());
     start_slow_run(*running, 3);
