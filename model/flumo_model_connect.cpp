@@ -1,6 +1,7 @@
 // Joining the items of one model through nodes and signal lines, and separating them again.
 #include "model/flumo_model.h"
 
+#include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 #include "model/internal/sensor_quantity.h"
@@ -11,6 +12,8 @@
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
+using flumo_edit_helpers::midpoint;
+using flumo_edit_helpers::owned;
 using flumo_sensor_quantity::is_sensor;
 using flumo_sensor_quantity::measure_with;
 
@@ -20,20 +23,6 @@ namespace {
 flumo_component* of_kind(flumo_component* component, flumo_type kind)
 {
     return component != nullptr && component->get_item_type() == kind ? component : nullptr;
-}
-
-// A position holds x and y; a script may have stored fewer values, which count as 0.
-float coordinate(const std::vector<float>& position, std::size_t index)
-{
-    return index < position.size() ? position[index] : 0.0f;
-}
-
-// Where a node or signal line made between two components is drawn.
-std::vector<float> midpoint(const flumo_item& first, const flumo_item& second)
-{
-    const std::vector<float> a = first.get_position();
-    const std::vector<float> b = second.get_position();
-    return {(coordinate(a, 0) + coordinate(b, 0)) * 0.5f, (coordinate(a, 1) + coordinate(b, 1)) * 0.5f};
 }
 
 // A hydraulic point of a physical component is one of 1 to its number of points; with with_self, one more:
@@ -60,12 +49,8 @@ void check_not_joined(const flumo_component& component, const flumo_node& node)
 
 flumo_item& flumo_model::connect(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2)
 {
-    flumo_component* first = own_component(comp1);
-    if (first == nullptr)
-        throw std::invalid_argument(comp1.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
-    flumo_component* second = own_component(comp2);
-    if (second == nullptr)
-        throw std::invalid_argument(comp2.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    flumo_component* first = owned(own_component(comp1), comp1);
+    flumo_component* second = owned(own_component(comp2), comp2);
     if (first == second)
         throw std::invalid_argument(std::string(msg::attach_to_itself));
 

@@ -2,6 +2,7 @@
 // drawn lines go with it, and its memory is parked in the model rather than freed.
 #include "model/flumo_model.h"
 
+#include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 #include "model/internal/sensor_quantity.h"
@@ -15,6 +16,7 @@
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
+using flumo_edit_helpers::owned;
 
 namespace {
 
@@ -59,9 +61,7 @@ void flumo_model::release_node(flumo_component& component, flumo_node& node)
 
 void flumo_model::delete_component(flumo_component& component)
 {
-    flumo_component* own = own_component(component);
-    if (own == nullptr)
-        throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    flumo_component* own = owned(own_component(component), component);
     // Every signal line at any point or channel goes: control lines and sensor lines would otherwise name
     // a component that no longer exists.
     for (const bool input_side : {true, false})
@@ -95,9 +95,7 @@ void flumo_model::delete_component(flumo_component& component)
 
 void flumo_model::delete_node(flumo_node& node)
 {
-    flumo_node* own = own_node(node);
-    if (own == nullptr)
-        throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    flumo_node* own = owned(own_node(node), node);
     check_drawn_lines(*own);
     const std::vector<flumo_component*> members = own->get_connected_components();
     for (flumo_component* component : members)
@@ -117,9 +115,7 @@ void flumo_model::delete_node(flumo_node& node)
 
 void flumo_model::delete_sig_line(flumo_sig_line& line)
 {
-    flumo_sig_line* own = own_sig_line(line);
-    if (own == nullptr)
-        throw std::invalid_argument(line.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+    flumo_sig_line* own = owned(own_sig_line(line), line);
     // Each end drops this line only: other lines that fan in to or out of the same channel stay.
     const auto release = [own](flumo_component* component, bool input_side) {
         if (component == nullptr)

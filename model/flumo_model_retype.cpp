@@ -2,6 +2,7 @@
 // values and its connections carried over.
 #include "model/flumo_model.h"
 
+#include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 #include "model/internal/sensor_quantity.h"
@@ -16,16 +17,10 @@
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 using flumo_sensor_quantity::is_sensor;
+using flumo_edit_helpers::lines_at;
 using flumo_sensor_quantity::measure_with;
 
 namespace {
-
-std::vector<flumo_sig_line*> lines_at(const flumo_component& component, int point, bool input_side)
-{
-    if (!component.is_sigline_connected(point, input_side))
-        return {};
-    return component.get_connected_sigline(point, input_side);
-}
 
 // Refuses a line that a control channel of the replacement would not take, with the text that connecting
 // it would give.

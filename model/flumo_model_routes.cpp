@@ -3,6 +3,7 @@
 #include "model/flumo_model.h"
 #include "model/flumo_routes.h"
 
+#include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 
@@ -159,8 +160,7 @@ std::vector<flumo_route_item> flumo_model::get_route(const flumo_component& star
     // The graph knows components by name only: a deleted component, or one of another model, would stand
     // for whichever component of this model bears its name now.
     for (const flumo_component* given : {&start, &end})
-        if (own_component(*given) == nullptr)
-            throw std::invalid_argument(given->get_complete_name_spec() + std::string(msg::not_in_flumo_model));
+        flumo_edit_helpers::owned(own_component(*given), *given);
     // Built again only when the network or a length changed since: building costs far more than a search,
     // and so does looking at every length, which is needed only when some property value changed.
     const std::uint64_t values = flumo_property::value_changes();

@@ -9,6 +9,7 @@
 #include "model/flumo_model.h"
 
 #include "model/flumo_component_dll.h"
+#include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 
@@ -23,6 +24,9 @@
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
+using flumo_edit_helpers::lines_at;
+using flumo_edit_helpers::midpoint;
+using flumo_edit_helpers::owned;
 
 namespace {
 
@@ -32,34 +36,9 @@ using profile_columns = std::vector<std::pair<std::string_view, column>>;
 
 std::string text(std::string_view view) { return std::string(view); }
 
-// The model's own item that an argument stands for; an item the model does not hold is refused by name.
-template <class Item>
-Item* owned(Item* own, const Item& given)
-{
-    if (own == nullptr)
-        throw std::invalid_argument(given.get_complete_name_spec() + std::string(msg::not_in_flumo_model));
-    return own;
-}
-
-std::vector<flumo_sig_line*> lines_at(const flumo_component& component, int point, bool input_side)
-{
-    if (!component.is_sigline_connected(point, input_side))
-        return {};
-    return component.get_connected_sigline(point, input_side);
-}
-
 // The point one above a component's hydraulic points: on a pipe's output side it stands for the pipe
 // itself, where a sensor measures along it.
 int own_point(const flumo_component& component) { return component.get_number_of_connnect_points() + 1; }
-
-// Where the node between two pipes is drawn; a position with fewer than two values counts 0 for the rest.
-std::vector<float> midpoint(const std::vector<float>& a, const std::vector<float>& b)
-{
-    const auto at = [](const std::vector<float>& position, std::size_t i) {
-        return i < position.size() ? position[i] : 0.0f;
-    };
-    return {(at(a, 0) + at(b, 0)) * 0.5f, (at(a, 1) + at(b, 1)) * 0.5f};
-}
 
 flumo_node* node_at(const flumo_component& component, int point)
 {
@@ -377,8 +356,7 @@ flumo_node& flumo_model::split_pipe(flumo_component& pipe, float location)
     if (!geometry.new_part.empty())
         reshape_profile(copy, geometry.new_part);
     std::string node_key;
-    flumo_node joint = build_node(get_default_node_type(*old_pipe, 2), midpoint(old_pipe->get_position(), position),
-                                  node_key);
+    flumo_node joint = build_node(get_default_node_type(*old_pipe, 2), midpoint(*old_pipe, copy), node_key);
     if (geometry.elevation && joint.contains_property(text(layout::node_elevation)))
         joint.get_property(text(layout::node_elevation)).set_scalar(*geometry.elevation);
 
