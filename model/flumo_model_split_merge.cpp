@@ -208,15 +208,15 @@ split_geometry plan_split(const flumo_component& pipe, const std::string& mode, 
     std::vector<std::string_view> names = given_columns(mode);
     if (names.empty())
         return plan; // a geometry input this system does not know: the geometry stays
+    const std::size_t given = names.size();
     const bool increments = mode == layout::geometry_xyz_dif;
     names.push_back(layout::profile_s_distance);
     if (increments)
         names.push_back(layout::profile_height);
     const std::string pipe_name = pipe.get_complete_name_spec();
     const profile_columns read = read_columns(pipe, names);
-    const column& s = read[names.size() - (increments ? 2 : 1)].second;
+    const column& s = read[given].second; // the S-distance follows the given columns
     const std::size_t k = locate_split(pipe_name, s, location);
-    const std::size_t given = given_columns(mode).size();
 
     if (!increments) {
         // "l-h" and "xyz": the point at the location lies on the segment before row k.
@@ -519,6 +519,8 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
     const float diameter = static_cast<float>(std::sqrt(static_cast<double>(mean_area / pi) * 4.0));
     if (!std::isfinite(diameter))
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::merge_without_diameter), name1, name2, diameter));
+    // What the merged pipe is given below, tried on the copy first: a value or a property it refuses is
+    // refused while the model is as it was.
     trial1.get_property(text(layout::inner_diameter)).set_scalar(diameter);
     trial1.get_property(text(layout::wave_speed_mode)).set_scalar(text(layout::wave_speed_specified));
     trial1.get_property(text(layout::specified_wave_speed));
