@@ -12,12 +12,11 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
-using flumo_sensor_quantity::is_sensor;
 using flumo_edit_helpers::lines_at;
+using flumo_sensor_quantity::is_sensor;
 using flumo_sensor_quantity::measure_with;
 
 namespace {
@@ -40,17 +39,14 @@ void copy_values(const flumo_item& from, flumo_item& to)
 {
     if (from.has_action_table() && to.has_action_table())
         to.set_use_action_table(from.is_action_table_used());
-    // The properties are reached through the maps themselves: the quantities of species beyond the case's
-    // species count are not offered by name, yet they hold values of their own that come along.
-    std::unordered_map<std::string, flumo_property*> targets;
-    for (auto& [description, property] : to)
-        targets.emplace(description, &property);
+    // The properties are reached through the item's map itself: the quantities of species beyond the
+    // case's species count are not offered by name, yet they hold values of their own that come along.
     for (const auto& [description, source] : from) {
         const bool given = source.get_spec_status() || (source.has_table() && source.get_table().has_data());
-        const auto found = targets.find(description);
-        if (!given || found == targets.end())
+        const auto found = to.find(description);
+        if (!given || found == to.end())
             continue;
-        flumo_property& target = *found->second;
+        flumo_property& target = found->second;
         if (target.get_property_spec_inp_fld() != source.get_property_spec_inp_fld())
             continue; // not the same kind of value
         if (source.get_property_spec_inp_fld() == layout::choice_field && !target.get_list().empty())
