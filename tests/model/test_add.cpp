@@ -301,8 +301,6 @@ TEST_F(Adding, SignalLinesAreNamedAfterTheirKeyNumber)
     EXPECT_EQ(access::sig_line_keys(*model).size(), 3u);
 }
 
-} // namespace
-
 TEST_F(Adding, DefaultKeysAndNamesSkipWhatIsTakenWhereverItCameFrom)
 {
     // Each row prepares a model, sets the key counter and adds three items of one kind by default; the
@@ -313,6 +311,7 @@ TEST_F(Adding, DefaultKeysAndNamesSkipWhatIsTakenWhereverItCameFrom)
         int counter;
         bool nodes;
         std::vector<std::string> expected; // key and complete name of each added item
+        bool opened = false;               // the model opens a copy of the stored case
     };
     const std::string stored = path("stored.hxi");
     {
@@ -343,17 +342,16 @@ TEST_F(Adding, DefaultKeysAndNamesSkipWhatIsTakenWhereverItCameFrom)
              m.delete_component(m.add_component("Pipe", {0, 0}));
          },
          1, false, {"H0000002", "P P2", "H0000003", "P P3", "H0000004", "P P4"}},
-        {"keys and names of an opened case", [&](flumo_model&) {}, 0, false,
-         {"H0000003", "P P4", "H0000004", "P P5", "H0000005", "P P6"}},
-        {"a node's name of an opened case", [&](flumo_model&) {}, 4, true,
-         {"N0000005", "N N5", "N0000006", "N N7", "N0000007", "N N8"}},
+        {"keys and names of an opened case", [](flumo_model&) {}, 0, false,
+         {"H0000003", "P P4", "H0000004", "P P5", "H0000005", "P P6"}, true},
+        {"a node's name of an opened case", [](flumo_model&) {}, 4, true,
+         {"N0000005", "N N5", "N0000006", "N N7", "N0000007", "N N8"}, true},
     };
     int made = 0;
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        const bool opened = std::string(r.what).find("opened") != std::string::npos;
         const std::string file = path("row" + std::to_string(made++) + ".hxi");
-        if (opened)
+        if (r.opened)
             std::filesystem::copy_file(stored, file);
         flumo_model m(file, installation());
         r.prepare(m);
@@ -368,3 +366,5 @@ TEST_F(Adding, DefaultKeysAndNamesSkipWhatIsTakenWhereverItCameFrom)
         EXPECT_EQ(got, r.expected);
     }
 }
+
+} // namespace
