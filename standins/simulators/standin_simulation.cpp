@@ -661,6 +661,13 @@ void append_output_time(container& output, const network& net, int index, float 
     output.flush();
 }
 
+std::string number_text(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 std::string hook(const std::string& program, const std::string& what)
 {
     const char* value = std::getenv(("FLUMO_STANDIN_" + program + "_" + what).c_str());

@@ -128,9 +128,8 @@ void append_messages(container& output, const std::string& group, const std::vec
 // is not set. Only the stand-ins read these.
 std::string hook(const std::string& program, const std::string& what);
 
-// The common start of every stand-in: the test hooks that end the run at once (EXIT: that exit code;
-// CRASH for the steady-state programs: abort), then the case path. Returns the case path; exits on a
-// wrong command line.
+// The common start of every stand-in: the test hook that ends the run at once (EXIT: that exit code),
+// then the case path. Returns the case path; exits on a wrong command line.
 std::string start(const std::string& program, int argc, char** argv);
 
 // The steady-state computation of steady.exe and ua.exe on the case named on the command line: writes a
@@ -139,12 +138,16 @@ std::string start(const std::string& program, int argc, char** argv);
 // 1, "Status_unsteady" 1 (a transient run may start from the steady state) or 0. Returns the exit code:
 // 0 also after a model error, which the status and the messages report.
 //
-// Test hooks: FLUMO_STANDIN_<program>_MESSAGE=<letter> adds a message of that class to the first live
-// physical component; "E" then leaves no starting state for a transient run, "T" is a terminating error.
-// FLUMO_STANDIN_<program>_NO_STATE=1 leaves no starting state without saying why.
+// Test hooks: FLUMO_STANDIN_<program>_CRASH=1 aborts at once. FLUMO_STANDIN_<program>_MESSAGE=<letter>
+// adds a message of that class to the first live physical component; "E" then leaves no starting state for
+// a transient run, "T" is a terminating error. FLUMO_STANDIN_<program>_NO_STATE=1 leaves no starting state
+// without saying why.
 int run_steady_state(const std::string& program, const std::string& case_path, bool handshake);
 
 // The output file of a case: its path with the last three characters replaced by "hxo".
 std::string output_path_of(const std::string& case_path);
+
+// A number as the messages show it (printf's %g).
+std::string number_text(double value);
 
 } // namespace standin

@@ -4,7 +4,6 @@
 #include "standin_simulation.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -38,7 +37,5 @@ extern "C" __attribute__((used)) const version_record flumo_steady_version = {
 int main(int argc, char** argv)
 {
     const std::string case_path = standin::start("STEADY", argc, argv);
-    if (!standin::hook("STEADY", "CRASH").empty())
-        std::abort();
     return standin::run_steady_state("STEADY", case_path, true);
 }

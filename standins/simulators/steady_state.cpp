@@ -2,24 +2,16 @@
 #include "standin_simulation.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 namespace standin {
 
-namespace {
-
-std::string number_text(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-} // namespace
-
 int run_steady_state(const std::string& program, const std::string& case_path, bool handshake)
 {
+    if (!hook(program, "CRASH").empty())
+        std::abort();
     try {
         container case_file(case_path, handshake ? 'u' : 'r');
         const container definitions(definitions_path(), 'r');

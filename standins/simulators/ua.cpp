@@ -2,12 +2,8 @@
 // state, written to the output file as steady.exe writes it; the case file is only read.
 #include "standin_simulation.h"
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
     const std::string case_path = standin::start("UA", argc, argv);
-    if (!standin::hook("UA", "CRASH").empty())
-        std::abort();
     return standin::run_steady_state("UA", case_path, false);
 }

@@ -29,13 +29,6 @@ namespace {
 
 const std::string program = "UNSTEADY";
 
-std::string number_text(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 int run(const std::string& case_path)
 {
     using namespace standin;
