@@ -152,30 +152,39 @@ std::vector<std::string> container::texts(const std::string& group, const std::s
     return result;
 }
 
+template <typename Number>
+std::vector<Number> container::numbers(const std::string& group, const std::string& element, int first, int last,
+                                       int column, std::size_t per_cell) const
+{
+    std::vector<Number> values(static_cast<std::size_t>(std::max(last - first + 1, 0)) * per_cell);
+    if (!values.empty())
+        read(group, element, first, last, column, values.data(), values.size() * sizeof(Number));
+    return values;
+}
+
 std::vector<int> container::ints(const std::string& group, const std::string& element, int first, int last) const
 {
-    std::vector<int> values(static_cast<std::size_t>(std::max(last - first + 1, 0)) * shape_of(element).per_cell);
-    if (!values.empty())
-        read(group, element, first, last, 0, values.data(), values.size() * sizeof(int));
-    return values;
+    return numbers<int>(group, element, first, last, 0, shape_of(element).per_cell);
 }
 
 std::vector<float> container::floats(const std::string& group, const std::string& element, int first,
                                      int last) const
 {
-    std::vector<float> values(static_cast<std::size_t>(std::max(last - first + 1, 0)) * shape_of(element).per_cell);
-    if (!values.empty())
-        read(group, element, first, last, 0, values.data(), values.size() * sizeof(float));
-    return values;
+    return numbers<float>(group, element, first, last, 0, shape_of(element).per_cell);
 }
 
 std::vector<float> container::column(const std::string& group, const std::string& element, int first, int last,
                                      int column) const
 {
-    std::vector<float> values(static_cast<std::size_t>(std::max(last - first + 1, 0)));
-    if (!values.empty())
-        read(group, element, first, last, column, values.data(), values.size() * sizeof(float));
-    return values;
+    return numbers<float>(group, element, first, last, column, 1);
+}
+
+void container::write(const std::string& group, const std::string& element, int first, int last, int column,
+                      const void* buffer)
+{
+    const std::vector<int> table = index_table(first, last, column);
+    check(Putelt(&handle, group.c_str(), element.c_str(), table.data(), user_order, buffer),
+          "writing " + group + "." + element);
 }
 
 void container::write_texts(const std::string& group, const std::string& element, int first, int last,
@@ -188,33 +197,25 @@ void container::write_texts(const std::string& group, const std::string& element
         std::memcpy(buffer.data() + i * static_cast<std::size_t>(width), text.data(),
                     std::min(text.size(), static_cast<std::size_t>(width)));
     }
-    const std::vector<int> table = index_table(first, last);
-    check(Putelt(&handle, group.c_str(), element.c_str(), table.data(), user_order, buffer.data()),
-          "writing " + group + "." + element);
+    write(group, element, first, last, 0, buffer.data());
 }
 
 void container::write_ints(const std::string& group, const std::string& element, int first, int last,
                            const std::vector<int>& values)
 {
-    const std::vector<int> table = index_table(first, last);
-    check(Putelt(&handle, group.c_str(), element.c_str(), table.data(), user_order, values.data()),
-          "writing " + group + "." + element);
+    write(group, element, first, last, 0, values.data());
 }
 
 void container::write_floats(const std::string& group, const std::string& element, int first, int last,
                              const std::vector<float>& values)
 {
-    const std::vector<int> table = index_table(first, last);
-    check(Putelt(&handle, group.c_str(), element.c_str(), table.data(), user_order, values.data()),
-          "writing " + group + "." + element);
+    write(group, element, first, last, 0, values.data());
 }
 
 void container::write_column(const std::string& group, const std::string& element, int first, int last,
                              int column, const std::vector<float>& values)
 {
-    const std::vector<int> table = index_table(first, last, column);
-    check(Putelt(&handle, group.c_str(), element.c_str(), table.data(), user_order, values.data()),
-          "writing " + group + "." + element);
+    write(group, element, first, last, column, values.data());
 }
 
 void container::define_element(const std::string& name, const std::string& type, int width)

@@ -69,6 +69,12 @@ private:
     shape shape_of(const std::string& element) const;
     void read(const std::string& group, const std::string& element, int first, int last, int column, void* buffer,
               std::size_t bytes) const;
+    // Numbers of rows first..last, `per_cell` values of each, at index `column` of a second dimension (0: none).
+    template <typename Number>
+    std::vector<Number> numbers(const std::string& group, const std::string& element, int first, int last,
+                                int column, std::size_t per_cell) const;
+    void write(const std::string& group, const std::string& element, int first, int last, int column,
+               const void* buffer);
     int handle = 0;
     std::string path;
 };
