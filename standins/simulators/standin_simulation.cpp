@@ -227,6 +227,11 @@ private:
     std::map<std::string, int> common_cells;                          // key -> cell
 };
 
+double fingerprint(const item& owner, int offset)
+{
+    return key_number_of(owner.key) * 1000.0 + offset;
+}
+
 // Gives each item its first rows and fills the steady values.
 class layout_builder {
 public:
@@ -249,6 +254,12 @@ public:
             rows[static_cast<std::size_t>(first - 1 + offset)] = static_cast<float>(value(offset));
     }
 
+    // Reserves `count` rows of `code` for the item, each holding the item's fingerprint.
+    void reserve(item& owner, const std::string& code, int count)
+    {
+        reserve(owner, code, count, [&](int offset) { return fingerprint(owner, offset); });
+    }
+
     // Rows placed by the caller (species blocks) beyond the next free row.
     void skip_to(const std::string& code, int row)
     {
@@ -268,11 +279,6 @@ private:
     network& net;
     std::map<std::string, int> next; // output code -> next free row
 };
-
-double fingerprint(const item& owner, int offset)
-{
-    return owner.key_number * 1000.0 + offset;
-}
 
 } // namespace
 
@@ -338,7 +344,7 @@ network read_network(const container& case_file, const container& definitions_fi
     int species_rows = 0;
     for (std::size_t i = 0; i < physical.keys.size(); ++i) {
         const std::string& key = physical.keys[i];
-        if (key.size() >= 4 && key.find("Free") != std::string::npos)
+        if (key.find("Free") != std::string::npos)
             continue;
         const type_info& type = definitions.physical(physical.types[i]);
         const int points = static_cast<int>(type.point_letters.size());
@@ -353,11 +359,7 @@ network read_network(const container& case_file, const container& definitions_fi
             species_rows += points + element_counts[i] - 1;
         if (physical.disused[i] != 0)
             continue;
-        item live;
-        live.kind = 'H';
-        live.key = key;
-        live.key_number = key_number_of(key);
-        live.type = physical.types[i];
+        item live{.key = key, .type = physical.types[i]};
         live.points = points;
         live.elements = element_counts[i];
         live.pipe = type.pipe;
@@ -377,24 +379,13 @@ network read_network(const container& case_file, const container& definitions_fi
     for (std::size_t i = 0; i < nodes.keys.size(); ++i) {
         if (nodes.keys[i] == "Free" || nodes.disused[i] != 0)
             continue;
-        item node;
-        node.kind = 'N';
-        node.key = nodes.keys[i];
-        node.key_number = key_number_of(node.key);
-        node.type = nodes.types[i];
-        net.nodes.push_back(std::move(node));
+        net.nodes.push_back({.key = nodes.keys[i], .type = nodes.types[i]});
     }
     const group_cells controls = read_cells(case_file, "C_COMPONENTS", "C_comp_key", "Class_name");
     for (std::size_t i = 0; i < controls.keys.size(); ++i) {
-        const std::string& key = controls.keys[i];
-        if ((key.size() >= 4 && key.find("Free") != std::string::npos) || controls.disused[i] != 0)
+        if (controls.keys[i].find("Free") != std::string::npos || controls.disused[i] != 0)
             continue;
-        item control;
-        control.kind = 'C';
-        control.key = key;
-        control.key_number = key_number_of(key);
-        control.type = controls.types[i];
-        net.controls.push_back(std::move(control));
+        net.controls.push_back({.key = controls.keys[i], .type = controls.types[i]});
     }
 
     // The layout, in cell order: physical components, then nodes, then control components.
@@ -433,11 +424,11 @@ network read_network(const container& case_file, const container& definitions_fi
                     return owner.pipe ? head - head_loss_per_metre * length * j / steps : head;
                 });
             } else {
-                layout.reserve(owner, code, rows, [&](int o) { return fingerprint(owner, o); });
+                layout.reserve(owner, code, rows);
             }
         }
-        layout.reserve(owner, "HOS", type.first_group_rows, [&](int o) { return fingerprint(owner, o); });
-        layout.reserve(owner, "HOV", type.second_group_rows, [&](int o) { return fingerprint(owner, o); });
+        layout.reserve(owner, "HOS", type.first_group_rows);
+        layout.reserve(owner, "HOV", type.second_group_rows);
     }
     if (!composition_code.empty())
         layout.skip_to(composition_code, species * species_rows + 1);
@@ -448,16 +439,16 @@ network read_network(const container& case_file, const container& definitions_fi
                 if (q->code == net.head_code)
                     layout.reserve(owner, q->code, 1, [&](int) { return head; });
                 else
-                    layout.reserve(owner, q->code, 1, [&](int o) { return fingerprint(owner, o); });
+                    layout.reserve(owner, q->code, 1);
             }
-        layout.reserve(owner, "NOS", type.first_group_rows, [&](int o) { return fingerprint(owner, o); });
-        layout.reserve(owner, "NOV", type.second_group_rows, [&](int o) { return fingerprint(owner, o); });
+        layout.reserve(owner, "NOS", type.first_group_rows);
+        layout.reserve(owner, "NOV", type.second_group_rows);
     }
     for (item& owner : net.controls) {
         const type_info& type = definitions.control(owner.type);
-        layout.reserve(owner, names::channel_code, type.channels, [&](int o) { return fingerprint(owner, o); });
-        layout.reserve(owner, "COS", type.first_group_rows, [&](int o) { return fingerprint(owner, o); });
-        layout.reserve(owner, "COV", type.second_group_rows, [&](int o) { return fingerprint(owner, o); });
+        layout.reserve(owner, names::channel_code, type.channels);
+        layout.reserve(owner, "COS", type.first_group_rows);
+        layout.reserve(owner, "COV", type.second_group_rows);
     }
     layout.finish();
     return net;

@@ -53,15 +53,13 @@ struct run_control {
 
 // One live item of the case and where its output lies.
 struct item {
-    char kind = 'H';            // 'H' physical component, 'N' node, 'C' control component
     std::string key;            // key text, for example "H0000003"
-    int key_number = 0;         // the digits of the key
     std::string type;           // class sort key
     int points = 0;             // connection points (physical components)
     int elements = 0;           // pipe elements (physical components)
     bool pipe = false;          // a pipe: its head falls along its length
     double length = 0;          // "Length" input of a pipe, 0 when not given
-    std::map<std::string, int> first_row; // output code -> its first row (1-based) in "OUTP_" + code
+    std::map<std::string, int> first_row{}; // output code -> its first row (1-based) in "OUTP_" + code
 };
 
 // A message the simulators report.
