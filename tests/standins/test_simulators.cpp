@@ -78,24 +78,20 @@ struct container_reader {
         });
     }
     // Every row of "OUTP_" + code at output time t (1-based).
-    std::vector<float> values(const std::string& code, int t) const
-    {
-        const int rows = attribute("OUTP_" + code, "N_values");
-        return with([&](zunto_file& f) {
-            std::vector<std::vector<float>> result(static_cast<std::size_t>(rows), std::vector<float>(1));
-            f.get_float_element("OUTP_" + code, "Value", {1, rows, 1}, {t, t, 1}, result, false);
-            std::vector<float> column;
-            for (const auto& row : result)
-                column.push_back(row[0]);
-            return column;
-        });
-    }
+    std::vector<float> values(const std::string& code, int t) const { return column("OUTP_", code, "Value", t); }
     std::vector<float> extremes(const std::string& code, const std::string& element) const
     {
+        return column("EXTR_", code, element, 1);
+    }
+    // Every row of an element of the output ("OUTP_") or extreme ("EXTR_") group of `code`, at `index` of its
+    // second dimension.
+    std::vector<float> column(const std::string& prefix, const std::string& code, const std::string& element,
+                              int index) const
+    {
         const int rows = attribute("OUTP_" + code, "N_values");
         return with([&](zunto_file& f) {
             std::vector<std::vector<float>> result(static_cast<std::size_t>(rows), std::vector<float>(1));
-            f.get_float_element("EXTR_" + code, element, {1, rows, 1}, {1, 1, 1}, result, false);
+            f.get_float_element(prefix + code, element, {1, rows, 1}, {index, index, 1}, result, false);
             std::vector<float> column;
             for (const auto& row : result)
                 column.push_back(row[0]);
@@ -129,13 +125,8 @@ protected:
     }
     static void store_run_control(const std::string& case_path, float start, float end, float step)
     {
-        zunto_file file(case_path, false);
-        file.open();
-        for (auto [element, value] : {std::pair{"Start_time", start}, {"End_time", end}, {"Time_step", step}}) {
-            std::vector<float> values(4, value);
-            file.write_float_elements("CALC_CONTR_DATA", element, zunto_file::single_elem_uindex, values);
-        }
-        file.close();
+        for (auto [element, value] : {std::pair{"Start_time", start}, {"End_time", end}, {"Time_step", step}})
+            flumo_test::store_floats(case_path, "CALC_CONTR_DATA", element, std::vector<float>(4, value));
     }
     static std::vector<int> status(const std::string& case_path)
     {
@@ -293,12 +284,7 @@ TEST_F(Simulators, StopRequestEndsTheRunWithWholeOutput)
         }
     }
     ASSERT_GE(seen, 5);
-    {
-        zunto_file file(case_path, false);
-        file.open();
-        file.write_int_elements("STATUS", "Unsteady_stopped", zunto_file::single_elem_uindex, {1});
-        file.close();
-    }
+    flumo_test::store_ints(case_path, "STATUS", "Unsteady_stopped", {1});
     EXPECT_TRUE(child.wait_for(std::chrono::seconds(30)));
     EXPECT_EQ(child.wait(), 0);
     const std::vector<float> times = out.times();
