@@ -32,12 +32,16 @@ def model(case_path, installation):
     m.close()
 
 
+def copy_fixture_case(name, path):
+    """Copies the fixture case of that name (without ".hxi") to the path; returns the path as a str."""
+    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + name + ".hxi", path)
+    return str(path)
+
+
 @pytest.fixture
 def every_type_path(tmp_path):
     """A copy of the fixture case that holds one item of every sample type, in the test's own folder."""
-    path = str(tmp_path / "every_type.hxi")
-    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "every_type.hxi", path)
-    return path
+    return copy_fixture_case("every_type", tmp_path / "every_type.hxi")
 
 
 @pytest.fixture

@@ -2,7 +2,6 @@
 new case), editing, splitting and merging, and the simulator runs with their results, with the misuse that
 must never end the interpreter."""
 import os
-import shutil
 import signal
 import sqlite3
 import subprocess
@@ -14,7 +13,7 @@ import weakref
 import pytest
 
 import pyflumo
-from conftest import assert_child_ok, collect, registered, run_child
+from conftest import assert_child_ok, collect, copy_fixture_case, registered, run_child
 
 
 def test_constructor_keywords_and_representation(case_path, installation):
@@ -612,12 +611,16 @@ def test_merged_items_stay_safe_to_call(installation, tmp_path):
 
 
 @pytest.fixture
-def pipeline(tmp_path, installation):
+def pipeline_path(tmp_path):
     """A copy of the sample pipeline (supplier, 1000 m pipe of 20 elements, supplier; runs to 1 s in steps
-    of 0.05 s), opened; closed after the test."""
-    path = str(tmp_path / "pipeline.hxi")
-    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "pipeline.hxi", path)
-    m = pyflumo.FlumoModel(path, installation)
+    of 0.05 s) in the test's own folder."""
+    return copy_fixture_case("pipeline", tmp_path / "pipeline.hxi")
+
+
+@pytest.fixture
+def pipeline(pipeline_path, installation):
+    """The sample pipeline, opened; closed after the test."""
+    m = pyflumo.FlumoModel(pipeline_path, installation)
     yield m
     m.close()
 
@@ -710,12 +713,10 @@ def test_finished_background_run_is_finalized(pipeline):
     assert len(pipeline.get_time_steps()) == 21
 
 
-def test_a_failed_background_run_at_garbage_collection_leaves_the_interpreter_running(tmp_path, installation):
-    path = str(tmp_path / "pipeline.hxi")
-    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "pipeline.hxi", path)
+def test_a_failed_background_run_at_garbage_collection_leaves_the_interpreter_running(pipeline_path, installation):
     child = run_child(f"""
         import gc, time, pyflumo
-        model = pyflumo.FlumoModel({path!r}, {installation!r})
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
         model.run_steady()
         model.run_unsteady(True)
         while model.is_simulation_running():
@@ -728,12 +729,10 @@ def test_a_failed_background_run_at_garbage_collection_leaves_the_interpreter_ru
     assert "Unsteady has encountered a terminating error" in child.stderr
 
 
-def test_a_script_waiting_for_a_simulator_can_be_interrupted(tmp_path, installation):
-    path = str(tmp_path / "pipeline.hxi")
-    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "pipeline.hxi", path)
+def test_a_script_waiting_for_a_simulator_can_be_interrupted(pipeline_path, installation):
     code = textwrap.dedent(f"""
         import sys, time, pyflumo
-        model = pyflumo.FlumoModel({path!r}, {installation!r})
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
         model.get_property("Simulation time").set_scalar(1000.0)
         print("waiting", flush=True)
         try:
@@ -752,12 +751,10 @@ def test_a_script_waiting_for_a_simulator_can_be_interrupted(tmp_path, installat
     assert (child.returncode, out) == (0, "interrupted False\n"), err
 
 
-def test_series_and_extremes_stay_readable_after_reloads_and_close(tmp_path, installation):
-    path = str(tmp_path / "pipeline.hxi")
-    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "pipeline.hxi", path)
+def test_series_and_extremes_stay_readable_after_reloads_and_close(pipeline_path, installation):
     printed = assert_child_ok(f"""
         import gc, pyflumo
-        model = pyflumo.FlumoModel({path!r}, {installation!r})
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
         head = model.get_component("S upstream").get_property("Head 1")
         along = model.get_component("P main").get_property("Head")
         model.run_unsteady()

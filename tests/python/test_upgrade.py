@@ -1,14 +1,17 @@
 """FlumoModel.upgrade_model: an old case comes over to the installed definitions, its file kept as a copy."""
-import os
-import shutil
+import pytest
 
 import pyflumo
-from conftest import assert_child_ok
+from conftest import assert_child_ok, copy_fixture_case
 
 
-def test_an_old_case_is_upgraded_and_its_file_kept(tmp_path, installation):
-    case = str(tmp_path / "old.hxi")
-    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "old_case.hxi", case)
+@pytest.fixture
+def case(tmp_path):
+    """A copy of the old sample case in the test's own folder."""
+    return copy_fixture_case("old_case", tmp_path / "old.hxi")
+
+
+def test_an_old_case_is_upgraded_and_its_file_kept(case, tmp_path, installation):
     with open(case, "rb") as original:
         before = original.read()
     model = pyflumo.FlumoModel(case, installation)
@@ -29,9 +32,7 @@ def test_upgrade_model_docstring():
     assert "This function replaces all obsolete components with their new counterparts." in doc
 
 
-def test_items_replaced_by_an_upgrade_stay_safe_to_call(tmp_path, installation):
-    case = str(tmp_path / "old.hxi")
-    shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "old_case.hxi", case)
+def test_items_replaced_by_an_upgrade_stay_safe_to_call(case, installation):
     printed = assert_child_ok(f"""
         import gc, pyflumo
         model = pyflumo.FlumoModel({case!r}, {installation!r})
