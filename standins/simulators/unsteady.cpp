@@ -66,14 +66,16 @@ int run(const std::string& case_path)
         ++kept;
     times.resize(kept);
     const float start = static_cast<float>(control.start_time);
-    if (kept == 0)
+    if (kept == 0) {
         write_new_output(output_path, net, steady_messages, &start);
+        times.push_back(start); // the steady state, written with the new file
+    }
     container output(output_path, 'u');
     if (kept > 0) {
         output.set_attribute(names::output_time, names::time_count, static_cast<int>(kept));
         output.flush();
     }
-    const double t1 = kept == 0 ? start : times.front();
+    const double t1 = times.front();
     const std::string owner = net.physical.empty() ? "" : net.physical.front().key;
     append_messages(output, names::unsteady_messages,
                     {{"Transient run from " + number_text(control.start_time) + " to " + number_text(control.end_time),
@@ -88,14 +90,10 @@ int run(const std::string& case_path)
     const int crash_after = std::atoi(hook(program, "CRASH").c_str());
     const bool ignore_stop = !hook(program, "IGNORE_STOP").empty();
     wave_extremes extremes = extremes_of(times, t1);
-    if (kept == 0) {
-        times.push_back(start); // the steady state, written with the new file
-        include(extremes, start, t1, true);
-    }
     int written = 0;
     for (long k = kept == 0 ? 1 : 0; k <= last_step; ++k) {
         const float t = static_cast<float>(control.start_time + static_cast<double>(k) * output_step);
-        include(extremes, t, t1, times.empty());
+        include(extremes, t, t1, false);
         times.push_back(t);
         append_output_time(output, net, static_cast<int>(times.size()), t, extremes, t1);
         if (crash_after > 0 && ++written >= crash_after)
