@@ -179,9 +179,11 @@ std::vector<flumo_route_item> flumo_model::get_route(const flumo_component& star
     std::vector<flumo_component*> passed;
     std::vector<bool> listed;
     for (const std::string& id : ids) {
-        const bool named = component_exists(id);
-        const std::string owner = named ? id : leg_owner(id);
-        if (owner.empty() || !component_exists(owner))
+        // An id is a leg's when it begins with the mark, which no complete name does.
+        const std::string leg = leg_owner(id);
+        const bool named = leg.empty();
+        const std::string& owner = named ? id : leg;
+        if (!component_exists(owner))
             continue;
         flumo_component* component = &get_component(owner);
         if (!passed.empty() && passed.back() == component) {
