@@ -86,6 +86,21 @@ void carry_texts(const flumo_component& from, flumo_component& to)
         to.set_use_action_table(from.has_action_table() && from.is_action_table_used());
 }
 
+// Files the item of the map under the key number the item it replaces left free, and marks it held there
+// by the model. Returns the new key.
+template <typename Map>
+std::string take_key(Map& map, typename Map::mapped_type& item, int key, const void* model)
+{
+    auto entry = map.extract(item.get_key_as_string());
+    item.set_comp_key(key);
+    entry.key() = item.get_key_as_string();
+    std::string taken = entry.key();
+    const auto placed = map.insert(std::move(entry));
+    if (placed.inserted)
+        placed.position->second.mark_held_by(model, placed.position->first);
+    return taken;
+}
+
 } // namespace
 
 void flumo_model::upgrade_components()
@@ -150,12 +165,8 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
     if (physical)
         phys_comp_names.erase(fresh.get_complete_name_spec());
     fresh.set_name(name);
-    component_map& map = physical ? phys_components : ctrl_components;
-    auto entry = map.extract(fresh.get_key_as_string());
-    fresh.set_comp_key(key);
-    entry.key() = fresh.get_key_as_string();
-    map.insert(std::move(entry)); // the old component left this key free
-    note_item_key(fresh.get_key_as_string());
+    // The old component left its key free.
+    note_item_key(take_key(physical ? phys_components : ctrl_components, fresh, key, this));
     if (physical) {
         phys_comp_names.emplace(fresh.get_complete_name_spec(), &fresh);
         note_indexed_name(fresh.get_complete_name_spec());
@@ -194,24 +205,20 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
         last_point = std::max(last_point, point);
     for (const kept_line& kept : lines)
         last_point = std::max(last_point, kept.point);
-    for (int point = 1; point <= last_point; ++point) {
-        const int target = new_point(point);
-        if (target == 0)
-            continue;
-        for (const auto& [linked_point, node] : node_links)
-            if (linked_point == point)
-                connect(fresh, target, *node);
-        for (const kept_line& kept : lines)
-            if (!kept.input_side && kept.point == point)
-                remake(kept, target);
-    }
-    for (int point = 1; point <= last_point; ++point) {
-        const int target = new_point(point);
-        if (target == 0)
-            continue;
-        for (const kept_line& kept : lines)
-            if (kept.input_side && kept.point == point)
-                remake(kept, target);
+    // The nodes and outgoing lines first, point by point, then the arriving lines.
+    for (const bool input_side : {false, true}) {
+        for (int point = 1; point <= last_point; ++point) {
+            const int target = new_point(point);
+            if (target == 0)
+                continue;
+            if (!input_side)
+                for (const auto& [linked_point, node] : node_links)
+                    if (linked_point == point)
+                        connect(fresh, target, *node);
+            for (const kept_line& kept : lines)
+                if (kept.input_side == input_side && kept.point == point)
+                    remake(kept, target);
+        }
     }
     route_graph_stale = true;
 }
@@ -241,12 +248,5 @@ void flumo_model::convert_obsolete_node(const std::string& complete_name)
     fresh.set_ref_id(reference);
     fresh.set_disused(disused);
     // And the old key, which the old node left free.
-    auto entry = nodes.extract(fresh.get_key_as_string());
-    fresh.set_comp_key(key);
-    entry.key() = fresh.get_key_as_string();
-    const std::string fresh_key = entry.key();
-    const auto placed = nodes.insert(std::move(entry));
-    note_item_key(fresh_key);
-    if (placed.inserted)
-        placed.position->second.mark_held_by(this, placed.position->first);
+    note_item_key(take_key(nodes, fresh, key, this));
 }
