@@ -358,11 +358,12 @@ void flumo_model::carry_over_items(flumo_model& old)
         carry_texts(source, copy);
     }
 
+    // A drawn line or text box keeps its key unless the template holds it already.
+    const auto free_key = [this](const auto& map, const std::string& key, char letter) {
+        return map.count(key) == 0 ? key : get_unique_map_key(map, letter, key_counter);
+    };
     for (const auto& [key, line] : old.diagram_lines) {
-        const std::string own_key = diagram_lines.count(key) == 0
-                                        ? key
-                                        : get_unique_map_key(diagram_lines, flumo_model_layout::diagram_line_letter,
-                                                             key_counter);
+        const std::string own_key = free_key(diagram_lines, key, flumo_model_layout::diagram_line_letter);
         flumo_diagram_lines& added = diagram_lines.emplace(own_key, line).first->second;
         added.key = own_key;
         // A line without its owner here is kept all the same: the save then refuses the upgrade rather
@@ -371,10 +372,7 @@ void flumo_model::carry_over_items(flumo_model& old)
             owner->add_lines_info(own_key);
     }
     for (const auto& [key, box] : old.text_boxes) {
-        const std::string own_key =
-            text_boxes.count(key) == 0
-                ? key
-                : get_unique_map_key(text_boxes, flumo_model_layout::stored_text_box_letter, key_counter);
+        const std::string own_key = free_key(text_boxes, key, flumo_model_layout::stored_text_box_letter);
         text_boxes.emplace(own_key, box).first->second.key = own_key;
     }
     modified = true;
