@@ -240,26 +240,19 @@ void flumo_model::save_node_input(flumo_node& node)
 
 void flumo_model::save_nodes_input()
 {
-    struct entry {
-        int cell;
-        int key;
-        flumo_node* node;
-    };
-    std::vector<entry> changed;
+    std::vector<flumo_node*> changed;
     for (auto& [key, node] : nodes)
         if (node.is_modified())
-            changed.push_back({node.get_group_index() + 1, node.get_key(), &node});
+            changed.push_back(&node);
     if (changed.empty())
         return;
-    std::sort(changed.begin(), changed.end(), [](const entry& a, const entry& b) {
-        return a.cell < b.cell || (a.cell == b.cell && a.key < b.key);
-    });
+    sort_by_cell(changed, [](const flumo_node& node) { return node.get_group_index(); });
     // A few changed nodes read their value cells one by one, not in blocks of cells they do not need.
     constexpr std::size_t few = 64;
     run_writer run(case_file, records);
     value_cell_store values(case_file, records, layout::node_values, changed.size() < few ? 1 : 256);
-    for (const entry& e : changed)
-        write_node(run, values, e.cell, *e.node, keywords2_list(e.node->get_keywords()),
+    for (flumo_node* node : changed)
+        write_node(run, values, node->get_group_index() + 1, *node, keywords2_list(node->get_keywords()),
                    [&](flumo_table& table) { save_table(table); });
     run.flush();
     values.flush();

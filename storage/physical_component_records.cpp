@@ -47,23 +47,11 @@ std::unordered_map<std::string, int> cell_lookup(const std::vector<std::string>&
 // The components of a map ordered by their record cell, so that cells are read and written in runs.
 std::vector<flumo_component*> by_cell(flumo_model::component_map& components)
 {
-    // Sorted by copies of cell and key: the sort then compares without visiting every component again.
-    struct entry {
-        int cell;
-        int key;
-        flumo_component* component;
-    };
-    std::vector<entry> entries;
-    entries.reserve(components.size());
-    for (auto& [key, component] : components)
-        entries.push_back({component.get_comp_num(), component.get_key(), &component});
-    std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
-        return a.cell < b.cell || (a.cell == b.cell && a.key < b.key);
-    });
     std::vector<flumo_component*> ordered;
-    ordered.reserve(entries.size());
-    for (const entry& e : entries)
-        ordered.push_back(e.component);
+    ordered.reserve(components.size());
+    for (auto& [key, component] : components)
+        ordered.push_back(&component);
+    sort_by_cell(ordered, [](const flumo_component& component) { return component.get_comp_num(); });
     return ordered;
 }
 

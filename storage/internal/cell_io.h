@@ -3,7 +3,9 @@
 // and the key texts that mark items and free cells.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -67,6 +69,27 @@ private:
 
 // The x and y of an item's position, as a record stores them.
 std::vector<float> position_of(const flumo_item& item);
+
+// Orders the items by their record cell, then by key, so that cells are read and written in runs. The cell
+// and key of each are taken once: the sort then compares without visiting every item again.
+template <typename Item, typename CellOf>
+void sort_by_cell(std::vector<Item*>& items, CellOf cell_of)
+{
+    struct entry {
+        int cell;
+        int key;
+        Item* item;
+    };
+    std::vector<entry> entries;
+    entries.reserve(items.size());
+    for (Item* item : items)
+        entries.push_back({cell_of(*item), item->get_key(), item});
+    std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
+        return a.cell < b.cell || (a.cell == b.cell && a.key < b.key);
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        items[i] = entries[i].item;
+}
 
 // Writes the records of cells in runs: cells that follow each other and write the same elements go to the
 // file with one call per element. Each cell names its elements in the same order with the same number of
