@@ -41,6 +41,13 @@ bool same_floats(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_float);
 }
 
+// The node at the connection point, or null.
+const flumo_node* node_at(const std::unordered_map<int, flumo_node*>& nodes, int point)
+{
+    const auto found = nodes.find(point);
+    return found == nodes.end() ? nullptr : found->second;
+}
+
 // The height a calculation is handed for a connection point with this node (none: null).
 float height_of(const flumo_node* node)
 {
@@ -254,10 +261,8 @@ std::vector<float> flumo_component::get_his_values() const
 std::vector<float> flumo_component::get_height_nodes() const
 {
     std::vector<float> heights;
-    for (int point = 1; point <= number_of_connect_points; ++point) {
-        const auto found = nodes.find(point);
-        heights.push_back(height_of(found == nodes.end() ? nullptr : found->second));
-    }
+    for (int point = 1; point <= number_of_connect_points; ++point)
+        heights.push_back(height_of(node_at(nodes, point)));
     return heights;
 }
 
@@ -296,8 +301,7 @@ void flumo_component::note_calc_inputs(const std::vector<float>& globals)
     last_calc.pipe = is_pipe();
     last_calc.points.clear();
     for (int point = 1; point <= number_of_connect_points; ++point) {
-        const auto found = nodes.find(point);
-        const flumo_node* node = found == nodes.end() ? nullptr : found->second;
+        const flumo_node* node = node_at(nodes, point);
         last_calc.points.push_back({node, node == nullptr ? 0 : node->properties.changes(), flumo_unset_value});
     }
     last_calc.columns.clear();
@@ -343,8 +347,7 @@ bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) c
     if (static_cast<int>(last_calc.points.size()) != number_of_connect_points)
         return false;
     for (int point = 1; point <= number_of_connect_points; ++point) {
-        const auto found = nodes.find(point);
-        const flumo_node* node = found == nodes.end() ? nullptr : found->second;
+        const flumo_node* node = node_at(nodes, point);
         const calc_record::point& seen = last_calc.points[static_cast<std::size_t>(point - 1)];
         // A node that shows the stamp it showed then holds the same properties, its height among them.
         if (node == seen.node && (node == nullptr || node->properties.changes() == seen.stamp))

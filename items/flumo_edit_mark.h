@@ -38,15 +38,10 @@ struct flumo_edit_mark {
 // since any value and flag may have come with it.
 class flumo_edit_link {
 public:
+    // A move is a copy: there is nothing to take over.
     flumo_edit_link() = default;
     flumo_edit_link(const flumo_edit_link&) noexcept {}
-    flumo_edit_link(flumo_edit_link&&) noexcept {}
     flumo_edit_link& operator=(const flumo_edit_link&) noexcept
-    {
-        note_flag(true);
-        return *this;
-    }
-    flumo_edit_link& operator=(flumo_edit_link&&) noexcept
     {
         note_flag(true);
         return *this;

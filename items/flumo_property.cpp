@@ -282,12 +282,10 @@ void flumo_property::flag_modified()
 
 void flumo_property::set_property_spec_inp_fld(char letter)
 {
-    own_fixed().inp_fld = letter;
+    own_fixed().inp_fld = letter; // reports the change
     // With a table, a table flag set before counts for the item from now on.
     if (is_modified())
         edit.note_flag(true);
-    else
-        edit.note_change();
 }
 
 flumo_table& flumo_property::get_table()

@@ -55,11 +55,7 @@ void flumo_property::set_series_pipe_by_ref(int element, const std::vector<float
 
 void flumo_property::set_extremes(const float* min, const float* max, const float* tmin, const float* tmax)
 {
-    element_output& output = output_for(0);
-    output.min = min;
-    output.max = max;
-    output.tmin = tmin;
-    output.tmax = tmax;
+    set_extremes(0, min, max, tmin, tmax); // element 0 is always in range: the count is never negative
 }
 
 void flumo_property::set_extremes(int element, const float* min, const float* max, const float* tmin,

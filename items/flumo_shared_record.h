@@ -12,14 +12,9 @@ template <typename T>
 class flumo_shared_record {
 public:
     explicit flumo_shared_record(std::shared_ptr<T> record) : record(std::move(record)) {}
+    // No move operations: a move copies.
     flumo_shared_record(const flumo_shared_record&) = default;
-    flumo_shared_record(flumo_shared_record&& other) noexcept : record(other.record) {}
     flumo_shared_record& operator=(const flumo_shared_record&) = default;
-    flumo_shared_record& operator=(flumo_shared_record&& other) noexcept
-    {
-        record = other.record;
-        return *this;
-    }
     ~flumo_shared_record() = default;
 
     const T& operator*() const { return *record; }

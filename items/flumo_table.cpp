@@ -34,12 +34,6 @@ void flumo_table::set_modified(bool value)
         edit.note_flag(true);
 }
 
-void flumo_table::flag_modified()
-{
-    modified = true;
-    edit.note_flag(true);
-}
-
 const flumo_table_data& flumo_table::column(const std::string& description) const
 {
     const auto found = columns.find(description);
@@ -137,7 +131,7 @@ void flumo_table::set_float_data(std::vector<std::vector<float>> data)
             record.floats = std::move(data[next]);
         ++next;
     }
-    flag_modified();
+    set_modified(true);
 }
 
 std::vector<std::vector<std::string>> flumo_table::get_string_data() const
@@ -162,7 +156,7 @@ void flumo_table::set_string_data(std::vector<std::vector<std::string>> data)
             record.strings = std::move(data[next]);
         ++next;
     }
-    flag_modified();
+    set_modified(true);
 }
 
 bool flumo_table::has_data() const
@@ -177,7 +171,7 @@ void flumo_table::clear_table()
         record.strings.clear();
         record.floats.clear();
     }
-    flag_modified();
+    set_modified(true);
 }
 
 bool flumo_table::check_table() const
@@ -336,7 +330,7 @@ void flumo_table::set_float_column(const std::string& description, std::vector<f
     if (record.is_string_column())
         throw std::runtime_error(description + msg::not_float_column);
     record.floats = std::move(values);
-    flag_modified();
+    set_modified(true);
 }
 
 std::vector<std::string> flumo_table::get_string_column(const std::string& description) const
@@ -353,7 +347,7 @@ void flumo_table::set_string_column(const std::string& description, std::vector<
     if (!record.is_string_column())
         throw std::runtime_error(description + msg::not_string_collumn);
     record.strings = std::move(values);
-    flag_modified();
+    set_modified(true);
 }
 
 std::string flumo_table::get_table_data_type(const std::string& description) const

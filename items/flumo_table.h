@@ -94,8 +94,6 @@ private:
     friend class flumo_property;     // links a table it makes to its own map
     friend class flumo_component;    // walks the columns it hands the component calculation
 
-    // Marks the column data changed and tells the holding map.
-    void flag_modified();
     const flumo_table_data& column(const std::string& description) const;
     flumo_table_data& column(const std::string& description);
 
