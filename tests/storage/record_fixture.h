@@ -244,6 +244,16 @@ inline std::map<std::string, std::string> describe(flumo_model& model)
     return d;
 }
 
+// What a case file keeps of a model's description: signal lines keep no position there.
+inline std::map<std::string, std::string> describe_stored(flumo_model& model)
+{
+    std::map<std::string, std::string> described = describe(model);
+    std::erase_if(described, [](const auto& entry) {
+        return entry.first.front() == 'S' && entry.first.ends_with("/position");
+    });
+    return described;
+}
+
 // Reports every entry in which two descriptions differ.
 inline void expect_same(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after)
 {

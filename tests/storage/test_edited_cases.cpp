@@ -32,23 +32,13 @@ protected:
     {
         const std::string case_path = model->get_case_path();
         model->save_model_input();
-        const auto saved = as_stored(flumo_test::describe(*model));
+        const auto saved = flumo_test::describe_stored(*model);
         model = std::make_unique<flumo_model>(case_path, installation());
         EXPECT_FALSE(model->is_modified());
-        flumo_test::expect_same(saved, as_stored(flumo_test::describe(*model)));
+        flumo_test::expect_same(saved, flumo_test::describe_stored(*model));
     }
 
     std::unique_ptr<flumo_model> model;
-
-private:
-    // What a case file holds of a model's description: signal lines keep no position there.
-    static std::map<std::string, std::string> as_stored(std::map<std::string, std::string> described)
-    {
-        std::erase_if(described, [](const auto& entry) {
-            return entry.first.front() == 'S' && entry.first.ends_with("/position");
-        });
-        return described;
-    }
 };
 
 TEST_F(EditedCases, AJoinedNetwork)

@@ -23,6 +23,7 @@
 
 namespace {
 
+using flumo_test::describe_stored;
 using flumo_test::installation;
 using flumo_test::message_of;
 using flumo_test::stored_text;
@@ -71,16 +72,6 @@ protected:
         const std::string command = std::string(FLUMO_BUILDER) + " " + source + " " + stem + "hxo";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         fs::remove(source);
-    }
-
-    // What the case file keeps of a model: signal lines keep no position there.
-    static std::map<std::string, std::string> stored_part(flumo_model& model)
-    {
-        std::map<std::string, std::string> described = flumo_test::describe(model);
-        std::erase_if(described, [](const auto& entry) {
-            return entry.first.front() == 'S' && entry.first.ends_with("/position");
-        });
-        return described;
     }
 };
 
@@ -163,7 +154,7 @@ TEST_F(Upgrade, TheOldSampleCaseComesOverWhole)
     // Every item with its key, name, values, texts, place and links, the drawn lines and the text box, as
     // the case file holds them; and the case's own values, options and units.
     flumo_model reopened(file, installation());
-    flumo_test::expect_same(stored_part(reference), stored_part(reopened));
+    flumo_test::expect_same(describe_stored(reference), describe_stored(reopened));
     for (const char* name : {"Simulation time", "Density", "Rheology type", "Transient mode", "Engineering mode",
                              "Upper limits in pipe", "Pump energy"})
         EXPECT_EQ(reopened.get_property(name).get_scalar_float(), reference.get_property(name).get_scalar_float())
@@ -185,7 +176,7 @@ TEST_F(Upgrade, TheOldSampleCaseComesOverWhole)
     EXPECT_EQ(command[0]->get_name(), "Valve command");
     EXPECT_EQ(command[0]->get_all_line_info(), std::vector<std::string>{"L0000041"});
     // The saved model is the one in memory.
-    flumo_test::expect_same(stored_part(reopened), stored_part(model));
+    flumo_test::expect_same(describe_stored(reopened), describe_stored(model));
 
     // The remade case is current: a second upgrade only saves.
     fs::remove(path("old_case_old_version.hxi"));
@@ -245,7 +236,7 @@ TEST_F(Upgrade, AFailureAtAnyStepLeavesTheCaseAndItsFilesAsTheyWere)
         add_companions(file);
         const std::map<std::string, std::string> before = folder_files();
         flumo_model model(file, installation());
-        const auto held = stored_part(model);
+        const auto held = describe_stored(model);
 
         access::upgrade_step_hook(model) = [&](std::string_view step) {
             if (step == failing)
@@ -260,7 +251,7 @@ TEST_F(Upgrade, AFailureAtAnyStepLeavesTheCaseAndItsFilesAsTheyWere)
         // The model holds the case again, as it stands.
         EXPECT_EQ(model.get_case_path(), file);
         EXPECT_FALSE(model.is_modified());
-        flumo_test::expect_same(held, stored_part(model));
+        flumo_test::expect_same(held, describe_stored(model));
     }
 }
 
