@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +85,20 @@ bool is_busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLIT
       ((code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_READ && code != SQLITE_IOERR_SHORT_READ))
     fail(kUnwrittenText);
   fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+// Called by SQLite while another process holds a lock this connection needs; nonzero tries again. A
+// writer that flushes back to back leaves the lock free only for the short moment between two commits,
+// and a durable commit spends most of its time in fsync with the lock held. SQLite's own timed wait
+// sleeps up to 100 ms between tries and so rarely meets that moment: a reader of a busy file could wait
+// out its whole limit and fail. Trying again within a millisecond meets it.
+int wait_for_lock(void *since, int tries) {
+  auto &started = *static_cast<std::chrono::steady_clock::time_point *>(since);
+  const auto now = std::chrono::steady_clock::now();
+  if (tries == 0) started = now;
+  if (now - started >= std::chrono::milliseconds(kBusyMilliseconds)) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(tries < 10 ? 100 : 1000));
+  return 1;
 }
 
 std::string quoted(const std::string &name) { return "\"" + name + "\""; }
@@ -811,7 +827,7 @@ class container {
       close_database();
       fail("cannot open " + path_ + ": " + msg, zunto_error::as_is);
     }
-    sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    sqlite3_busy_handler(db_, wait_for_lock, &waiting_since_);
     exec("PRAGMA cache_size=-8192");
     exec("PRAGMA mmap_size=4294967296");
     exec("PRAGMA temp_store=FILE");
@@ -1337,6 +1353,7 @@ class container {
   std::unordered_map<const char *, std::unique_ptr<statement>> statements_;  // by their SQL text constant
   sqlite3_blob *blob_ = nullptr;  // the reader of one chunk row; closed before every commit
   int read_depth_ = 0;            // begin_read calls not yet ended; a read transaction is open while > 0
+  std::chrono::steady_clock::time_point waiting_since_;  // start of the current wait for a lock
   bool flushing_ = false;         // a flush's write transaction is open
   int64_t known_version_ = -1;    // data version the loaded definitions belong to
   std::unordered_map<std::string, element_def> elements_;
