@@ -45,10 +45,23 @@ inline std::array<int, 15> table(std::initializer_list<std::array<int, 3>> rows)
 inline void ok(int status) { ASSERT_EQ(status, 0) << last_error(); }
 
 // Forks a child that writes generation 1, 2, ... into every value of the first `steps` columns of
-// "GRID" and into cell 1 of "Count", flushing after each generation, until it is killed.
+// "GRID" and into cell 1 of "Count", flushing after each generation, until it is killed. Returns once the
+// child has flushed its first generation, however slow the machine, so that the file always holds a
+// whole generation of the child's and a kill or a read that follows meets a writer already at work;
+// -1 when the child could not start or ended before that flush.
 inline pid_t start_generation_writer(const std::string &path, int steps) {
+  int flushed[2];
+  if (pipe(flushed) != 0) return -1;
   pid_t child = fork();
-  if (child != 0) return child;
+  if (child != 0) {
+    close(flushed[1]);
+    char c = 0;
+    const bool started = child > 0 && read(flushed[0], &c, 1) == 1;
+    close(flushed[0]);
+    if (!started && child > 0) waitpid(child, nullptr, 0);
+    return started ? child : -1;
+  }
+  close(flushed[0]);
   int w = 0;
   if (Crezun(&w, path.c_str(), path.c_str(), ' ', 'u') != 0) _exit(3);
   std::vector<float> values(3 * size_t(steps));
@@ -59,6 +72,11 @@ inline pid_t start_generation_writer(const std::string &path, int steps) {
     if (Putelt(&w, "GRID", "Value", all.data(), kOrder, values.data()) != 0) _exit(4);
     if (Putelt(&w, "LIST", "Count", first.data(), kOrder, &generation) != 0) _exit(4);
     if (Flsdat(&w) != 0) _exit(5);
+    if (generation == 1) {
+      char c = 1;
+      if (write(flushed[1], &c, 1) != 1) _exit(6);
+      close(flushed[1]);
+    }
   }
 }
 
