@@ -181,8 +181,8 @@ TEST_F(Launcher, TerminateEscalatesForAChildThatIgnoresTheRequest)
 
     fs::remove(report);
     flumo_process stubborn = start_process(child_program, arguments({"stubborn", "60000"}), true);
-    // Let it reach the point where it ignores the request.
-    for (int i = 0; i < 200 && report_lines().size() < 6; ++i)
+    // Let it reach the point where it ignores the request; a loaded machine may take seconds to start it.
+    for (int i = 0; i < 3000 && report_lines().size() < 6; ++i)
         stubborn.wait_for(std::chrono::milliseconds(10));
     EXPECT_EQ(stubborn.terminate(std::chrono::milliseconds(100)), 128 + SIGKILL);
     EXPECT_TRUE(stubborn.wait_for(std::chrono::milliseconds(0)));

@@ -275,7 +275,7 @@ TEST_F(Simulators, StopRequestEndsTheRunWithWholeOutput)
     const container_reader out{output_of(case_path)};
     // Progress is visible while it runs: the count grows time by time.
     int seen = 0;
-    for (int i = 0; i < 500 && seen < 5; ++i) {
+    for (int i = 0; i < 3000 && seen < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         try {
             seen = out.attribute("OUTPUT_TIME", "N_timesteps");

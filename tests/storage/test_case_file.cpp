@@ -129,15 +129,22 @@ TEST_F(CaseFile, NoSaveWhileASimulationRuns)
     flumo_model model(path("a.hxi"), installation());
     model.get_property("Density").set_scalar(870.0f);
     std::ofstream(path("a.hxo")) << "output";
+    // The stand-in simulator runs until the test lets it go, however long the refused save takes.
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
     const pid_t child = fork();
     if (child == 0) {
-        usleep(300 * 1000);
+        close(gate[1]);
+        char byte = 0;
+        (void)!read(gate[0], &byte, 1);
         _exit(0);
     }
+    close(gate[0]);
     access::process(model) = flumo_process(child);
     EXPECT_EQ(message_of<std::runtime_error>([&] { model.save_model_input(); }),
               "Simulation is running; cannot save model input.");
     EXPECT_TRUE(fs::exists(path("a.hxo")));
+    close(gate[1]);
     EXPECT_EQ(access::process(model).wait(), 0);
     model.save_model_input();
     EXPECT_FALSE(fs::exists(path("a.hxo")));
