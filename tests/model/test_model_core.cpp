@@ -3,6 +3,7 @@
 #include "model/flumo_model.h"
 #include "model/case_fixture.h"
 #include "support/exception_text.h"
+#include "support/held_child.h"
 
 #include <gtest/gtest.h>
 
@@ -150,25 +151,15 @@ TEST_F(ModelCore, CreateNewCaseReplacesTheCaseThere)
 
 TEST_F(ModelCore, DestructionStopsARunningSimulationThroughTheCaseFile)
 {
-    // A simulator stand-in that runs until the test lets it go and then ends a moment later, so that it
-    // still runs when the model is destroyed however long building the model took.
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(gate[1]);
-        char byte = 0;
-        (void)!read(gate[0], &byte, 1);
-        usleep(100 * 1000);
-        _exit(0);
-    }
-    close(gate[0]);
+    // It ends a moment after it is let go, so that it still runs when the model is destroyed.
+    flumo_test::held_child simulator(std::chrono::milliseconds(100));
+    const pid_t child = simulator.pid();
     {
         flumo_model model(path("a.hxi"), installation());
         model.close(); // a background run keeps the files closed
         access::process(model) = flumo_process(child);
         EXPECT_TRUE(model.is_simulation_running());
-        close(gate[1]);
+        simulator.let_go();
     }
     EXPECT_EQ(flumo_test::stored_ints(path("a.hxi"), "STATUS", "Unsteady_stopped", 1)[0], 1);
     // The child was waited for: it is gone, not left as a zombie.

@@ -3,6 +3,7 @@
 #include "model/flumo_model.h"
 #include "model/case_fixture.h"
 #include "support/exception_text.h"
+#include "support/held_child.h"
 
 #include <gtest/gtest.h>
 
@@ -100,22 +101,12 @@ TEST_F(NewCase, AMissingFolderIsRefusedBeforeAnythingChanges)
 TEST_F(NewCase, RefusedWhileASimulationRuns)
 {
     flumo_model model(path("a.hxi"), installation());
-    // The stand-in simulator runs until the test lets it go, however long the refused call takes.
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(gate[1]);
-        char byte = 0;
-        (void)!read(gate[0], &byte, 1);
-        _exit(0);
-    }
-    close(gate[0]);
-    access::process(model) = flumo_process(child);
+    flumo_test::held_child simulator;
+    access::process(model) = flumo_process(simulator.pid());
     EXPECT_EQ(message_of<std::runtime_error>([&] { model.new_flumo_case(path("b.hxi")); }),
               "Simulation is running; cannot make a new case.");
     EXPECT_FALSE(fs::exists(path("b.hxi")));
-    close(gate[1]);
+    simulator.let_go();
     EXPECT_EQ(access::process(model).wait(), 0);
 }
 
