@@ -2,8 +2,6 @@
 // and the output file.
 #include "standin_simulation.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -163,12 +161,6 @@ group_cells read_cells(const container& file, const std::string& group, const st
     return cells;
 }
 
-// A value cell of a physical component: numbers and status letters of its 36 slots.
-struct value_cell {
-    std::vector<float> numbers;
-    std::vector<std::string> status;
-};
-
 // Finds the common and operational value cells of record cell k and reads the input `description`.
 class input_reader {
 public:
@@ -226,6 +218,12 @@ private:
     std::map<std::string, std::pair<int, std::string>> operational;  // key -> cell, common key
     std::map<std::string, int> common_cells;                          // key -> cell
 };
+
+// The wave of a transient run at time t, the first output time being t1.
+double wave(double t, double t1)
+{
+    return std::sin(2.0 * pi * (t - t1) / wave_period);
+}
 
 double fingerprint(const item& owner, int offset)
 {
@@ -350,12 +348,12 @@ network read_network(const container& case_file, const container& definitions_fi
         const int points = static_cast<int>(type.point_letters.size());
         if (physical.types[i] == multi_species_tank)
             ++species;
-        const quantity* composition = nullptr;
-        if (!type.point_letters.empty())
-            for (char letter : type.point_letters[0])
-                if (const quantity* q = definitions.find(letter); q && q->name == composition_name)
-                    composition = q;
-        if (composition)
+        const bool carries_composition =
+            !type.point_letters.empty() && std::ranges::any_of(type.point_letters[0], [&](char letter) {
+                const quantity* q = definitions.find(letter);
+                return q && q->name == composition_name;
+            });
+        if (carries_composition)
             species_rows += points + element_counts[i] - 1;
         if (physical.disused[i] != 0)
             continue;
@@ -406,9 +404,9 @@ network read_network(const container& case_file, const container& definitions_fi
             if (code == composition_code) {
                 const int block = owner.points + n - 1;
                 owner.first_row[code] = species_offset + 1;
+                std::vector<float>& values = net.steady[code];
                 for (int s = 0; s < species; ++s)
                     for (int o = 0; o < block; ++o) {
-                        std::vector<float>& values = net.steady[code];
                         const auto row = static_cast<std::size_t>(s * species_rows + species_offset + o);
                         if (values.size() <= row)
                             values.resize(row + 1, 0.0f);
@@ -452,11 +450,6 @@ network read_network(const container& case_file, const container& definitions_fi
     }
     layout.finish();
     return net;
-}
-
-double wave(double t, double t1)
-{
-    return std::sin(2.0 * pi * (t - t1) / wave_period);
 }
 
 void include(wave_extremes& extremes, double t, double t1, bool first)

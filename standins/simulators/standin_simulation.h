@@ -92,15 +92,14 @@ std::string definitions_path();
 run_control read_run_control(const container& case_file);
 network read_network(const container& case_file, const container& definitions);
 
-// The wave of a transient run at time t, the first output time being t1.
-double wave(double t, double t1);
-
 // The extremes of the wave over output times, as the extreme groups store them.
 struct wave_extremes {
     double max = 0, min = 0;   // largest and smallest wave value
     double t_max = 0, t_min = 0; // first times at which they occur
 };
 wave_extremes extremes_of(const std::vector<float>& times, double t1);
+// Widens the extremes by the wave at time t.
+void include(wave_extremes& extremes, double t, double t1, bool first);
 
 // Makes a new output file at path (through a file beside it, renamed over it when complete): the layout
 // of the network, the index groups, the given steady messages and, when `first_time` is set, the first
@@ -115,9 +114,6 @@ void append_output_time(container& output, const network& net, int index, float 
 
 // The messages of a message group of an open output file.
 std::vector<message> read_messages(const container& output, const std::string& group);
-
-// Widens the extremes by the wave at time t.
-void include(wave_extremes& extremes, double t, double t1, bool first);
 
 // Appends messages to a message group of an open output file and flushes.
 void append_messages(container& output, const std::string& group, const std::vector<message>& messages);
