@@ -326,8 +326,11 @@ private:
     // (a text without a final number counts as taken). Counted from the maps when first asked after they
     // were emptied, and raised at every entry since; an item leaving the maps leaves them as they are.
     void count_numbers_in_use();
-    void note_item_key(std::string_view key);
-    void note_indexed_name(std::string_view complete_name);
+    // Marks an item the model entered into its maps under `key` as its own, and counts the key.
+    void hold_item(flumo_item& item, const std::string& key);
+    // Enters a physical component or a node into its name index under its complete name, and counts it.
+    void index_name(flumo_component& component);
+    void index_name(flumo_node& node);
     bool item_key_may_be_taken(std::string_view key);
     bool indexed_name_may_be_taken(std::string_view complete_name);
     // Draws the next key of the letter that the item map does not hold; raises the key counter.

@@ -121,10 +121,8 @@ flumo_component& flumo_model::insert_component(const std::string& key, flumo_com
     flumo_component* inserted = nullptr;
     if (component.get_item_type() == flumo_type::physical) {
         inserted = &phys_components.emplace(key, std::move(component)).first->second;
-        inserted->mark_held_by(this, key);
-        note_item_key(key);
-        phys_comp_names.emplace(inserted->get_complete_name_spec(), inserted);
-        note_indexed_name(inserted->get_complete_name_spec());
+        hold_item(*inserted, key);
+        index_name(*inserted);
         ++num_phys_comps;
         if (inserted->get_type_name() == layout::species_tank)
             ++number_of_species;
@@ -138,8 +136,7 @@ flumo_component& flumo_model::insert_component(const std::string& key, flumo_com
             get_property(std::string(layout::cavitation)).set_scalar(1.0f);
         }
         inserted = &ctrl_components.emplace(key, std::move(component)).first->second;
-        inserted->mark_held_by(this, key);
-        note_item_key(key);
+        hold_item(*inserted, key);
         ++num_ctrl_comps;
     }
     route_graph_stale = true;
@@ -248,10 +245,8 @@ flumo_node flumo_model::build_node(const std::string& type_name, std::vector<flo
 flumo_node& flumo_model::insert_node(const std::string& key, flumo_node node)
 {
     flumo_node& inserted = nodes.emplace(key, std::move(node)).first->second;
-    inserted.mark_held_by(this, key);
-    note_item_key(key);
-    node_names.emplace(inserted.get_complete_name_spec(), &inserted);
-    note_indexed_name(inserted.get_complete_name_spec());
+    hold_item(inserted, key);
+    index_name(inserted);
     ++num_nodes;
     route_graph_stale = true;
     return inserted;

@@ -55,6 +55,13 @@ long long final_number(std::string_view text)
     return number;
 }
 
+// Raises the ceiling to the number the text ends in, while the ceilings are counted.
+void raise_ceiling(long long& ceiling, bool counted, std::string_view text)
+{
+    if (counted)
+        ceiling = std::max(ceiling, final_number(text));
+}
+
 bool may_be_taken(std::string_view text, long long ceiling)
 {
     const long long number = final_number(text);
@@ -79,16 +86,24 @@ void flumo_model::count_numbers_in_use()
     numbers_counted = true;
 }
 
-void flumo_model::note_item_key(std::string_view key)
+void flumo_model::hold_item(flumo_item& item, const std::string& key)
 {
-    if (numbers_counted)
-        key_ceiling = std::max(key_ceiling, final_number(key));
+    item.mark_held_by(this, key);
+    raise_ceiling(key_ceiling, numbers_counted, key);
 }
 
-void flumo_model::note_indexed_name(std::string_view complete_name)
+void flumo_model::index_name(flumo_component& component)
 {
-    if (numbers_counted)
-        name_ceiling = std::max(name_ceiling, final_number(complete_name));
+    const std::string complete_name = component.get_complete_name_spec();
+    phys_comp_names.try_emplace(complete_name, &component);
+    raise_ceiling(name_ceiling, numbers_counted, complete_name);
+}
+
+void flumo_model::index_name(flumo_node& node)
+{
+    const std::string complete_name = node.get_complete_name_spec();
+    node_names.try_emplace(complete_name, &node);
+    raise_ceiling(name_ceiling, numbers_counted, complete_name);
 }
 
 bool flumo_model::item_key_may_be_taken(std::string_view key)

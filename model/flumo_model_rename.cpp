@@ -40,8 +40,7 @@ void flumo_model::change_component_name(flumo_component& component, std::string 
     own->set_name(new_name);
     if (physical) {
         phys_comp_names.erase(old_complete);
-        phys_comp_names.emplace(new_complete, own);
-        note_indexed_name(new_complete);
+        index_name(*own);
     }
     route_graph_stale = true; // routes name components by their complete names
 }
@@ -58,8 +57,7 @@ void flumo_model::change_node_name(flumo_node& node, std::string new_name)
 
     own->set_name(new_name);
     node_names.erase(old_complete);
-    node_names.emplace(new_complete, own);
-    note_indexed_name(new_complete);
+    index_name(*own);
     rename_diagram_lines(*own);
     route_graph_stale = true;
 }

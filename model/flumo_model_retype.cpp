@@ -249,8 +249,7 @@ void flumo_model::change_comp_type(const std::string& complete_name, const std::
     new_comp.set_name(name);
     if (new_comp.get_item_type() == flumo_type::physical) {
         phys_comp_names.erase(default_complete);
-        phys_comp_names.emplace(new_comp.get_complete_name_spec(), &new_comp);
-        note_indexed_name(new_comp.get_complete_name_spec());
+        index_name(new_comp);
     }
     route_graph_stale = true;
 }
@@ -299,8 +298,7 @@ void flumo_model::change_node_type(const std::string& complete_name, const std::
     delete_node(old_node);
     new_node.set_name(name);
     node_names.erase(default_complete);
-    node_names.emplace(new_node.get_complete_name_spec(), &new_node);
-    note_indexed_name(new_node.get_complete_name_spec());
+    index_name(new_node);
     rename_diagram_lines(new_node);
     route_graph_stale = true;
 }

@@ -70,7 +70,6 @@ void flumo_model::read_control_comp()
                                                  "control component"));
         flumo_component& component =
             ctrl_components.try_emplace(key, definitions->get_component_prototype(sort_key)).first->second;
-        note_item_key(key);
         component.set_comp_num(i);
         component.set_disused(disused[at] != 0);
         for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[at]))
@@ -81,6 +80,7 @@ void flumo_model::read_control_comp()
         component.set_output_channel_type(definitions->get_chanl_out_types(sort_key));
         component.set_name(names[at]);
         component.set_comp_key(number);
+        hold_item(component, key);
         component.set_new(false);
         component.set_group_index(i);
         component.set_position({positions[2 * at], positions[2 * at + 1]});

@@ -100,8 +100,7 @@ void flumo_model::read_nodes()
         flumo_node& node = nodes.try_emplace(key, definitions->get_node_prototype(class_names[at])).first->second;
         node.set_name(names[at]);
         node.set_comp_key(number);
-        node.mark_held_by(this, key);
-        note_item_key(key);
+        hold_item(node, key);
         ++num_nodes;
         node.set_disused(disused[at] != 0);
         for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[at]))
@@ -109,8 +108,7 @@ void flumo_model::read_nodes()
         node.set_position({positions[2 * at], positions[2 * at + 1]});
         node.set_new(false);
         node.set_group_index(i);
-        node_names.try_emplace(node.get_complete_name_spec(), &node);
-        note_indexed_name(node.get_complete_name_spec());
+        index_name(node);
     }
 }
 

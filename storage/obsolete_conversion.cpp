@@ -86,18 +86,15 @@ void carry_texts(const flumo_component& from, flumo_component& to)
         to.set_use_action_table(from.has_action_table() && from.is_action_table_used());
 }
 
-// Files the item of the map under the key number the item it replaces left free, and marks it held there
-// by the model. Returns the new key.
+// Files the item of the map under the key number the item it replaces left free. Returns the new key.
 template <typename Map>
-std::string take_key(Map& map, typename Map::mapped_type& item, int key, const void* model)
+std::string take_key(Map& map, typename Map::mapped_type& item, int key)
 {
     auto entry = map.extract(item.get_key_as_string());
     item.set_comp_key(key);
     entry.key() = item.get_key_as_string();
     std::string taken = entry.key();
-    const auto placed = map.insert(std::move(entry));
-    if (placed.inserted)
-        placed.position->second.mark_held_by(model, placed.position->first);
+    map.insert(std::move(entry));
     return taken;
 }
 
@@ -166,11 +163,9 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
         phys_comp_names.erase(fresh.get_complete_name_spec());
     fresh.set_name(name);
     // The old component left its key free.
-    note_item_key(take_key(physical ? phys_components : ctrl_components, fresh, key, this));
-    if (physical) {
-        phys_comp_names.emplace(fresh.get_complete_name_spec(), &fresh);
-        note_indexed_name(fresh.get_complete_name_spec());
-    }
+    hold_item(fresh, take_key(physical ? phys_components : ctrl_components, fresh, key));
+    if (physical)
+        index_name(fresh);
 
     // The links again. A hydraulic point keeps its number where the new type has it; a point the new type
     // lacks loses its links (its node stays in the model). The control connection point of a physical
@@ -248,5 +243,5 @@ void flumo_model::convert_obsolete_node(const std::string& complete_name)
     fresh.set_ref_id(reference);
     fresh.set_disused(disused);
     // And the old key, which the old node left free.
-    note_item_key(take_key(nodes, fresh, key, this));
+    hold_item(fresh, take_key(nodes, fresh, key));
 }

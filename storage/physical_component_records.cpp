@@ -109,8 +109,7 @@ void flumo_model::read_physical_comp()
         component.set_name(names[i]);
         component.set_num_elements(elements[i]);
         component.set_comp_key(number);
-        component.mark_held_by(this, key);
-        note_item_key(key);
+        hold_item(component, key);
         component.set_class_name(class_names[i]);
         component.set_group_index(k - 1);
         component.set_related_property_pointers();
@@ -121,8 +120,7 @@ void flumo_model::read_physical_comp()
         component.set_comp_num(k);
         component.set_new(false);
         ++num_phys_comps;
-        phys_comp_names.try_emplace(component.get_complete_name_spec(), &component);
-        note_indexed_name(component.get_complete_name_spec());
+        index_name(component);
         if (component.contains_property(std::string(layout::composition_property)))
             composition_rows += component.get_number_of_connnect_points() + component.get_num_elements() - 1;
     }
