@@ -649,20 +649,20 @@ def test_steady_and_transient_runs_load_results_and_messages(pipeline):
     pipeline.run_parameter_script()
 
 
-@pytest.mark.parametrize("prepare, call, error_type, message", [
+@pytest.mark.parametrize("prepare, call, message", [
     (lambda m: m.delete_node(m.get_node("N outlet")), lambda m: m.run_steady(),
-     RuntimeError, "Model is not fully connected, cannot run steady-state simulation"),
+     "Model is not fully connected, cannot run steady-state simulation"),
     (lambda m: m.delete_node(m.get_node("N outlet")), lambda m: m.run_unsteady(),
-     RuntimeError, "Model is not fully connected, cannot run transient simulation"),
+     "Model is not fully connected, cannot run transient simulation"),
     (lambda m: m.get_property("Transient mode").set_scalar(0.0), lambda m: m.run_unsteady(False),
-     RuntimeError, "Model is not set to transient mode"),
+     "Model is not set to transient mode"),
     (lambda m: m.get_property("Time step").set_scalar(0.0), lambda m: m.get_num_time_steps(),
-     RuntimeError, "Time step must be greater than 0 to count the output times, not 0"),
-    (lambda m: None, lambda m: m.stop_simulation(), RuntimeError, "Simulation is not running"),
+     "Time step must be greater than 0 to count the output times, not 0"),
+    (lambda m: None, lambda m: m.stop_simulation(), "Simulation is not running"),
 ])
-def test_run_refusals(pipeline, prepare, call, error_type, message):
+def test_run_refusals(pipeline, prepare, call, message):
     prepare(pipeline)
-    with pytest.raises(error_type) as error:
+    with pytest.raises(RuntimeError) as error:
         call(pipeline)
     assert str(error.value) == message
 

@@ -342,8 +342,9 @@ TEST_F(Upgrade, ASaveOfTheCaseByAnotherProcessWaitsForTheUpgradeAndIsNeverLostSi
     };
     model.upgrade_model();
     close(go[1]);
-    if (!ended)
+    if (!ended) {
         ASSERT_EQ(waitpid(other, &status, 0), other);
+    }
 
     // Its save came after the upgrade and was refused, so it reports that it saved nothing; what it
     // wrote before the upgrade replaced the case would have been lost without a word.
