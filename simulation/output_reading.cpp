@@ -105,49 +105,62 @@ std::vector<float> flumo_model::get_time_steps() const
 void flumo_model::reload_component_indices()
 {
     open_output_file();
+    // The index group of the section being read: its number of cells, the cell of each key, and the
+    // columns read from it so far.
+    int cells = 0;
+    std::unordered_map<std::string, int> key_cells;
     std::unordered_map<std::string, std::vector<int>> columns;
+    // One section: `place_property(item, property, key)` for every output property (a global quantity or
+    // one of the section's two kinds) of every item that is not disused.
+    auto section = [&](auto& items, const char* group, const char* key_element, kind series, kind single,
+                       const auto& place_property) {
+        columns.clear();
+        cells = output_file.get_maxdim_index(group);
+        key_cells = read_key_cells(output_file, group, key_element, cells);
+        for (auto& [key, item] : items) {
+            if (item.is_disused())
+                continue;
+            for (auto& [description, property] : item) {
+                const kind k = property.get_property_type();
+                if (k == kind::glo_quant || k == series || k == single)
+                    place_property(item, property, key);
+            }
+        }
+    };
     // An item the index group does not list has no rows in this output: its properties are unplaced, so
     // pointing them finds no row instead of another item's.
-    auto place = [&](flumo_property& property, const std::unordered_map<std::string, int>& cells,
-                     const std::string& key, const std::vector<int>* column) {
-        const auto cell = cells.find(key);
-        if (column == nullptr || cell == cells.end() || static_cast<std::size_t>(cell->second) >= column->size()) {
+    auto place = [&](flumo_property& property, const std::string& key, const std::vector<int>* column) {
+        const auto cell = key_cells.find(key);
+        if (column == nullptr || cell == key_cells.end() || static_cast<std::size_t>(cell->second) >= column->size()) {
             property.set_group_index(layout::unplaced_group_index);
             return false;
         }
         property.set_group_index((*column)[static_cast<std::size_t>(cell->second)]);
         return true;
     };
-    // The column "Ndx_" + code of an index group of `cells` cells, read the first time it is needed; none
-    // when the group has no cells.
-    auto code_column = [&](const char* group, int count, const std::string& code) -> const std::vector<int>* {
-        if (count <= 0)
+    // The column "Ndx_" + the property's output code of the section's group, read the first time it is
+    // needed; none when the group has no cells.
+    auto code_column = [&](const char* group, const flumo_property& property) -> const std::vector<int>* {
+        if (cells <= 0)
             return nullptr;
+        const std::string code = property.get_hxo_postfix();
         auto column = columns.find(code);
         if (column == columns.end())
             column = columns
                          .emplace(code, read_index_column(output_file, group,
                                                           fmt::format(fmt::runtime(layout::index_element_format), code),
-                                                          count))
+                                                          cells))
                          .first;
         return &column->second;
     };
 
-    // Physical components.
-    int cells = output_file.get_maxdim_index(layout::physical_index_group);
-    auto key_cells = read_key_cells(output_file, layout::physical_index_group, layout::physical_key_element, cells);
-    for (auto& [key, component] : phys_components) {
-        if (component.is_disused())
-            continue;
-        for (auto& [description, property] : component) {
-            const kind k = property.get_property_type();
-            if (k != kind::glo_quant && k != kind::hos && k != kind::hov)
-                continue;
-            if (!place(property, key_cells, key,
-                       code_column(layout::physical_index_group, cells, property.get_hxo_postfix())))
-                continue;
-            const int species = property.get_species_number();
-            if (property.is_glo_quant() && species <= number_of_species) {
+    section(phys_components, layout::physical_index_group, layout::physical_key_element, kind::hos, kind::hov,
+            [&](const flumo_component& component, flumo_property& property, const std::string& key) {
+                if (!place(property, key, code_column(layout::physical_index_group, property)))
+                    return;
+                const int species = property.get_species_number();
+                if (!property.is_glo_quant() || species > number_of_species)
+                    return;
                 const long long elements = component.get_num_elements();
                 long long row = property.get_group_index() +
                                 property.get_connection_point() * (elements == 0 ? 1 : elements);
@@ -156,43 +169,21 @@ void flumo_model::reload_component_indices()
                 // A first row of a damaged index that the offset carries past every count finds no row.
                 const bool fits = row >= std::numeric_limits<int>::min() && row <= std::numeric_limits<int>::max();
                 property.set_group_index(fits ? static_cast<int>(row) : layout::unplaced_group_index);
-            }
-        }
-    }
-
-    // Nodes.
-    columns.clear();
-    cells = output_file.get_maxdim_index(layout::node_index_group);
-    key_cells = read_key_cells(output_file, layout::node_index_group, layout::node_key_element, cells);
-    for (auto& [key, node] : nodes) {
-        if (node.is_disused())
-            continue;
-        for (auto& [description, property] : node) {
-            const kind k = property.get_property_type();
-            if (k != kind::glo_quant && k != kind::nos && k != kind::nov)
-                continue;
-            place(property, key_cells, key, code_column(layout::node_index_group, cells, property.get_hxo_postfix()));
-        }
-    }
-
+            });
+    section(nodes, layout::node_index_group, layout::node_key_element, kind::nos, kind::nov,
+            [&](const flumo_node&, flumo_property& property, const std::string& key) {
+                place(property, key, code_column(layout::node_index_group, property));
+            });
     // Control components: the three columns are read together, the first time any is needed.
-    columns.clear();
-    cells = output_file.get_maxdim_index(layout::control_index_group);
-    key_cells = read_key_cells(output_file, layout::control_index_group, layout::control_key_element, cells);
-    for (auto& [key, component] : ctrl_components) {
-        if (component.is_disused())
-            continue;
-        for (auto& [description, property] : component) {
-            const kind k = property.get_property_type();
-            if (k != kind::glo_quant && k != kind::cos && k != kind::cov)
-                continue;
-            if (columns.empty() && cells > 0)
-                for (const auto& [element, code] : layout::control_index_columns)
-                    columns.emplace(code, read_index_column(output_file, layout::control_index_group, element, cells));
-            const auto column = columns.find(property.get_hxo_postfix());
-            place(property, key_cells, key, column == columns.end() ? nullptr : &column->second);
-        }
-    }
+    section(ctrl_components, layout::control_index_group, layout::control_key_element, kind::cos, kind::cov,
+            [&](const flumo_component&, flumo_property& property, const std::string& key) {
+                if (columns.empty() && cells > 0)
+                    for (const auto& [element, code] : layout::control_index_columns)
+                        columns.emplace(code,
+                                        read_index_column(output_file, layout::control_index_group, element, cells));
+                const auto column = columns.find(property.get_hxo_postfix());
+                place(property, key, column == columns.end() ? nullptr : &column->second);
+            });
     output_indices = std::move(columns);
 }
 
