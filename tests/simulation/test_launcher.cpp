@@ -2,14 +2,13 @@
 // and the sliced wait with its interruption.
 #include "simulation/flumo_launcher.h"
 
-#include "model/case_fixture.h"
+#include "simulation/run_fixture.h"
 #include "support/exception_text.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 
 namespace fs = std::filesystem;
 using flumo_test::message_of;
+using flumo_test::no_child_left;
 
 namespace {
 
@@ -60,12 +60,6 @@ protected:
 
     std::string report;
 };
-
-bool no_child_left()
-{
-    errno = 0;
-    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
 
 TEST_F(Launcher, ChildGetsTheArgumentVectorNullInputNoDescriptorsAndDefaultSigpipe)
 {
