@@ -56,6 +56,12 @@ protected:
     }
 };
 
+// A call that must be refused, and the text of its refusal.
+struct refusal {
+    std::function<void()> call;
+    std::string text;
+};
+
 TEST_F(Runs, SteadyRunLoadsResultsAndMessages)
 {
     auto model = open_pipeline();
@@ -245,10 +251,6 @@ TEST_F(Runs, BackgroundRunRefusesWhatWouldTouchItsFilesAndStopsOnRequest)
     EXPECT_GT(progress, 0.0f);
     EXPECT_LT(progress, 0.5f);
 
-    struct refusal {
-        std::function<void()> call;
-        std::string text;
-    };
     const refusal refusals[] = {
         {[&] { model->run_steady(); }, "Simulation is running; cannot run steady-state simulation."},
         {[&] { model->run_unsteady(true); }, "Transient simulation is already running"},
@@ -294,8 +296,9 @@ std::string read_to_end(int fd)
     return text;
 }
 
-// Runs `call` in a child process and returns the text it reports: the message of what it threw, or "done".
-std::string in_another_process(const std::function<void()>& call)
+// Runs `call` in a child process, and `meanwhile` in this one while the child runs, and returns the text
+// the child reports: the message of what it threw, or "done".
+std::string in_another_process(const std::function<void()>& call, const std::function<void()>& meanwhile = [] {})
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -313,6 +316,7 @@ std::string in_another_process(const std::function<void()>& call)
         _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
     }
     close(channel[1]);
+    meanwhile();
     const std::string text = read_to_end(channel[0]);
     waitpid(child, nullptr, 0);
     return text;
@@ -325,10 +329,6 @@ TEST_F(Runs, AnotherModelLeavesARunsCaseAloneUntilItsEndIsTakenIn)
 
     // A second model of the same case, in this process and in another, touches neither of its files.
     auto other = std::make_unique<flumo_model>(case_path, installation());
-    struct refusal {
-        std::function<void()> call;
-        std::string text;
-    };
     const refusal refusals[] = {
         {[&] { other->run_steady(); },
          "Simulation is running on this case in another model; cannot run steady-state simulation."},
@@ -450,53 +450,42 @@ TEST_F(Runs, ANewCaseKeepsOtherRunsOffTheCaseItReplacesFromItsCheckToItsEnd)
     std::ofstream(staged).put('\0');
     const scoped_hook pace("UNSTEADY_PACE_MS", "20");
     int ready[2];
-    int verdict[2];
     ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(verdict), 0);
-    const pid_t runner = fork();
-    if (runner == 0) {
+    const auto run_in_the_way = [&] {
         close(ready[0]);
-        close(verdict[0]);
-        std::string text = "done";
+        flumo_model other(case_path, installation());
+        const int hold = open(staged.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock pending {};
+        pending.l_type = F_WRLCK;
+        pending.l_whence = SEEK_SET;
+        pending.l_start = 0x40000000;
+        pending.l_len = 1;
+        const bool held = hold >= 0 && fcntl(hold, F_SETLK, &pending) == 0;
+        const char mark = held ? 'r' : 'x';
+        if (write(ready[1], &mark, 1) != 1 || !held)
+            _exit(1);
+        // Once the template is copied, the new case has passed every check and waits in its way.
+        for (int i = 0; i < 2000 && fs::file_size(staged) <= 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         try {
-            flumo_model other(case_path, installation());
-            const int hold = open(staged.c_str(), O_RDWR | O_CLOEXEC);
-            struct flock pending {};
-            pending.l_type = F_WRLCK;
-            pending.l_whence = SEEK_SET;
-            pending.l_start = 0x40000000;
-            pending.l_len = 1;
-            const bool held = hold >= 0 && fcntl(hold, F_SETLK, &pending) == 0;
-            const char mark = held ? 'r' : 'x';
-            if (write(ready[1], &mark, 1) != 1 || !held)
-                _exit(1);
-            // Once the template is copied, the new case has passed every check and waits in its way.
-            for (int i = 0; i < 2000 && fs::file_size(staged) <= 1; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            try {
-                other.run_unsteady(true);
-                close(hold);
-                other.finalize_unsteady();
-            } catch (const std::exception&) {
-                close(hold);
-                throw;
-            }
-        } catch (const std::exception& error) {
-            text = error.what();
+            other.run_unsteady(true);
+            close(hold);
+            other.finalize_unsteady();
+        } catch (const std::exception&) {
+            close(hold);
+            throw;
         }
-        const ssize_t written = write(verdict[1], text.data(), text.size());
-        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    }
-    close(ready[1]);
-    close(verdict[1]);
-    char mark = 0;
-    ASSERT_EQ(read(ready[0], &mark, 1), 1);
-    ASSERT_EQ(mark, 'r');
-    close(ready[0]);
-    model->new_flumo_case(case_path);
-    const std::string text = read_to_end(verdict[0]);
-    waitpid(runner, nullptr, 0);
-    EXPECT_EQ(text, "Simulation is running on this case in another model; cannot run transient simulation.");
+    };
+    const auto make_new_case = [&] {
+        close(ready[1]);
+        char mark = 0;
+        ASSERT_EQ(read(ready[0], &mark, 1), 1);
+        ASSERT_EQ(mark, 'r');
+        close(ready[0]);
+        model->new_flumo_case(case_path);
+    };
+    EXPECT_EQ(in_another_process(run_in_the_way, make_new_case),
+              "Simulation is running on this case in another model; cannot run transient simulation.");
     EXPECT_FALSE(fs::exists(staged));
 }
 
