@@ -30,6 +30,14 @@ protected:
         return std::make_unique<flumo_model>(case_path, installation());
     }
     std::string output_path() const { return case_path.substr(0, case_path.size() - 3) + "hxo"; }
+    // Sets an integer attribute of the output file behind the model's back.
+    void store_output_attribute(const char* group, const char* attribute, int value) const
+    {
+        zunto_file file(output_path(), false);
+        file.open();
+        file.set_int_attribute(group, attribute, value);
+        file.close();
+    }
 
     std::string case_path;
 };

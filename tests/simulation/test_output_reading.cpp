@@ -144,13 +144,7 @@ TEST_F(OutputReading, OutputTimesAreReadAgainAtEveryReload)
     EXPECT_EQ(model->get_time_steps(), series{0.0f});
     // Another run with as many output times, at other times.
     flumo_model_testing::output_file(*model).close();
-    {
-        zunto_file file(output_path(), false);
-        file.open();
-        std::vector<float> time{5.0f};
-        file.write_float_elements("OUTPUT_TIME", "Value", zunto_file::single_elem_uindex, time);
-        file.close();
-    }
+    store_floats(output_path(), "OUTPUT_TIME", "Value", {5.0f});
     model->reload_output();
     EXPECT_EQ(model->get_time_steps(), series{5.0f});
 }
@@ -177,27 +171,21 @@ TEST_F(OutputReading, DamagedCountsAndFirstRowsNeitherAllocateNorOverflow)
 {
     auto model = pipeline_with_steady_output();
     flumo_model_testing::output_file(*model).close();
-    const auto set_count = [&](const char* group, const char* attribute, int value) {
-        zunto_file file(output_path(), false);
-        file.open();
-        file.set_int_attribute(group, attribute, value);
-        file.close();
-    };
     // More output times counted than written.
-    set_count("OUTPUT_TIME", "N_timesteps", 2);
+    store_output_attribute("OUTPUT_TIME", "N_timesteps", 2);
     EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
               "Flumo output file is invalid: " + output_path());
-    set_count("OUTPUT_TIME", "N_timesteps", std::numeric_limits<int>::max());
+    store_output_attribute("OUTPUT_TIME", "N_timesteps", std::numeric_limits<int>::max());
     EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
               "Flumo output file is invalid: " + output_path());
-    set_count("OUTPUT_TIME", "N_timesteps", 1);
+    store_output_attribute("OUTPUT_TIME", "N_timesteps", 1);
     // More rows counted than the group has: the container refuses the last one before the rows are made.
-    set_count("OUTP_HEAD", "N_values", std::numeric_limits<int>::max());
+    store_output_attribute("OUTP_HEAD", "N_values", std::numeric_limits<int>::max());
     EXPECT_EQ(message_of<zunto_exception>([&] { model->reload_output(); }),
               output_path() +
                   ", Error:Getelt: index 2147483647 is beyond dimension 1 of size 25 (group \"OUTP_HEAD\", "
                   "element \"Value\")");
-    set_count("OUTP_HEAD", "N_values", 25);
+    store_output_attribute("OUTP_HEAD", "N_values", 25);
     // A first row so large that the rows of the pipe's later points lie beyond every count.
     write_output_ints("H_COMP_INDEX", "Ndx_HEAD", 2, std::numeric_limits<int>::max());
     model->reload_output();

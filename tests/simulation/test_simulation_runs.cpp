@@ -513,12 +513,7 @@ TEST_F(Runs, ProgressAndStatusOfABackgroundRun)
         flumo_model_testing::output_file(*model).close();
     }
     // 51 output times of a run to 10 s in steps of 0.1 s are half of it, whatever the start time.
-    {
-        zunto_file output(output_path(), false);
-        output.open();
-        output.set_int_attribute("OUTPUT_TIME", "N_timesteps", 51);
-        output.close();
-    }
+    store_output_attribute("OUTPUT_TIME", "N_timesteps", 51);
     set(*model, "Simulation time", 10.0f);
     set(*model, "Time step", 0.1f);
     EXPECT_FLOAT_EQ(model->get_simulation_progress().second, 0.5f);
