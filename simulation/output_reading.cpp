@@ -116,6 +116,8 @@ void flumo_model::reload_component_indices()
                        const auto& place_property) {
         columns.clear();
         cells = output_file.get_maxdim_index(group);
+        if (cells > layout::most_index_cells)
+            throw std::runtime_error(std::string(msg::output_file_invalid) + output_file.get_filename());
         key_cells = read_key_cells(output_file, group, key_element, cells);
         for (auto& [key, item] : items) {
             if (item.is_disused())

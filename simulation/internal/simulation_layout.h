@@ -116,6 +116,9 @@ inline constexpr const char* node_key_element = "H_node_key";
 inline constexpr const char* control_index_group = "C_COMP_INDEX";
 inline constexpr const char* control_key_element = "C_comp_key";
 inline constexpr std::string_view index_element_format = "Ndx_{}";
+// An index group lists each item of its kind once, under a key of eight characters: a letter and at most
+// seven digits. A group with more cells than there are keys is damaged, and is not read.
+inline constexpr int most_index_cells = 10000000;
 inline constexpr std::array<std::pair<const char*, const char*>, 3> control_index_columns{
     {{"Frst_chn_ndx", "CHANNEL"}, {"Frst_cos_ndx", "COS"}, {"Frst_cov_ndx", "COV"}}};
 // The group index of an output property whose item the output does not list (also that of a property of

@@ -192,6 +192,15 @@ TEST_F(OutputReading, DamagedCountsAndFirstRowsNeitherAllocateNorOverflow)
     EXPECT_EQ(message_of<std::runtime_error>([&] { model->get_component("P main").get_property("Head 2").get_series(); }),
               "Data is not loaded yet, please load data first");
     EXPECT_EQ(model->get_component("S upstream").get_property("Head 1").get_series(), series{100.0f});
+    // An index group whose last cell lies beyond every key an item can have: neither a reload nor an
+    // opening makes room for its cells.
+    flumo_model_testing::output_file(*model).close();
+    write_output_ints("H_NODE_INDEX", "Ndx_HEAD", 1 << 30, 1);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
+              "Flumo output file is invalid: " + output_path());
+    model.reset();
+    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model(case_path, installation()); }),
+              "Flumo output file is invalid: " + output_path());
 }
 
 TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryItem)
