@@ -101,6 +101,7 @@ inline constexpr const char* time_of_minimum = "T_Value_min";
 inline constexpr const char* steady_message_group = "STEADY_MESSAGE";
 inline constexpr const char* unsteady_message_group = "UNSTEADY_MESSAGE";
 inline constexpr const char* message_text = "Message";
+inline constexpr int message_block_cells = 4096; // messages read at a time
 inline constexpr const char* message_class = "Message_class";
 inline constexpr const char* message_key = "Message_comp_key";
 inline constexpr const char* message_time = "Time";

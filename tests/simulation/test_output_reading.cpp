@@ -216,12 +216,19 @@ TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryIte
         file.write_string_elements("STEADY_MESSAGE", "Message_class", {2, 3, 1}, 0, letters);
         file.write_string_elements("STEADY_MESSAGE", "Message_comp_key", {2, 3, 1}, 0, keys);
         file.write_float_elements("STEADY_MESSAGE", "Time", {2, 3, 1}, times);
+        // A message far down the group, read in a later block than the first ones.
+        std::vector<std::string> later_text{"later"}, later_letter{"W"}, later_key{"N0000005"};
+        std::vector<float> later_time{7.0f};
+        file.write_string_elements("STEADY_MESSAGE", "Message", {9000, 9000, 1}, 0, later_text);
+        file.write_string_elements("STEADY_MESSAGE", "Message_class", {9000, 9000, 1}, 0, later_letter);
+        file.write_string_elements("STEADY_MESSAGE", "Message_comp_key", {9000, 9000, 1}, 0, later_key);
+        file.write_float_elements("STEADY_MESSAGE", "Time", {9000, 9000, 1}, later_time);
         file.close();
     }
     flumo_model model(case_path, installation());
     flumo_node& outlet = model.get_node("N outlet");
-    EXPECT_EQ(outlet.get_messages(), std::vector<std::string>{"for the outlet"});
-    EXPECT_EQ(outlet.get_message_time(), std::vector<float>{2.0f});
+    EXPECT_EQ(outlet.get_messages(), (std::vector<std::string>{"for the outlet", "later"}));
+    EXPECT_EQ(outlet.get_message_time(), (std::vector<float>{2.0f, 7.0f}));
     EXPECT_EQ(model.get_component("S upstream").get_messages().size(), 1u);
     model.clear_messages();
     EXPECT_TRUE(outlet.get_messages().empty());
