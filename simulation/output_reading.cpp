@@ -347,18 +347,26 @@ void flumo_model::load_message(std::string group)
     open_output_file();
     const int count = output_file.get_maxdim_index(group);
     // Read block by block: the group's size is only its last written cell, which a damaged file can put
-    // anywhere, so room for the whole group at once could be more than the machine has.
-    for (int first = 1, last = 0; last < count; first = last + 1) {
-        last = count - first < layout::message_block_cells ? count : first + layout::message_block_cells - 1;
-        const zunto_uindex cells{first, last, 1};
-        const auto n = static_cast<std::size_t>(last - first + 1);
-        std::vector<std::string> texts(n), letters(n), keys(n);
-        std::vector<float> times(n, 0.0f);
+    // anywhere, so room for the whole group at once could be more than the machine has. The messages go to
+    // the items only once every block is read, so a read that fails part way adds none of them.
+    struct found_message {
+        flumo_item* item;
+        std::string text;
+        char letter;
+        float time;
+    };
+    std::vector<found_message> found_messages;
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, layout::message_block_cells);
+        const zunto_uindex cells{done + 1, done + n, 1};
+        const auto size = static_cast<std::size_t>(n);
+        std::vector<std::string> texts(size), letters(size), keys(size);
+        std::vector<float> times(size, 0.0f);
         output_file.get_string_element(group, layout::message_text, cells, layout::message_width, texts);
         output_file.get_string_element(group, layout::message_class, cells, layout::message_class_width, letters);
         output_file.get_string_element(group, layout::message_key, cells, layout::key_width, keys);
         output_file.get_float_element(group, layout::message_time, cells, times);
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < size; ++i) {
             const char letter = letters[i].empty() ? ' ' : letters[i][0];
             flumo_item* item = nullptr;
             if (auto found = phys_components.find(keys[i]); found != phys_components.end())
@@ -368,9 +376,12 @@ void flumo_model::load_message(std::string group)
             else if (auto node = nodes.find(keys[i]); node != nodes.end())
                 item = &node->second;
             if (item != nullptr)
-                item->add_message(texts[i], letter, times[i]);
+                found_messages.push_back({item, std::move(texts[i]), letter, times[i]});
         }
+        done += n;
     }
+    for (found_message& message : found_messages)
+        message.item->add_message(std::move(message.text), message.letter, message.time);
 }
 
 void flumo_model::clear_messages()

@@ -5,6 +5,7 @@
 #include "support/exception_text.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <limits>
@@ -42,6 +43,17 @@ protected:
         file.open();
         file.write_int_elements(group, element, {cell, cell, 1}, std::vector<int>{value});
         file.close();
+    }
+    // Messages in consecutive cells of the steady message group from `first` on.
+    static void write_steady_messages(zunto_file& file, int first, std::vector<std::string> texts,
+                                      std::vector<std::string> letters, std::vector<std::string> keys,
+                                      std::vector<float> times)
+    {
+        const zunto_uindex cells{first, first + static_cast<int>(texts.size()) - 1, 1};
+        file.write_string_elements("STEADY_MESSAGE", "Message", cells, 0, texts);
+        file.write_string_elements("STEADY_MESSAGE", "Message_class", cells, 0, letters);
+        file.write_string_elements("STEADY_MESSAGE", "Message_comp_key", cells, 0, keys);
+        file.write_float_elements("STEADY_MESSAGE", "Time", cells, times);
     }
 };
 
@@ -209,20 +221,10 @@ TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryIte
     {
         zunto_file file(output_path(), false);
         file.open();
-        std::vector<std::string> texts{"for a signal line", "for the outlet"}, letters{"W", "E"},
-            keys{"S0000099", "N0000005"};
-        std::vector<float> times{1.0f, 2.0f};
-        file.write_string_elements("STEADY_MESSAGE", "Message", {2, 3, 1}, 0, texts);
-        file.write_string_elements("STEADY_MESSAGE", "Message_class", {2, 3, 1}, 0, letters);
-        file.write_string_elements("STEADY_MESSAGE", "Message_comp_key", {2, 3, 1}, 0, keys);
-        file.write_float_elements("STEADY_MESSAGE", "Time", {2, 3, 1}, times);
+        write_steady_messages(file, 2, {"for a signal line", "for the outlet"}, {"W", "E"}, {"S0000099", "N0000005"},
+                              {1.0f, 2.0f});
         // A message far down the group, read in a later block than the first ones.
-        std::vector<std::string> later_text{"later"}, later_letter{"W"}, later_key{"N0000005"};
-        std::vector<float> later_time{7.0f};
-        file.write_string_elements("STEADY_MESSAGE", "Message", {9000, 9000, 1}, 0, later_text);
-        file.write_string_elements("STEADY_MESSAGE", "Message_class", {9000, 9000, 1}, 0, later_letter);
-        file.write_string_elements("STEADY_MESSAGE", "Message_comp_key", {9000, 9000, 1}, 0, later_key);
-        file.write_float_elements("STEADY_MESSAGE", "Time", {9000, 9000, 1}, later_time);
+        write_steady_messages(file, 9000, {"later"}, {"W"}, {"N0000005"}, {7.0f});
         file.close();
     }
     flumo_model model(case_path, installation());
@@ -233,6 +235,32 @@ TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryIte
     model.clear_messages();
     EXPECT_TRUE(outlet.get_messages().empty());
     EXPECT_TRUE(model.get_component("S upstream").get_messages().empty());
+}
+
+TEST_F(OutputReading, MessagesThatFailToReadPartWayAreAddedToNoItem)
+{
+    auto model = pipeline_with_steady_output();
+    model->clear_messages();
+    flumo_model_testing::output_file(*model).close();
+    {
+        zunto_file file(output_path(), false);
+        file.open();
+        write_steady_messages(file, 2, {"for the outlet"}, {"E"}, {"N0000005"}, {2.0f});
+        write_steady_messages(file, 9000, {"later"}, {"W"}, {"N0000005"}, {7.0f});
+        file.close();
+    }
+    // The text of the later message is stored apart from the first block's; a damaged store of it fails
+    // the read after the first block is in.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(output_path().c_str(), &db), SQLITE_OK);
+    const char* damage = "UPDATE zunto_data SET bytes = NULL WHERE grp = 'STEADY_MESSAGE' AND elm = 'Message' AND "
+                         "chunk = (SELECT max(chunk) FROM zunto_data WHERE grp = 'STEADY_MESSAGE' AND elm = 'Message')";
+    ASSERT_EQ(sqlite3_exec(db, damage, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(message_of<zunto_exception>([&] { model->load_steady_messages(); }),
+              output_path() +
+                  ", Error:Getels: cannot open value of type null (group \"STEADY_MESSAGE\", element \"Message\")");
+    EXPECT_TRUE(model->get_node("N outlet").get_messages().empty());
 }
 
 TEST_F(OutputReading, OnlyTheModelsOwnItemsAreRead)
