@@ -1,0 +1,170 @@
+// One open container file, the object behind a handle: declared here once, its members implemented by
+// concern (opening, definitions, selections, the chunk cache, locking and flushing).
+#ifndef ZUNTO_CONTAINER_H
+#define ZUNTO_CONTAINER_H
+
+#include "zunto_chunks.h"
+#include "zunto_definitions.h"
+#include "zunto_internal.h"
+#include "zunto_selection.h"
+#include "zunto_statements.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace zunto_internal __attribute__((visibility("hidden"))) {
+
+// Called by SQLite while another process holds a lock a connection needs; since points at the start of
+// the current wait. Nonzero tries again.
+int wait_for_lock(void *since, int tries);
+
+class container {
+ public:
+  container(const std::string &path, char mode, bool create_new);
+  ~container() { close_database(); }
+
+  // Settings
+  void set_durability(int level);
+  void set_memory_limit(int64_t bytes);
+
+  // Flushing, discarding and read spans
+  void flush();
+  void discard();
+  void begin_read();
+  void end_read();
+
+  // Definitions
+  void define_element(const std::string &name, const std::string &type, int nbytes, const std::string &quantity,
+                      const std::string &unit, const std::string &description, std::vector<int> dims);
+  void define_cell(const std::string &name, std::vector<std::string> elements);
+  void define_group(const std::string &name, const std::string &cell, std::vector<int> dims);
+  const group_def &group(const std::string &name, bool fresh = false);
+  const element_def &element(const std::string &name);
+  const std::vector<std::string> &cell(const std::string &name);
+  const group_def &group_at_cursor(bool restart);
+  int attribute(const std::string &grp, const std::string &name);
+  std::pair<std::string, int> first_attribute(const std::string &grp);
+  void set_attribute(const std::string &grp, const std::string &name, int value);
+
+  // Values
+  int64_t read(const std::string &grp, const std::string &elm, const int *table, unsigned char *buffer,
+               int64_t size);
+  void write(const std::string &grp, const std::string &elm, const int *table, const unsigned char *buffer);
+
+ private:
+  // Where a read copies the bytes of one chunk from.
+  struct chunk_view {
+    int64_t chunk = -1;
+    const unsigned char *memory = nullptr;  // this handle's unflushed bytes, or the loaded buffer below
+    bool from_blob = false;                 // read through blob_, which the chunk's row is open in
+    int64_t available = 0;                  // bytes the chunk holds
+    std::vector<unsigned char> loaded;      // a spilled chunk read back
+  };
+
+  // Opening and the connection
+  void open_database(char mode, bool create_new);
+  void close_database();
+  statement &stmt(const char *sql_text);
+  // Runs a statement that returns no rows.
+  void run(const char *sql_text) { query(stmt(sql_text))->first(); }
+  void exec(const char *sql_text);
+  int stored_durability();
+  void apply_durability(int level);
+  void require_writable() const;
+
+  // Locking
+  template <typename F>
+  void in_one_state(F f);
+  void require_no_read() const;
+  int64_t data_version();
+  bool has_pending() const;
+
+  // Definitions
+  const int *pending_attribute(const std::string &grp, const std::string &name) const;
+  std::vector<const element_def *> cell_elements(const std::vector<std::string> &names) const;
+  void refresh();
+  void refresh_unless_known(const std::string &elm, const std::string *grp);
+  void load_definitions();
+  bool flushed_by_another(const char *sql_text, const char *kind, const std::string &name,
+                          const std::vector<std::string> &fields);
+  void index_groups();
+  const group_def *find_group(const std::string &name) const;
+  static void check_name(const std::string &name, const char *kind);
+
+  // Selections
+  selection select(const std::string &grp, const std::string &elm, const int *table, bool writing);
+
+  // The chunk cache
+  void copy_out(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
+                unsigned char *out, chunk_view &view);
+  void locate(const chunk_key &key, chunk_view &view);
+  bool open_chunk(const chunk_key &key, int64_t &length);
+  void close_blob();
+  void read_chunk(const chunk_key &key, chunk_bytes &bytes);
+  void copy_in(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
+               const unsigned char *in);
+  dirty_chunk &dirty(const chunk_key &key);
+  void write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t version);
+  void write_spilled_chunks(int64_t version);
+  void read_spill_row(statement &s, int col, dirty_chunk &d);
+  bool read_spilled(const chunk_key &key, dirty_chunk &d);
+  void spill();
+
+  std::string path_;
+  bool writable_;
+  sqlite3 *db_ = nullptr;
+  std::unordered_map<const char *, std::unique_ptr<statement>> statements_;  // by their SQL text constant
+  sqlite3_blob *blob_ = nullptr;  // the reader of one chunk row; closed before every commit
+  int read_depth_ = 0;            // begin_read calls not yet ended; a read transaction is open while > 0
+  std::chrono::steady_clock::time_point waiting_since_;  // start of the current wait for a lock
+  bool flushing_ = false;         // a flush's write transaction is open
+  int64_t known_version_ = -1;    // data version the loaded definitions belong to
+  std::unordered_map<std::string, element_def> elements_;
+  std::unordered_map<std::string, std::vector<std::string>> cells_;
+  std::vector<group_def> groups_;                        // in definition order
+  std::unordered_map<std::string, size_t> group_index_;  // name -> position in groups_
+  size_t cursor_ = 0;                                    // next group of Inqnxt
+  std::vector<std::string> pending_elements_, pending_cells_;
+  std::map<std::string, std::vector<std::pair<std::string, int>>> pending_attributes_;  // group -> name, value
+  std::map<chunk_key, dirty_chunk> dirty_;
+  std::map<chunk_key, dirty_chunk>::iterator last_dirty_ = dirty_.end();  // chunk of the last write
+  int64_t dirty_bytes_ = 0;               // bytes of the chunks in dirty_
+  int64_t memory_limit_ = kMemoryLimit;   // dirty_bytes_ beyond which values move to the spill
+  int64_t next_spill_at_ = kMemoryLimit;  // the memory limit, or more after a failed spill
+  bool spilled_ = false;                  // the spill holds chunks of the coming flush
+  bool spill_table_made_ = false;         // the connection's temporary database has the spill table
+  int64_t spill_generation_ = 0;          // the flush the spilled chunks wait for
+};
+
+// Runs f inside a read transaction, so all it reads comes from one flushed state of the file; inside a
+// flush or a begin_read span, the transaction already open serves.
+template <typename F>
+void container::in_one_state(F f) {
+  const bool own_transaction = read_depth_ == 0 && !flushing_;
+  if (own_transaction) run(sql::begin_read);
+  try {
+    f();
+  } catch (...) {
+    if (own_transaction) {
+      close_blob();
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    throw;
+  }
+  if (own_transaction) {
+    close_blob();
+    run(sql::commit);
+  }
+}
+
+}  // namespace zunto_internal
+
+#endif

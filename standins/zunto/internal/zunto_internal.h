@@ -1,0 +1,62 @@
+// What every file of the container library shares: its limits, its one kind of failure and the texts
+// of the failures that callers tell apart.
+#ifndef ZUNTO_INTERNAL_H
+#define ZUNTO_INTERNAL_H
+
+#include "zunto.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+// Nothing of the library's inside is exported: a program links only the C calls of zunto.h.
+namespace zunto_internal __attribute__((visibility("hidden"))) {
+
+constexpr const char *kFormat = "zunto-sqlite-1";  // marks a database as one of our container files
+constexpr int64_t kChunkBytes = 65408;               // largest blob that stays on a 64 KiB page, multiple of 8
+constexpr int64_t kMinChunkBytes = 64;               // first allocation of a chunk; doubled as it fills
+constexpr int64_t kMemoryLimit = 256LL << 20;        // unflushed values a handle keeps in memory by default
+constexpr int kBusyMilliseconds = 5000;              // how long a call waits for another process's lock
+constexpr int64_t kMaxCellBytes = kChunkBytes * 16;  // most bytes of one element's values in one cell
+// A growing dimension never passes this index, so every byte offset below fits 64 bits with room to spare.
+constexpr int64_t kMaxGrowingIndex = int64_t(1) << 30;
+constexpr int64_t kMaxArrayBytes = int64_t(1) << 60;  // most bytes of one element's values in one group
+
+// A failure inside the library; the C calls turn it into a status and the last error text.
+struct zunto_error {
+  enum kind_t {
+    general,
+    busy,     // another process holds the lock longer than a call waits
+    damaged,  // the file's definitions cannot be right
+    as_is,    // an open that failed before the file was looked at; the text says all
+  };
+  std::string text;
+  kind_t kind = general;
+};
+
+[[noreturn]] inline void fail(std::string text, zunto_error::kind_t kind = zunto_error::general) {
+  throw zunto_error{std::move(text), kind};
+}
+
+constexpr const char *kLockedText = "the file is locked by another process";
+constexpr const char *kUnwrittenText = "the disk did not take the write (full, over a file-size limit or failing)";
+
+// Whether an SQLite result means that another connection holds a lock this one needs.
+inline bool is_busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// Fails with the text a caller needs for an SQLite result: a lock held too long, a write the disk did not
+// take, or SQLite's own text.
+[[noreturn]] void fail_sqlite(sqlite3 *db, int rc);
+
+inline std::string quoted(const std::string &name) { return "\"" + name + "\""; }
+
+// a * b, or false when the product leaves 0..limit.
+inline bool checked_product(int64_t a, int64_t b, int64_t limit, int64_t &out) {
+  return !__builtin_mul_overflow(a, b, &out) && out >= 0 && out <= limit;
+}
+
+}  // namespace zunto_internal
+
+#endif

@@ -1,0 +1,131 @@
+// Statements of the container library: each is prepared once per connection and reset after every use, so
+// no finished query keeps a read lock that would hold up another process's flush; and the SQL they run.
+#ifndef ZUNTO_STATEMENTS_H
+#define ZUNTO_STATEMENTS_H
+
+#include "zunto_internal.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+namespace zunto_internal __attribute__((visibility("hidden"))) {
+
+
+class statement {
+ public:
+  statement(sqlite3 *db, const char *sql) : db_(db) {
+    int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    if (rc != SQLITE_OK) fail_sqlite(db, rc);
+  }
+  statement(const statement &) = delete;
+  statement &operator=(const statement &) = delete;
+  ~statement() { sqlite3_finalize(stmt_); }
+
+  // Binds values in order and steps to the first row; true when there is one.
+  template <typename... Args>
+  bool first(const Args &...args) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    [[maybe_unused]] int i = 1;
+    (bind(i++, args), ...);
+    return next();
+  }
+  bool next() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(stmt_);
+    fail_sqlite(db_, rc);
+  }
+  void reset() { sqlite3_reset(stmt_); }
+  int64_t integer(int col) { return sqlite3_column_int64(stmt_, col); }
+  std::string text(int col) {
+    auto p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+  const unsigned char *blob(int col, int64_t &length) {
+    auto p = static_cast<const unsigned char *>(sqlite3_column_blob(stmt_, col));
+    length = sqlite3_column_bytes(stmt_, col);
+    return p;
+  }
+
+  // A blob bound without a copy; the bytes must outlive the step.
+  struct blob_arg {
+    const void *data;
+    size_t length;
+  };
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) fail_sqlite(db_, rc);
+  }
+  void bind(int i, int64_t v) { check(sqlite3_bind_int64(stmt_, i, v)); }
+  void bind(int i, int v) { check(sqlite3_bind_int64(stmt_, i, v)); }
+  void bind(int i, const std::string &v) {
+    check(sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT));
+  }
+  void bind(int i, const blob_arg &v) { check(sqlite3_bind_blob64(stmt_, i, v.data, v.length, SQLITE_STATIC)); }
+  sqlite3 *db_;
+  sqlite3_stmt *stmt_ = nullptr;
+};
+
+// One use of a cached statement; the statement is reset when the use ends, also on failure.
+class query {
+ public:
+  explicit query(statement &s) : s_(s) {}
+  ~query() { s_.reset(); }
+  query(const query &) = delete;
+  query &operator=(const query &) = delete;
+  statement *operator->() { return &s_; }
+  statement &get() { return s_; }
+
+ private:
+  statement &s_;
+};
+
+// The schema of a new container file: element definitions, cell definitions, groups and attributes are
+// small tables, and the values of an element in a group are chunk rows of zunto_data.
+extern const char *kSchema;
+
+// The statements of a connection, each under one address, by which a connection keeps its prepared
+// statement. Spilled values live in the connection's temporary database under the generation of the
+// flush they wait for, so rows of a flush that has committed are never applied again.
+namespace sql {
+extern const char *begin_read;
+extern const char *begin_write;
+extern const char *commit;
+extern const char *data_version;
+extern const char *count_tables;
+extern const char *format;
+extern const char *set_format;
+extern const char *durability;
+extern const char *set_durability;
+extern const char *elements;
+extern const char *cells;
+extern const char *groups;
+extern const char *attribute;
+extern const char *first_attribute;
+extern const char *element_row;
+extern const char *cell_row;
+extern const char *group_row;
+extern const char *insert_element;
+extern const char *insert_cell;
+extern const char *insert_group;
+extern const char *raise_max;
+extern const char *set_attribute;
+extern const char *chunk_rowid;
+extern const char *write_chunk;
+extern const char *create_spill;
+extern const char *spill_chunk;
+extern const char *spilled_chunk;
+extern const char *spilled_chunks;
+extern const char *drop_spilled;
+extern const char *spill_begin;
+extern const char *spill_end;
+}  // namespace sql
+
+}  // namespace zunto_internal
+
+#endif

@@ -1,0 +1,225 @@
+// The chunk cache: the chunks a handle changed, held with the mask of its own bytes until its flush, moved
+// to a temporary database of the handle's connection when they outgrow its memory limit, and the reads
+// that take a chunk's bytes from the cache or straight from the file.
+//
+// Reads copy a chunk's bytes straight from the database page into the caller's buffer through SQLite's
+// blob reader. Each changed chunk remembers which of its bytes this handle wrote; a flush that finds the
+// chunk changed by another handle since it was read writes only those bytes over the fresh chunk, so two
+// handles writing different values of one chunk never undo each other. A handle whose unflushed values
+// outgrow its memory limit moves them into a temporary database of its own connection, outside the file.
+#include "internal/zunto_container.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zunto_internal __attribute__((visibility("hidden"))) {
+
+void container::copy_out(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
+                         unsigned char *out, chunk_view &view) {
+  while (length > 0) {
+    const int64_t chunk = offset / kChunkBytes, within = offset % kChunkBytes;
+    const int64_t n = std::min(length, kChunkBytes - within);
+    if (view.chunk != chunk) locate(chunk_key{grp, elm, chunk}, view);
+    const int64_t have = std::clamp<int64_t>(view.available - within, 0, n);
+    if (have > 0) {
+      if (view.from_blob) {
+        int rc = sqlite3_blob_read(blob_, out, int(have), int(within));
+        if (rc != SQLITE_OK) fail_sqlite(db_, rc);
+      } else {
+        std::memcpy(out, view.memory + within, size_t(have));
+      }
+    }
+    if (have < n) std::memset(out + have, 0, size_t(n - have));
+    out += n;
+    offset += n;
+    length -= n;
+  }
+}
+
+// Points the view at a chunk: this handle's unflushed bytes first, then its spilled ones, then the file.
+void container::locate(const chunk_key &key, chunk_view &view) {
+  view.chunk = key.chunk;
+  view.memory = nullptr;
+  view.from_blob = false;
+  view.available = 0;
+  auto it = dirty_.find(key);
+  if (it != dirty_.end()) {
+    view.memory = it->second.bytes.begin();
+    view.available = int64_t(it->second.bytes.size());
+    return;
+  }
+  if (spilled_) {
+    dirty_chunk spilled;
+    if (read_spilled(key, spilled)) {
+      view.loaded.assign(spilled.bytes.begin(), spilled.bytes.begin() + spilled.bytes.size());
+      view.memory = view.loaded.data();
+      view.available = int64_t(view.loaded.size());
+      return;
+    }
+  }
+  view.from_blob = open_chunk(key, view.available);
+}
+
+// Opens the chunk's row in blob_; false when the file has no such chunk.
+bool container::open_chunk(const chunk_key &key, int64_t &length) {
+  int64_t rowid = 0;
+  {
+    query q(stmt(sql::chunk_rowid));
+    if (!q->first(key.group, key.element, key.chunk)) {
+      length = 0;
+      return false;
+    }
+    rowid = q->integer(0);
+  }
+  int rc = blob_ ? sqlite3_blob_reopen(blob_, rowid) : SQLITE_ABORT;
+  if (rc != SQLITE_OK) {
+    // A row this connection rewrote closes the blob reader; open a new one.
+    close_blob();
+    rc = sqlite3_blob_open(db_, "main", "zunto_data", "bytes", rowid, 0, &blob_);
+    if (rc != SQLITE_OK) {
+      close_blob();
+      fail_sqlite(db_, rc);
+    }
+  }
+  length = sqlite3_blob_bytes(blob_);
+  return true;
+}
+
+void container::close_blob() {
+  if (blob_) sqlite3_blob_close(blob_);
+  blob_ = nullptr;
+}
+
+void container::read_chunk(const chunk_key &key, chunk_bytes &bytes) {
+  int64_t length = 0;
+  bytes.length = 0;
+  if (!open_chunk(key, length)) return;
+  bytes.grow(size_t(length), size_t(length), 0);
+  int rc = sqlite3_blob_read(blob_, bytes.begin(), int(length), 0);
+  // Outside a transaction an open reader would keep other processes from committing.
+  if (read_depth_ == 0 && !flushing_) close_blob();
+  if (rc != SQLITE_OK) fail_sqlite(db_, rc);
+}
+
+void container::copy_in(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
+                        const unsigned char *in) {
+  while (length > 0) {
+    const int64_t chunk = offset / kChunkBytes, within = offset % kChunkBytes;
+    const int64_t n = std::min(length, kChunkBytes - within);
+    dirty_chunk &d = dirty(chunk_key{grp, elm, chunk});
+    if (int64_t(d.bytes.size()) < within + n) {
+      // An element that outgrew its first chunk is a large one: its chunks get their full size at once.
+      int64_t room = std::max<int64_t>(kMinChunkBytes, int64_t(d.bytes.capacity) * 2);
+      if (chunk > 0) room = kChunkBytes;
+      const size_t before = d.bytes.size();
+      d.bytes.grow(size_t(within + n), size_t(std::min(room, kChunkBytes)), size_t(within));
+      dirty_bytes_ += int64_t(d.bytes.size() - before);
+    }
+    std::memcpy(d.bytes.begin() + within, in, size_t(n));
+    d.written.mark(within, within + n);
+    in += n;
+    offset += n;
+    length -= n;
+  }
+}
+
+// The chunk as this handle will write it: from memory, from the spill, or read from the file.
+dirty_chunk &container::dirty(const chunk_key &key) {
+  // Writers move through a chunk in steps, so the chunk of the last write is usually the one asked for.
+  if (last_dirty_ != dirty_.end() && last_dirty_->first.chunk == key.chunk &&
+      last_dirty_->first.element == key.element && last_dirty_->first.group == key.group)
+    return last_dirty_->second;
+  auto it = dirty_.find(key);
+  if (it == dirty_.end()) {
+    dirty_chunk d;
+    // The version and the bytes must belong to one state of the file: between two separate reads
+    // another process may commit, and its rewritten chunk row has a new row id.
+    if (!spilled_ || !read_spilled(key, d)) in_one_state([&] {
+        d.loaded_version = data_version();
+        read_chunk(key, d.bytes);
+      });
+    dirty_bytes_ += int64_t(d.bytes.size());
+    it = dirty_.emplace(key, std::move(d)).first;
+  }
+  last_dirty_ = it;
+  return it->second;
+}
+
+// Writes a chunk into the flush's transaction. When another handle flushed since the chunk was read,
+// only the bytes this handle wrote go over the fresh chunk.
+void container::write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t version) {
+  if (chunk.written.empty()) return;
+  if (chunk.loaded_version != version) {
+    chunk_bytes fresh;
+    read_chunk(key, fresh);
+    const size_t length = std::max(fresh.size(), chunk.bytes.size());
+    fresh.grow(length, length, length);
+    chunk.written.for_each_run([&](int64_t from, int64_t to) {
+      std::memcpy(fresh.begin() + from, chunk.bytes.begin() + from, size_t(to - from));
+    });
+    chunk.bytes = std::move(fresh);
+    chunk.loaded_version = version;
+  }
+  query(stmt(sql::write_chunk))
+      ->first(key.group, key.element, key.chunk, statement::blob_arg{chunk.bytes.begin(), chunk.bytes.size()});
+}
+
+void container::write_spilled_chunks(int64_t version) {
+  query q(stmt(sql::spilled_chunks));
+  for (bool row = q->first(spill_generation_); row; row = q->next()) {
+    chunk_key key{q->text(0), q->text(1), q->integer(2)};
+    if (dirty_.count(key)) continue;  // a later write brought the chunk back into memory
+    dirty_chunk d;
+    read_spill_row(q.get(), 3, d);
+    write_chunk(key, d, version);
+  }
+}
+
+void container::read_spill_row(statement &s, int col, dirty_chunk &d) {
+  d.loaded_version = s.integer(col);
+  int64_t length = 0;
+  const unsigned char *p = s.blob(col + 1, length);
+  d.bytes.assign(p, size_t(length));
+  p = s.blob(col + 2, length);
+  d.written.assign(p, length);
+}
+
+bool container::read_spilled(const chunk_key &key, dirty_chunk &d) {
+  query q(stmt(sql::spilled_chunk));
+  if (!q->first(spill_generation_, key.group, key.element, key.chunk)) return false;
+  read_spill_row(q.get(), 0, d);
+  return true;
+}
+
+// Moves unflushed values into the connection's temporary database to bound the memory a long writer
+// holds. The file is not touched, so other handles go on as before. When the move fails (no room for
+// the temporary database) the values stay in memory and the next try waits for as many bytes again.
+void container::spill() {
+  try {
+    if (!spill_table_made_) {
+      exec(sql::create_spill);
+      spill_table_made_ = true;
+    }
+    run(sql::spill_begin);
+    try {
+      for (auto &[key, chunk] : dirty_)
+        query(stmt(sql::spill_chunk))
+            ->first(spill_generation_, key.group, key.element, key.chunk, chunk.loaded_version,
+                    statement::blob_arg{chunk.bytes.begin(), chunk.bytes.size()}, chunk.written.bytes());
+      run(sql::spill_end);
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK TO zunto_spill; RELEASE zunto_spill", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (const zunto_error &) {
+    next_spill_at_ = dirty_bytes_ + std::max<int64_t>(memory_limit_, kChunkBytes);
+    return;
+  }
+  spilled_ = true;
+  dirty_.clear();
+  last_dirty_ = dirty_.end();
+  dirty_bytes_ = 0;
+  next_spill_at_ = memory_limit_;
+}
+
+}  // namespace zunto_internal

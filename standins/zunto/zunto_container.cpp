@@ -1,0 +1,163 @@
+// Opening and closing a container file: the path claimed for a new file, the database connection and
+// its settings, the schema of a new container, and the durability a file keeps for its flushes.
+#include "internal/zunto_container.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zunto_internal __attribute__((visibility("hidden"))) {
+
+container::container(const std::string &path, char mode, bool create_new) : path_(path), writable_(mode != 'r') {
+  bool created = false;
+  if (create_new) {
+    // Claim the path exclusively: of two creators, one makes the file and the other is refused.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) fail("a file already exists at " + path);
+      fail("cannot create " + path + ": " + std::strerror(errno));
+    }
+    ::close(fd);
+    created = true;
+  }
+  try {
+    open_database(mode, create_new);
+  } catch (const zunto_error &e) {
+    close_database();
+    if (created) ::unlink(path.c_str());
+    if (e.kind == zunto_error::busy || e.kind == zunto_error::as_is) throw;
+    if (e.kind == zunto_error::damaged) fail(path + " holds damaged definitions (" + e.text + ")");
+    fail(path + " is not a container file" + (e.text.empty() ? "" : " (" + e.text + ")"));
+  } catch (...) {
+    close_database();
+    if (created) ::unlink(path.c_str());
+    throw;
+  }
+}
+
+// Records how flushes of this file are made durable (ZUNTO_DURABLE or ZUNTO_PROCESS_SAFE); the
+// setting lives in the file and takes effect at once and in every later open.
+void container::set_durability(int level) {
+  require_writable();
+  if (level != ZUNTO_DURABLE && level != ZUNTO_PROCESS_SAFE)
+    fail("unknown durability " + std::to_string(level) + " (ZUNTO_DURABLE or ZUNTO_PROCESS_SAFE)");
+  require_no_read();
+  query(stmt(sql::set_durability))->first(std::to_string(level));
+  apply_durability(level);
+}
+
+void container::set_memory_limit(int64_t bytes) {
+  if (bytes < 0) fail("a memory limit cannot be negative");
+  memory_limit_ = bytes;
+  next_spill_at_ = bytes;
+}
+
+void container::open_database(char mode, bool create_new) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (mode == 'c') flags |= SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK && mode == 'r') {
+    // A file we may not write is still readable.
+    sqlite3_close(db_);
+    db_ = nullptr;
+    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    close_database();
+    fail("cannot open " + path_ + ": " + msg, zunto_error::as_is);
+  }
+  sqlite3_busy_handler(db_, wait_for_lock, &waiting_since_);
+  exec("PRAGMA cache_size=-8192");
+  exec("PRAGMA mmap_size=4294967296");
+  exec("PRAGMA temp_store=FILE");
+  if (mode == 'c' || create_new) {
+    bool empty = false;
+    {
+      query q(stmt(sql::count_tables));
+      q->first();
+      empty = q->integer(0) == 0;
+    }
+    if (empty) {
+      exec("PRAGMA page_size=65536");
+      run(sql::begin_write);
+      try {
+        // Another creator may have made the schema since we looked.
+        bool still_empty = false;
+        {
+          query q(stmt(sql::count_tables));
+          q->first();
+          still_empty = q->integer(0) == 0;
+        }
+        if (still_empty) {
+          exec(kSchema);
+          query(stmt(sql::set_format))->first(std::string(kFormat));
+        }
+        run(sql::commit);
+      } catch (...) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
+    }
+  }
+  {
+    query q(stmt(sql::format));
+    if (!q->first() || q->text(0) != kFormat) fail("");
+  }
+  if (writable_) {
+    exec("PRAGMA journal_mode=DELETE");
+    apply_durability(stored_durability());
+  }
+  load_definitions();
+}
+
+void container::close_database() {
+  close_blob();
+  statements_.clear();
+  if (db_) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+statement &container::stmt(const char *sql_text) {
+  auto it = statements_.find(sql_text);
+  if (it == statements_.end()) it = statements_.emplace(sql_text, std::make_unique<statement>(db_, sql_text)).first;
+  return *it->second;
+}
+
+// One-off statements of an open: pragmas and the schema.
+void container::exec(const char *sql_text) {
+  char *msg = nullptr;
+  int rc = sqlite3_exec(db_, sql_text, nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    std::string text = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    if (is_busy(rc)) fail(kLockedText, zunto_error::busy);
+    fail(text);
+  }
+}
+
+int container::stored_durability() {
+  query q(stmt(sql::durability));
+  if (!q->first()) return ZUNTO_DURABLE;
+  return q->text(0) == std::to_string(ZUNTO_PROCESS_SAFE) ? ZUNTO_PROCESS_SAFE : ZUNTO_DURABLE;
+}
+
+// A durable commit waits until the operating system has the file and its journal on disk, so that a
+// power loss at any moment leaves either the old or the new state, and then until the journal's removal,
+// which is the commit, is on disk too: otherwise the journal could come back after a power loss and
+// undo a flush that had returned. A process-safe commit only waits until the operating system has the
+// bytes, which a killed process cannot undo.
+void container::apply_durability(int level) {
+  exec(level == ZUNTO_PROCESS_SAFE ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=EXTRA");
+}
+
+void container::require_writable() const {
+  if (!writable_) fail("the file is open for reading only");
+}
+
+}  // namespace zunto_internal

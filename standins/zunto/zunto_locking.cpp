@@ -1,0 +1,167 @@
+// How a handle shares its file with other handles and processes: its changes wait until a flush commits
+// them as one transaction, read spans see one flushed state, and every call waits briefly for another
+// process's lock.
+//
+// Writes. Every change of a handle (definitions, attributes, values) is kept until the next flush and
+// then committed as one transaction, so a killed process leaves the file as it stood at its last flush,
+// and a writer holds the database's write lock only while it flushes. A flush that fails (disk full, a
+// lock held too long) rolls the file back and leaves every unflushed value where it was, ready for the
+// next try.
+//
+// Sharing. The database keeps a rollback journal: a commit takes the file's write lock for as long as it
+// writes, readers wait for it briefly (kBusyMilliseconds at most) and otherwise read what was last
+// flushed. A killed commit leaves a journal that the next open rolls back, and no other file stays beside
+// the container, so a closed container is always a single self-contained file.
+#include "internal/zunto_container.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace zunto_internal __attribute__((visibility("hidden"))) {
+
+// Called by SQLite while another process holds a lock this connection needs; nonzero tries again. A
+// writer that flushes back to back leaves the lock free only for the short moment between two commits,
+// and a durable commit spends most of its time in fsync with the lock held. SQLite's own timed wait
+// sleeps up to 100 ms between tries and so rarely meets that moment: a reader of a busy file could wait
+// out its whole limit and fail. Trying again within a millisecond meets it.
+int wait_for_lock(void *since, int tries) {
+  auto &started = *static_cast<std::chrono::steady_clock::time_point *>(since);
+  const auto now = std::chrono::steady_clock::now();
+  if (tries == 0) started = now;
+  if (now - started >= std::chrono::milliseconds(kBusyMilliseconds)) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(tries < 10 ? 100 : 1000));
+  return 1;
+}
+
+// Commits everything this handle changed since its last flush, in one transaction. On any failure the
+// file is rolled back and the handle keeps all it had, so the flush can be tried again.
+void container::flush() {
+  if (!has_pending()) return;
+  require_no_read();
+  run(sql::begin_write);
+  flushing_ = true;
+  try {
+    const int64_t version = data_version();
+    for (auto &name : pending_elements_) {
+      const element_def &e = elements_.at(name);
+      const std::string dims = join_ints(e.dims);
+      if (!flushed_by_another(sql::element_row, "element", name,
+                              {e.type, std::to_string(e.nbytes), e.quantity, e.unit, e.description, dims}))
+        query(stmt(sql::insert_element))->first(name, e.type, e.nbytes, e.quantity, e.unit, e.description, dims);
+    }
+    for (auto &name : pending_cells_) {
+      std::string list;
+      for (auto &el : cells_.at(name)) list += (list.empty() ? "" : ",") + el;
+      if (!flushed_by_another(sql::cell_row, "cell", name, {list})) query(stmt(sql::insert_cell))->first(name, list);
+    }
+    for (auto &g : groups_) {
+      if (!g.pending) continue;
+      const std::string dims = join_ints(g.dims);
+      if (!flushed_by_another(sql::group_row, "group", g.name, {g.cell, dims}))
+        query(stmt(sql::insert_group))->first(g.name, g.cell, dims);
+    }
+    if (spilled_) write_spilled_chunks(version);
+    for (auto &[key, chunk] : dirty_) write_chunk(key, chunk, version);
+    for (auto &g : groups_)
+      if (g.pending_max > 0) query(stmt(sql::raise_max))->first(g.pending_max, g.name);
+    for (auto &[group, list] : pending_attributes_)
+      for (auto &[name, value] : list) query(stmt(sql::set_attribute))->first(group, name, value);
+    close_blob();
+    run(sql::commit);
+    flushing_ = false;
+  } catch (...) {
+    flushing_ = false;
+    close_blob();
+    // SQLite may have rolled back already (disk full, I/O error) or kept the transaction (busy).
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  dirty_.clear();
+  last_dirty_ = dirty_.end();
+  dirty_bytes_ = 0;
+  next_spill_at_ = memory_limit_;
+  pending_attributes_.clear();
+  pending_elements_.clear();
+  pending_cells_.clear();
+  for (auto &g : groups_) {
+    g.pending = false;
+    g.committed_max = g.max_index();
+    g.pending_max = 0;
+  }
+  if (spilled_) {
+    spilled_ = false;
+    ++spill_generation_;
+    // Rows of older generations are never read again; dropping them only frees the space.
+    try {
+      query(stmt(sql::drop_spilled))->first(spill_generation_);
+    } catch (const zunto_error &) {
+    }
+  }
+}
+
+// Forgets everything this handle wrote or defined since its last flush, spilled values included: the
+// file keeps its last flushed state, and the handle reads it from then on as any other handle does.
+void container::discard() {
+  require_no_read();
+  // The handle drops its own definitions before it reads the file's again, so that it stays whole
+  // when that reading fails (a damaged file, a lock held too long) and the next call reads again.
+  dirty_.clear();
+  last_dirty_ = dirty_.end();
+  dirty_bytes_ = 0;
+  next_spill_at_ = memory_limit_;
+  pending_attributes_.clear();
+  for (auto &name : pending_elements_) elements_.erase(name);
+  for (auto &name : pending_cells_) cells_.erase(name);
+  pending_elements_.clear();
+  pending_cells_.clear();
+  groups_.erase(std::remove_if(groups_.begin(), groups_.end(), [](const group_def &g) { return g.pending; }),
+                groups_.end());
+  index_groups();
+  for (auto &g : groups_) g.pending_max = 0;
+  known_version_ = -1;
+  if (spilled_) {
+    spilled_ = false;
+    ++spill_generation_;
+    try {
+      query(stmt(sql::drop_spilled))->first(spill_generation_);
+    } catch (const zunto_error &) {
+    }
+  }
+  load_definitions();
+}
+
+bool container::has_pending() const {
+  if (!dirty_.empty() || spilled_ || !pending_attributes_.empty() || !pending_elements_.empty() ||
+      !pending_cells_.empty())
+    return true;
+  for (auto &g : groups_)
+    if (g.pending || g.pending_max > 0) return true;
+  return false;
+}
+
+// Holds one read transaction across several reads, so they all see one flushed state.
+void container::begin_read() {
+  if (read_depth_ == 0) run(sql::begin_read);
+  ++read_depth_;
+}
+
+void container::end_read() {
+  if (read_depth_ == 0) fail("no read is under way");
+  if (--read_depth_ == 0) {
+    close_blob();
+    run(sql::commit);
+  }
+}
+
+void container::require_no_read() const {
+  if (read_depth_ > 0) fail("a read is under way on this handle");
+}
+
+int64_t container::data_version() {
+  query q(stmt(sql::data_version));
+  q->first();
+  return q->integer(0);
+}
+
+}  // namespace zunto_internal

@@ -1,0 +1,67 @@
+// The SQL of the container library: the schema of a new file and every statement a connection runs.
+#include "internal/zunto_statements.h"
+
+namespace zunto_internal __attribute__((visibility("hidden"))) {
+
+[[noreturn]] void fail_sqlite(sqlite3 *db, int rc) {
+  if (is_busy(rc)) fail(kLockedText, zunto_error::busy);
+  // A full disk, a file-size limit or a failing disk shows as either code, depending on which file met
+  // it first and how; the caller needs to know only that the write did not reach the disk.
+  const int code = db ? sqlite3_extended_errcode(db) : rc;
+  if ((code & 0xff) == SQLITE_FULL ||
+      ((code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_READ && code != SQLITE_IOERR_SHORT_READ))
+    fail(kUnwrittenText);
+  fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+const char *kSchema =
+    "CREATE TABLE zunto_meta(key TEXT PRIMARY KEY, value TEXT);"
+    "CREATE TABLE zunto_element(name TEXT PRIMARY KEY, type TEXT, nbytes INTEGER, quantity TEXT,"
+    " unit TEXT, description TEXT, dims TEXT);"
+    "CREATE TABLE zunto_cell(name TEXT PRIMARY KEY, elements TEXT);"
+    "CREATE TABLE zunto_group(seq INTEGER PRIMARY KEY, name TEXT UNIQUE, cell TEXT, dims TEXT,"
+    " max_index INTEGER);"
+    "CREATE TABLE zunto_attribute(seq INTEGER PRIMARY KEY, grp TEXT, name TEXT, value INTEGER,"
+    " UNIQUE(grp, name));"
+    "CREATE TABLE zunto_data(grp TEXT, elm TEXT, chunk INTEGER, bytes BLOB, PRIMARY KEY(grp, elm, chunk));";
+
+namespace sql {
+const char *begin_read = "BEGIN";
+const char *begin_write = "BEGIN IMMEDIATE";
+const char *commit = "COMMIT";
+const char *data_version = "PRAGMA data_version";
+const char *count_tables = "SELECT count(*) FROM sqlite_master";
+const char *format = "SELECT value FROM zunto_meta WHERE key='format'";
+const char *set_format = "INSERT INTO zunto_meta VALUES('format', ?)";
+const char *durability = "SELECT value FROM zunto_meta WHERE key='durability'";
+const char *set_durability = "INSERT OR REPLACE INTO zunto_meta VALUES('durability', ?)";
+const char *elements = "SELECT name, type, nbytes, quantity, unit, description, dims FROM zunto_element";
+const char *cells = "SELECT name, elements FROM zunto_cell";
+const char *groups = "SELECT name, cell, dims, max_index FROM zunto_group ORDER BY seq";
+const char *attribute = "SELECT value FROM zunto_attribute WHERE grp = ? AND name = ?";
+const char *first_attribute = "SELECT name, value FROM zunto_attribute WHERE grp = ? ORDER BY seq LIMIT 1";
+const char *element_row = "SELECT type, nbytes, quantity, unit, description, dims FROM zunto_element WHERE name=?";
+const char *cell_row = "SELECT elements FROM zunto_cell WHERE name=?";
+const char *group_row = "SELECT cell, dims FROM zunto_group WHERE name=?";
+const char *insert_element = "INSERT INTO zunto_element VALUES(?,?,?,?,?,?,?)";
+const char *insert_cell = "INSERT INTO zunto_cell VALUES(?,?)";
+const char *insert_group = "INSERT INTO zunto_group(name, cell, dims, max_index) VALUES(?,?,?,0)";
+const char *raise_max = "UPDATE zunto_group SET max_index = max(max_index, ?) WHERE name = ?";
+const char *set_attribute =
+    "INSERT INTO zunto_attribute(grp, name, value) VALUES(?,?,?)"
+    " ON CONFLICT(grp, name) DO UPDATE SET value = excluded.value";
+const char *chunk_rowid = "SELECT rowid FROM zunto_data WHERE grp=? AND elm=? AND chunk=?";
+const char *write_chunk = "INSERT OR REPLACE INTO zunto_data VALUES(?,?,?,?)";
+const char *create_spill =
+    "CREATE TEMP TABLE IF NOT EXISTS zunto_spill(gen INTEGER, grp TEXT, elm TEXT, chunk INTEGER,"
+    " version INTEGER, bytes BLOB, mask BLOB, PRIMARY KEY(gen, grp, elm, chunk))";
+const char *spill_chunk = "INSERT OR REPLACE INTO temp.zunto_spill VALUES(?,?,?,?,?,?,?)";
+const char *spilled_chunk =
+    "SELECT version, bytes, mask FROM temp.zunto_spill WHERE gen=? AND grp=? AND elm=? AND chunk=?";
+const char *spilled_chunks = "SELECT grp, elm, chunk, version, bytes, mask FROM temp.zunto_spill WHERE gen=?";
+const char *drop_spilled = "DELETE FROM temp.zunto_spill WHERE gen<?";
+const char *spill_begin = "SAVEPOINT zunto_spill";
+const char *spill_end = "RELEASE zunto_spill";
+}  // namespace sql
+
+}  // namespace zunto_internal
