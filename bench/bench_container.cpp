@@ -97,6 +97,6 @@ int main() {
   }
   fs::remove_all(dir);
   fmt::print("container_read_vs_fread {:.2f} goal<=2\n", median(read_ratio));
-  fmt::print("container_write_vs_fwrite {:.2f} goal<=3\n", median(write_ratio));
+  fmt::print("container_write_vs_fwrite {:.2f} goal<=2\n", median(write_ratio));
   return 0;
 }

@@ -20,6 +20,10 @@ struct epanet_toolkit {
     static constexpr int pipe = 1;      // EN_PIPE
     static constexpr int lps = 5;       // EN_LPS: flows in litres per second
     static constexpr int hazen_williams = 0; // EN_HW
+    static constexpr int node_count = 0;     // EN_NODECOUNT
+    static constexpr int link_count = 2;     // EN_LINKCOUNT
+    static constexpr int elevation = 0;      // EN_ELEVATION: a junction's elevation, a reservoir's head
+    static constexpr int roughness = 2;      // EN_ROUGHNESS
 
     int (*create)(project*) = nullptr;
     int (*remove)(project) = nullptr;
@@ -29,6 +33,11 @@ struct epanet_toolkit {
     int (*close)(project) = nullptr;
     int (*add_node)(project, const char* id, int type, int* index) = nullptr;
     int (*add_link)(project, const char* id, int type, const char* from, const char* to, int* index) = nullptr;
+    int (*get_count)(project, int object, int* count) = nullptr;
+    int (*get_node_value)(project, int index, int property, double* value) = nullptr;
+    int (*set_node_value)(project, int index, int property, double value) = nullptr;
+    int (*get_link_value)(project, int index, int property, double* value) = nullptr;
+    int (*set_link_value)(project, int index, int property, double value) = nullptr;
 
     // The library named by FLUMO_EPANET_LIB.
     static epanet_toolkit from_environment()
@@ -55,6 +64,11 @@ struct epanet_toolkit {
         bind(library, close, "EN_close");
         bind(library, add_node, "EN_addnode");
         bind(library, add_link, "EN_addlink");
+        bind(library, get_count, "EN_getcount");
+        bind(library, get_node_value, "EN_getnodevalue");
+        bind(library, set_node_value, "EN_setnodevalue");
+        bind(library, get_link_value, "EN_getlinkvalue");
+        bind(library, set_link_value, "EN_setlinkvalue");
     }
 
     // Codes above 100 are errors; lower ones are warnings.

@@ -1,8 +1,9 @@
 """Measures the Python module against plain calls: prints one line per figure, "name ratio goal<=N".
 
-python_series_vs_cpp: reading the output series of 10,000 output times of a property through Python
-(FlumoProperty.get_series, a list of floats) against reading it in C++ (flumo_property::get_series, each
-value summed) on the same case.
+python_series_vs_list_floor: reading the output series of 10,000 output times of a property through
+Python (FlumoProperty.get_series, a list of floats) against the least such a list can cost: a helper
+building a list of the same 10,000 values with PyList_New and PyFloat_FromDouble in the same process.
+Both are warmed up first.
 
 python_call_vs_plain: one bound call on a property (FlumoProperty.get_scalar_float) against a plain
 pybind11 method that returns a float; both are the median of several timed runs of many calls.
@@ -18,6 +19,7 @@ import flumo_bench_support
 import pyflumo
 
 REPEATS = 7
+WARM_UP = 50
 
 
 def per_call(call, number):
@@ -25,25 +27,32 @@ def per_call(call, number):
     return statistics.median(timeit.repeat(call, number=number, repeat=REPEATS)) / number
 
 
-def series_vs_cpp(installation, cases, folder):
-    """The sample pipeline run to 10,000 output times, its inlet head read in both ways."""
+def series_vs_list_floor(installation, cases, folder):
+    """The sample pipeline run to 10,000 output times, its inlet head read against building its list."""
     case = os.path.join(folder, "series.hxi")
     shutil.copyfile(os.path.join(cases, "pipeline.hxi"), case)
     model = pyflumo.FlumoModel(case, installation)
     model.get_property("Simulation time").set_scalar(499.95)
     model.run_unsteady()
     head = model.get_component("S upstream").get_property("Head 1")
-    if len(head.get_series()) != 10000:
-        raise RuntimeError(f"the run wrote {len(head.get_series())} output times, not 10000")
+    series = head.get_series()
+    if len(series) != 10000:
+        raise RuntimeError(f"the run wrote {len(series)} output times, not 10000")
+    floor = flumo_bench_support.FloatList(series)
+    if floor.build() != series:
+        raise RuntimeError("the helper does not build the same list")
+    for _ in range(WARM_UP):
+        head.get_series()
+        floor.build()
     python = per_call(head.get_series, 200)
+    least = per_call(floor.build, 200)
     model.close()
-    cpp = flumo_bench_support.series_read_seconds(case, installation, "S upstream", "Head 1", 200, REPEATS)
-    print(f"python_series_vs_cpp {python / cpp:.2f} goal<=3")
+    print(f"python_series_vs_list_floor {python / least:.2f} goal<=1.2")
 
 
 def main(installation, cases):
     with tempfile.TemporaryDirectory() as folder:
-        series_vs_cpp(installation, cases, folder)
+        series_vs_list_floor(installation, cases, folder)
         model = pyflumo.create_new_flumo_case(os.path.join(folder, "bench.hxi"), installation)
         density = model.get_property("Density")
         density.set_scalar(1000.0)

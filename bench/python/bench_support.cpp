@@ -1,12 +1,9 @@
-// A helper module for the Python benchmarks: a plain pybind11 call to compare the module's calls with, and
-// the C++ side of reading an output series, timed in C++ on a model of its own.
+// A helper module for the Python benchmarks: the plain calls that the module's calls are compared with.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
-#include "model/flumo_model.h"
+#include <Python.h>
 
-#include "bench_timing.h"
-
-#include <string>
 #include <vector>
 
 namespace py = pybind11;
@@ -19,30 +16,36 @@ struct plain_value {
     float get() const { return value; }
 };
 
-// Opens the case, loads the property's output and returns the median time of reading its series `number`
-// times over `repeats` runs, per read, each read summed so that it cannot be left out.
-double series_read_seconds(const std::string& case_path, const std::string& installation,
-                           const std::string& component, const std::string& property, int number, int repeats)
-{
-    flumo_model model(case_path, installation);
-    flumo_property& values = model.get_component(component).get_property(property);
-    model.read_prop_output(values);
-    std::vector<double> runs;
-    double total = 0.0;
-    for (int r = 0; r < repeats; ++r)
-        runs.push_back(seconds([&] {
-            for (int i = 0; i < number; ++i)
-                for (float value : values.get_series())
-                    total += value;
-        }));
-    model.close();
-    return total == 0.0 ? -1.0 : median(runs) / number;
-}
+// The least a list of floats can cost: the values held as floats, each call building a new list of them
+// with PyList_New and PyFloat_FromDouble.
+struct float_list {
+    std::vector<float> values;
+
+    explicit float_list(std::vector<float> held) : values(std::move(held)) {}
+
+    py::object build() const
+    {
+        PyObject* list = PyList_New(static_cast<Py_ssize_t>(values.size()));
+        if (list == nullptr)
+            throw py::error_already_set();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            PyObject* number = PyFloat_FromDouble(static_cast<double>(values[i]));
+            if (number == nullptr) {
+                Py_DECREF(list);
+                throw py::error_already_set();
+            }
+            PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), number);
+        }
+        return py::reinterpret_steal<py::object>(list);
+    }
+};
 
 } // namespace
 
 PYBIND11_MODULE(flumo_bench_support, m)
 {
     py::class_<plain_value>(m, "PlainValue").def(py::init<>()).def("get", &plain_value::get);
-    m.def("series_read_seconds", &series_read_seconds);
+    py::class_<float_list>(m, "FloatList")
+        .def(py::init<std::vector<float>>())
+        .def("build", &float_list::build);
 }
