@@ -20,6 +20,7 @@ import pyflumo
 
 REPEATS = 7
 WARM_UP = 50
+SERIES_TURNS = 41
 
 
 def per_call(call, number):
@@ -44,10 +45,12 @@ def series_vs_list_floor(installation, cases, folder):
     for _ in range(WARM_UP):
         head.get_series()
         floor.build()
-    python = per_call(head.get_series, 200)
-    least = per_call(floor.build, 200)
+    # The two sides take turns, and each turn gives a ratio: a change of load on the machine meets both
+    # sides of a turn alike.
+    ratios = [timeit.timeit(head.get_series, number=100) / timeit.timeit(floor.build, number=100)
+              for _ in range(SERIES_TURNS)]
     model.close()
-    print(f"python_series_vs_list_floor {python / least:.2f} goal<=1.2")
+    print(f"python_series_vs_list_floor {statistics.median(ratios):.2f} goal<=1.2")
 
 
 def main(installation, cases):
