@@ -222,4 +222,15 @@ void container::spill() {
   next_spill_at_ = memory_limit_;
 }
 
+// Ends the generation of the spilled chunks, once they are flushed or discarded: later spills wait for
+// the next flush. Rows of older generations are never read again; dropping them only frees the space.
+void container::end_spill_generation() {
+  spilled_ = false;
+  ++spill_generation_;
+  try {
+    query(stmt(sql::drop_spilled))->first(spill_generation_);
+  } catch (const zunto_error &) {
+  }
+}
+
 }  // namespace zunto_internal

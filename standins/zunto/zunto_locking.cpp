@@ -89,15 +89,7 @@ void container::flush() {
     g.committed_max = g.max_index();
     g.pending_max = 0;
   }
-  if (spilled_) {
-    spilled_ = false;
-    ++spill_generation_;
-    // Rows of older generations are never read again; dropping them only frees the space.
-    try {
-      query(stmt(sql::drop_spilled))->first(spill_generation_);
-    } catch (const zunto_error &) {
-    }
-  }
+  if (spilled_) end_spill_generation();
 }
 
 // Forgets everything this handle wrote or defined since its last flush, spilled values included: the
@@ -120,14 +112,7 @@ void container::discard() {
   index_groups();
   for (auto &g : groups_) g.pending_max = 0;
   known_version_ = -1;
-  if (spilled_) {
-    spilled_ = false;
-    ++spill_generation_;
-    try {
-      query(stmt(sql::drop_spilled))->first(spill_generation_);
-    } catch (const zunto_error &) {
-    }
-  }
+  if (spilled_) end_spill_generation();
   load_definitions();
 }
 

@@ -117,6 +117,7 @@ class container {
   void read_spill_row(statement &s, int col, dirty_chunk &d);
   bool read_spilled(const chunk_key &key, dirty_chunk &d);
   void spill();
+  void end_spill_generation();
 
   std::string path_;
   bool writable_;
