@@ -45,10 +45,14 @@
  *
  * Sharing. Several handles, in one process or in several, may have a file open at once. A call waits at
  * most a few seconds for another process's lock and otherwise fails with "the file is locked by another
- * process". Every read sees one flushed state; zun_begin_read extends that to all reads until
- * zun_end_read. A handle that gathers more unflushed values than its memory limit (256 MiB unless
- * zun_set_memory_limit says otherwise) moves them to a temporary file of its own until its flush. Whenever
- * no handle is open, the file is a single self-contained file.
+ * process". A handle opened for reading never writes, creates or deletes anything of its file or beside
+ * it. A writer that ended part-way through a flush leaves the file for the next handle open for writing
+ * to set back to its last flushed state; meanwhile a handle that only reads waits for that as for a lock,
+ * and then fails with "the file holds a flush that its writer did not finish, ...". Every read sees one
+ * flushed state; zun_begin_read extends that to all reads until zun_end_read. A handle that gathers more
+ * unflushed values than its memory limit (256 MiB unless zun_set_memory_limit says otherwise) moves them
+ * to a temporary file of its own until its flush. Whenever no handle is open, the file is a single
+ * self-contained file.
  */
 
 #ifdef __cplusplus
@@ -62,7 +66,7 @@ extern "C" {
 #define ZUNTO_DESC_BUF 65     /* description text of Inqelm */
 #define ZUNTO_ERROR_BUF 1024  /* the last error text, NUL included */
 
-/* Opens a file. mode 'r': read only; 'u': read and write; 'c': read and write, creating an empty
+/* Opens a file. mode 'r': read only, never writing anything; 'u': read and write; 'c': read and write, creating an empty
  * container when nothing exists at the path (an existing file is never truncated). The definition
  * file must be the data file; coding is ignored. */
 int Crezun(int *handle, const char *data_file, const char *def_file, char coding, char mode);

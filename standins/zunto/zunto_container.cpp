@@ -55,15 +55,14 @@ void container::set_memory_limit(int64_t bytes) {
 }
 
 void container::open_database(char mode, bool create_new) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  // A handle that only reads opens the file read-only, so that nothing it meets makes it write, create or
+  // delete anything of the file. A connection that may write takes a journal beside the file that no
+  // writer holds the file for as one a killed writer left, and undoes its flush; but once another process
+  // has replaced the file at its path, the journal is that of the new file's writer at work, whose flush
+  // the undoing would break.
+  int flags = (mode == 'r' ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   if (mode == 'c') flags |= SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
-  if (rc != SQLITE_OK && mode == 'r') {
-    // A file we may not write is still readable.
-    sqlite3_close(db_);
-    db_ = nullptr;
-    rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  }
   if (rc != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     close_database();
@@ -129,14 +128,18 @@ statement &container::stmt(const char *sql_text) {
   return *it->second;
 }
 
-// One-off statements of an open: pragmas and the schema.
+// One-off statements of an open: pragmas and the schema. The first of them reads the file's schema.
 void container::exec(const char *sql_text) {
   char *msg = nullptr;
-  int rc = sqlite3_exec(db_, sql_text, nullptr, nullptr, &msg);
+  int rc = waiting_out_unfinished_flush(db_, [&] {
+    sqlite3_free(msg);
+    msg = nullptr;
+    return sqlite3_exec(db_, sql_text, nullptr, nullptr, &msg);
+  });
   if (rc != SQLITE_OK) {
     std::string text = msg ? msg : sqlite3_errstr(rc);
     sqlite3_free(msg);
-    if (is_busy(rc)) fail(kLockedText, zunto_error::busy);
+    if (is_busy(rc) || sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK) fail_sqlite(db_, rc);
     fail(text);
   }
 }

@@ -10,8 +10,9 @@
 //
 // Sharing. The database keeps a rollback journal: a commit takes the file's write lock for as long as it
 // writes, readers wait for it briefly (kBusyMilliseconds at most) and otherwise read what was last
-// flushed. A killed commit leaves a journal that the next open rolls back, and no other file stays beside
-// the container, so a closed container is always a single self-contained file.
+// flushed. A killed commit leaves a journal that the next handle open for writing rolls back, and no
+// other file stays beside the container, so a closed container is always a single self-contained file.
+// A handle open for reading only never rolls back, nor writes anything else.
 #include "internal/zunto_container.h"
 
 #include <algorithm>

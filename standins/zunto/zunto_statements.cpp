@@ -5,6 +5,8 @@ namespace zunto_internal __attribute__((visibility("hidden"))) {
 
 [[noreturn]] void fail_sqlite(sqlite3 *db, int rc) {
   if (is_busy(rc)) fail(kLockedText, zunto_error::busy);
+  // Like a lock, it goes once a handle that may write has opened the file.
+  if (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) fail(kUnfinishedText, zunto_error::busy);
   // A full disk, a file-size limit or a failing disk shows as either code, depending on which file met
   // it first and how; the caller needs to know only that the write did not reach the disk.
   const int code = db ? sqlite3_extended_errcode(db) : rc;

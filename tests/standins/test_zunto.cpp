@@ -311,7 +311,8 @@ TEST_F(ZuntoTest, DiscardedChangesNeverReachTheFile) {
 
 // A child process writes generations of values, flushing after each, and is killed at a random moment
 // while it writes. The file must then hold exactly one whole generation, also when its flushes only
-// wait for the operating system.
+// wait for the operating system: the next handle open for writing undoes a flush the child left
+// unfinished.
 TEST_F(ZuntoTest, AKilledWriterLeavesTheLastFlushedState) {
   int h = make_sample();
   ok(Clszun(&h));
@@ -329,7 +330,7 @@ TEST_F(ZuntoTest, AKilledWriterLeavesTheLastFlushedState) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     int r = 0;
-    ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+    ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'u'));
     int generation = 0, size = 4;
     auto first = table({{1, 1, 1}});
     ok(Getelt(&r, "LIST", "Count", first.data(), kOrder, &size, &generation));

@@ -9,7 +9,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 // While armed with a file, the next opening of a chunk row first has another connection rewrite every
@@ -250,6 +252,73 @@ TEST_F(ZuntoTest, AnotherProcesssLockFailsCleanlyAndCanBeWaitedOut) {
   char type[ZUNTO_TEXT_BUF], text[ZUNTO_DESC_BUF];
   int nbytes = 0, ndim = 1, own[1];
   ok(Inqelm(&r, "Extra", type, &nbytes, text, text, text, &ndim, own));
+  ok(Clszun(&r));
+}
+
+// A handle that only reads never undoes a journal beside its file. While a writer in another process
+// flushes into a file that replaced the reader's at its path, that journal looks to the reader like one
+// its writer left: the reader waits for it to go, as for a lock, and then reads its own file. A journal
+// that a killed writer left stays for a handle open for writing to undo; a reader gives up on it at the
+// limit of a lock's wait and says why.
+TEST_F(ZuntoTest, AReaderNeverUndoesAWritersJournal) {
+  const std::string replacement = path + ".new", journal = path + "-journal";
+  make_closed_sample(replacement);
+  // Another process's flush held open: the write lock taken and the journal written, not yet committed.
+  // Its flushes need only survive a killed process, as simulation output's do, so its journal counts as
+  // whole from its first write on.
+  auto begin_flush = [](const std::string &file, int max_index, sqlite3 *&db) {
+    const std::string update = "PRAGMA synchronous=OFF; BEGIN IMMEDIATE; UPDATE zunto_group SET max_index = " +
+                               std::to_string(max_index) + " WHERE name = 'LIST'";
+    return sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+           sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+  peer replacer([&](peer &p) {
+    p.take();
+    sqlite3 *db = nullptr;
+    if (rename(replacement.c_str(), path.c_str()) != 0 || !begin_flush(path, 9, db)) return 3;
+    p.give();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return committed && !fs::exists(journal) ? 0 : 4;
+  });
+  int h = make_sample(), r = 0, value = 7, size = 4, max = 0;
+  auto first = table({{1, 1, 1}});
+  ok(Putelt(&h, "LIST", "Count", first.data(), kOrder, &value));
+  ok(Clszun(&h));
+  ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+  replacer.pass();
+  value = 0;
+  ok(Getelt(&r, "LIST", "Count", first.data(), kOrder, &size, &value));
+  EXPECT_EQ(value, 7) << "the reader reads the file it opened";
+  EXPECT_EQ(replacer.wait(), 0) << "the writer's flush did not commit whole";
+  ok(Clszun(&r));
+  ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+  ok(Inqmxi(&r, "LIST", &max));
+  EXPECT_EQ(max, 9);
+  ok(Clszun(&r));
+
+  {
+    peer killed([&](peer &p) {
+      sqlite3 *db = nullptr;
+      if (!begin_flush(path, 11, db)) return 3;
+      p.give();
+      p.take();  // never comes: the process is killed
+      return 0;
+    });
+    killed.take();
+  }
+  ASSERT_TRUE(fs::exists(journal));
+  EXPECT_NE(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'), 0);
+  EXPECT_EQ(last_error(), "Crezun: the file holds a flush that its writer did not finish, which only a handle open "
+                          "for writing can undo (file " + path + ")");
+  EXPECT_TRUE(fs::exists(journal)) << "the reader removed the journal";
+  ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'));
+  ok(Clszun(&h));
+  EXPECT_FALSE(fs::exists(journal));
+  ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+  ok(Inqmxi(&r, "LIST", &max));
+  EXPECT_EQ(max, 9) << "the killed writer's flush was not undone";
   ok(Clszun(&r));
 }
 

@@ -22,10 +22,6 @@
 
 namespace zunto_internal __attribute__((visibility("hidden"))) {
 
-// Called by SQLite while another process holds a lock a connection needs; since points at the start of
-// the current wait. Nonzero tries again.
-int wait_for_lock(void *since, int tries);
-
 class container {
  public:
   container(const std::string &path, char mode, bool create_new);

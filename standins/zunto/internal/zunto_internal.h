@@ -42,6 +42,12 @@ struct zunto_error {
 
 constexpr const char *kLockedText = "the file is locked by another process";
 constexpr const char *kUnwrittenText = "the disk did not take the write (full, over a file-size limit or failing)";
+constexpr const char *kUnfinishedText =
+    "the file holds a flush that its writer did not finish, which only a handle open for writing can undo";
+
+// Called while another process holds a lock that a connection needs, or the journal of a flush that a
+// handle reading only cannot undo; since holds the start of the current wait. Nonzero tries again.
+int wait_for_lock(void *since, int tries);
 
 // Whether an SQLite result means that another connection holds a lock this one needs.
 inline bool is_busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }

@@ -7,16 +7,37 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace zunto_internal __attribute__((visibility("hidden"))) {
 
+// Runs call, an SQLite call that may take the file's read lock, and gives its result; while that is a
+// read-only connection's refusal of a journal it cannot undo, tries again for as long as a call waits
+// for another process's lock. A journal beside the file, with no writer holding the file, is either the
+// journal of a writer that ended part-way through a flush, which the next handle that may write undoes
+// when it opens the file, or the journal of a writer at work on a file that replaced this one at its
+// path, which goes when that flush ends. Undoing it is not the reader's to do: in the second case that
+// would undo the other writer's flush.
+template <typename F>
+int waiting_out_unfinished_flush(sqlite3 *db, F call) {
+  std::chrono::steady_clock::time_point since;
+  for (int tries = 0;; ++tries) {
+    const int rc = call();
+    if ((rc & 0xff) != SQLITE_READONLY || sqlite3_extended_errcode(db) != SQLITE_READONLY_ROLLBACK ||
+        !wait_for_lock(&since, tries))
+      return rc;
+  }
+}
+
 
 class statement {
  public:
+  // Preparing reads the file's schema when the connection has not read it yet.
   statement(sqlite3 *db, const char *sql) : db_(db) {
-    int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    int rc = waiting_out_unfinished_flush(
+        db, [&] { return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr); });
     if (rc != SQLITE_OK) fail_sqlite(db, rc);
   }
   statement(const statement &) = delete;
@@ -30,15 +51,9 @@ class statement {
     sqlite3_clear_bindings(stmt_);
     [[maybe_unused]] int i = 1;
     (bind(i++, args), ...);
-    return next();
+    return step(true);
   }
-  bool next() {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    sqlite3_reset(stmt_);
-    fail_sqlite(db_, rc);
-  }
+  bool next() { return step(false); }
   void reset() { sqlite3_reset(stmt_); }
   int64_t integer(int col) { return sqlite3_column_int64(stmt_, col); }
   std::string text(int col) {
@@ -58,6 +73,18 @@ class statement {
   };
 
  private:
+  // The first step takes the file's read lock.
+  bool step(bool first) {
+    auto step_once = [&] {
+      const int rc = sqlite3_step(stmt_);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) sqlite3_reset(stmt_);
+      return rc;
+    };
+    const int rc = first ? waiting_out_unfinished_flush(db_, step_once) : step_once();
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail_sqlite(db_, rc);
+  }
   void check(int rc) {
     if (rc != SQLITE_OK) fail_sqlite(db_, rc);
   }
