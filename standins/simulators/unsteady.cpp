@@ -47,7 +47,9 @@ int run(const std::string& case_path)
     std::vector<float> times;
     std::vector<message> steady_messages;
     if (std::filesystem::exists(output_path)) {
-        const container previous(output_path, 'r');
+        // Opened as its writer: a flush that an earlier run left unfinished, killed part-way, is undone
+        // first, so the file is read as that run last flushed it and no journal of it outlives the file.
+        const container previous(output_path, 'u');
         const int count = previous.attribute(names::output_time, names::time_count);
         if (count > 0)
             times = previous.floats(names::output_time, names::value, 1, count);

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -263,6 +265,34 @@ TEST_F(Simulators, TransientRunAddsTheWaveAndContinuesToALaterEndTime)
     EXPECT_EQ(out.times().size(), 51u);
     EXPECT_EQ(out.texts("UNSTEADY_MESSAGE", "Message"), std::vector<std::string>{"Transient run from 0 to 0.5"});
     EXPECT_EQ(out.texts("STEADY_MESSAGE", "Message"), std::vector<std::string>{"Steady state found with head 100"});
+}
+
+// A run killed part-way through a flush of the output leaves the file for the next run to set back: the
+// transient run starts from the steady state as the killed run last flushed it.
+TEST_F(Simulators, ATransientRunSetsBackAFlushALastRunLeftUnfinished)
+{
+    const std::string case_path = copy_case("pipeline");
+    store_run_control(case_path, 0.0f, 1.0f, 0.01f);
+    ASSERT_EQ(run("steady.exe", case_path), 0);
+    const std::string output = output_of(case_path);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // A flush that needs only survive a killed process, killed with its journal written.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(output.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN IMMEDIATE; DELETE FROM zunto_data", nullptr, nullptr,
+                         nullptr) == SQLITE_OK)
+            raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(output + "-journal"));
+    ASSERT_EQ(run("unsteady.exe", case_path), 0);
+    EXPECT_EQ(container_reader{output}.times().size(), 101u);
+    EXPECT_FALSE(fs::exists(output + "-journal"));
 }
 
 TEST_F(Simulators, StopRequestEndsTheRunWithWholeOutput)
