@@ -632,6 +632,25 @@ TEST_F(Runs, CloseEndsEveryRunAndReportsWhatWentWrong)
               "The grace period after a stop request must be from 0 to 86400 seconds, not -1");
 }
 
+// The progress of background runs read without a pause between reads: reading never harms the run
+// writing the output, also when the run replaces the output file between two reads, and every run ends
+// whole.
+TEST_F(Runs, ProgressReadWithoutPauseNeverHarmsTheRun)
+{
+    auto model = open_pipeline();
+    model->run_steady();
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE(run);
+        model->run_unsteady(true);
+        int status = -1;
+        while (status == -1)
+            status = model->get_simulation_progress().first;
+        ASSERT_EQ(status, 0);
+        model->finalize_unsteady();
+        EXPECT_EQ(model->get_time_steps().size(), 21u);
+    }
+}
+
 TEST_F(Runs, FiftyBackgroundRunsStoppedAtRandomMomentsEndWhole)
 {
     auto model = open_pipeline();
