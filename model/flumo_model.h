@@ -578,6 +578,12 @@ private:
     [[noreturn]] void report_steady_error();
     // Fails once when a background run ended with an exit code other than 0 that no caller has seen yet.
     void report_background_result();
+    // Ends the background run's simulator (asked to terminate, killed after a grace) and takes the run as
+    // over. An interrupt cuts the grace short and passes.
+    void end_background_run();
+    // A background run that ended without finalize_unsteady: its result counts as reported, and the
+    // claim on the case goes.
+    void take_run_as_over();
 
     // ===================================================================================================
     // Data. Fixed texts and identity.

@@ -51,8 +51,10 @@ flumo_model::~flumo_model()
     try {
         close();
     } catch (const std::exception& error) {
-        // A destructor cannot throw; what the end of the background run reported is not dropped silently.
+        // A destructor cannot throw; what the end of the background run reported (or an interrupt that cut
+        // the stop short) is not dropped silently.
         std::cerr << "flumo_model: " << error.what() << '\n';
+    } catch (...) {
     }
     for (zunto_file* file : {&case_file, &output_file}) {
         try {
@@ -65,24 +67,25 @@ flumo_model::~flumo_model()
 
 void flumo_model::close()
 {
-    // Whatever the end of a background run reports reaches the caller, after the files are closed.
+    // Whatever the end of a background run reports, or an interrupt of the wait for it, reaches the caller
+    // after the files are closed; the first of them, should there be two.
     std::exception_ptr failure;
-    if (is_simulation_running()) {
+    const auto keep_failure = [&failure](const auto& step) {
         try {
-            stop_simulation();
-        } catch (const std::exception&) {
-            failure = std::current_exception();
+            step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
         }
+    };
+    if (is_simulation_running()) {
+        keep_failure([this] { stop_simulation(); });
         // A stop that could not even be asked for: the simulator goes anyway, so that no writer of the
         // case files stays behind.
         if (is_simulation_running())
-            process.terminate(std::chrono::seconds(2));
+            keep_failure([this] { end_background_run(); });
     } else {
-        try {
-            report_background_result();
-        } catch (const std::exception&) {
-            failure = std::current_exception();
-        }
+        keep_failure([this] { report_background_result(); });
     }
     run_lock.release();
     case_file.close();

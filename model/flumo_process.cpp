@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <thread>
 #include <utility>
 
@@ -102,18 +101,6 @@ bool flumo_process::wait_for(std::chrono::milliseconds timeout) const
     if (descriptor >= 0)
         close(descriptor);
     return ended;
-}
-
-int flumo_process::terminate(std::chrono::milliseconds grace) const
-{
-    if (child <= 0)
-        return -999;
-    if (!wait_for(std::chrono::milliseconds(0))) {
-        kill(child, SIGTERM);
-        if (!wait_for(grace))
-            kill(child, SIGKILL);
-    }
-    return wait();
 }
 
 void flumo_process::release()

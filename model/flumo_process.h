@@ -34,9 +34,6 @@ public:
     // Waits at most `timeout` for the child to end; true when no child runs any more (also without a
     // process). A signal that interrupts the wait does not end it early.
     bool wait_for(std::chrono::milliseconds timeout) const;
-    // Ends a child that still runs: asks it to terminate, gives it `grace` to do so, then kills it, and
-    // collects it either way. Returns the exit code as wait() does.
-    int terminate(std::chrono::milliseconds grace) const;
     // Forgets the process (the handle is closed); a child that still runs is left to itself.
     void release();
     pid_t get_pid() const { return child; }

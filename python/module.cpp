@@ -11,15 +11,16 @@
 #include "items/flumo_type.h"
 #include "model/flumo_model.h"
 #include "python/bindings.h"
-#include "simulation/flumo_launcher.h"
+#include "simulation/flumo_interrupt.h"
 
 namespace py = pybind11;
 
 namespace {
 
-// Asked between the slices of every wait for a simulator, with the interpreter lock held: a script
-// waiting for a hung simulator can still be interrupted (Ctrl-C). The simulator is then terminated and
-// the KeyboardInterrupt, or whatever a signal handler raised, reaches the script.
+// Asked between the slices of every wait for a simulator and between the blocks of long reads of the
+// output, with the interpreter lock held: a script waiting for a hung simulator, for a stop the simulator
+// does not heed, or for a long read can still be interrupted (Ctrl-C). A simulator waited for is then
+// ended, and the KeyboardInterrupt, or whatever a signal handler raised, reaches the script.
 bool python_interrupted()
 {
     if (PyErr_CheckSignals() != 0)
@@ -55,5 +56,5 @@ PYBIND11_MODULE(pyflumo, m)
     flumo_python::bind_model(m);
     flumo_python::bind_engine(m);
 
-    set_simulator_interrupt_check(&python_interrupted);
+    set_interrupt_check(&python_interrupted);
 }

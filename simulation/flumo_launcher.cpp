@@ -1,6 +1,7 @@
 // The simulator launcher: posix_spawn of the executable with an argument vector, and the sliced wait.
 #include "simulation/flumo_launcher.h"
 
+#include "simulation/flumo_interrupt.h"
 #include "simulation/internal/simulation_layout.h"
 #include "simulation/internal/simulation_messages.h"
 
@@ -11,7 +12,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,11 +27,11 @@ namespace msg = simulation_messages;
 
 namespace {
 
-// How long one slice of a wait lasts, and how long a simulator that is interrupted gets to end itself.
+// How long one slice of a wait lasts. Once the caller interrupted a wait, the simulator gets
+// interrupt_grace to end itself and is then killed, and its collection is waited for at most
+// interrupt_grace more: the caller is waiting for the interrupt to take effect.
 constexpr std::chrono::milliseconds wait_slice{100};
-constexpr std::chrono::milliseconds interrupt_grace{2000};
-
-std::atomic<flumo_interrupt_check> interrupt_check{nullptr};
+constexpr std::chrono::milliseconds interrupt_grace{400};
 
 // The command line's arguments as the simulators split them: blanks and tabs separate outside quotes,
 // a double quote opens or closes a quoted part, and backslashes are literal except right before a
@@ -115,30 +116,68 @@ const char* flumo_simulator_error::what() const noexcept
     return message.c_str();
 }
 
-void set_simulator_interrupt_check(flumo_interrupt_check check)
+namespace {
+
+// Ends the simulator after an interrupt, without asking the check again: the interrupt already came.
+void end_after_interrupt(const flumo_process& child) noexcept
 {
-    interrupt_check.store(check);
+    if (child.wait_for(std::chrono::milliseconds(0)))
+        return;
+    kill(child.get_pid(), SIGTERM);
+    if (child.wait_for(interrupt_grace))
+        return;
+    kill(child.get_pid(), SIGKILL);
+    (void)child.wait_for(interrupt_grace);
+}
+
+// Asks the interrupt check between two slices of a wait for the simulator; ends it when the check asks to
+// stop or throws, and fails then.
+void stop_waiting_if_interrupted(const flumo_process& child, const std::string& name)
+{
+    bool stop = false;
+    try {
+        stop = interrupt_requested();
+    } catch (...) {
+        end_after_interrupt(child);
+        throw;
+    }
+    if (stop) {
+        end_after_interrupt(child);
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::run_interrupted_format), name));
+    }
+}
+
+} // namespace
+
+bool wait_for_simulator(const flumo_process& child, const std::string& name, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (child.wait_for(std::clamp(left, std::chrono::milliseconds(0), wait_slice)))
+            return true;
+        if (left <= wait_slice)
+            return false;
+        stop_waiting_if_interrupted(child, name);
+    }
 }
 
 int wait_for_simulator(const flumo_process& child, const std::string& name)
 {
-    while (!child.wait_for(wait_slice)) {
-        const flumo_interrupt_check check = interrupt_check.load();
-        if (check == nullptr)
-            continue;
-        bool stop = false;
-        try {
-            stop = check();
-        } catch (...) {
-            child.terminate(interrupt_grace);
-            throw;
-        }
-        if (stop) {
-            child.terminate(interrupt_grace);
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::run_interrupted_format), name));
-        }
-    }
+    while (!child.wait_for(wait_slice))
+        stop_waiting_if_interrupted(child, name);
     return child.wait();
+}
+
+int end_simulator(const flumo_process& child, const std::string& name, std::chrono::milliseconds grace)
+{
+    if (child.wait_for(std::chrono::milliseconds(0)))
+        return child.wait();
+    kill(child.get_pid(), SIGTERM);
+    if (!wait_for_simulator(child, name, grace))
+        kill(child.get_pid(), SIGKILL);
+    return wait_for_simulator(child, name);
 }
 
 flumo_process start_process(const std::string& executable, const std::string& arguments, bool detached,

@@ -2,6 +2,7 @@
 // through, the wait for a simulator, and the failure that carries the launcher's text.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -38,13 +39,17 @@ private:
 flumo_process start_process(const std::string& executable, const std::string& arguments, bool detached,
                             int kept_descriptor = -1);
 
-// Waits for a simulator without time limit, in slices; between the slices it asks the interrupt check.
-// When the check asks to stop (or throws), the simulator is terminated and collected, and the wait fails
-// with std::runtime_error "Interrupted: the simulator <name> was terminated" (or the check's exception).
-// Returns the exit code as flumo_process::wait does.
+// Waits for a simulator, without time limit or for at most `limit`, in slices of at most 100 ms; between
+// the slices it asks the interrupt check (simulation/flumo_interrupt.h). When the check asks to stop (or
+// throws), the simulator is ended within a second (asked to terminate, then killed) and collected, and the
+// wait fails with std::runtime_error "Interrupted: the simulator <name> was terminated" (or the check's
+// exception). The first form returns the exit code as flumo_process::wait does, the second true when the
+// simulator has ended.
 int wait_for_simulator(const flumo_process& child, const std::string& name);
+bool wait_for_simulator(const flumo_process& child, const std::string& name, std::chrono::milliseconds limit);
 
-// A test that the caller wants to stop waiting for a simulator (an interrupted script, say), asked
-// between the slices of every wait. Process-wide; none (the default) waits until the simulator ends.
-using flumo_interrupt_check = bool (*)();
-void set_simulator_interrupt_check(flumo_interrupt_check check);
+// Ends a simulator that still runs: asks it to terminate, gives it `grace` to do so, then kills it, and
+// collects it. Both waits honour the interrupt check as wait_for_simulator does; a killed simulator that
+// the system has not let go of when an interrupt comes stays held, for a later wait to collect. Returns the
+// exit code as flumo_process::wait does.
+int end_simulator(const flumo_process& child, const std::string& name, std::chrono::milliseconds grace);

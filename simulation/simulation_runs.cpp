@@ -217,7 +217,14 @@ void flumo_model::finalize_unsteady()
         ~release_claim() { lock.release(); }
     } release{run_lock};
     if (process) {
-        const int code = wait_for_simulator(process, flumobin + layout::unsteady_executable);
+        int code = 0;
+        try {
+            code = wait_for_simulator(process, flumobin + layout::unsteady_executable);
+        } catch (...) {
+            // An interrupted wait ended the simulator: the caller knows why the run ended.
+            run_result_reported = true;
+            throw;
+        }
         run_result_reported = true;
         if (code != 0)
             throw std::runtime_error(std::string(msg::unsteady_terminating));
@@ -235,15 +242,39 @@ void flumo_model::stop_simulation()
         throw std::runtime_error(std::string(msg::not_running));
     write_case_value(layout::status_group, layout::stop_request, 1);
     case_file.close();
-    if (!process.wait_for(stop_grace_period)) {
+    bool ended = false;
+    try {
+        ended = wait_for_simulator(process, flumobin + layout::unsteady_executable, stop_grace_period);
+    } catch (...) {
+        // An interrupted wait ended the simulator: the run is over, and the caller knows why.
+        take_run_as_over();
+        throw;
+    }
+    if (!ended) {
         // The simulator did not heed the request: it is ended, so that no writer of the case files stays.
-        process.terminate(terminate_grace);
-        run_result_reported = true;
-        run_lock.release();
+        end_background_run();
         throw std::runtime_error(fmt::format(fmt::runtime(msg::stop_unheeded_format),
                                              std::chrono::duration<double>(stop_grace_period).count()));
     }
     finalize_unsteady();
+}
+
+void flumo_model::end_background_run()
+{
+    try {
+        end_simulator(process, flumobin + layout::unsteady_executable, terminate_grace);
+    } catch (...) {
+        // An interrupt cut the ending short; the simulator is ended all the same.
+        take_run_as_over();
+        throw;
+    }
+    take_run_as_over();
+}
+
+void flumo_model::take_run_as_over()
+{
+    run_result_reported = true;
+    run_lock.release();
 }
 
 void flumo_model::set_stop_grace_period(double seconds)

@@ -751,6 +751,42 @@ def test_a_script_waiting_for_a_simulator_can_be_interrupted(pipeline_path, inst
     assert (child.returncode, out) == (0, "interrupted False\n"), err
 
 
+@pytest.mark.parametrize("action, then", [
+    ("model.stop_simulation()", "model.run_steady(); model.close(); model.close()"),
+    ("model.close()", "model.close()"),
+    ("del model; gc.collect()", ""),
+])
+def test_waits_for_a_simulator_that_ignores_the_stop_end_at_an_interrupt(pipeline_path, installation, action, then):
+    # The stop request goes unheeded for the whole grace period of 30 s; an interrupt after one second ends
+    # the wait, and the simulator, well before. The alarm stands in for Ctrl-C: a script's own thread could
+    # not run while the module holds the interpreter lock.
+    printed = assert_child_ok(f"""
+        import gc, os, signal, time, pyflumo
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+        model.get_property("Simulation time").set_scalar(1000.0)
+        model.run_unsteady(True)
+        def interrupt(signum, frame):
+            raise KeyboardInterrupt
+        signal.signal(signal.SIGALRM, interrupt)
+        signal.setitimer(signal.ITIMER_REAL, 1.0)
+        started = time.monotonic()
+        try:
+            {action}
+        except KeyboardInterrupt:
+            print("interrupted")
+        took = time.monotonic() - started
+        try:
+            os.waitpid(-1, os.WNOHANG)
+            print("a child is left")
+        except ChildProcessError:
+            pass
+        {then}
+        print("within the grace:", took < 15)
+        """, FLUMO_STANDIN_UNSTEADY_PACE_MS="20", FLUMO_STANDIN_UNSTEADY_IGNORE_STOP="1")
+    expected = "within the grace: True\n"
+    assert printed == (expected if action.startswith("del") else "interrupted\n" + expected)
+
+
 def test_series_and_extremes_stay_readable_after_reloads_and_close(pipeline_path, installation):
     printed = assert_child_ok(f"""
         import gc, pyflumo

@@ -1,6 +1,7 @@
 // The simulator launcher: argument vector, what the child inherits, exit codes, limits, start failures,
 // and the sliced wait with its interruption.
 #include "simulation/flumo_launcher.h"
+#include "simulation/flumo_interrupt.h"
 
 #include "simulation/run_fixture.h"
 #include "support/exception_text.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        set_simulator_interrupt_check(nullptr);
+        set_interrupt_check(nullptr);
         CaseTest::TearDown();
     }
 
@@ -47,6 +49,17 @@ protected:
         for (const std::string& word : words)
             text += " \"" + word + "\"";
         return text;
+    }
+
+    // A child that ignores a request to terminate, once it has reached the point where it does; a loaded
+    // machine may take seconds to start it.
+    flumo_process start_stubborn()
+    {
+        fs::remove(report);
+        flumo_process child = start_process(child_program, arguments({"stubborn", "60000"}), true);
+        for (int i = 0; i < 3000 && report_lines().size() < 6; ++i)
+            child.wait_for(std::chrono::milliseconds(10));
+        return child;
     }
 
     std::vector<std::string> report_lines() const
@@ -151,7 +164,7 @@ TEST_F(Launcher, StartFailureNamesTheSystemErrorAndThePath)
 
 TEST_F(Launcher, InterruptedWaitTerminatesAndCollectsTheSimulator)
 {
-    set_simulator_interrupt_check([] { return true; });
+    set_interrupt_check([] { return true; });
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(message_of<std::runtime_error>(
                   [&] { start_process(child_program, arguments({"sleep", "60000"}), false); }),
@@ -160,27 +173,43 @@ TEST_F(Launcher, InterruptedWaitTerminatesAndCollectsTheSimulator)
     EXPECT_TRUE(no_child_left());
 
     // A check that throws ends the wait with its own exception, the simulator terminated as well.
-    set_simulator_interrupt_check([]() -> bool { throw std::logic_error("script interrupted"); });
+    set_interrupt_check([]() -> bool { throw std::logic_error("script interrupted"); });
     EXPECT_EQ(message_of<std::logic_error>(
                   [&] { start_process(child_program, arguments({"sleep", "60000"}), false); }),
               "script interrupted");
     EXPECT_TRUE(no_child_left());
 }
 
-TEST_F(Launcher, TerminateEscalatesForAChildThatIgnoresTheRequest)
+TEST_F(Launcher, EndingASimulatorEscalatesForOneThatIgnoresTheRequest)
 {
     flumo_process polite = start_process(child_program, arguments({"sleep", "60000"}), true);
     EXPECT_FALSE(polite.wait_for(std::chrono::milliseconds(50)));
-    EXPECT_EQ(polite.terminate(std::chrono::milliseconds(5000)), 128 + SIGTERM);
+    EXPECT_EQ(end_simulator(polite, child_program, std::chrono::milliseconds(5000)), 128 + SIGTERM);
 
-    fs::remove(report);
-    flumo_process stubborn = start_process(child_program, arguments({"stubborn", "60000"}), true);
-    // Let it reach the point where it ignores the request; a loaded machine may take seconds to start it.
-    for (int i = 0; i < 3000 && report_lines().size() < 6; ++i)
-        stubborn.wait_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(stubborn.terminate(std::chrono::milliseconds(100)), 128 + SIGKILL);
+    flumo_process stubborn = start_stubborn();
+    EXPECT_EQ(end_simulator(stubborn, child_program, std::chrono::milliseconds(100)), 128 + SIGKILL);
     EXPECT_TRUE(stubborn.wait_for(std::chrono::milliseconds(0)));
     EXPECT_TRUE(no_child_left());
+}
+
+TEST_F(Launcher, AnInterruptCutsShortTheTimedWaitAndTheGraceOfAnEnding)
+{
+    // Each wait would last a minute; the interrupt ends it, and the simulator with it, well before.
+    const std::function<void(const flumo_process&)> waits[] = {
+        [](const flumo_process& child) { wait_for_simulator(child, child_program, std::chrono::minutes(1)); },
+        [](const flumo_process& child) { end_simulator(child, child_program, std::chrono::minutes(1)); },
+    };
+    for (const auto& wait : waits) {
+        flumo_process stubborn = start_stubborn();
+        set_interrupt_check([] { return true; });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(message_of<std::runtime_error>([&] { wait(stubborn); }),
+                  "Interrupted: the simulator " + child_program + " was terminated");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        set_interrupt_check(nullptr);
+        EXPECT_TRUE(stubborn.wait_for(std::chrono::milliseconds(0)));
+        EXPECT_TRUE(no_child_left());
+    }
 }
 
 } // namespace

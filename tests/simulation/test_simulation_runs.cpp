@@ -2,6 +2,7 @@
 // stopped, continued) and parameter-script runs, their refusals, the status handshake, progress, the
 // count of output times, and the end of a run at close.
 #include "simulation/run_fixture.h"
+#include "simulation/flumo_interrupt.h"
 #include "simulation/flumo_launcher.h"
 #include "support/exception_text.h"
 
@@ -186,9 +187,9 @@ TEST_F(Runs, AnInterruptedWaitReachesTheCallerAsItWasRaised)
     auto model = open_pipeline();
     set(*model, "Simulation time", 1000.0f);
     const scoped_hook pace("UNSTEADY_PACE_MS", "20");
-    set_simulator_interrupt_check([]() -> bool { throw script_interrupt(); });
+    set_interrupt_check([]() -> bool { throw script_interrupt(); });
     EXPECT_THROW(model->run_unsteady(false), script_interrupt);
-    set_simulator_interrupt_check(nullptr);
+    set_interrupt_check(nullptr);
     EXPECT_FALSE(model->is_simulation_running());
     EXPECT_TRUE(no_child_left());
 }
