@@ -4,12 +4,14 @@
 #include "model/flumo_model.h"
 
 #include "container/internal/text_utilities.h"
+#include "simulation/flumo_interrupt.h"
 #include "simulation/internal/simulation_layout.h"
 #include "simulation/internal/simulation_messages.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -28,6 +30,24 @@ bool is_input_kind(kind k)
 bool is_single_value_kind(kind k)
 {
     return k == kind::hov || k == kind::cov || k == kind::nov;
+}
+
+// Refuses, as a damaged output file, a count of `cells` cells of `cell_bytes` bytes each that the file is
+// too small to hold. A simulator writes every cell it counts, one after the other, and the container keeps
+// every written value in the file as it is, so such a count names cells that were never written: working
+// through them, or making room for them, would cost what the count says rather than what the file holds.
+void check_file_holds(const zunto_file& file, long long cells, long long cell_bytes)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file.get_filename(), error);
+    if (error || cells > static_cast<long long>(size / static_cast<std::uintmax_t>(cell_bytes)))
+        throw std::runtime_error(std::string(msg::output_file_invalid) + file.get_filename());
+}
+
+// Between the blocks of a long read: stops it when the caller interrupts.
+void stop_reading_if_interrupted(const zunto_file& file)
+{
+    stop_if_interrupted(fmt::format(fmt::runtime(msg::read_interrupted_format), file.get_filename()));
 }
 
 // Key text -> 0-based cell of the key element of an index group; a key that occurs twice keeps its first
@@ -52,6 +72,7 @@ int read_time_step_count(const zunto_file& file)
     const int count = file.get_int_attribute(layout::output_time_group, layout::time_step_count);
     if (count < 0 || (count > 0 && count > file.get_maxdim_index(layout::output_time_group)))
         throw std::runtime_error(std::string(msg::output_file_invalid) + file.get_filename());
+    check_file_holds(file, count, sizeof(float));
     return count;
 }
 
@@ -118,6 +139,7 @@ void flumo_model::reload_component_indices()
         cells = output_file.get_maxdim_index(group);
         if (cells > layout::most_index_cells)
             throw std::runtime_error(std::string(msg::output_file_invalid) + output_file.get_filename());
+        check_file_holds(output_file, cells, layout::key_width);
         key_cells = read_key_cells(output_file, group, key_element, cells);
         for (auto& [key, item] : items) {
             if (item.is_disused())
@@ -200,6 +222,7 @@ void flumo_model::read_prop_output(flumo_property& property)
     const std::string code = property.get_hxo_postfix();
     auto entry = output_cache.find(code);
     if (entry == output_cache.end()) {
+        stop_reading_if_interrupted(output_file);
         const std::string output_group = layout::output_group_prefix + code;
         const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
         if (rows <= 0)
@@ -211,6 +234,9 @@ void flumo_model::read_prop_output(flumo_property& property)
             output_file.get_float_element(output_group, layout::value_element, {rows, rows, 1}, {1, 1, 1}, last_row,
                                           false);
         }
+        // Single output values need the first output time only.
+        const int times = is_single_value_kind(k) ? std::min(num_time_steps, 1) : num_time_steps;
+        check_file_holds(output_file, static_cast<long long>(rows) * std::max(times, 1), sizeof(float));
         const auto row_count = static_cast<std::size_t>(rows);
         flumo_output_data data;
         data.values.resize(row_count);
@@ -227,8 +253,6 @@ void flumo_model::read_prop_output(flumo_property& property)
         data.value_min.assign(row_count, 0.0f);
         data.t_value_max.assign(row_count, 0.0f);
         data.t_value_min.assign(row_count, 0.0f);
-        // Single output values need the first output time only.
-        const int times = is_single_value_kind(k) ? std::min(num_time_steps, 1) : num_time_steps;
         output_file.get_float_element(output_group, layout::value_element, {1, rows, 1}, {1, std::max(times, 1), 1},
                                       data.values, false);
         if (!is_single_value_kind(k)) {
@@ -346,9 +370,11 @@ void flumo_model::load_message(std::string group)
 {
     open_output_file();
     const int count = output_file.get_maxdim_index(group);
-    // Read block by block: the group's size is only its last written cell, which a damaged file can put
-    // anywhere, so room for the whole group at once could be more than the machine has. The messages go to
-    // the items only once every block is read, so a read that fails part way adds none of them.
+    // The group's size is only its last written cell, which a damaged file can put anywhere.
+    check_file_holds(output_file, count, layout::message_cell_bytes);
+    // Read block by block, so that a long read can be interrupted and never needs room for every message
+    // at once. The messages go to the items only once every block is read, so a read that fails or is
+    // interrupted part way adds none of them.
     struct found_message {
         flumo_item* item;
         std::string text;
@@ -357,6 +383,7 @@ void flumo_model::load_message(std::string group)
     };
     std::vector<found_message> found_messages;
     for (int done = 0; done < count;) {
+        stop_reading_if_interrupted(output_file);
         const int n = std::min(count - done, layout::message_block_cells);
         const zunto_uindex cells{done + 1, done + n, 1};
         const auto size = static_cast<std::size_t>(n);

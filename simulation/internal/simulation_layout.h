@@ -108,6 +108,8 @@ inline constexpr const char* message_time = "Time";
 inline constexpr int message_width = 256;
 inline constexpr int message_class_width = 1;
 inline constexpr int key_width = 8;
+// The bytes a message takes in the file at the least: its text, class letter, key and time.
+inline constexpr int message_cell_bytes = message_width + message_class_width + key_width + static_cast<int>(sizeof(float));
 // The index groups: per item its key and, per output code, its first row ("Ndx_" and the code); control
 // components have one column each for their output channels, "COS" and "COV" outputs.
 inline constexpr const char* physical_index_group = "H_COMP_INDEX";

@@ -74,6 +74,8 @@ inline constexpr std::string_view no_output_file =
 inline constexpr std::string_view output_file_invalid = "Flumo output file is invalid: ";
 inline constexpr std::string_view not_in_model = " does not exist in Flumo model";
 inline constexpr std::string_view output_not_loaded = "Output data not loaded";
+// A long read of the output file that the caller's interrupt check stopped; takes the file's name.
+inline constexpr std::string_view read_interrupted_format = "Interrupted: reading the output file {} was stopped";
 
 // Refusals of the runs.
 inline constexpr std::string_view steady_not_connected = "Model is not fully connected, cannot run steady-state simulation";

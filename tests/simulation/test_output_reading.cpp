@@ -1,6 +1,7 @@
 // Reading the output file into the items: indices, the output of every kind of property, messages, the
 // output times, refusals, and what a row outside the output or a deleted item leaves behind.
 #include "simulation/run_fixture.h"
+#include "simulation/flumo_interrupt.h"
 #include "simulation/flumo_launcher.h"
 #include "support/exception_text.h"
 
@@ -8,8 +9,10 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace flumo_test;
@@ -37,11 +40,16 @@ protected:
         copy_pipeline_with_steady_output();
         return std::make_unique<flumo_model>(case_path, installation());
     }
-    void write_output_ints(const char* group, const char* element, int cell, int value)
+    template <typename T>
+    void write_output_value(const char* group, const char* element, int cell, T value)
     {
         zunto_file file(output_path(), false);
         file.open();
-        file.write_int_elements(group, element, {cell, cell, 1}, std::vector<int>{value});
+        std::vector<T> values{value};
+        if constexpr (std::is_same_v<T, float>)
+            file.write_float_elements(group, element, {cell, cell, 1}, values);
+        else
+            file.write_int_elements(group, element, {cell, cell, 1}, values);
         file.close();
     }
     // Messages in consecutive cells of the steady message group from `first` on.
@@ -55,6 +63,37 @@ protected:
         file.write_string_elements("STEADY_MESSAGE", "Message_comp_key", cells, 0, keys);
         file.write_float_elements("STEADY_MESSAGE", "Time", cells, times);
     }
+    // The pipeline's model, its messages cleared and its output file closed, after `write` changed the
+    // output file behind its back.
+    std::unique_ptr<flumo_model> pipeline_with_messages_written(const std::function<void(zunto_file&)>& write)
+    {
+        auto model = pipeline_with_steady_output();
+        model->clear_messages();
+        flumo_model_testing::output_file(*model).close();
+        zunto_file file(output_path(), false);
+        file.open();
+        write(file);
+        file.close();
+        return model;
+    }
+    // Messages of an item the case lacks in cells first..last, as a simulator fills a long message group.
+    static void write_unknown_messages(zunto_file& file, int first, int last)
+    {
+        const auto n = static_cast<std::size_t>(last - first + 1);
+        write_steady_messages(file, first, std::vector<std::string>(n, "filler"), std::vector<std::string>(n, "I"),
+                              std::vector<std::string>(n, "S0000099"), std::vector<float>(n, 0.0f));
+    }
+    // The output file is refused as damaged by `read` of the open model, and then by opening the case.
+    void expect_refused_as_damaged(std::unique_ptr<flumo_model>& model, void (flumo_model::*read)())
+    {
+        EXPECT_EQ(message_of<std::runtime_error>([&] { ((*model).*read)(); }),
+                  "Flumo output file is invalid: " + output_path());
+        model.reset();
+        EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model(case_path, installation()); }),
+                  "Flumo output file is invalid: " + output_path());
+    }
+    // The output file's value of a cell far past what the file holds, as a damaged file may name one.
+    static constexpr int far_cell = 1 << 30;
 };
 
 TEST_F(OutputReading, OpeningLoadsMessagesAndReloadingPointsEveryKindOfOutput)
@@ -132,7 +171,7 @@ TEST_F(OutputReading, RowsOutsideTheOutputLeavePropertiesNotLoaded)
 {
     // The pipe's first row pushed past the end of the head output, and a pipe the output does not know.
     copy_pipeline_with_steady_output();
-    write_output_ints("H_COMP_INDEX", "Ndx_HEAD", 2, 100);
+    write_output_value("H_COMP_INDEX", "Ndx_HEAD", 2, 100);
     auto model = std::make_unique<flumo_model>(case_path, installation());
     flumo_component& added = model->add_component("Pipe", {200.0f, 0.0f});
     model->reload_output();
@@ -190,6 +229,11 @@ TEST_F(OutputReading, DamagedCountsAndFirstRowsNeitherAllocateNorOverflow)
     store_output_attribute("OUTPUT_TIME", "N_timesteps", std::numeric_limits<int>::max());
     EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
               "Flumo output file is invalid: " + output_path());
+    // As many output times counted as written, the last one far past what the file holds.
+    write_output_value("OUTPUT_TIME", "Value", far_cell, 0.0f);
+    store_output_attribute("OUTPUT_TIME", "N_timesteps", far_cell);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
+              "Flumo output file is invalid: " + output_path());
     store_output_attribute("OUTPUT_TIME", "N_timesteps", 1);
     // More rows counted than the group has: the container refuses the last one before the rows are made.
     store_output_attribute("OUTP_HEAD", "N_values", std::numeric_limits<int>::max());
@@ -199,7 +243,7 @@ TEST_F(OutputReading, DamagedCountsAndFirstRowsNeitherAllocateNorOverflow)
                   "element \"Value\")");
     store_output_attribute("OUTP_HEAD", "N_values", 25);
     // A first row so large that the rows of the pipe's later points lie beyond every count.
-    write_output_ints("H_COMP_INDEX", "Ndx_HEAD", 2, std::numeric_limits<int>::max());
+    write_output_value("H_COMP_INDEX", "Ndx_HEAD", 2, std::numeric_limits<int>::max());
     model->reload_output();
     EXPECT_EQ(message_of<std::runtime_error>([&] { model->get_component("P main").get_property("Head 2").get_series(); }),
               "Data is not loaded yet, please load data first");
@@ -207,12 +251,38 @@ TEST_F(OutputReading, DamagedCountsAndFirstRowsNeitherAllocateNorOverflow)
     // An index group whose last cell lies beyond every key an item can have: neither a reload nor an
     // opening makes room for its cells.
     flumo_model_testing::output_file(*model).close();
-    write_output_ints("H_NODE_INDEX", "Ndx_HEAD", 1 << 30, 1);
-    EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }),
-              "Flumo output file is invalid: " + output_path());
-    model.reset();
-    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model(case_path, installation()); }),
-              "Flumo output file is invalid: " + output_path());
+    write_output_value("H_NODE_INDEX", "Ndx_HEAD", far_cell, 1);
+    expect_refused_as_damaged(model, &flumo_model::reload_output);
+}
+
+TEST_F(OutputReading, AMessageGroupReachingPastWhatTheFileHoldsIsRefusedAtOnce)
+{
+    auto model = pipeline_with_messages_written(
+        [](zunto_file& file) { write_steady_messages(file, far_cell, {"far out"}, {"E"}, {"N0000005"}, {2.0f}); });
+    // Neither loading the messages nor opening the case works through the empty cells before it.
+    expect_refused_as_damaged(model, &flumo_model::load_steady_messages);
+}
+
+TEST_F(OutputReading, AnInterruptStopsAReadBeforeTheItemsGetAnything)
+{
+    auto model = pipeline_with_steady_output();
+    model->clear_messages();
+    struct interrupting {
+        interrupting() { set_interrupt_check([] { return true; }); }
+        ~interrupting() { set_interrupt_check(nullptr); }
+    };
+    const std::string interrupted = "Interrupted: reading the output file " + output_path() + " was stopped";
+    {
+        const interrupting interrupt;
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->load_steady_messages(); }), interrupted);
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }), interrupted);
+    }
+    flumo_component& upstream = model->get_component("S upstream");
+    EXPECT_TRUE(upstream.get_messages().empty());
+    EXPECT_EQ(message_of<std::runtime_error>([&] { upstream.get_property("Head 1").get_series(); }),
+              "Data is not loaded yet, please load data first");
+    model->reload_output();
+    EXPECT_EQ(upstream.get_property("Head 1").get_series(), series{100.0f});
 }
 
 TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryItem)
@@ -224,6 +294,7 @@ TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryIte
         write_steady_messages(file, 2, {"for a signal line", "for the outlet"}, {"W", "E"}, {"S0000099", "N0000005"},
                               {1.0f, 2.0f});
         // A message far down the group, read in a later block than the first ones.
+        write_unknown_messages(file, 4, 8999);
         write_steady_messages(file, 9000, {"later"}, {"W"}, {"N0000005"}, {7.0f});
         file.close();
     }
@@ -239,16 +310,11 @@ TEST_F(OutputReading, MessagesOfUnknownItemsAreDroppedAndClearingEmptiesEveryIte
 
 TEST_F(OutputReading, MessagesThatFailToReadPartWayAreAddedToNoItem)
 {
-    auto model = pipeline_with_steady_output();
-    model->clear_messages();
-    flumo_model_testing::output_file(*model).close();
-    {
-        zunto_file file(output_path(), false);
-        file.open();
+    auto model = pipeline_with_messages_written([](zunto_file& file) {
         write_steady_messages(file, 2, {"for the outlet"}, {"E"}, {"N0000005"}, {2.0f});
+        write_unknown_messages(file, 3, 8999);
         write_steady_messages(file, 9000, {"later"}, {"W"}, {"N0000005"}, {7.0f});
-        file.close();
-    }
+    });
     // The text of the later message is stored apart from the first block's; a damaged store of it fails
     // the read after the first block is in.
     sqlite3* db = nullptr;
