@@ -1,6 +1,8 @@
 // The module's representations, iterators and route lists.
 #include "python/adapters.h"
 
+#include <pybind11/eval.h>
+
 #include <utility>
 
 namespace flumo_python {
@@ -60,6 +62,31 @@ py::typing::Union<flumo_node> node_copy(const flumo_node& node, flumo_model& mod
     py::object copy = py::cast(node, py::return_value_policy::copy);
     py::detail::keep_alive_impl(copy, held(model));
     return py::reinterpret_steal<py::typing::Union<flumo_node>>(copy.release());
+}
+
+void refuse_construction_inside_derived(py::handle base)
+{
+    const auto* type = py::detail::get_type_info(reinterpret_cast<PyTypeObject*>(base.ptr()));
+    const py::object name = base.attr("__name__");
+    py::dict scope;
+    scope["constructor"] = base.attr("__init__");
+    scope["check"] = py::cpp_function([type, name](py::handle self) {
+        // Objects of other types are left to the constructor, which refuses them itself.
+        if (PyObject_TypeCheck(self.ptr(), type->type) &&
+            reinterpret_cast<py::detail::instance*>(self.ptr())->get_value_and_holder(type, false).inst == nullptr)
+            throw py::type_error(py::str("{}.__init__() cannot initialize a {} object: call its own constructor")
+                                     .format(name, py::type::handle_of(self).attr("__name__")));
+    });
+    // A Python function: pybind11 would take any bound function named "__init__" for a constructor of
+    // `base`, and fail on such an object before the check could run.
+    py::exec("def __init__(self, *args, **kwargs):\n"
+             "    check(self)\n"
+             "    constructor(self, *args, **kwargs)\n",
+             scope);
+    py::object constructor = scope["__init__"];
+    constructor.attr("__qualname__") = py::str("{}.__init__").format(name);
+    constructor.attr("__doc__") = scope["constructor"].attr("__doc__");
+    base.attr("__init__") = constructor;
 }
 
 py::list route_list(const std::vector<flumo_route_item>& route, flumo_model& model)

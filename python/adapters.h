@@ -34,6 +34,12 @@ py::iterator iterate_components(flumo_model& model);
 // model's components. Typed so that the signature names FlumoNode.
 py::typing::Union<flumo_node> node_copy(const flumo_node& node, flumo_model& model);
 
+// Puts a check before the constructor of `base`, a class that other bound classes derive from: pybind11
+// ends the interpreter when that constructor is called on an object of a derived bound class (as in
+// FlumoItem.__init__(FlumoNode())), since such an object has no place for a `base` of its own. The check
+// raises TypeError instead; every other call reaches the constructor as before.
+void refuse_construction_inside_derived(py::handle base);
+
 // A route as a list of (component, direction) tuples, each component a reference into the model that
 // keeps the model alive.
 py::list route_list(const std::vector<flumo_route_item>& route, flumo_model& model);

@@ -14,6 +14,7 @@ void bind_item(py::module_& m)
     const auto ref = py::return_value_policy::reference_internal;
     py::class_<flumo_item> item(m, "FlumoItem");
     item.def(py::init<int, std::string, std::string, std::string, std::string, flumo_type, std::string>());
+    refuse_construction_inside_derived(item);
     item.def("__iter__", [](flumo_item& self) { return iterate_properties(self); });
 
     item.def("get_key", &flumo_item::get_key,

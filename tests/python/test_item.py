@@ -20,6 +20,37 @@ def test_constructor_takes_seven_values_by_position():
                           kind=pyflumo.physical, type_name="Pipe")
 
 
+def test_a_constructor_called_on_an_object_of_another_bound_class_raises_type_error(every_type_path, installation):
+    # FlumoItem's constructor on a node, a signal line or a model's component (also through a subclass's
+    # own __init__) would find no item in the object to build; the other constructors meet objects that
+    # are not of their class at all. Each raises TypeError and the interpreter goes on.
+    printed = assert_child_ok(f"""
+        import pyflumo
+        from pyflumo import FlumoItem, FlumoNode, FlumoSignalLine, FlumoComponent, FlumoProperty, FlumoTable
+        model = pyflumo.FlumoModel({every_type_path!r}, {installation!r})
+        args = (1, "NODES", "N", "N", "X", pyflumo.node, "Node")
+        class OwnNode(FlumoNode):
+            def __init__(self):
+                FlumoItem.__init__(self, *args)
+        class OwnLine(FlumoSignalLine):
+            def __init__(self):
+                super(FlumoSignalLine, self).__init__(*args)
+        calls = [lambda: FlumoItem.__init__(FlumoNode(), *args), lambda: FlumoItem.__init__(FlumoSignalLine()),
+                 lambda: FlumoItem.__init__(model.get_component("P P1"), *args), OwnNode, OwnLine,
+                 lambda: FlumoNode.__init__(FlumoSignalLine()), lambda: FlumoSignalLine.__init__(FlumoNode()),
+                 lambda: FlumoComponent.__init__(FlumoNode()), lambda: FlumoProperty.__init__(FlumoNode()),
+                 lambda: FlumoTable.__init__(FlumoNode())]
+        for call in calls:
+            try:
+                call()
+            except TypeError as error:
+                print("TypeError", "cannot initialize a" in str(error))
+        print(model.get_component("P P1"))
+        model.close()
+        """)
+    assert printed == "TypeError True\n" * 5 + "TypeError False\n" * 5 + "<FlumoComponent 'P P1'>\n"
+
+
 @pytest.mark.parametrize("kind, key, text", [
     (pyflumo.physical, 12, "H0000012"),
     (pyflumo.control, 3, "C0000003"),
