@@ -11,6 +11,33 @@
 
 #include "model/flumo_model.h"
 
+// Texts in: a str reaches the library as its UTF-8 bytes, and bytes or a bytearray given for a text reach
+// it as they are only when they are UTF-8 too. Other bytes would become names and texts that no later call
+// could hand back to Python: the call is refused with ValueError before the library sees it. Every
+// translation unit of the module sees this before it converts a text, so all of them convert alike.
+namespace pybind11::detail {
+template <>
+struct type_caster<std::string> : string_caster<std::string> {
+    bool load(handle source, bool convert)
+    {
+        const char* bytes = nullptr;
+        Py_ssize_t size = 0;
+        if (PyBytes_Check(source.ptr())) {
+            bytes = PyBytes_AS_STRING(source.ptr());
+            size = PyBytes_GET_SIZE(source.ptr());
+        } else if (PyByteArray_Check(source.ptr())) {
+            bytes = PyByteArray_AS_STRING(source.ptr());
+            size = PyByteArray_GET_SIZE(source.ptr());
+        }
+        if (bytes != nullptr && reinterpret_steal<object>(PyUnicode_DecodeUTF8(bytes, size, "strict")).ptr() == nullptr) {
+            const error_already_set error;
+            throw value_error("A text given as bytes must be UTF-8: " + std::string(str(error.value())));
+        }
+        return string_caster<std::string>::load(source, convert);
+    }
+};
+} // namespace pybind11::detail
+
 namespace flumo_python {
 
 namespace py = pybind11;

@@ -4,6 +4,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "python/adapters.h"
+
 namespace flumo_python {
 
 namespace py = pybind11;

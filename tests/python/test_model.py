@@ -354,6 +354,27 @@ def test_texts_that_are_not_utf8_raise_instead_of_crashing(every_type_path, inst
     model.close()
 
 
+@pytest.mark.parametrize("call", [
+    lambda m: m.add_component("Pipe", [0.0, 0.0], b"\xff\xfe"),
+    lambda m: m.add_component(b"Pip\xe9", [0.0, 0.0]),
+    lambda m: m.change_component_name(m.get_component("P P1"), bytearray(b"P\xe91")),
+    lambda m: m.get_component("P P1").set_comment(b"caf\xe9"),
+    lambda m: m.get_component("P P1").add_keyword(b"\x80"),
+    lambda m: m.get_node("N J1").set_material_name(b"\xc3"),
+    lambda m: m.get_component("P P1").get_property("Length").set_scalar(b"\xff"),
+    lambda m: m.get_component("P P1").get_property("Profile").get_table().set_string_data([["ok", b"\xff"]]),
+    lambda m: m.new_flumo_case(os.path.dirname(m.get_case_path()).encode() + b"/\xff.hxi"),
+], ids=["name", "type", "new name", "comment", "keyword", "material", "value", "table", "case path"])
+def test_bytes_that_are_not_utf8_are_refused_before_any_change(every_type, every_type_path, call):
+    before = every_type.get_all_components_str(), os.path.getmtime(every_type_path)
+    with pytest.raises(ValueError, match="^A text given as bytes must be UTF-8: 'utf-8' codec can't decode byte"):
+        call(every_type)
+    assert (every_type.get_all_components_str(), os.path.getmtime(every_type_path)) == before
+    assert not every_type.is_modified()
+    # Bytes that are UTF-8 are texts as a str is.
+    assert every_type.add_component("Pipe", [0.0, 0.0], "P\u00e9".encode()).get_name() == "P\u00e9"
+
+
 def test_texts_that_cannot_be_encoded_are_refused(model):
     with pytest.raises(TypeError):
         model.get_property("\udcff")
