@@ -6,6 +6,7 @@
 #include "container/internal/text_utilities.h"
 #include "items/flumo_component.h"
 #include "items/flumo_object_tag.h"
+#include "model/flumo_run_lock.h"
 #include "simulation/internal/simulation_layout.h"
 #include "simulation/internal/simulation_messages.h"
 
@@ -168,6 +169,11 @@ void flumo_engine::require_loaded() const
 void flumo_engine::initialize_engine(const std::string& path)
 {
     require_loaded();
+    // A model's run (in this process or another) claims the case while its simulator writes the case and
+    // its output: the engine would load a case in the middle of being written, and then work on the files
+    // the simulator works on.
+    if (flumo_run_lock().taken_elsewhere(path))
+        throw std::runtime_error(std::string(messages::engine_elsewhere));
     case_path = path;
     // Handles are the library's numbers for the items of one case.
     handle_cache.clear();

@@ -52,7 +52,7 @@ public:
 
     // Loads the case at this path into the engine and prepares the steady computation. Handles found
     // for an earlier case are forgotten. When the library takes the case but cannot load it, the engine
-    // is left not initialised.
+    // is left not initialised. Refused, before anything changes, while a model's run claims the case.
     void initialize_engine(const std::string& case_path);
     void run_steady();
     // One transient time step; the first one also finalises the steady computation and starts the

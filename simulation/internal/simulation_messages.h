@@ -104,6 +104,8 @@ inline constexpr std::string_view resume_elsewhere =
     "Simulation is running on this case in another model; cannot resume transient simulation.";
 inline constexpr std::string_view reset_elsewhere =
     "Simulation is running on this case in another model; cannot reset output pointer.";
+inline constexpr std::string_view engine_elsewhere =
+    "Simulation is running on this case in another model; cannot initialize Flumo engine.";
 
 // Verdicts of the simulators. The steady-error prefixes are followed by the item's complete name and the
 // message text.

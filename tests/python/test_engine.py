@@ -5,7 +5,7 @@ import os
 import pytest
 
 import pyflumo
-from conftest import assert_child_ok, registered
+from conftest import assert_child_ok, copy_fixture_case, registered
 
 
 @pytest.fixture
@@ -52,6 +52,24 @@ def test_a_case_step_by_step(engine, case_path):
     engine.finish_unsteady()
     engine.close_engine()
     assert not os.path.exists(case_path + ".engine_open")
+
+
+def test_a_case_that_a_models_run_writes_is_refused(engine, installation, tmp_path, monkeypatch):
+    monkeypatch.setenv("FLUMO_STANDIN_UNSTEADY_PACE_MS", "20")
+    path = copy_fixture_case("pipeline", tmp_path / "pipeline.hxi")
+    model = pyflumo.FlumoModel(path, installation)
+    model.get_property("Simulation time").set_scalar(1000.0)
+    model.run_unsteady(True)
+    with pytest.raises(RuntimeError) as error:
+        engine.initialize_engine(path)
+    assert str(error.value) == "Simulation is running on this case in another model; cannot initialize Flumo engine."
+    assert not os.path.exists(path + ".engine_open")
+    # Once the run is over, the case is the engine's to load.
+    model.stop_simulation()
+    engine.initialize_engine(path)
+    assert os.path.exists(path + ".engine_open")
+    engine.close_engine()
+    model.close()
 
 
 @pytest.mark.parametrize("call, message", [
