@@ -136,9 +136,11 @@ void bind_model(py::module_& m)
               method_doc("Returns the complete names of the signal lines with the keyword.", "", {keyword},
                          {"the complete names", "List[str]"}));
     model.def("get_num_time_steps", &flumo_model::get_num_time_steps,
-              method_doc("Returns the number of output time steps.",
-                         "get_num_time_steps() returns the number of output times that the output file holds.", {},
-                         {"the number of output time steps", "int"}));
+              method_doc("Returns the number of output times that the settings describe.",
+                         "get_num_time_steps() computes the number of output times of a transient run from the\n"
+                         "global variables: floor((Simulation time - Start time) / Time step / Output increment) + 1.\n"
+                         "It does not read the output file: get_time_steps() returns the output times it holds.",
+                         {}, {"the number of output times", "int"}));
     model.def("switch_to_transient_mode", &flumo_model::switch_to_transient_mode,
               method_doc("Switches the model to transient mode.", "", {}, no_result));
     model.def("get_all_keywords", &flumo_model::get_all_keywords,

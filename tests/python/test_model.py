@@ -670,6 +670,16 @@ def test_steady_and_transient_runs_load_results_and_messages(pipeline):
     pipeline.run_parameter_script()
 
 
+def test_the_count_of_output_times_is_described_as_computed_from_the_settings(pipeline):
+    doc = pyflumo.FlumoModel.get_num_time_steps.__doc__
+    assert "floor((Simulation time - Start time) / Time step / Output increment) + 1" in doc
+    assert "It does not read the output file" in doc
+    # Nothing has run, so the output file holds no output time; the settings still give a count.
+    assert pipeline.get_num_time_steps() == 21
+    pipeline.get_property("Output increment").set_scalar(2.0)
+    assert pipeline.get_num_time_steps() == 11
+
+
 @pytest.mark.parametrize("prepare, call, message", [
     (lambda m: m.delete_node(m.get_node("N outlet")), lambda m: m.run_steady(),
      "Model is not fully connected, cannot run steady-state simulation"),
