@@ -2,12 +2,13 @@
 enumeration of item kinds."""
 import os
 import re
+import subprocess
 import sys
 
 import pytest
 
 import pyflumo
-from conftest import collect, registered, run_child
+from conftest import collect, registered
 
 BUILT_FOR = f"{sys.version_info.major}.{sys.version_info.minor}"
 
@@ -34,34 +35,30 @@ def test_item_kinds_are_exported_and_convert_to_their_numbers():
     assert list(pyflumo.FlumoType.__members__) == ["physical", "control", "node", "signal_line"]
 
 
+def import_reporting(version):
+    """Imports the module in a program that embeds the interpreter and reports the version text to the
+    module's entry as Py_GetVersion; returns what the import printed: its ImportError or "imported"."""
+    host = os.environ.get("FLUMO_VERSION_CHECK_HOST")
+    if not host:
+        pytest.fail("the embedding program was not built: the interpreter's library was not found")
+    child = subprocess.run([host, version], capture_output=True, text=True, timeout=300)
+    assert child.returncode == 0, child.stderr
+    return child.stdout
+
+
 @pytest.mark.parametrize("version", [
     f"3.{sys.version_info.minor + 1}.0 (main) [GCC]",
     f"{BUILT_FOR}0.1 (main) [GCC]",
     "3.14.0 (main) [GCC]",
 ])
 def test_import_refuses_another_interpreter_version(version):
-    # The preloaded stand-in makes Py_GetVersion report the given text to the module's entry.
-    preload = " ".join(filter(None, [os.environ.get("LD_PRELOAD"),
-                                     os.environ["FLUMO_FAKE_PYTHON_VERSION_LIBRARY"]]))
-    child = run_child("""
-        try:
-            import pyflumo
-        except ImportError as error:
-            print(error)
-        else:
-            print("imported")
-        """, LD_PRELOAD=preload, FLUMO_FAKE_PYTHON_VERSION=version)
-    assert child.returncode == 0, child.stderr
-    assert child.stdout == (f"Python version mismatch: module was compiled for Python {BUILT_FOR}, but the "
-                            f"interpreter version is incompatible: {version}.\n")
+    assert import_reporting(version) == (
+        f"Python version mismatch: module was compiled for Python {BUILT_FOR}, but the interpreter version is "
+        f"incompatible: {version}.\n")
 
 
 def test_import_accepts_any_patch_level_of_its_version():
-    preload = " ".join(filter(None, [os.environ.get("LD_PRELOAD"),
-                                     os.environ["FLUMO_FAKE_PYTHON_VERSION_LIBRARY"]]))
-    child = run_child("import pyflumo; print(pyflumo.FlumoType.node)", LD_PRELOAD=preload,
-                      FLUMO_FAKE_PYTHON_VERSION=f"{BUILT_FOR}.99 (main) [GCC]")
-    assert (child.returncode, child.stdout) == (0, "FlumoType.node\n"), child.stderr
+    assert import_reporting(f"{BUILT_FOR}.99 (main) [GCC]") == "imported\n"
 
 
 def test_create_new_flumo_case_hands_python_a_model(case_path, installation):
