@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs the project with pip into a fresh virtual environment, which builds the module through
 # scikit-build-core, and uses it from outside the source tree on the sample installation that the wheel
-# carries. The build folder is kept between runs, so that a run rebuilds only what changed.
+# carries, with pip's build folder gone: what is installed must find what it loads from where it lies.
+# The build folder is only moved aside meanwhile and kept between runs, so that a run rebuilds only what
+# changed.
 #
 # Usage: test_pip_install.sh <source dir> <python> <work folder>
 set -euo pipefail
 source=$1 python=$2 work=$3
+. "$(dirname "$0")/installed_run_paths.sh"
 mkdir -p "$work"
+# A run that was killed left the build folder aside.
+if [ -d "$work/build-aside" ]; then rm -rf "$work/build"; mv "$work/build-aside" "$work/build"; fi
 rm -rf "$work/venv" "$work/run"
 mkdir "$work/run"
 
@@ -18,6 +23,12 @@ log="$work/pip.log"
   env -u LD_PRELOAD -u PYTHONPATH "${pip[@]}" install --no-build-isolation \
       --config-settings=build-dir="$work/build" "$source"
 } > "$log" 2>&1 || { echo "pip install failed:"; cat "$log"; exit 1; }
+
+mv "$work/build" "$work/build-aside"
+trap 'mv "$work/build-aside" "$work/build"' EXIT
+installation=$("$work/venv/bin/python" -c 'import os, sys; print(os.path.join(sys.prefix, "share", "pyflumo", "installation") + "/")')
+check_installed_run_paths "$work"/venv/lib/python3*/site-packages/pyflumo*.so \
+  "$work"/venv/lib/python3*/site-packages/pyflumo.libs "$installation"
 
 cd "$work/run"
 out=$(env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" - <<'SCRIPT'
@@ -34,7 +45,7 @@ expected="case.hxi> Hydraulic node
 [ "$out" = "$expected" ] || { printf 'the installed module printed:\n%s\nexpected:\n%s\n' "$out" "$expected"; exit 1; }
 echo "$out"
 
-# The demonstration runs the installed simulators of the installed sample installation.
-env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" "$source/demo/flumo_demo.py" \
-  "$("$work/venv/bin/python" -c 'import os, sys; print(os.path.join(sys.prefix, "share", "pyflumo", "installation") + "/")')" \
+# The demonstration runs the installed simulators of the installed sample installation, steady and
+# transient.
+env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" "$source/demo/flumo_demo.py" "$installation" \
   > "$work/demo.log" 2>&1 || { echo "the demonstration failed with the installed module:"; cat "$work/demo.log"; exit 1; }
