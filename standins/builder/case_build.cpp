@@ -476,9 +476,10 @@ class case_builder {
         for (const column_spec& stored : p.columns) {
           if (stored.slot != column.slot) continue;
           value_cell& c = *cell_of(stored.spec_code);
-          c.texts[size_t(stored.slot)] = key;
-          c.status[size_t(stored.slot)] = "H";
-          c.visible[size_t(stored.slot)] = -1;
+          const size_t s = size_t(stored.slot);
+          c.texts[s] = key;
+          c.status[s] = 'H'; // a char: GCC 12 at -O2 warns of a false overlap in copying the literal here
+          c.visible[s] = -1;
         }
       }
     }

@@ -236,6 +236,14 @@ int calculate_heat_exchanger(const call& c)
     return 0;
 }
 
+// Adds an item to a list separated by commas.
+void list_add(std::string& list, const std::string& item)
+{
+    if (!list.empty())
+        list += ',';
+    list += item;
+}
+
 void record(const char* mode, const std::string& key, int32_t n_inputs, float** first, float** second,
             int32_t* lengths, int32_t n_globals, int32_t n_calculated, const float* results, int32_t n_points,
             const float* heights, uint64_t mode_length, uint64_t key_length)
@@ -243,15 +251,15 @@ void record(const char* mode, const std::string& key, int32_t n_inputs, float** 
     std::string line = "calc_hcs_c mode=" + std::string(mode, 1) + " key=" + key + " inputs=" + std::to_string(n_inputs) +
                        " globals=" + std::to_string(n_globals) + " calculated=" + std::to_string(n_calculated) +
                        " results=" + (results ? "set" : "null") + " points=" + std::to_string(n_points) + " heights=";
+    std::string listed_heights, columns, seconds;
     for (int32_t i = 0; i < n_points; ++i)
-        line += (i ? "," : "") + number(heights[i]);
-    line += " lengths=" + std::to_string(mode_length) + "," + std::to_string(key_length);
-    std::string columns, seconds;
+        list_add(listed_heights, number(heights[i]));
+    line += listed_heights + " lengths=" + std::to_string(mode_length) + "," + std::to_string(key_length);
     for (int32_t i = 0; i < n_inputs; ++i) {
         if (first[i] != nullptr)
-            columns += (columns.empty() ? "" : ",") + std::to_string(i) + ":" + std::to_string(lengths[i]);
+            list_add(columns, std::to_string(i) + ":" + std::to_string(lengths[i]));
         if (second[i] != nullptr)
-            seconds += (seconds.empty() ? "" : ",") + std::to_string(i) + ":" + std::to_string(lengths[i]);
+            list_add(seconds, std::to_string(i) + ":" + std::to_string(lengths[i]));
     }
     std::string& text = text_of(journal);
     if (text.size() > journal_limit)

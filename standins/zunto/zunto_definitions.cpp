@@ -9,7 +9,10 @@ namespace zunto_internal __attribute__((visibility("hidden"))) {
 
 std::string join_ints(const std::vector<int> &v) {
   std::string s;
-  for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i) s += ',';
+    s += std::to_string(v[i]);
+  }
   return s;
 }
 
