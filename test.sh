@@ -7,6 +7,9 @@ cd "$(dirname "$0")"
 bash packages.sh
 bash tools/check_layers.sh
 build=${FLUMO_TEST_BUILD:-build-test}
+# Every build runs a given number of jobs: one per processor unless FLUMO_JOBS says otherwise (make
+# without a count, in a folder the README's CMake line configured, would start them all at once).
+jobs=${FLUMO_JOBS:-$(nproc)}
 # Ninja for a new build folder; a folder already configured (by the README's CMake line, say) keeps
 # its generator, which CMake cannot change.
 generator=()
@@ -20,7 +23,8 @@ if ! "$venv/bin/python" -c 'import pybind11, scikit_build_core, pytest' 2>/dev/n
   "$venv/bin/python" -m pip install --quiet --disable-pip-version-check 'pybind11>=3,<4' \
     'scikit-build-core>=0.10' 'pytest>=7'
 fi
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_PYTHON=ON \
-  -DPython_EXECUTABLE="$venv/bin/python" -Dpybind11_DIR="$("$venv/bin/python" -m pybind11 --cmakedir)"
-cmake --build "$build" --parallel
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_TESTS=ON \
+  -DFLUMO_DEMO=ON -DFLUMO_PYTHON=ON -DPython_EXECUTABLE="$venv/bin/python" \
+  -Dpybind11_DIR="$("$venv/bin/python" -m pybind11 --cmakedir)"
+cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
