@@ -23,4 +23,4 @@ fi
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DFLUMO_TESTS=OFF -DFLUMO_DEMO=ON -DFLUMO_PYTHON=ON \
   -DPython_EXECUTABLE="$venv/bin/python" -Dpybind11_DIR="$("$venv/bin/python" -m pybind11 --cmakedir)"
 cmake --build "$build" --parallel "$jobs"
-PYTHONPATH="$build/python" "$venv/bin/python" demo/flumo_demo.py "$build/installation/"
+PYTHONPATH="$build/python" "$venv/bin/python" demo/flumo_demo.py "$build/installation/" "$build/demo-case/"

@@ -1,5 +1,5 @@
-// The demonstration's case: a new case made in a scratch folder, a few global variables, modes and units
-// set, saved, opened again and printed.
+// The demonstration's case: a new case made in the given folder, a few global variables, modes and units
+// set, saved, opened again and printed. The case stays for the user to open.
 #include "demo/case_demo.h"
 
 #include "model/flumo_model.h"
@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -42,14 +40,11 @@ void print_case(flumo_model& model)
 
 } // namespace
 
-bool show_new_case(const std::string& program_dir)
+bool show_new_case(const std::string& program_dir, const std::string& folder)
 {
-    const fs::path scratch = fs::temp_directory_path() / ("flumo_demo_" + std::to_string(getpid()));
-    bool ok = true;
     try {
-        fs::create_directories(scratch);
-        const std::string case_path = (scratch / "demo.hxi").string();
-        fmt::print("making a new case in {}\n", scratch.string());
+        const std::string case_path = fs::absolute(fs::path(folder) / "demo.hxi").string();
+        fmt::print("making a new case {}\n", case_path);
         {
             std::unique_ptr<flumo_model> model(create_new_flumo_case(case_path, program_dir));
             model->get_property("Density").set_scalar(998.2f);
@@ -67,11 +62,9 @@ bool show_new_case(const std::string& program_dir)
         fmt::print("saved and opened again:\n");
         flumo_model reopened(case_path, program_dir);
         print_case(reopened);
+        return true;
     } catch (const std::exception& e) {
         fmt::print(stderr, "{}\n", e.what());
-        ok = false;
+        return false;
     }
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
-    return ok;
 }

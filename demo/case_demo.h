@@ -3,5 +3,5 @@
 
 #include <string>
 
-// Works in a scratch folder that it removes again; true when every step worked.
-bool show_new_case(const std::string& program_dir);
+// Makes the case "demo.hxi" in the folder and leaves it there; true when every step worked.
+bool show_new_case(const std::string& program_dir, const std::string& folder);

@@ -1,6 +1,7 @@
 // The demonstration: reads the sample installation given as the first argument (the program directory),
 // prints what its containers and its type definitions hold, makes, saves and reopens a new case, and runs
-// the sample pipeline through a steady and a transient run.
+// a copy of the installation's sample case through a steady and a transient run. Both cases stay in the
+// folder given as the second argument (the current folder without one).
 #include "container/zunto_file.h"
 #include "demo/case_demo.h"
 #include "demo/simulation_demo.h"
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,10 +73,22 @@ bool show_definitions(const std::string& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string dir = argc > 1 ? argv[1] : "";
+    if (argc < 2 || argc > 3) {
+        fmt::print(stderr, "usage: flumo_demo <installation folder ending in '/'> [<folder for the cases>]\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const std::filesystem::path folder = std::filesystem::absolute(argc > 2 ? argv[2] : ".");
+    std::error_code failed;
+    if (!std::filesystem::create_directories(folder, failed) && failed) {
+        fmt::print(stderr, "cannot make the folder {}: {}\n", folder.string(), failed.message());
+        return 1;
+    }
     bool ok = show_sample_container(dir);
     ok = show_definitions(dir) && ok;
-    ok = show_new_case(dir) && ok;
-    ok = show_simulation(dir) && ok;
+    ok = show_new_case(dir, folder.string()) && ok;
+    ok = show_simulation(dir, folder.string()) && ok;
+    if (ok)
+        fmt::print("the cases demo.hxi and pipeline.hxi stay in {}\n", folder.string());
     return ok ? 0 : 1;
 }

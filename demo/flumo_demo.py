@@ -1,12 +1,13 @@
 """The demonstration: a script that makes a new case on the sample installation, adds and connects a small
 pipeline, saves it, runs it to its steady state and through a transient run, prints results and messages,
-then starts a longer run in the background, watches its progress, stops it and closes the case.
+then starts a longer run in the background, watches its progress, stops it and closes the case. The case,
+"pipeline.hxi", stays in the folder given as the second argument (the current folder without one), with
+its results, for the user to open.
 
-Usage: python flumo_demo.py <installation folder ending in '/'>
+Usage: python flumo_demo.py <installation folder ending in '/'> [<folder for the case>]
 """
 import os
 import sys
-import tempfile
 import time
 
 import pyflumo
@@ -37,59 +38,68 @@ def build_pipeline(model):
     return upstream, pipe
 
 
+def run_status(status):
+    """The status that get_simulation_progress reports, in words: -1 while a background run goes on, else
+    the exit code of the last run (0 before any run too)."""
+    if status == -1:
+        return "running"
+    return "ended normally" if status == 0 else f"ended with exit code {status}"
+
+
 def print_messages(component):
     for message in component.get_messages():
         print(f"  message of {component.get_complete_name_spec()}: {message}")
 
 
-def main(installation):
-    with tempfile.TemporaryDirectory(prefix="flumo_demo_") as folder:
-        case = os.path.join(folder, "pipeline.hxi")
-        print(f"making a new case {case}")
-        model = pyflumo.create_new_flumo_case(case, installation)
-        upstream, pipe = build_pipeline(model)
-        print(f"  components: {', '.join(model.get_all_components_str())}")
-        print(f"  nodes: {', '.join(model.get_all_nodes_str())}")
-        print(f"  input still missing: {model.validate_model_input() or 'none'}; "
-              f"points still open: {model.validate_connectivity() or 'none'}")
-        model.save_model_input()
-        print(f"  saved; the case is {'still' if model.is_modified() else 'no longer'} modified")
+def main(installation, folder):
+    os.makedirs(folder, exist_ok=True)
+    case = os.path.abspath(os.path.join(folder, "pipeline.hxi"))
+    print(f"making a new case {case}")
+    model = pyflumo.create_new_flumo_case(case, installation)
+    upstream, pipe = build_pipeline(model)
+    print(f"  components: {', '.join(model.get_all_components_str())}")
+    print(f"  nodes: {', '.join(model.get_all_nodes_str())}")
+    print(f"  input still missing: {model.validate_model_input() or 'none'}; "
+          f"points still open: {model.validate_connectivity() or 'none'}")
+    model.save_model_input()
+    print(f"  saved; the case is {'still' if model.is_modified() else 'no longer'} modified")
 
-        print("steady state:")
-        model.run_steady()
-        print_messages(upstream)
-        head = pipe.get_property("Head").get_series_pipe()
-        along = ", ".join(f"{head[j][0]:.2f}" for j in range(0, len(head), 5))
-        print(f"  head along {pipe.get_complete_name_spec()} (every 5th of {len(head)} grid points, m): {along}")
+    print("steady state:")
+    model.run_steady()
+    print_messages(upstream)
+    head = pipe.get_property("Head").get_series_pipe()
+    along = ", ".join(f"{head[j][0]:.2f}" for j in range(0, len(head), 5))
+    print(f"  head along {pipe.get_complete_name_spec()} (every 5th of {len(head)} grid points, m): {along}")
 
-        print("transient run to 1 s:")
-        model.run_unsteady()
-        inlet = upstream.get_property("Head 1")
-        print(f"  {len(model.get_time_steps())} output times; head at {upstream.get_complete_name_spec()} between "
-              f"{inlet.get_extr_min():.3f} m (t = {inlet.get_extr_tmin():g} s) and {inlet.get_extr_max():.3f} m "
-              f"(t = {inlet.get_extr_tmax():g} s)")
-        print_messages(upstream)
+    print("transient run to 1 s:")
+    model.run_unsteady()
+    inlet = upstream.get_property("Head 1")
+    print(f"  {len(model.get_time_steps())} output times; head at {upstream.get_complete_name_spec()} between "
+          f"{inlet.get_extr_min():.3f} m (t = {inlet.get_extr_tmin():g} s) and {inlet.get_extr_max():.3f} m "
+          f"(t = {inlet.get_extr_tmax():g} s)")
+    print_messages(upstream)
 
-        model.get_property("Simulation time").set_scalar(600.0)
-        print("transient run to 600 s in the background:")
-        model.run_unsteady(run_async=True)
-        started = time.monotonic()
-        while model.is_simulation_running() and time.monotonic() - started < 1.0:
-            status, fraction = model.get_simulation_progress()
-            print(f"  status {status}, {fraction:.1%} done")
-            time.sleep(0.2)
-        if model.is_simulation_running():
-            print("  stopping it")
-            model.stop_simulation()
-        else:
-            model.finalize_unsteady()
-        times = model.get_time_steps()
-        print(f"  {len(times)} output times written, up to t = {times[-1]:g} s")
-        model.close()
-        print("closed")
+    model.get_property("Simulation time").set_scalar(600.0)
+    print("transient run to 600 s in the background:")
+    model.run_unsteady(run_async=True)
+    started = time.monotonic()
+    while model.is_simulation_running() and time.monotonic() - started < 1.0:
+        status, fraction = model.get_simulation_progress()
+        print(f"  {run_status(status)}, {fraction:.1%} done")
+        time.sleep(0.2)
+    if model.is_simulation_running():
+        print("  stopping it")
+        model.stop_simulation()
+        print(f"  stopped, {run_status(model.get_simulation_progress()[0])}")
+    else:
+        model.finalize_unsteady()
+    times = model.get_time_steps()
+    print(f"  {len(times)} output times written, up to t = {times[-1]:g} s")
+    model.close()
+    print(f"closed; the case stays in {case}")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip().splitlines()[-1])
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else ".")

@@ -1,6 +1,7 @@
-// The demonstration's simulation: a copy of the sample pipeline (an upstream supplier, a pipe of 20
-// elements, a downstream supplier) run to its steady state, then through a transient run in the background
-// with its progress, and the results printed.
+// The demonstration's simulation: a copy of the installation's sample case, the pipeline (an upstream
+// supplier, a pipe of 20 elements, a downstream supplier), run to its steady state, then through a
+// transient run in the background with its progress, and the results printed. The copy stays, with its
+// results, for the user to open.
 #include "demo/simulation_demo.h"
 
 #include "model/flumo_model.h"
@@ -14,18 +15,27 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
-bool show_simulation(const std::string& program_dir)
+namespace {
+
+// The status that get_simulation_progress reports, in words: -1 while a background run goes on, else the
+// exit code of the last run (0 before any run too).
+std::string run_status(int status)
 {
-    const fs::path scratch = fs::temp_directory_path() / ("flumo_demo_run_" + std::to_string(getpid()));
-    bool ok = true;
+    if (status == -1)
+        return "running";
+    return status == 0 ? "ended normally" : fmt::format("ended with exit code {}", status);
+}
+
+} // namespace
+
+bool show_simulation(const std::string& program_dir, const std::string& folder)
+{
     try {
-        fs::create_directories(scratch);
-        const std::string case_path = (scratch / "pipeline.hxi").string();
-        fs::copy_file(FLUMO_DEMO_CASE, case_path);
+        const std::string case_path = fs::absolute(fs::path(folder) / "pipeline.hxi").string();
+        fs::copy_file(fs::path(program_dir) / "samples" / "pipeline.hxi", case_path,
+                      fs::copy_options::overwrite_existing);
         flumo_model model(case_path, program_dir);
         flumo_component& pipe = model.get_component("P main");
         flumo_component& upstream = model.get_component("S upstream");
@@ -48,9 +58,10 @@ bool show_simulation(const std::string& program_dir)
         model.run_unsteady(true);
         while (model.is_simulation_running()) {
             const auto [status, progress] = model.get_simulation_progress();
-            fmt::print("  status {}, {:.0f}% done\n", status, progress * 100.0f);
+            fmt::print("  {}, {:.0f}% done\n", run_status(status), progress * 100.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
+        fmt::print("  {}\n", run_status(model.get_simulation_progress().first));
         model.finalize_unsteady();
         flumo_property& inlet = upstream.get_property("Head 1");
         fmt::print("  {} output times; head at {} between {:.3f} m (t = {} s) and {:.3f} m (t = {} s)\n",
@@ -59,11 +70,9 @@ bool show_simulation(const std::string& program_dir)
         for (const std::string& message : upstream.get_messages())
             fmt::print("  message of {}: {}\n", upstream.get_complete_name_spec(), message);
         model.close();
+        return true;
     } catch (const std::exception& e) {
         fmt::print(stderr, "{}\n", e.what());
-        ok = false;
+        return false;
     }
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
-    return ok;
 }

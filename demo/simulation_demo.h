@@ -3,6 +3,6 @@
 
 #include <string>
 
-// Works on a copy of the sample pipeline in a scratch folder that it removes again; true when every step
-// worked.
-bool show_simulation(const std::string& program_dir);
+// Works on a copy of the installation's sample case, "pipeline.hxi" in the folder, and leaves it there with
+// its results; true when every step worked.
+bool show_simulation(const std::string& program_dir, const std::string& folder);
