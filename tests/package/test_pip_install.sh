@@ -32,20 +32,48 @@ check_installed_run_paths "$work"/venv/lib/python3*/site-packages/pyflumo*.so \
 
 cd "$work/run"
 out=$(env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" - <<'SCRIPT'
-import os, sys, pyflumo
+import os, shutil, sys, pyflumo
 installation = os.path.join(sys.prefix, "share", "pyflumo", "installation") + "/"
 model = pyflumo.create_new_flumo_case(os.path.join(os.getcwd(), "case.hxi"), installation)
 print(os.path.basename(repr(model)), model.get_possible_node_type()[0])
 model.close()
 print(pyflumo.FlumoEngine.get_instance(installation))
+# The installed sample case opens and runs as it stands.
+shutil.copyfile(installation + "samples/pipeline.hxi", "pipeline.hxi")
+model = pyflumo.FlumoModel(os.path.abspath("pipeline.hxi"), installation)
+model.run_steady()
+print(model.get_component("P main").get_property("Head").get_series_pipe()[-1])
+model.close()
 SCRIPT
 )
 expected="case.hxi> Hydraulic node
-<FlumoEngine object>"
+<FlumoEngine object>
+[99.0]"
 [ "$out" = "$expected" ] || { printf 'the installed module printed:\n%s\nexpected:\n%s\n' "$out" "$expected"; exit 1; }
 echo "$out"
 
 # The demonstration runs the installed simulators of the installed sample installation, steady and
 # transient.
-env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" "$source/demo/flumo_demo.py" "$installation" \
+env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" "$source/demo/flumo_demo.py" "$installation" "$work/run/demo" \
   > "$work/demo.log" 2>&1 || { echo "the demonstration failed with the installed module:"; cat "$work/demo.log"; exit 1; }
+
+# The README's Python example, run as the README shows it (the first python block of its section on the
+# module) in a folder of its own, prints what the README says it prints (the text block after it).
+readme_block() { # <language>
+  "$work/venv/bin/python" - "$source/README.md" "$1" <<'SCRIPT'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+section = text.partition("\n## Using the module from Python\n")[2].partition("\n## ")[0]
+block = re.search(r"^```" + sys.argv[2] + r"\n(.*?)^```$", section, re.S | re.M)
+if block is None:
+    sys.exit(f"the README's section on the module holds no {sys.argv[2]} block")
+sys.stdout.write(block.group(1))
+SCRIPT
+}
+mkdir "$work/run/readme"
+readme_block python > "$work/run/readme/example.py"
+expected=$(readme_block text)
+out=$(cd "$work/run/readme" && env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" example.py 2>&1) ||
+  { echo "the README's example failed:"; echo "$out"; exit 1; }
+[ "$out" = "$expected" ] || { printf "the README's example printed:\n%s\nthe README says:\n%s\n" "$out" "$expected"; exit 1; }
+echo "$out"
