@@ -287,6 +287,7 @@ public:
     bool is_simulation_running() const;
     // Asks a background transient run to stop and waits for it; a simulator that has not ended within the
     // grace period is terminated (and the stop fails), so that no writer of the case files stays behind.
+    // An interrupt (simulation/flumo_interrupt.h) ends the wait and the simulator at once and passes on.
     void stop_simulation();
     // How long a transient simulator asked to stop may take to end itself (30 s unless set; 0 to a day).
     void set_stop_grace_period(double seconds);
