@@ -22,6 +22,9 @@ flumo_model::flumo_model(const std::string& case_path, const std::string& progra
     : unreferenced_key(flumo_unreferenced_key), object_name("FlumoModel Object"),
       hash(flumo_object_tag("FlumoModel Object"))
 {
+    // Both paths are refused whole before anything is read, made or deleted.
+    refuse_nul_in_path(case_path, "case path");
+    refuse_nul_in_path(program_dir, "program directory");
     // The directory is joined with the file name as given, so a directory without its separator fails here.
     if (!file_exists(program_dir + std::string(layout::definitions_file)))
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::not_a_program_directory), program_dir));

@@ -68,6 +68,7 @@ std::vector<std::vector<std::string>> read_table_rows(template_lines& lines)
 
 std::unordered_map<std::string, flumo_prop_template> flumo_helper_functions::load_template(const std::string& path)
 {
+    refuse_nul_in_path(path, "template file");
     if (!file_exists(path))
         throw std::invalid_argument(path + msg::template_file_missing);
     // A directory opens like a file and reads as nothing; it must not pass for an empty template.

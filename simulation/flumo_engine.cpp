@@ -43,6 +43,8 @@ flumo_engine::~flumo_engine() { release(); }
 
 flumo_engine* flumo_engine::get_instance(const std::string& engine_directory)
 {
+    // Refused before the loaded engine is let go.
+    refuse_nul_in_path(engine_directory, "engine directory");
     // The first load belongs to the compiler's thread-safe first-use initialisation, so callers that ask
     // at once wait for one load instead of loading the library side by side; when it fails the object is
     // not built and the next call tries again. A later load that fails leaves the object without a
@@ -168,6 +170,7 @@ void flumo_engine::require_loaded() const
 
 void flumo_engine::initialize_engine(const std::string& path)
 {
+    refuse_nul_in_path(path, "case path");
     require_loaded();
     // A model's run (in this process or another) claims the case while its simulator writes the case and
     // its output: the engine would load a case in the middle of being written, and then work on the files

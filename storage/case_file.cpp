@@ -104,6 +104,7 @@ std::uint32_t read_word(const char* bytes)
 void flumo_model::initialize(std::string case_path, bool upgrade)
 {
     (void)upgrade; // kept for callers; opening is the same either way
+    refuse_nul_in_path(case_path, "case path");
     if (!file_exists(case_path)) {
         new_flumo_case(case_path);
         return;

@@ -27,6 +27,9 @@ inline constexpr const char* int_values_too_few = "write_int_elements: value vec
 inline constexpr const char* float_values_too_few = "write_float_elements: value vector is too small";
 inline constexpr const char* text_values_too_few = "write_string_elements: value vector is too small";
 
+// A path holding a NUL byte: what the path is for ("case path", say), then the path with the NUL as \0.
+inline constexpr std::string_view nul_in_path_format = "The {} \"{}\" holds a NUL byte, which no path can hold";
+
 // Refusals of arguments the library cannot take; the first field is the member's name.
 inline constexpr std::string_view step_below_one_format = "{}: index range {{{}, {}, {}}} has a step below 1";
 inline constexpr std::string_view negative_count_format =

@@ -1,7 +1,13 @@
-// File existence test, right trim and split on one character, shared by the subsystems.
+// File existence test, the refusal of paths holding a NUL, right trim and split on one character, shared by
+// the subsystems.
 #include "container/internal/text_utilities.h"
 
+#include "container/internal/container_messages.h"
+
+#include <fmt/format.h>
+
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 bool file_exists(std::string path)
@@ -19,6 +25,17 @@ bool file_exists(std::string path)
     // Any other failure (a loop of symbolic links, no permission to search a directory): let the
     // standard test raise its own error for it.
     return std::filesystem::exists(path);
+}
+
+void refuse_nul_in_path(std::string_view path, std::string_view what)
+{
+    if (path.find('\0') == std::string_view::npos)
+        return;
+    // The NUL is shown as \0, so that the message itself stays one readable text.
+    std::string shown;
+    for (char c : path)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    throw std::invalid_argument(fmt::format(fmt::runtime(container_messages::nul_in_path_format), what, shown));
 }
 
 void rtrim(std::string& text)

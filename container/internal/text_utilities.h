@@ -10,6 +10,11 @@
 // raises std::filesystem::filesystem_error.
 bool file_exists(std::string path);
 
+// Refuses a path that holds a NUL byte with std::invalid_argument, naming what the path is for ("case
+// path", say): the operating system sees such a path only up to its first NUL, so every step would act on
+// another file than the one the caller named.
+void refuse_nul_in_path(std::string_view path, std::string_view what);
+
 // Removes trailing white space (blank, tab, newline, vertical tab, form feed, carriage return) in place.
 void rtrim(std::string& text);
 

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +97,40 @@ TEST_F(NewCase, AMissingFolderIsRefusedBeforeAnythingChanges)
               "Directory of case file doesn't exist: " + elsewhere);
     EXPECT_EQ(model.get_case_path(), path("a.hxi"));
     EXPECT_TRUE(access::case_file(model).is_open());
+}
+
+TEST_F(NewCase, APathHoldingANulIsRefusedBeforeAnythingChanges)
+{
+    // The system sees such a path only up to the NUL: the case there would go for a case that is not there.
+    make_case("a");
+    flumo_model model(path("a.hxi"), installation());
+    add_companions("a");
+    const std::string nul(1, '\0');
+    const std::string case_message = "The case path \"" + path("a.hxi") + "\\0x\" holds a NUL byte, which no path can hold";
+    struct row {
+        const char* what;
+        std::function<void()> call;
+        std::string message;
+    };
+    const row rows[] = {
+        {"a new case", [&] { std::unique_ptr<flumo_model>(create_new_flumo_case(path("a.hxi") + nul + "x", installation())); },
+         case_message},
+        {"a model", [&] { flumo_model(path("a.hxi") + nul + "x", installation()); }, case_message},
+        {"a program directory", [&] { flumo_model(path("a.hxi"), installation() + nul); },
+         "The program directory \"" + installation() + "\\0\" holds a NUL byte, which no path can hold"},
+        {"a new case of the model", [&] { model.new_flumo_case(path("a.hxi") + nul + "x"); }, case_message},
+        {"another case of the model", [&] { model.initialize(path("a.hxi") + nul + "x"); }, case_message},
+        {"a template file", [&] { model.add_data_from_template_file(path("a.hxo") + nul); },
+         "The template file \"" + path("a.hxo") + "\\0\" holds a NUL byte, which no path can hold"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(message_of<std::invalid_argument>(r.call), r.message);
+        EXPECT_EQ(stored_density("a.hxi"), 870.0f);
+        EXPECT_TRUE(fs::exists(path("a.hxo")));
+        EXPECT_EQ(model.get_case_path(), path("a.hxi"));
+        EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
+    }
 }
 
 TEST_F(NewCase, RefusedWhileASimulationRuns)

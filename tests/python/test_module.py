@@ -85,6 +85,16 @@ def test_create_new_flumo_case_refuses_a_folder_without_definitions(case_path, t
     assert not os.path.exists(case_path)
 
 
+def test_a_case_path_holding_a_nul_is_refused_before_the_case_goes(case_path, installation):
+    pyflumo.create_new_flumo_case(case_path, installation).close()
+    before = open(case_path, "rb").read()
+    for call in (lambda: pyflumo.create_new_flumo_case(case_path + "\0", installation),
+                 lambda: pyflumo.FlumoModel(case_path + "\0x", installation)):
+        with pytest.raises(ValueError, match="holds a NUL byte, which no path can hold"):
+            call()
+    assert open(case_path, "rb").read() == before
+
+
 @pytest.mark.parametrize("cls", [pyflumo.FlumoItem, pyflumo.FlumoProperty, pyflumo.FlumoComponent,
                                  pyflumo.FlumoTable, pyflumo.FlumoNode, pyflumo.FlumoSignalLine,
                                  pyflumo.FlumoModel, pyflumo.FlumoEngine])

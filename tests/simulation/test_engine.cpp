@@ -184,6 +184,20 @@ TEST_F(EngineTest, FailedLoadsLeaveAnUnloadedObjectUntilALoadSucceeds)
     }
 }
 
+TEST_F(EngineTest, PathsHoldingANulAreRefusedBeforeTheEngineActs)
+{
+    // The library would see either path only up to the NUL: another folder or case than the one named.
+    engine->initialize_engine(c.path);
+    const std::string nul(1, '\0');
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { flumo_engine::get_instance(installation() + nul + "x"); }),
+              "The engine directory \"" + installation() + "\\0x\" holds a NUL byte, which no path can hold");
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { engine->initialize_engine(c.path + nul + "x"); }),
+              "The case path \"" + c.path + "\\0x\" holds a NUL byte, which no path can hold");
+    EXPECT_TRUE(is_loaded(engine_path()));
+    EXPECT_TRUE(c.open_in_engine());
+    EXPECT_EQ(engine->get_end_time(), 10.0);
+}
+
 TEST_F(EngineTest, StepwiseRunCallsTheEngineInOrder)
 {
     engine->initialize_engine(c.path);
