@@ -160,6 +160,32 @@ void zunto_file::discard()
         throw zunto_exception(*this);
 }
 
+void zunto_file::begin_read() const
+{
+    if (!opened)
+        return;
+    int copy = handle; // the library never writes a handle outside an open
+    if (zun_begin_read(&copy) != 0)
+        throw zunto_exception(*this);
+}
+
+void zunto_file::end_read() const
+{
+    if (!opened)
+        return;
+    int copy = handle;
+    if (zun_end_read(&copy) != 0)
+        throw zunto_exception(*this);
+}
+
+zunto_read_snapshot::~zunto_read_snapshot()
+{
+    try {
+        file.end_read();
+    } catch (const zunto_exception&) {
+    }
+}
+
 void zunto_file::set_file(const std::string& name)
 {
     filename = name;

@@ -55,6 +55,12 @@ public:
     // Drops what was written since the last flush, so the file stays as it was flushed last; does nothing
     // when not open.
     void discard();
+    // From begin_read until the matching end_read, every read through this object sees the file as it
+    // stood at the first of them, so that reads of several groups fit together while another process
+    // saves. Meanwhile other processes' flushes wait (keep the span short) and this object cannot flush.
+    // The calls nest; on an object that is not open they do nothing.
+    void begin_read() const;
+    void end_read() const;
     // Replaces the file name; an open file stays open.
     void set_file(const std::string& name);
     std::string get_filename() const;
@@ -130,6 +136,20 @@ private:
     std::string filename;    // path of the container; serves as its data and its definition part
     bool opened = false;     // true from a successful open until a successful close
     bool read_only = false;  // open() without a mode opens 'r' when set, else 'u'
+};
+
+// Holds one flushed state of an open file for every read through the object from construction to
+// destruction (begin_read and end_read). Ending it never throws: a read transaction that cannot be ended
+// ends with the file's close.
+class zunto_read_snapshot {
+public:
+    explicit zunto_read_snapshot(const zunto_file& file) : file(file) { file.begin_read(); }
+    zunto_read_snapshot(const zunto_read_snapshot&) = delete;
+    zunto_read_snapshot& operator=(const zunto_read_snapshot&) = delete;
+    ~zunto_read_snapshot();
+
+private:
+    const zunto_file& file;
 };
 
 // The failure of container file access. Made from a file after a library failure, its text is the file

@@ -122,16 +122,21 @@ void flumo_model::open_case(const std::string& case_path)
     case_file = zunto_file(case_path, false);
     output_file = zunto_file(output_path, false);
     case_file.open();
-    load_flumo_version();
-    key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
-    stored_next_key = key_counter;
-    // Before the structure: the physical components count species against it.
-    max_species = definitions->get_max_species();
-    read_physical_comp();
-    read_nodes();
-    read_control_comp();
-    read_signal_lines();
-    reload_input();
+    {
+        // Everything is read from one save: another process that saves the case meanwhile would otherwise
+        // give the groups read after its flush its new items and values, and those read before the old.
+        const zunto_read_snapshot one_save(case_file);
+        load_flumo_version();
+        key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
+        stored_next_key = key_counter;
+        // Before the structure: the physical components count species against it.
+        max_species = definitions->get_max_species();
+        read_physical_comp();
+        read_nodes();
+        read_control_comp();
+        read_signal_lines();
+        reload_input();
+    }
     if (file_exists(output_path)) {
         output_file.open();
         if (output_file.get_int_attribute(layout::output_time_group, layout::time_step_count_attribute) >= 1) {
@@ -163,13 +168,17 @@ void flumo_model::reload_input()
     table_index.clear();
     if (!case_file.is_open())
         case_file.open();
-    load_table();
-    read_general_items();
-    read_phys_node_input();
-    read_phys_component_input();
-    read_ctrl_component_input();
-    load_lines_diagram_information();
-    load_diagram_text_boxes();
+    {
+        // All of one save, as an opening reads it.
+        const zunto_read_snapshot one_save(case_file);
+        load_table();
+        read_general_items();
+        read_phys_node_input();
+        read_phys_component_input();
+        read_ctrl_component_input();
+        load_lines_diagram_information();
+        load_diagram_text_boxes();
+    }
     reset_modified();
     remember_stored_general_items();
 }

@@ -2,17 +2,24 @@
 // stale output and the keyword text.
 #include "model/flumo_model.h"
 #include "model/case_fixture.h"
+#include "storage/record_fixture.h"
 #include "support/exception_text.h"
 #include "support/held_child.h"
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -275,6 +282,233 @@ TEST_F(CaseFile, OpeningAPathThatDoesNotExistMakesANewCase)
     EXPECT_TRUE(fs::exists(path("b.hxi")));
     EXPECT_EQ(model.get_case_path(), path("b.hxi"));
     EXPECT_TRUE(access::new_case(model));
+}
+
+} // namespace
+
+namespace {
+
+// One case saved over and over by one process while others open it and read it again: a reader must read
+// every save whole, never a mix of two, and never refuse a sound file.
+class CaseSharing : public flumo_test::RecordTest {
+protected:
+    static constexpr int node_count = 100;
+
+    // A chain of nodes joined by pipes, every value made from the generation g that wrote it.
+    std::string chain_case()
+    {
+        flumo_test::json nodes = flumo_test::json::array();
+        flumo_test::json physical = flumo_test::json::array();
+        for (int i = 1; i <= node_count; ++i)
+            nodes.push_back({{"key", fmt::format("N{:0>7}", i)}, {"type", "HNODE"}, {"name", fmt::format("J{}", i)},
+                             {"position", {i * 10, 0}}, {"values", {{"Elevation", 1.0}}}});
+        for (int i = 1; i < node_count; ++i)
+            physical.push_back({{"key", fmt::format("H{:0>7}", node_count + i)}, {"type", "PIPE"},
+                                {"name", fmt::format("P{}", i)}, {"position", {i * 10 + 5, 0}},
+                                {"nodes", {fmt::format("N{:0>7}", i), fmt::format("N{:0>7}", i + 1)}},
+                                {"values", {{"Geometry input", "Length"}, {"Length", 101.0}, {"Cross section", "Circular"},
+                                            {"Inner diameter", 0.3}, {"Wall thickness", 0.01},
+                                            {"Wave speed mode", "Calculated"}, {"Wall roughness", 0.0001},
+                                            {"Initial discharge", 0.0}}}});
+        physical.push_back({{"key", fmt::format("H{:0>7}", 2 * node_count)}, {"type", "SUPPLIER"}, {"name", "G1"},
+                            {"position", {0, 50}}, {"values", {{"Boundary type", "Head"}, {"Head", 50.0}}}});
+        return build_case("chain", {{"nodes", nodes}, {"physical", physical}});
+    }
+
+    // Generation g: every node's elevation g, every pipe's length 100 + g, the temperatures of the
+    // temperature table 1 + g % 7 values g, and one supplier named G<g>.
+    static void write_generation(flumo_model& model, int g)
+    {
+        for (flumo_node* node : model.get_all_nodes())
+            node->get_property("Elevation").set_scalar(static_cast<float>(g));
+        for (flumo_component* pipe : model.get_all_pipes())
+            pipe->get_property("Length").set_scalar(100.0f + static_cast<float>(g));
+        model.get_property("Temp.dep. properties")
+            .get_table()
+            .set_float_column("Temperature", std::vector<float>(static_cast<std::size_t>(1 + g % 7), static_cast<float>(g)));
+        model.delete_component(model.get_component(supplier_name(model)));
+        flumo_component& supplier = model.add_component("Supplier", {0.0f, 50.0f}, fmt::format("G{}", g));
+        supplier.get_property("Head").set_scalar(50.0f);
+    }
+
+    static std::string supplier_name(flumo_model& model)
+    {
+        for (const std::string& name : model.get_all_components_str())
+            if (name.find(" G") != std::string::npos)
+                return name;
+        return {};
+    }
+
+    // The generations the model's values come from: one for a whole save, more for a mix. -1 stands for a
+    // table whose length belongs to another save than its values.
+    static std::set<int> generations(flumo_model& model, bool with_supplier)
+    {
+        std::set<int> seen;
+        for (flumo_node* node : model.get_all_nodes())
+            seen.insert(static_cast<int>(node->get_property("Elevation").get_scalar_float()));
+        for (flumo_component* pipe : model.get_all_pipes())
+            seen.insert(static_cast<int>(pipe->get_property("Length").get_scalar_float()) - 100);
+        const std::vector<float> temperatures =
+            model.get_property("Temp.dep. properties").get_table().get_float_column("Temperature");
+        for (float t : temperatures) {
+            seen.insert(static_cast<int>(t));
+            if (temperatures.size() != static_cast<std::size_t>(1 + static_cast<int>(t) % 7))
+                seen.insert(-1);
+        }
+        if (with_supplier) {
+            const std::string name = supplier_name(model);
+            seen.insert(name.empty() ? -2 : std::stoi(name.substr(name.find(" G") + 2)));
+        }
+        return seen;
+    }
+
+    struct tally {
+        int opens = 0, mixed_opens = 0, refused_opens = 0;
+        int reloads = 0, mixed_reloads = 0, refused_reloads = 0;
+        char first_failure[200] = {};
+    };
+
+    // A reader: opens the case, checks it, lets go of the supplier (the saver replaces it, and reading the
+    // input again reads only the items the model holds), reads the input again and checks it.
+    static tally read_repeatedly(const std::string& file, int rounds)
+    {
+        tally t;
+        const auto note = [&t](const char* what, const std::string& text) {
+            if (t.first_failure[0] == 0)
+                std::snprintf(t.first_failure, sizeof t.first_failure, "%s: %s", what, text.c_str());
+        };
+        for (int round = 0; round < rounds; ++round) {
+            std::unique_ptr<flumo_model> model;
+            ++t.opens;
+            try {
+                model = std::make_unique<flumo_model>(file, installation());
+                if (const auto seen = generations(*model, true); seen.size() != 1) {
+                    ++t.mixed_opens;
+                    note("mixed open", fmt::format("{}", fmt::join(seen, ",")));
+                }
+            } catch (const std::exception& error) {
+                ++t.refused_opens;
+                note("refused open", error.what());
+                continue;
+            }
+            ++t.reloads;
+            try {
+                model->delete_component(model->get_component(supplier_name(*model)));
+                model->reload_input();
+                if (const auto seen = generations(*model, false); seen.size() != 1) {
+                    ++t.mixed_reloads;
+                    note("mixed reload", fmt::format("{}", fmt::join(seen, ",")));
+                }
+            } catch (const std::exception& error) {
+                ++t.refused_reloads;
+                note("refused reload", error.what());
+            }
+        }
+        return t;
+    }
+};
+
+// A child process that runs body and hands its result back through a pipe.
+template <typename Result>
+class child_with_result {
+public:
+    template <typename Body>
+    explicit child_with_result(Body body)
+    {
+        int channel[2];
+        if (pipe(channel) != 0)
+            throw std::runtime_error("pipe failed");
+        pid = fork();
+        if (pid == 0) {
+            close(channel[0]);
+            Result result{};
+            try {
+                result = body();
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(write(channel[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result) ? 0 : 3);
+        }
+        close(channel[1]);
+        from_child = channel[0];
+    }
+    Result wait()
+    {
+        Result result{};
+        const bool whole = read(from_child, &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+        close(from_child);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(whole && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with " << status;
+        return result;
+    }
+
+private:
+    pid_t pid = -1;
+    int from_child = -1;
+};
+
+TEST_F(CaseSharing, OpeningsAndReloadsReadOneSaveWhileAnotherProcessSaves)
+{
+    const std::string file = chain_case();
+    constexpr int readers = 3;
+    constexpr int rounds = 25;
+
+    // The saver writes generation after generation until the readers are done and the test lets it go.
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    struct saves {
+        int done = 0, failed = 0;
+        char first_failure[200] = {};
+    };
+    child_with_result<saves> saver([&] {
+        close(stop[1]);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        saves s;
+        flumo_model model(file, installation());
+        for (int g = 2;; ++g) {
+            char byte = 0;
+            if (read(stop[0], &byte, 1) == 0)
+                break;
+            try {
+                write_generation(model, g);
+                model.save_model_input();
+                ++s.done;
+            } catch (const std::exception& error) {
+                if (s.failed++ == 0)
+                    std::snprintf(s.first_failure, sizeof s.first_failure, "%s", error.what());
+                model.initialize(file);
+            }
+        }
+        return s;
+    });
+    close(stop[0]);
+
+    std::vector<std::unique_ptr<child_with_result<tally>>> children;
+    for (int r = 0; r < readers; ++r)
+        children.push_back(std::make_unique<child_with_result<tally>>([&] { return read_repeatedly(file, rounds); }));
+    tally all;
+    for (auto& child : children) {
+        const tally t = child->wait();
+        all.opens += t.opens;
+        all.mixed_opens += t.mixed_opens;
+        all.refused_opens += t.refused_opens;
+        all.reloads += t.reloads;
+        all.mixed_reloads += t.mixed_reloads;
+        all.refused_reloads += t.refused_reloads;
+        if (all.first_failure[0] == 0)
+            std::memcpy(all.first_failure, t.first_failure, sizeof all.first_failure);
+    }
+    close(stop[1]);
+    const saves s = saver.wait();
+
+    std::printf("opens %d (mixed %d, refused %d), reloads %d (mixed %d, refused %d), saves %d (failed %d)\n", all.opens,
+                all.mixed_opens, all.refused_opens, all.reloads, all.mixed_reloads, all.refused_reloads, s.done, s.failed);
+    EXPECT_EQ(all.opens, readers * rounds);
+    EXPECT_EQ(all.mixed_opens + all.refused_opens + all.mixed_reloads + all.refused_reloads, 0) << all.first_failure;
+    EXPECT_EQ(s.failed, 0) << s.first_failure;
+    // The readers met the saver at work.
+    EXPECT_GT(s.done, 3);
 }
 
 } // namespace
