@@ -21,15 +21,17 @@ namespace {
 
 bool is_obsolete_mask(const std::string& mask) { return mask.find(layout::obsolete_mask_letter) != std::string::npos; }
 
-// The new item's input specifications count as given for the next save: they are written whole. A choice
-// starts at its first entry, unless its list is still empty (a sensor's quantities are known only once it
-// is connected): it stays unset until the list is filled.
-void mark_new_inputs(flumo_item& item, flumo_property_types input_kind)
+// The new item's input specifications count as given for the next save: they are written whole. A
+// physical component keeps the choices its type's prototype holds (a new pump is running). A control
+// component's or node's choice starts at its first entry, unless its list is still empty (a sensor's
+// quantities are known only once it is connected): it stays unset until the list is filled.
+void mark_new_inputs(flumo_item& item, flumo_property_types input_kind, bool first_choices)
 {
     for (auto& [description, property] : item) {
         if (property.get_property_type() != input_kind)
             continue;
-        if (property.get_property_spec_inp_fld() == layout::choice_field && !property.get_list().empty())
+        if (first_choices && property.get_property_spec_inp_fld() == layout::choice_field &&
+            !property.get_list().empty())
             property.set_scalar(1.0f);
         property.set_modified(true);
     }
@@ -84,7 +86,7 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         component.set_position(std::move(position));
         for (auto& [description, property] : component)
             property.set_unit_factor(unit_table, current_units);
-        mark_new_inputs(component, flumo_property_types::his);
+        mark_new_inputs(component, flumo_property_types::his, false);
         // Governing-property links point into the component's own properties; moving the component into
         // the map keeps the properties where they are, so the links stay valid.
         component.set_related_property_pointers();
@@ -107,7 +109,7 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         component.set_output_channel_type(definitions->get_chanl_out_types(sort_key));
         for (auto& [description, property] : component)
             property.set_unit_factor(unit_table, current_units);
-        mark_new_inputs(component, flumo_property_types::cis);
+        mark_new_inputs(component, flumo_property_types::cis, true);
         component.set_related_property_pointers();
         return component;
     }
@@ -238,7 +240,7 @@ flumo_node flumo_model::build_node(const std::string& type_name, std::vector<flo
     // Unit factors as for components: a node's values are read and given in the case's units at once.
     for (auto& [description, property] : node)
         property.set_unit_factor(unit_table, current_units);
-    mark_new_inputs(node, flumo_property_types::nis);
+    mark_new_inputs(node, flumo_property_types::nis, true);
     return node;
 }
 

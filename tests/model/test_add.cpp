@@ -65,11 +65,15 @@ TEST_F(Adding, PhysicalComponentByTypeGetsKeyNameFlagsAndIndexEntry)
     // It points at the model's species count, and its governing links stay inside itself.
     EXPECT_EQ(pipe.get_number_of_species(), 0);
     EXPECT_EQ(pipe.get_property("Inner diameter").get_related_property_name(), "Cross section");
-    // Its input specifications are written whole at the next save; a choice starts at its first entry.
+    // Its input specifications are written whole at the next save; a choice keeps its type's default, which
+    // for a pump is not the first entry.
     EXPECT_TRUE(pipe.get_property("Length").is_modified());
     EXPECT_TRUE(pipe.get_property("Profile").get_table().is_modified());
     EXPECT_EQ(pipe.get_property("Cross section").get_selected_item(), "Circular");
     EXPECT_FALSE(pipe.get_property("Wave speed").is_modified());
+    const flumo_property& running = model->add_component("Pump", {0.0f, 0.0f}).get_property("Pump running");
+    EXPECT_EQ(running.get_selected_item(), "Yes");
+    EXPECT_TRUE(running.is_modified());
     // Unit factors follow the case's units: the SI metre is 1.
     EXPECT_EQ(pipe.get_property("Length").get_unit_factor(), 1.0f);
 
