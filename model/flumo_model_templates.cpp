@@ -91,7 +91,10 @@ std::unordered_map<std::string, flumo_prop_template> flumo_helper_functions::loa
         }
         const std::string& header = fields[0];
         const std::string_view keyword = layout::template_table_keyword;
-        if (header.size() < keyword.size() || header.compare(header.size() - keyword.size(), keyword.size(), keyword) != 0)
+        // A line too short to end in the keyword is out of range, as taking its last five characters is.
+        if (header.size() < keyword.size())
+            throw std::out_of_range(msg::template_table_keyword);
+        if (header.compare(header.size() - keyword.size(), keyword.size(), keyword) != 0)
             throw std::runtime_error(msg::template_table_keyword);
         std::string name = header.substr(0, header.find(layout::template_name_end));
         entries.try_emplace(std::move(name), flumo_prop_template{"", read_table_rows(lines)});

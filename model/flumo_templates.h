@@ -20,7 +20,8 @@ namespace flumo_helper_functions {
 // Failures: nothing at the path, std::invalid_argument "<path> does not exit"; a path that names a
 // directory or a file that cannot be read, std::runtime_error "Cannot read PTF file: <path>"; malformed
 // lines, std::runtime_error "Parsing error in PTF file" (an empty line outside a table), "Parsing error in
-// PTF file,  TABLE keyword not found" (a line of one field that does not end in "TABLE"), "Parsing error
+// PTF file,  TABLE keyword not found" (a line of one field that does not end in "TABLE"; std::out_of_range
+// with the same text when the line is shorter than "TABLE"), "Parsing error
 // in PTF table data" (an empty row, or the end of the file inside a table) and "Parsing error in PTF file,
 // table data has different number of columns at line <n>".
 std::unordered_map<std::string, flumo_prop_template> load_template(const std::string& path);

@@ -124,7 +124,7 @@ void walk_chain(std::unordered_map<std::string, flumo_table_cell>& index, char l
     const auto entry_of = [&](const std::string& key) -> const flumo_table_cell& {
         const flumo_table_cell* found = cell_in_group(index, key, letter);
         if (found == nullptr)
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::chain_cell_missing), column, key));
+            throw std::out_of_range(fmt::format(fmt::runtime(msg::chain_cell_missing), column, key));
         return *found;
     };
     std::unordered_set<std::string> visited{first_key};
@@ -238,7 +238,7 @@ void flumo_model::save_table(flumo_table& table)
     const auto cell_of = [this, &table](const std::string& key, const std::string& description) -> flumo_table_cell& {
         flumo_table_cell* found = cell_in_group(table_index, key, table.get_table_type(description));
         if (found == nullptr)
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::chain_cell_missing), column_name(description, key), key));
+            throw std::out_of_range(fmt::format(fmt::runtime(msg::chain_cell_missing), column_name(description, key), key));
         return *found;
     };
 

@@ -72,11 +72,12 @@ TEST_F(Templates, MalformedFilesFailWithTheParsingErrors)
     const struct {
         const char* text;
         const char* error;
+        bool out_of_range = false; // a line too short to end in "TABLE"; else std::runtime_error
     } cases[] = {
         {"a\t1\n\nb\t2\n", "Parsing error in PTF file"},
         {"a\t1\n\r\nb\t2\n", "Parsing error in PTF file"},
         {"Density\n", "Parsing error in PTF file,  TABLE keyword not found"},
-        {"ab\n", "Parsing error in PTF file,  TABLE keyword not found"},
+        {"ab\n", "Parsing error in PTF file,  TABLE keyword not found", true},
         {"T:TABLE\nx\ty\n\nEND_TABLE\n", "Parsing error in PTF table data"},
         {"T:TABLE\nx\ty\n1\t2\n", "Parsing error in PTF table data"},
         // The row with one field more stands on line 7.
@@ -87,7 +88,11 @@ TEST_F(Templates, MalformedFilesFailWithTheParsingErrors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(message_of<std::runtime_error>([&] { load_template(write(c.text)); }), c.error);
+        const std::string file = write(c.text);
+        if (c.out_of_range)
+            EXPECT_EQ(message_of<std::out_of_range>([&] { load_template(file); }), c.error);
+        else
+            EXPECT_EQ(message_of<std::runtime_error>([&] { load_template(file); }), c.error);
     }
 }
 

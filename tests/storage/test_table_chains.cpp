@@ -216,14 +216,15 @@ TEST_F(TableChains, ADamagedChainIsRefusedWithItsColumn)
         int size;
         const char* next; // "self" for the chain's own key
         const char* message;
+        bool missing_cell = false; // std::out_of_range, as for every missing cell; else std::runtime_error
     };
     const row rows[] = {
         {250, "Unrefrnc", "The cells of column Event time ({key}) hold 100 values; its length is 250"},
         {250, "self", "The cells of column Event time ({key}) run in a circle at {key}"},
-        {250, "N9999999", "Column Event time ({key}) needs the table cell N9999999, which the case does not hold"},
+        {250, "N9999999", "Column Event time ({key}) needs the table cell N9999999, which the case does not hold", true},
         {-5, "Unrefrnc", "Column Event time ({key}) has the length -5"},
         // The chain goes on in a cell of the text columns' group.
-        {150, "labels", "Column Event time ({key}) needs the table cell {labels}, which the case does not hold"},
+        {150, "labels", "Column Event time ({key}) needs the table cell {labels}, which the case does not hold", true},
     };
     for (const row& r : rows) {
         const std::string file = fixture("every_type");
@@ -239,7 +240,10 @@ TEST_F(TableChains, ADamagedChainIsRefusedWithItsColumn)
             expected.replace(at, 5, key);
         for (std::size_t at = expected.find("{labels}"); at != std::string::npos; at = expected.find("{labels}"))
             expected.replace(at, 8, labels);
-        EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }), expected);
+        if (r.missing_cell)
+            EXPECT_EQ(message_of<std::out_of_range>([&] { flumo_model model(file, installation()); }), expected);
+        else
+            EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }), expected);
     }
 }
 
@@ -258,7 +262,7 @@ TEST_F(TableChains, AColumnKeyOfAnotherGroupOrOfAReleasedCellIsRefused)
         const std::string key = texts[r.taken_from];
         texts[r.slot] = key;
         set_cell_texts(file, "C_COMPONENTS", "Spec_chrval_cis", generator_cell, texts, 16);
-        EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+        EXPECT_EQ(message_of<std::out_of_range>([&] { flumo_model model(file, installation()); }),
                   std::string("Column ") + r.column + " (" + key + ") needs the table cell " + key +
                       ", which the case does not hold");
     }
@@ -272,7 +276,7 @@ TEST_F(TableChains, AColumnKeyOfAnotherGroupOrOfAReleasedCellIsRefused)
     std::vector<std::string> texts = cell_texts(file, "C_COMPONENTS", "Spec_chrval_cis", generator_cell, 36, 16);
     texts[1] = "Free";
     set_cell_texts(file, "C_COMPONENTS", "Spec_chrval_cis", generator_cell, texts, 16);
-    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+    EXPECT_EQ(message_of<std::out_of_range>([&] { flumo_model model(file, installation()); }),
               "Column Event time (Free) needs the table cell Free, which the case does not hold");
 }
 
