@@ -74,14 +74,19 @@ bool holds_free(std::string_view key)
     return key.size() >= 4 && key.find(layout::free_cell) != std::string_view::npos;
 }
 
-int key_number(std::string_view key, const char* group, int cell)
+int key_number(const zunto_file& file, std::string_view key, const char* group, int cell, char letter,
+               std::string_view kind)
 {
     if (key.empty())
-        throw std::runtime_error(fmt::format(fmt::runtime(msg::cell_without_key), cell, group));
-    // Keys are read eight characters wide, so at most seven digits follow the letter; nine cannot overflow.
+        throw std::out_of_range(fmt::format(fmt::runtime(msg::cell_without_key), cell, group));
+    const bool fits = key.size() == layout::key_digits + 1 && key.front() == letter &&
+                      std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!fits)
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::key_of_other_form), cell, group, file.get_filename(), key,
+                                             kind, letter, layout::key_digits));
     int number = 0;
-    for (std::size_t i = 1; i < key.size() && i <= 9 && key[i] >= '0' && key[i] <= '9'; ++i)
-        number = number * 10 + (key[i] - '0');
+    for (char digit : key.substr(1))
+        number = number * 10 + (digit - '0');
     return number;
 }
 

@@ -4,6 +4,7 @@
 
 #include "container/flumo_helper_functions.h"
 #include "definitions/flumo_def.h"
+#include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -56,7 +57,7 @@ void flumo_model::read_control_comp()
         const std::string& key = keys[at];
         if (holds_free(key))
             continue;
-        const int number = key_number(key, records, i + 1);
+        const int number = key_number(case_file, key, records, i + 1, flumo_model_layout::control_letter, "control component");
         const std::string& sort_key = class_names[at];
         // A second cell of one key would give one component the class of one cell and the channels of the
         // other.

@@ -4,6 +4,7 @@
 
 #include "container/flumo_helper_functions.h"
 #include "definitions/flumo_def.h"
+#include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -90,7 +91,7 @@ void flumo_model::read_nodes()
         const std::string& key = keys[at];
         if (is_exactly_free(key))
             continue;
-        const int number = key_number(key, records, i + 1);
+        const int number = key_number(case_file, key, records, i + 1, flumo_model_layout::node_letter, "node");
         // A second cell of one key would merge two nodes into one, and the links of both into it.
         if (nodes.count(key))
             throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), i + 1, records, key));

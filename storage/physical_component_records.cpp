@@ -93,7 +93,7 @@ void flumo_model::read_physical_comp()
             continue;
         if (sort_keys[i] == layout::multi_species_tank && ++number_of_species > max_species)
             throw std::runtime_error(std::string(msg::too_many_species) + std::to_string(max_species));
-        const int number = key_number(key, records, k);
+        const int number = key_number(case_file, key, records, k, flumo_model_layout::physical_letter, "physical component");
         // A second cell of one key would give one component the type of one cell and the values of the other.
         if (phys_components.count(key))
             throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), k, records, key));
@@ -152,9 +152,20 @@ void flumo_model::read_phys_component_input()
 
     const int m = cell_count(case_file, common_cells);
     const auto common_keys = read_texts(case_file, common_cells, layout::comm_key_element, 1, m, layout::key_width);
+    const auto common_types = read_texts(case_file, common_cells, layout::class_sort_key_element, 1, m, layout::key_width);
     const int p = cell_count(case_file, oper_cells);
     const auto oper_common_keys = read_texts(case_file, oper_cells, layout::comm_key_element, 1, p, layout::key_width);
     const auto oper_own_keys = read_texts(case_file, oper_cells, layout::oper_key_element, 1, p, layout::key_width);
+    const auto oper_types = read_texts(case_file, oper_cells, layout::class_sort_key_element, 1, p, layout::key_width);
+    // A value cell carries the type of the component it was made for: a record that names the cell of a
+    // component of another type is a damaged link, which would give each component the other's values.
+    const auto check_type = [this](const flumo_component& component, const char* which, const std::string& key,
+                                   const char* group, const std::string& type) {
+        if (type != component.get_class_sort_key())
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_of_other_type),
+                                                 component.get_complete_name_spec(), which, key, group,
+                                                 case_file.get_filename(), type, component.get_class_sort_key()));
+    };
 
     const auto record_of = cell_lookup(keys);
     const auto oper_of = cell_lookup(oper_own_keys);
@@ -199,6 +210,7 @@ void flumo_model::read_phys_component_input()
                                                      oper_keys[i], oper_cells));
             o = found->second + 1;
         }
+        check_type(*component, "operational", oper_keys[i], oper_cells, oper_types[static_cast<std::size_t>(o - 1)]);
         component->set_oper_index(o);
         const std::string& common_key = oper_common_keys[static_cast<std::size_t>(o - 1)];
         int c = std::min(m, o);
@@ -210,6 +222,7 @@ void flumo_model::read_phys_component_input()
                                                      common_key, common_cells));
             c = found->second + 1;
         }
+        check_type(*component, "common", common_key, common_cells, common_types[static_cast<std::size_t>(c - 1)]);
         component->set_com_index(c);
         const value_cell_view common = common_store.read(c);
         const value_cell_view oper = oper_store.read(o);

@@ -4,6 +4,7 @@
 #include "model/flumo_model.h"
 
 #include "container/flumo_helper_functions.h"
+#include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -56,7 +57,7 @@ void flumo_model::read_signal_lines()
         // A second cell of one key would connect the line twice and could leave a link to a dropped line.
         if (sig_lines.count(key))
             throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), c, records, key));
-        flumo_sig_line read(key_number(key, records, c), names[i]);
+        flumo_sig_line read(key_number(case_file, key, records, c, flumo_model_layout::signal_line_letter, "signal line"), names[i]);
         read.set_group_index(c);
         ++num_sig_lines;
         read.set_disused(disused[i] != 0);

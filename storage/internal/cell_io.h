@@ -43,9 +43,12 @@ void write_floats(zunto_file& file, const char* group, const char* element, int 
 // any key of four or more characters that holds "Free" (cells of older files carry such keys).
 bool is_exactly_free(std::string_view key);
 bool holds_free(std::string_view key);
-// The number a key text spells after its letter: its leading decimal digits, 0 when there are none. A key
-// that is empty has no letter and is refused with std::runtime_error naming the group and the cell.
-int key_number(std::string_view key, const char* group, int cell);
+// The number of an item's key: the group's letter and seven digits. A key that is empty has no letter and
+// is refused with std::out_of_range naming the group and the cell; a key of another letter or form (a node
+// key among the components, say) is refused as damaged, naming the file too: the item it would make could
+// be neither deleted nor saved again. kind names what the group holds ("node", "physical component").
+int key_number(const zunto_file& file, std::string_view key, const char* group, int cell, char letter,
+               std::string_view kind);
 
 // The cells a group gives to new records: the cells whose key is exactly "Free", lowest first, then new
 // cells after the last. Optionally it collects another key element of the cells that are in use.

@@ -35,6 +35,7 @@ inline constexpr const char* physical_key_element = "H_comp_key";
 inline constexpr const char* control_key_element = "C_comp_key";
 inline constexpr const char* signal_line_key_element = "Sig_line_key";
 inline constexpr int key_width = 8;
+inline constexpr std::size_t key_digits = 7;            // an item key: its kind's letter, then these digits
 inline constexpr std::string_view free_cell = "Free";   // key of a cell that belongs to no item
 inline constexpr const char* group_size_attribute = "N_group";
 

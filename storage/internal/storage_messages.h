@@ -31,12 +31,20 @@ inline constexpr std::string_view component_text = "Component ";
 inline constexpr std::string_view not_physical_component = " is not a physical component in this flumo model";
 // "Cell <n> of <group> holds no key"
 inline constexpr std::string_view cell_without_key = "Cell {} of {} holds no key";
+// "Cell <n> of <group> in <file> holds the key <key>, which is not the key of a <kind>: <letter> and <7>
+// digits"
+inline constexpr std::string_view key_of_other_form =
+    "Cell {} of {} in {} holds the key {}, which is not the key of a {}: {} and {} digits";
 // "Cell <n> of <group> repeats the key <key>"
 inline constexpr std::string_view repeated_key = "Cell {} of {} repeats the key {}";
 // "Cell <n> of <group> holds the type <type>, which is not a <node|physical component|control component> type"
 inline constexpr std::string_view type_of_other_kind = "Cell {} of {} holds the type {}, which is not a {} type";
 // "<component>: its <operational|common> value cell <key> is not in <group>"
 inline constexpr std::string_view value_cell_missing = "{}: its {} value cell {} is not in {}";
+// "<component>: its <operational|common> value cell <key> in <group> of <file> holds the values of a <type>,
+// not of a <type>"
+inline constexpr std::string_view value_cell_of_other_type =
+    "{}: its {} value cell {} in {} of {} holds the values of a {}, not of a {}";
 // "<component>: connection point <j> names the node <key>, which the case does not hold"
 inline constexpr std::string_view node_not_in_case = "{}: connection point {} names the node {}, which the case does not hold";
 // "<component>: the case connects point <j>, but the component has <n> connection points"

@@ -1,6 +1,7 @@
 // Nodes on disk: which keys mark a free cell, where new nodes go, and the size the group records.
 #include "model/flumo_model.h"
 #include "storage/record_fixture.h"
+#include "support/exception_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace {
 using flumo_test::cell_text;
 using flumo_test::cells_of;
 using flumo_test::installation;
+using flumo_test::message_of;
 using flumo_test::set_cell_texts;
 using access = flumo_model_testing;
 
@@ -25,17 +27,12 @@ int node_group_size(const std::string& file)
 
 TEST_F(NodeRecords, OnlyTheExactKeyFreeMarksAFreeNodeCell)
 {
-    // J5 stands in cell 6; unlike the other groups, a key that merely holds the letters is a node.
+    // J5 stands in cell 6; unlike the other groups, a key that merely holds the letters is no free cell.
+    // Nor is it the key of a node: the case is damaged there.
     const std::string file = fixture("every_type");
     set_cell_texts(file, "H_NODES", "H_node_key", 6, {"Free1"});
-    // The tee (cell 6) and the test valve (cell 8) are connected to it.
-    set_cell_texts(file, "H_COMPONENTS", "H_node_keys", 6, {"N0000004", "Free1", "N0000013", "Unrefrnc"});
-    set_cell_texts(file, "H_COMPONENTS", "H_node_keys", 8, {"Free1", "N0000013", "Unrefrnc", "Unrefrnc"});
-    flumo_model model(file, installation());
-    EXPECT_TRUE(access::nodes(model).count("Free1"));
-    EXPECT_EQ(access::nodes(model).at("Free1").get_name(), "J5");
-    EXPECT_FALSE(access::nodes(model).count("N0000005"));
-    EXPECT_EQ(access::nodes(model).at("Free1").get_connected_components().size(), 2u);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+              "Cell 6 of H_NODES in " + file + " holds the key Free1, which is not the key of a node: N and 7 digits");
 }
 
 TEST_F(NodeRecords, NewNodesTakeTheFreeCellThenNewOnesAndTheGroupRecordsOneMore)

@@ -34,13 +34,17 @@ TEST_F(PhysicalRecords, FreeCellsAreKnownByTheirKey)
     for (const row& r : {row{"Free", false}, row{"xFree1", false}, row{"Fre", true}, row{"H", true}}) {
         const std::string file = fixture("every_type");
         set_cell_texts(file, "H_COMPONENTS", "H_comp_key", p2_cell, {r.key});
+        if (r.read) {
+            // Not free, but no key of a component either: the case is damaged there.
+            EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+                      "Cell 15 of H_COMPONENTS in " + file + " holds the key " + r.key +
+                          ", which is not the key of a physical component: H and 7 digits");
+            continue;
+        }
         flumo_model model(file, installation());
         const auto& components = access::phys_components(model);
-        EXPECT_EQ(components.count(r.key), r.read ? 1u : 0u) << r.key;
+        EXPECT_FALSE(components.count(r.key)) << r.key;
         EXPECT_FALSE(components.count("H0000033"));
-        if (r.read) {
-            EXPECT_EQ(components.at(r.key).get_key(), 0);
-        }
     }
 }
 
@@ -182,6 +186,40 @@ TEST_F(PhysicalRecords, MoreSpeciesThanTheLimitRefuseTheCase)
               "Number of different species is greater than the maximum which is 20");
 }
 
+TEST_F(PhysicalRecords, AValueCellOfAComponentOfAnotherTypeIsRefusedAsDamaged)
+{
+    // The supplier in record cell 1 and the pipe P1 in cell 2 swap their links: read as they stand, each
+    // would show the other's values and save them back as its own.
+    struct row {
+        const char* which;
+        const char* group;   // the group whose cells swap a key
+        const char* element; // the key element swapped
+        const char* found_in;
+    };
+    for (const row& r : {row{"operational", "H_COMPONENTS", "Spec_oper_key", "H_OPE_SPEC_VAL"},
+                         row{"common", "H_OPE_SPEC_VAL", "Spec_comm_key", "H_COM_SPEC_VAL"}}) {
+        SCOPED_TRACE(r.which);
+        const std::string file = fixture("every_type");
+        std::vector<int> cells{1, p1_cell};
+        if (r.group != std::string("H_COMPONENTS")) {
+            // The operational cells of the two, found by their keys.
+            for (int& cell : cells) {
+                const std::string key = cell_text(file, "H_COMPONENTS", "Spec_oper_key", cell);
+                for (int o = 1; o <= cells_of(file, "H_OPE_SPEC_VAL"); ++o)
+                    if (cell_text(file, "H_OPE_SPEC_VAL", "Spec_oper_key", o) == key)
+                        cell = o;
+            }
+        }
+        const std::string supplier_link = cell_text(file, r.group, r.element, cells[0]);
+        const std::string pipe_link = cell_text(file, r.group, r.element, cells[1]);
+        set_cell_texts(file, r.group, r.element, cells[0], {pipe_link});
+        set_cell_texts(file, r.group, r.element, cells[1], {supplier_link});
+        EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
+                  "S Reservoir: its " + std::string(r.which) + " value cell " + pipe_link + " in " + r.found_in +
+                      " of " + file + " holds the values of a PIPE, not of a SUPPLIER");
+    }
+}
+
 TEST_F(PhysicalRecords, ARecordTheCaseCannotHaveIsRefusedWithTheComponent)
 {
     struct row {
@@ -205,7 +243,14 @@ TEST_F(PhysicalRecords, ARecordTheCaseCannotHaveIsRefusedWithTheComponent)
             set_cell_ints(file, "H_COMPONENTS", r.element, p2_cell, {r.number});
         else
             set_cell_texts(file, "H_COMPONENTS", r.element, p2_cell, r.texts);
-        EXPECT_EQ(message_of<std::exception>([&] { flumo_model model(file, installation()); }), r.message);
+        EXPECT_EQ(message_of<std::exception>([&] { flumo_model model(file, installation()); },
+                                             [&](const std::exception& error) {
+                                                 // A cell without a key is missing as a record.
+                                                 if (r.element == std::string("H_comp_key")) {
+                                                     EXPECT_NE(dynamic_cast<const std::out_of_range*>(&error), nullptr);
+                                                 }
+                                             }),
+                  r.message);
     }
 }
 

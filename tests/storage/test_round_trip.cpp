@@ -253,7 +253,7 @@ TEST_F(RoundTrip, ItemsAddedIntoFreedCellsWithEdgeValuesReadBackExactly)
     EXPECT_FALSE(access::ctrl_components(reopened).at("C0000044").get_property("Event times").get_table().has_data());
 }
 
-TEST_F(RoundTrip, AKeyTwoCellsClaimOrATypeOfAnotherKindIsRefusedWithTheCell)
+TEST_F(RoundTrip, AKeyTwoCellsClaimAKeyOfAnotherFormOrATypeOfAnotherKindIsRefusedWithTheCell)
 {
     struct row {
         const char* group;
@@ -277,12 +277,27 @@ TEST_F(RoundTrip, AKeyTwoCellsClaimOrATypeOfAnotherKindIsRefusedWithTheCell)
          "Cell 2 of H_COMPONENTS holds the type HNODE, which is not a physical component type"},
         {"C_COMPONENTS", "Class_name", 4, "PIPE",
          "Cell 4 of C_COMPONENTS holds the type PIPE, which is not a control component type"},
+        // Keys of another letter or form: their items could be neither deleted nor saved again.
+        {"C_COMPONENTS", "C_comp_key", 4, "N0000001",
+         "Cell 4 of C_COMPONENTS in {file} holds the key N0000001, which is not the key of a control component: C "
+         "and 7 digits"},
+        {"H_COMPONENTS", "H_comp_key", 2, "C0000007",
+         "Cell 2 of H_COMPONENTS in {file} holds the key C0000007, which is not the key of a physical component: H "
+         "and 7 digits"},
+        {"H_NODES", "H_node_key", 9, "N12",
+         "Cell 9 of H_NODES in {file} holds the key N12, which is not the key of a node: N and 7 digits"},
+        {"SIGNAL_LINES", "Sig_line_key", 1, "S00000x0",
+         "Cell 1 of SIGNAL_LINES in {file} holds the key S00000x0, which is not the key of a signal line: S and 7 "
+         "digits"},
     };
     for (const row& r : rows) {
         const std::string file = fixture("every_type");
         flumo_test::set_cell_texts(file, r.group, r.element, r.cell, {r.text});
+        std::string expected = r.message;
+        if (const std::size_t at = expected.find("{file}"); at != std::string::npos)
+            expected.replace(at, 6, file);
         EXPECT_EQ(flumo_test::message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }),
-                  r.message);
+                  expected);
     }
 }
 
