@@ -28,6 +28,24 @@ std::string staging_path(const std::string& case_path)
     return case_path + ".new-" + std::to_string(::getpid());
 }
 
+// True when a copy of the template in the temporary folder opens as a case.
+bool template_opens_elsewhere(const std::string& template_path, const std::string& program_dir)
+{
+    std::error_code failed;
+    const fs::path copy = fs::temp_directory_path(failed) / ("flumo-template-" + std::to_string(::getpid()) + ".hxi");
+    if (failed || !fs::copy_file(template_path, copy, fs::copy_options::overwrite_existing, failed))
+        return false;
+    bool opens = true;
+    try {
+        flumo_model probe(copy.string(), program_dir);
+    } catch (const std::exception&) {
+        opens = false;
+    }
+    for (std::string_view suffix : flumo_model_layout::companion_suffixes)
+        fs::remove(flumo_companion_path(copy.string(), suffix), failed);
+    return opens;
+}
+
 } // namespace
 
 void flumo_model::new_flumo_case(std::string case_path)
@@ -83,6 +101,10 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     } catch (const std::exception& failure) {
         std::error_code ignored;
         fs::remove(staged, ignored);
+        // The copy may fail for its path alone (one too long for the container library, say): the template
+        // is blamed only when a copy of it in the temporary folder does not open either.
+        if (template_opens_elsewhere(template_path, flumobin))
+            throw std::invalid_argument(fmt::format(fmt::runtime(msg::case_path_unusable), case_path, failure.what()));
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::template_damaged), template_path, failure.what()));
     }
 

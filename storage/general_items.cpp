@@ -3,6 +3,7 @@
 #include "model/flumo_model.h"
 
 #include "definitions/flumo_def.h"
+#include "model/internal/model_layout.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 
@@ -64,6 +65,13 @@ void flumo_model::read_general_items()
     std::vector<std::string> group(1);
     case_file.get_string_element(layout::case_information, layout::unit_group_element,
                                  zunto_file::single_elem_uindex, layout::unit_group_width, group);
+    // A damaged name would otherwise be looked up among the definitions' groups and reported as a fault of
+    // the installation.
+    namespace model_layout = flumo_model_layout;
+    if (group[0] != model_layout::unit_group_si && group[0] != model_layout::unit_group_uk &&
+        group[0] != model_layout::unit_group_us && group[0] != model_layout::unit_group_hx &&
+        group[0] != model_layout::unit_group_user)
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::unit_group_unknown), group[0], case_file.get_filename()));
     unit_group = group[0];
     if (unit_group == flumo_model_layout::unit_group_user)
         switch_to_unit_user();
@@ -144,9 +152,14 @@ void flumo_model::get_globvar_data()
                 static_cast<float>(read_ints(case_file, row)[static_cast<std::size_t>(row.value_index - 1)]));
         } else if (row.value_type == "CHOICE") {
             property.set_property_spec_inp_fld('C');
-            property.set_list(table.choice_lists.at(row.display_name));
-            property.set_scalar(
-                static_cast<float>(read_ints(case_file, row)[static_cast<std::size_t>(row.value_index - 1)]));
+            const std::vector<std::string>& choices = table.choice_lists.at(row.display_name);
+            property.set_list(choices);
+            const int choice = read_ints(case_file, row)[static_cast<std::size_t>(row.value_index - 1)];
+            // A choice is a position in the list, from 1: anything else is damage, named where it stands.
+            if (choice < 1 || static_cast<std::size_t>(choice) > choices.size())
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::choice_outside_list), row.element_name, choice,
+                                                     case_file.get_filename(), row.display_name, choices.size()));
+            property.set_scalar(static_cast<float>(choice));
         } else { // CHAR: a text as wide as the row's count
             property.set_property_spec_inp_fld('S');
             property.set_scalar(read_text(case_file, row, row.value_count));

@@ -28,6 +28,10 @@ inline constexpr std::string_view template_missing = "Untitled.hxi doesn't exist
 inline constexpr std::string_view case_directory_missing = "Directory of case file doesn't exist: ";
 // {0} the template's path, {1} why its copy does not open as a case.
 inline constexpr std::string_view template_damaged = "Untitled.hxi in Flumo bin directory is not a valid case: {0}: {1}";
+// {0} the case path, {1} why the container library cannot open a copy of the template beside it.
+inline constexpr std::string_view case_path_unusable =
+    "A case file cannot be made at {0}: the container library cannot open a file at that path (too long for it, "
+    "say): {1}";
 inline constexpr std::string_view new_case_while_running =
     "Simulation is running; cannot make a new case.";
 inline constexpr std::string_view new_case_elsewhere =

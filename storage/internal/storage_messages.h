@@ -55,6 +55,13 @@ inline constexpr std::string_view slot_outside_cell = "{} of {} has slot {}: a v
 // "Cell <n> of <group> has <count> points: a line holds 0 to <10>"
 inline constexpr std::string_view point_count_outside = "Cell {} of {} has {} points: a line holds 0 to {}";
 
+// The general items of a case. {} the stored text or number, the case file, and for a choice the global
+// variable and the number of its choices.
+inline constexpr std::string_view unit_group_unknown =
+    "Unit_group \"{}\" of {} is none of the unit groups UNIT_GROUP_SI, UNIT_GROUP_UK, UNIT_GROUP_US, UNIT_GROUP_HX "
+    "and UNIT_GROUP_USER";
+inline constexpr std::string_view choice_outside_list = "{} {} of {} is no choice of {}, which has the choices 1 to {}";
+
 // Table chains. A column is named by its description and key.
 inline constexpr std::string_view chain_cell_size = "{}: {} holds {} values per cell; a chain cell holds {}";
 inline constexpr std::string_view chain_cell_missing = "Column {} needs the table cell {}, which the case does not hold";

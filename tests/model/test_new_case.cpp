@@ -99,6 +99,24 @@ TEST_F(NewCase, AMissingFolderIsRefusedBeforeAnythingChanges)
     EXPECT_TRUE(access::case_file(model).is_open());
 }
 
+TEST_F(NewCase, APathTheContainerLibraryCannotTakeIsNotBlamedOnTheTemplate)
+{
+    // A path of some 500 bytes: the system takes it, the container library does not.
+    fs::path directory = folder;
+    while (directory.string().size() < 400)
+        directory /= std::string(100, 'd');
+    directory /= std::string(500 - directory.string().size() - 6, 'e');
+    fs::create_directories(directory);
+    const std::string case_path = (directory / "c.hxi").string();
+    const std::string message =
+        message_of<std::invalid_argument>([&] { std::unique_ptr<flumo_model>(create_new_flumo_case(case_path, installation())); });
+    const std::string cause = "A case file cannot be made at " + case_path +
+                              ": the container library cannot open a file at that path (too long for it, say): ";
+    EXPECT_EQ(message.substr(0, cause.size()), cause);
+    EXPECT_FALSE(fs::exists(case_path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 0);
+}
+
 TEST_F(NewCase, APathHoldingANulIsRefusedBeforeAnythingChanges)
 {
     // The system sees such a path only up to the NUL: the case there would go for a case that is not there.

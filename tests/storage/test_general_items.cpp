@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 namespace {
 
 using flumo_test::installation;
@@ -213,6 +216,39 @@ TEST_F(GeneralItems, WhatTheFileCannotHoldIsRefusedBeforeTheSave)
     EXPECT_EQ(message_of<std::out_of_range>([&] { model.save_model_input(); }),
               "N itermax holds 3000000000, which the case file cannot store as an integer");
     EXPECT_EQ(stored_floats(path("a.hxi"), "CALC_CONTR_DATA", "Fluid_density", 4)[3], 1000.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeneralItems, DamagedValuesAreRefusedWithTheCaseAndTheirElement)
+{
+    // Each would otherwise be reported as a fault of the installation's definitions, or without the case
+    // and the field, or only later, when the value is first used.
+    const std::string file = path("a.hxi");
+    { flumo_model made(file, installation()); }
+    struct row {
+        const char* element;
+        std::function<void()> damage;
+        std::string message;
+    };
+    const row rows[] = {
+        {"Unit_group", [&] { flumo_test::store_text(file, "CASE_INFORMATION", "Unit_group", "UNIT_TABLE"); },
+         "Unit_group \"UNIT_TABLE\" of " + file +
+             " is none of the unit groups UNIT_GROUP_SI, UNIT_GROUP_UK, UNIT_GROUP_US, UNIT_GROUP_HX and UNIT_GROUP_USER"},
+        {"Fluid_choice", [&] { flumo_test::store_ints(file, "CALC_CONTR_DATA", "Fluid_choice", {3}); },
+         "Fluid_choice 3 of " + file + " is no choice of Rheology type, which has the choices 1 to 2"},
+        {"Press_ref_max", [&] { flumo_test::store_ints(file, "CASE_INFORMATION", "Press_ref_max", {0}); },
+         "Press_ref_max 0 of " + file + " is no choice of Pressure reference maximum, which has the choices 1 to 2"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.element);
+        std::filesystem::remove(file);
+        { flumo_model made(file, installation()); }
+        r.damage();
+        EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model model(file, installation()); }), r.message);
+    }
 }
 
 } // namespace
