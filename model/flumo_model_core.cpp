@@ -91,6 +91,7 @@ void flumo_model::close()
         keep_failure([this] { report_background_result(); });
     }
     run_lock.release();
+    run_lock.let_go();
     case_file.close();
     output_file.close();
     table_loaded = {false, false, false};

@@ -77,6 +77,10 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     } guard{claim, claim.claim_descriptor() >= 0};
     if (!claim.acquire(case_path))
         throw std::runtime_error(std::string(msg::new_case_elsewhere));
+    // Another model that has the case open would go on with a case that is no longer there, and its next
+    // save would empty the new one.
+    if (claim.held_elsewhere(case_path))
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::new_case_over_open_case), case_path));
     // A failed background run nobody has heard of is reported, once, before its case goes.
     report_background_result();
     const std::string template_path = definitions->get_def_dir() + std::string(layout::case_template);

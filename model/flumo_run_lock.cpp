@@ -12,15 +12,21 @@ namespace {
 
 // Far past any data, and far from the bytes the container library locks (about 1 GiB in).
 constexpr off_t claim_byte = std::numeric_limits<off_t>::max() - 1;
+constexpr off_t hold_byte = std::numeric_limits<off_t>::max() - 2;
 
-struct flock claim_range(short type)
+struct flock lock_range(short type, off_t byte)
 {
     struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
-    range.l_start = claim_byte;
+    range.l_start = byte;
     range.l_len = 1;
     return range; // l_pid stays 0, as these locks require
+}
+
+struct flock claim_range(short type)
+{
+    return lock_range(type, claim_byte);
 }
 
 bool same_file(int fd, const struct stat& other)
@@ -52,7 +58,7 @@ bool flumo_run_lock::watch(const std::string& path)
         return false;
     if (fd >= 0 && same_file(fd, target))
         return true;
-    close();
+    drop_descriptor();
     fd = open_retrying(path.c_str(), O_RDWR);
     // Without write access the claim cannot be laid, but others' claims can still be seen.
     if (fd < 0)
@@ -85,7 +91,14 @@ void flumo_run_lock::release() noexcept
 
 void flumo_run_lock::close() noexcept
 {
+    drop_descriptor();
+    read_from_known = false;
+}
+
+void flumo_run_lock::drop_descriptor() noexcept
+{
     release();
+    let_go();
     if (fd >= 0)
         ::close(fd);
     fd = -1;
@@ -93,17 +106,60 @@ void flumo_run_lock::close() noexcept
 
 bool flumo_run_lock::taken_elsewhere(const std::string& path) const
 {
+    return locked_elsewhere(path, claim_byte);
+}
+
+bool flumo_run_lock::locked_elsewhere(const std::string& path, std::int64_t byte) const
+{
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0)
         return false;
-    // Asked through this object's own descriptor, the question leaves out the claim it holds itself.
+    // Asked through this object's own descriptor, the question leaves out the locks it holds itself.
     const bool own = fd >= 0 && same_file(fd, target);
     const int asking = own ? fd : open_retrying(path.c_str(), O_RDONLY);
     if (asking < 0)
         return false;
-    struct flock range = claim_range(F_WRLCK);
+    struct flock range = lock_range(F_WRLCK, static_cast<off_t>(byte));
     const bool taken = ::fcntl(asking, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
     if (!own)
         ::close(asking);
     return taken;
+}
+
+void flumo_run_lock::hold(const std::string& path)
+{
+    read_from_known = false;
+    if (!watch(path))
+        return;
+    struct stat own {};
+    if (::fstat(fd, &own) == 0) {
+        read_from_known = true;
+        read_from_device = static_cast<std::uint64_t>(own.st_dev);
+        read_from_inode = static_cast<std::uint64_t>(own.st_ino);
+    }
+    struct flock range = lock_range(F_RDLCK, hold_byte);
+    holding = holding || ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+void flumo_run_lock::let_go() noexcept
+{
+    if (!holding)
+        return;
+    struct flock range = lock_range(F_UNLCK, hold_byte);
+    ::fcntl(fd, F_OFD_SETLK, &range);
+    holding = false;
+}
+
+bool flumo_run_lock::held_elsewhere(const std::string& path) const
+{
+    return locked_elsewhere(path, hold_byte);
+}
+
+bool flumo_run_lock::still_read_from(const std::string& path) const
+{
+    if (!read_from_known)
+        return true;
+    struct stat target {};
+    return ::stat(path.c_str(), &target) == 0 && static_cast<std::uint64_t>(target.st_dev) == read_from_device &&
+           static_cast<std::uint64_t>(target.st_ino) == read_from_inode;
 }

@@ -1,8 +1,12 @@
 // The claim a model lays on its case while one of its simulators works on it, so that no other model, in
 // this process or another, runs a simulator on the same case or saves it meanwhile: the second run would
-// replace the output file under the first, and the first run's results would be lost.
+// replace the output file under the first, and the first run's results would be lost. Beside it, the hold
+// every model lays on the case it has open, so that no other model makes a new case over it, and the
+// file the model read its case from, so that a model whose case another one replaced does not save into
+// a file that is no longer the case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The claim is an open-file-description lock on one byte far past anything the file holds: it stands
@@ -28,7 +32,8 @@ public:
     bool acquire(const std::string& path);
     // Lets the claim go and keeps the descriptor; does nothing when no claim is held.
     void release() noexcept;
-    // Lets the claim go and closes the descriptor, when the model leaves its case.
+    // Lets the claim and the hold go, closes the descriptor and forgets the file read from, when the model
+    // leaves its case.
     void close() noexcept;
     // A holder other than this object claims the case file at the path. A file that is not there or
     // cannot be opened is not claimed.
@@ -36,12 +41,32 @@ public:
     // The descriptor that holds the claim, -1 while no claim is held.
     int claim_descriptor() const { return held ? fd : -1; }
     // Points the descriptor at the file at the path, opening it anew when it is another file (a new case
-    // replaced the old one, say); a claim held on the old file goes. False when the file cannot be
+    // replaced the old one, say); a claim or hold laid on the old file goes. False when the file cannot be
     // opened. Questions about the file then go through the descriptor that stays open.
     bool watch(const std::string& path);
 
+    // Lays the hold on the case file at the path, which the model has just read its case from, and keeps
+    // which file that is. The hold is shared: every model that has the case open lays one. Without a
+    // file to open or such locks, nothing is held and the file is not known.
+    void hold(const std::string& path);
+    // Lets the hold go, when the model closes its case; the file it read stays known.
+    void let_go() noexcept;
+    // A holder other than this object has the case file at the path open.
+    bool held_elsewhere(const std::string& path) const;
+    // False when the file at the path is no longer the one the model read its case from (another model
+    // made a new case there or upgraded it, or the file was removed); true also when that is not known.
+    bool still_read_from(const std::string& path) const;
+
 private:
+    // Lets the claim and the hold go and closes the descriptor; the file read from stays known.
+    void drop_descriptor() noexcept;
+    // Whether another open file description than fd holds a lock on the byte at the path's file.
+    bool locked_elsewhere(const std::string& path, std::int64_t byte) const;
 
     int fd = -1;        // on the case file, for reading and writing when allowed
     bool held = false;  // the claim is laid through fd
+    bool holding = false; // the hold is laid through fd
+    bool read_from_known = false; // the two numbers below name the file the case was read from
+    std::uint64_t read_from_device = 0;
+    std::uint64_t read_from_inode = 0;
 };

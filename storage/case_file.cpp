@@ -13,7 +13,10 @@
 #include <fmt/format.h>
 
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +96,17 @@ int next_key_to_store(int key_counter)
     return static_cast<int>(std::min<long long>(key_counter + 1LL, INT_MAX));
 }
 
+// A case file that cannot be written, or whose folder cannot take the journal a save writes beside it,
+// would refuse the save only at its flush, after the output had gone.
+void refuse_unwritable(const std::string& case_path)
+{
+    if (::access(case_path.c_str(), W_OK) != 0)
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::case_not_writable), case_path, std::strerror(errno)));
+    std::string folder = fs::path(case_path).parent_path().string();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::case_folder_not_writable), case_path, std::strerror(errno)));
+}
+
 std::uint32_t read_word(const char* bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -122,6 +136,9 @@ void flumo_model::open_case(const std::string& case_path)
     case_file = zunto_file(case_path, false);
     output_file = zunto_file(output_path, false);
     case_file.open();
+    // Every model that has the case open holds it, so that no other model makes a new case over it, and
+    // knows which file it read, so that it does not save into a file that has replaced it.
+    run_lock.hold(case_path);
     {
         // Everything is read from one save: another process that saves the case meanwhile would otherwise
         // give the groups read after its flush its new items and values, and those read before the old.
@@ -244,6 +261,10 @@ void flumo_model::save_model_input()
     std::optional<flumo_storage::case_turn> turn;
     if (loaded) {
         steady_version = get_file_version(flumobin + std::string(layout::steady_executable));
+        // Another model or program that made a new case at the path or upgraded the case has put another
+        // file there: this model's items belong to the file it read, which is no longer the case.
+        if (!run_lock.still_read_from(case_file.get_filename()))
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::case_replaced), case_file.get_filename()));
         if (!case_file.is_open())
             case_file.open();
         turn.emplace(case_file.get_filename());
@@ -253,7 +274,11 @@ void flumo_model::save_model_input()
         // items the cells and keys this model would give its own: saving now would overwrite its work.
         if (read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key)
             throw std::runtime_error(fmt::format(fmt::runtime(msg::case_saved_elsewhere), case_file.get_filename()));
+        refuse_unwritable(case_file.get_filename());
         check_case_writable();
+        // The calculation the save stores fails for a library that cannot be loaded or a global value
+        // that is missing; it runs before the output goes too.
+        re_calculate_changed_hcs();
     }
 
     // The output belongs to the input it was computed from: it goes whatever the save does next.
@@ -320,7 +345,6 @@ bool flumo_model::write_case(const std::string& steady_version)
     std::vector<std::string> saved_by{std::string(layout::saved_by)};
     case_file.write_string_elements(layout::case_information, layout::saved_by_element,
                                     zunto_file::single_elem_uindex, layout::saved_by_width, saved_by);
-    re_calculate_changed_hcs();
     save_unit_system();
     save_mode_and_options();
     save_glob_vars();

@@ -36,6 +36,9 @@ inline constexpr std::string_view new_case_while_running =
     "Simulation is running; cannot make a new case.";
 inline constexpr std::string_view new_case_elsewhere =
     "Simulation is running on this case in another model; cannot make a new case.";
+// {} the case path.
+inline constexpr std::string_view new_case_over_open_case =
+    "The case {} is open in another model; close it there before making a new case over it.";
 
 // Loading the component-calculation library.
 inline constexpr const char* component_not_64bit = "The Component.dll is not a 64 bit dll.";

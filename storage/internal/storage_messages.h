@@ -13,6 +13,14 @@ inline constexpr std::string_view upgrade_elsewhere =
 // {} the case path.
 inline constexpr std::string_view case_saved_elsewhere =
     "The case file {} was saved by another model or program since this model read it; open it again before saving";
+// {} the case path.
+inline constexpr std::string_view case_replaced =
+    "The case file {} was replaced or removed by another model or program since this model read it; open it again "
+    "before saving";
+// {} the case path and why the file or its folder cannot be written.
+inline constexpr std::string_view case_not_writable = "The case file {} cannot be written ({}); cannot save model input.";
+inline constexpr std::string_view case_folder_not_writable =
+    "The folder of the case file {} cannot be written ({}); cannot save model input.";
 // The line on the standard error stream and the exception text spell the code's name differently.
 inline constexpr std::string_view delete_failed_line = "Error deleting file: {}. Return code={}";
 inline constexpr std::string_view delete_failed = "Error deleting file: {}. Returncode={}";

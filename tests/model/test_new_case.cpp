@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -149,6 +150,60 @@ TEST_F(NewCase, APathHoldingANulIsRefusedBeforeAnythingChanges)
         EXPECT_EQ(model.get_case_path(), path("a.hxi"));
         EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
     }
+}
+
+TEST_F(NewCase, ACaseAnotherModelHoldsOpenIsNotReplaced)
+{
+    // The other model would go on with a case that is no longer there, and its next save would empty the
+    // new one.
+    const std::string message =
+        "The case " + path("a.hxi") + " is open in another model; close it there before making a new case over it.";
+    make_case("a");
+    {
+        flumo_model holder(path("a.hxi"), installation());
+        flumo_model model(path("b.hxi"), installation());
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.new_flumo_case(path("a.hxi")); }), message);
+        EXPECT_EQ(message_of<std::runtime_error>(
+                      [&] { std::unique_ptr<flumo_model>(create_new_flumo_case(path("a.hxi"), installation())); }),
+                  message);
+        EXPECT_EQ(stored_density("a.hxi"), 870.0f);
+        EXPECT_EQ(model.get_case_path(), path("b.hxi"));
+        // Closed there, the case can be replaced.
+        holder.close();
+        model.new_flumo_case(path("a.hxi"));
+        EXPECT_EQ(stored_density("a.hxi"), 1000.0f);
+    }
+
+    // A model of another process holds it.
+    make_case("a");
+    int ready[2];
+    int gate[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        close(gate[1]);
+        flumo_model holder(path("a.hxi"), installation());
+        char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(gate[0], &byte, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(gate[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    flumo_model model(path("b.hxi"), installation());
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.new_flumo_case(path("a.hxi")); }), message);
+    EXPECT_EQ(stored_density("a.hxi"), 870.0f);
+    close(gate[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    model.new_flumo_case(path("a.hxi"));
+    EXPECT_EQ(stored_density("a.hxi"), 1000.0f);
 }
 
 TEST_F(NewCase, RefusedWhileASimulationRuns)

@@ -454,7 +454,6 @@ TEST_F(Runs, ANewCaseKeepsOtherRunsOffTheCaseItReplacesFromItsCheckToItsEnd)
     ASSERT_EQ(pipe(ready), 0);
     const auto run_in_the_way = [&] {
         close(ready[0]);
-        flumo_model other(case_path, installation());
         const int hold = open(staged.c_str(), O_RDWR | O_CLOEXEC);
         struct flock pending {};
         pending.l_type = F_WRLCK;
@@ -468,6 +467,8 @@ TEST_F(Runs, ANewCaseKeepsOtherRunsOffTheCaseItReplacesFromItsCheckToItsEnd)
         // Once the template is copied, the new case has passed every check and waits in its way.
         for (int i = 0; i < 2000 && fs::file_size(staged) <= 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Opened only now: a model that held the case open before would have refused the new case.
+        flumo_model other(case_path, installation());
         try {
             other.run_unsteady(true);
             close(hold);

@@ -511,4 +511,40 @@ TEST_F(CaseSharing, OpeningsAndReloadsReadOneSaveWhileAnotherProcessSaves)
     EXPECT_GT(s.done, 3);
 }
 
+TEST_F(CaseFile, ACaseFileThatCannotBeWrittenRefusesTheSaveBeforeItsOutputGoes)
+{
+    // The test runs as the administrator, for whom no file is read-only: the save runs as a user who may
+    // not write the case file, in a folder that user may write.
+    const std::string file = path("a.hxi");
+    const std::string program = program_directory("bin", {"FlumoDef.dat", "steady.exe", "untitled.hxi"});
+    { flumo_model made(file, program); }
+    fs::permissions(folder, fs::perms::all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct refusal {
+        char text[400] = {};
+    };
+    child_with_result<refusal> saver([&] {
+        refusal r;
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            std::snprintf(r.text, sizeof r.text, "could not become an ordinary user");
+            return r;
+        }
+        try {
+            flumo_model model(file, program);
+            // Made once the case is open: no container, and only the save looks at it.
+            std::ofstream(path("a.hxo")) << "output of an earlier run";
+            model.get_property("Density").set_scalar(870.0f);
+            model.save_model_input();
+            std::snprintf(r.text, sizeof r.text, "saved");
+        } catch (const std::exception& error) {
+            std::snprintf(r.text, sizeof r.text, "%s", error.what());
+        }
+        return r;
+    });
+    EXPECT_EQ(std::string(saver.wait().text),
+              "The case file " + file + " cannot be written (Permission denied); cannot save model input.");
+    EXPECT_TRUE(fs::exists(path("a.hxo")));
+    EXPECT_EQ(stored_floats(file, "CALC_CONTR_DATA", "Fluid_density", 4)[3], 1000.0f);
+}
+
 } // namespace

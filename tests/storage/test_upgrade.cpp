@@ -410,4 +410,43 @@ TEST_F(Upgrade, AMissingTemplateOrADateThatIsNoneChangesNothing)
     }
 }
 
+TEST_F(Upgrade, AModelWhoseCaseAnotherProcessUpgradedRefusesToSaveIntoIt)
+{
+    // The upgrade puts another file at the case path; the model that read the old one would write into a
+    // file that is no longer the case.
+    const std::string file = old_case();
+    flumo_model model(file, installation());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 1;
+        try {
+            flumo_model(file, installation()).upgrade_model();
+            code = 0;
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto upgraded = [&] {
+        flumo_model reader(file, installation());
+        return describe_stored(reader);
+    };
+    const auto as_upgraded = upgraded();
+
+    model.add_component("Pipe", {0.0f, 0.0f}, "Late");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.save_model_input(); }),
+              "The case file " + file +
+                  " was replaced or removed by another model or program since this model read it; open it again "
+                  "before saving");
+    flumo_test::expect_same(as_upgraded, upgraded());
+    // Read again, it saves.
+    model.initialize(file);
+    model.add_component("Pipe", {0.0f, 0.0f}, "Late");
+    model.save_model_input();
+    EXPECT_TRUE(flumo_model(file, installation()).component_exists("P Late"));
+}
+
 } // namespace
