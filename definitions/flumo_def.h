@@ -17,6 +17,7 @@
 class flumo_property;
 class flumo_component;
 class flumo_node;
+class flumo_type_layout;
 enum class flumo_property_types : int;
 // A property set: properties by description (the same alias as in items/flumo_property.h).
 using flumo_property_set = std::unordered_map<std::string, flumo_property>;
@@ -157,6 +158,9 @@ public:
     // The whole set of a physical sort, control class or node class (inputs win over calculated
     // specifications, and those over outputs); any other key throws std::invalid_argument.
     flumo_property_set get_type_properties(std::string key);
+    // The layout of that type's property set (implemented in items/), made on first request and kept
+    // while this object lives; the items of the type share it.
+    std::shared_ptr<const flumo_type_layout> get_type_layout(std::string key);
 
     // The prototype item of a type (implemented in items/), built on first request and kept while this
     // object lives; the reference stays valid that long. Callers copy it and change only the copy.

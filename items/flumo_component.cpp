@@ -111,7 +111,7 @@ void flumo_component::initialize()
     if (def == nullptr)
         throw std::invalid_argument(msg::component_without_definitions + key_text);
     if (def->is_hydraulic_sort(key_text)) {
-        properties = def->get_type_properties(key_text);
+        properties = flumo_property_map(def->get_type_layout(key_text));
         const std::vector<int> counts = def->get_spec_counts(key_text);
         num_common_specs = counts.at(0);
         num_oper_specs = counts.at(1);
@@ -129,7 +129,10 @@ void flumo_component::initialize()
         }
         core_quants = def->get_glob_core_quants(key_text);
     } else if (def->is_control_class(key_text)) {
-        // Properties already there (a prototype's) keep their values.
+        // A component made here starts from its type's layout; properties already there (a prototype's)
+        // keep their values.
+        if (properties.empty())
+            properties = flumo_property_map(def->get_type_layout(key_text));
         for (auto& entry : def->load_ctrl_input_specs(key_text))
             properties.insert(std::move(entry));
         for (auto& entry : def->load_ctrl_output_specs(key_text))
@@ -280,9 +283,11 @@ table_data flumo_component::get_table_data()
         flumo_table& table = property.get_table();
         const int base = property.get_property_spec_code() == 'C' ? 0 : num_common_specs;
         for (const std::string& column_name : table.get_descriptions()) {
-            flumo_table_data* column = table.get_table_data(column_name);
-            if (column->table_type == 'S' || column->floats.empty())
+            // Empty columns are handed as none: a table that has no data stays shared with its type.
+            const flumo_table_data& seen = std::as_const(table).column(column_name);
+            if (seen.table_type == 'S' || seen.floats.empty())
                 continue;
+            flumo_table_data* column = table.get_table_data(column_name);
             const int slot = base + column->index;
             if (slot < 0 || slot >= data.num_slots)
                 throw std::runtime_error(fmt::format("{}{}{}", column_name, msg::slot_out_of_range, get_complete_name_spec()));
@@ -309,11 +314,14 @@ void flumo_component::note_calc_inputs(const std::vector<float>& globals)
         if (!property.has_table() || description == flumo_action_table_name)
             continue;
         const flumo_table& table = property.get_table();
-        for (const std::string& column_name : table.descriptions) {
-            const auto found = table.columns.find(column_name);
-            if (found == table.columns.end())
+        for (const std::string& column_name : table.cols().descriptions) {
+            const auto found = table.cols().columns.find(column_name);
+            if (found == table.cols().columns.end())
                 continue;
             const flumo_table_data& column = found->second;
+            // An empty column is handed as none; filling it later is a change the stamp shows.
+            if (column.floats.empty())
+                continue;
             last_calc.columns.push_back(
                 {&column, column.table_type, column.index, column.col_num, column.floats});
         }

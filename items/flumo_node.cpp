@@ -49,7 +49,7 @@ void flumo_node::fill_from_definitions(flumo_def* def)
 {
     if (def == nullptr)
         throw std::invalid_argument(msg::node_without_definitions);
-    properties = def->get_type_properties(class_sort_key);
+    properties = flumo_property_map(def->get_type_layout(class_sort_key));
     core_quants.push_back(def->get_node_core_quant(class_sort_key));
     node_type = def->get_node_type(class_sort_key);
 }

@@ -39,24 +39,41 @@ const flumo_shared_record<flumo_property::fixed_part>& flumo_property::placehold
     return part;
 }
 
-flumo_property::flumo_property() : hash(property_tag), fixed(placeholder_part()) {}
+flumo_property::flumo_property() : fixed(placeholder_part()) {}
+
+std::uint64_t flumo_property::flm_get_hash() const { return property_tag; }
 
 flumo_property::flumo_property(int index, std::string description, char spec_code, char inp_fld,
                                std::string group_code, std::string unit_dim, flumo_property_types kind,
                                std::string short_quant_name, float default_value, float min_value,
                                float max_value, std::string list_dependency, int view_list_mask,
                                char input_type_code, int view_mask)
-    : hash(property_tag),
-      // A choice's default is a position, where 0 means nothing chosen; other defaults use -999 for none.
-      spec_status(inp_fld == 'C' ? default_value != 0.0f : default_value != flumo_unset_value),
-      property_type(kind),
-      value(default_value),
-      fixed(std::make_shared<fixed_part>(fixed_part{description, description, std::move(group_code),
+    : fixed(std::make_shared<fixed_part>(fixed_part{description, description, std::move(group_code),
                                                     std::move(unit_dim), std::move(short_quant_name),
                                                     std::move(list_dependency), {}, index, spec_code, inp_fld,
                                                     input_type_code, default_value, min_value, max_value,
-                                                    view_list_mask, view_mask}))
+                                                    view_list_mask, view_mask})),
+      value(default_value),
+      property_type(static_cast<std::uint8_t>(kind)),
+      // A choice's default is a position, where 0 means nothing chosen; other defaults use -999 for none.
+      spec_status(inp_fld == 'C' ? default_value != 0.0f : default_value != flumo_unset_value)
 {
+}
+
+flumo_property::rare_holder& flumo_property::rare_holder::operator=(const rare_holder& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.part == nullptr) {
+        // Nothing rare in the other: an empty part reads the same, and a table this one had goes, as before.
+        if (part != nullptr)
+            *part = rare_part{};
+    } else if (part != nullptr) {
+        *part = *other.part; // keeps a table reporting where it did
+    } else {
+        part = std::make_unique<rare_part>(*other.part);
+    }
+    return *this;
 }
 
 flumo_property::table_holder::table_holder(const table_holder& other)
@@ -79,28 +96,29 @@ flumo_property::table_holder& flumo_property::table_holder::operator=(const tabl
 
 flumo_table& flumo_property::table_of() const
 {
-    if (table.table == nullptr)
-        table.table = std::make_unique<flumo_table>(fixed->table_name);
+    table_holder& holder = rare_of().table;
+    if (holder.table == nullptr)
+        holder.table = std::make_unique<flumo_table>(fixed->table_name);
     // A table made or replaced since the map took this property in reports where the property does.
-    table.table->edit.follow(edit);
-    return *table.table;
+    holder.table->edit.follow(edit);
+    return *holder.table;
 }
 
 bool flumo_property::is_input() const
 {
-    return property_type == flumo_property_types::his || property_type == flumo_property_types::cis ||
-           property_type == flumo_property_types::nis;
+    return get_property_type() == flumo_property_types::his || get_property_type() == flumo_property_types::cis ||
+           get_property_type() == flumo_property_types::nis;
 }
 
 bool flumo_property::is_calculated() const
 {
-    return property_type == flumo_property_types::hcs;
+    return get_property_type() == flumo_property_types::hcs;
 }
 
 bool flumo_property::is_output() const
 {
-    return property_type == flumo_property_types::glo_quant || property_type == flumo_property_types::hos ||
-           property_type == flumo_property_types::cos || property_type == flumo_property_types::nos;
+    return get_property_type() == flumo_property_types::glo_quant || get_property_type() == flumo_property_types::hos ||
+           get_property_type() == flumo_property_types::cos || get_property_type() == flumo_property_types::nos;
 }
 
 bool flumo_property::has_series() const
@@ -110,20 +128,20 @@ bool flumo_property::has_series() const
 
 bool flumo_property::is_output_value() const
 {
-    return property_type == flumo_property_types::hov || property_type == flumo_property_types::cov ||
-           property_type == flumo_property_types::nov || property_type == flumo_property_types::glov;
+    return get_property_type() == flumo_property_types::hov || get_property_type() == flumo_property_types::cov ||
+           get_property_type() == flumo_property_types::nov || get_property_type() == flumo_property_types::glov;
 }
 
 bool flumo_property::is_glo_quant() const
 {
-    return property_type == flumo_property_types::glo_quant;
+    return get_property_type() == flumo_property_types::glo_quant;
 }
 
 bool flumo_property::has_scalar() const
 {
     if (has_table())
         return false;
-    switch (property_type) {
+    switch (get_property_type()) {
     case flumo_property_types::his:
     case flumo_property_types::hov:
     case flumo_property_types::cis:
@@ -151,7 +169,8 @@ bool flumo_property::has_string() const
 
 bool flumo_property::is_modified() const
 {
-    return modified || (table.table != nullptr && table.table->is_modified());
+    const flumo_table* own_table = table_if_any();
+    return modified || (own_table != nullptr && own_table->is_modified());
 }
 
 float flumo_property::get_scalar_float() const
@@ -164,7 +183,7 @@ float flumo_property::get_scalar_float() const
 std::string flumo_property::get_scalar_str() const
 {
     if (spec_status && fixed->inp_fld == 'S')
-        return string_value;
+        return rare.part == nullptr ? std::string() : rare.part->string_value;
     // A choice answers with its text even when no value was given explicitly.
     if (!fixed->list.empty() && value > 0.0f)
         return get_selected_item();
@@ -241,7 +260,7 @@ void flumo_property::set_scalar_by_ref(const float& source)
 
 void flumo_property::set_scalar(std::string text)
 {
-    if (!is_input() && property_type != flumo_property_types::glov)
+    if (!is_input() && get_property_type() != flumo_property_types::glov)
         return;
     if (fixed->inp_fld == 'C') {
         const auto& list = fixed->list;
@@ -258,7 +277,7 @@ void flumo_property::set_scalar(std::string text)
         throw std::runtime_error("Value " + text + msg::not_in_dropdown);
     }
     if (fixed->inp_fld == 'S') {
-        string_value = std::move(text);
+        rare_of().string_value = std::move(text);
         spec_status = true;
         flag_modified();
         note_value_change();
@@ -421,7 +440,7 @@ void flumo_property::settype()
     };
     // Every other code names a global or node quantity or a control channel, whose output is a series.
     const auto found = kinds.find(fixed->hxo_postfix);
-    property_type = found == kinds.end() ? flumo_property_types::glo_quant : found->second;
+    property_type = static_cast<std::uint8_t>(found == kinds.end() ? flumo_property_types::glo_quant : found->second);
     // As an input kind now, a flag set before counts for the item.
     if (is_modified())
         edit.note_flag(is_input());

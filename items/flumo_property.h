@@ -57,7 +57,7 @@ public:
                    float default_value, float min_value, float max_value, std::string list_dependency,
                    int view_list_mask, char input_type_code, int view_mask);
 
-    std::uint64_t flm_get_hash() const { return hash; }
+    std::uint64_t flm_get_hash() const;
 
     // Grows with every number, text or status stored in any property of the process (an assignment of a
     // whole property too), so that a cache built over property values can tell cheaply that none changed
@@ -71,8 +71,8 @@ public:
     void set_index(int value) { own_fixed().index = value; }
     int get_group_index() const { return group_index; }
     void set_group_index(int value) { group_index = value; }
-    int get_hos_index() const { return hos_index; }
-    void set_hos_index(int value) { hos_index = value; }
+    int get_hos_index() const { return fixed->hos_index; }
+    void set_hos_index(int value) { fixed.own().hos_index = value; }
     char get_property_spec_code() const { return fixed->spec_code; }
     char get_property_spec_inp_fld() const { return fixed->inp_fld; }
     void set_property_spec_inp_fld(char value); // a table may count from now on
@@ -90,18 +90,18 @@ public:
     bool get_spec_status() const { return spec_status; }
     void set_spec_status(bool value);
     std::string get_short_quant_name() const { return fixed->short_quant_name; }
-    bool is_con_point_quant() const { return con_point_quant; }
-    void set_con_point_quant(bool value) { con_point_quant = value; }
+    bool is_con_point_quant() const { return fixed->con_point_quant; }
+    void set_con_point_quant(bool value) { fixed.own().con_point_quant = value; }
     std::string get_list_dependency() const { return fixed->list_dependency; }
     char get_input_type_code() const { return fixed->input_type_code; }
     int get_view_mask() const { return fixed->view_mask; }
     bool is_disused() const { return disused; }
     void set_disused(bool value) { disused = value; }
-    int get_species_number() const { return species_number; }
-    void set_species_number(int value) { species_number = value; }
-    int get_connection_point() const { return connection_point; }
-    void set_connection_point(int value) { connection_point = value; }
-    flumo_property_types get_property_type() const { return property_type; }
+    int get_species_number() const { return fixed->species_number; }
+    void set_species_number(int value) { fixed.own().species_number = value; }
+    int get_connection_point() const { return fixed->connection_point; }
+    void set_connection_point(int value) { fixed.own().connection_point = value; }
+    flumo_property_types get_property_type() const { return static_cast<flumo_property_types>(property_type); }
     std::vector<std::string> get_list() const { return fixed->list; }
     void set_list(std::vector<std::string> value) { own_fixed().list = std::move(value); }
     bool has_related_property() const { return related_property != nullptr; }
@@ -169,6 +169,12 @@ public:
 
 private:
     friend class flumo_property_map; // keeps related_property inside the copied item
+    friend class flumo_type_layout;  // keeps related_property inside the layout
+
+    // Re-points the links to a governing property, this property's and its table's, through `to`, which
+    // takes a link and gives its new target.
+    template <typename F>
+    void relink(F&& to);
 
     static void note_value_change();
     // Makes an assignment of a whole property count as a value change; copies of it are new properties.
@@ -201,6 +207,10 @@ private:
         float max_value = 0.0f;                     // maximum, stored and handed out only
         int view_list_mask = 0;                     // bit p - 1: shown when the governing choice is p
         int view_mask = 0;                          // view mask bits from the definitions
+        int hos_index = 0;                          // row offset within the owning item's output rows
+        int species_number = 0;                     // species of a species quantity, else 0
+        int connection_point = 0;                   // connection point of a point quantity, else 0
+        bool con_point_quant = true;                // the quantity belongs to a connection point
     };
     // The output pointers of one element (element 0 for a quantity without elements); non-owning.
     struct element_output {
@@ -223,6 +233,28 @@ private:
 
         std::unique_ptr<flumo_table> table; // null until first used
     };
+    // What few properties hold: a text value, output pointers, a table. Kept out of line, so that the many
+    // properties without any of them stay small; made on first use, copied with the property.
+    struct rare_part {
+        std::string string_value;                   // value of a text property
+        const std::vector<float>* series = nullptr; // output series without pipe elements; non-owning
+        // Output series and extremes of elements 0..n: empty while no pointer is set (all read as null),
+        // else number_of_elements + 1 entries.
+        std::vector<element_output> element_outputs;
+        table_holder table;                         // table value; see table_holder
+    };
+    class rare_holder {
+    public:
+        rare_holder() = default;
+        rare_holder(const rare_holder& other)
+            : part(other.part == nullptr ? nullptr : std::make_unique<rare_part>(*other.part))
+        {
+        }
+        rare_holder& operator=(const rare_holder& other);
+        ~rare_holder() = default;
+
+        std::unique_ptr<rare_part> part; // null until something rare is stored
+    };
 
     // The placeholder's texts, one record for every placeholder.
     static const flumo_shared_record<fixed_part>& placeholder_part();
@@ -241,33 +273,47 @@ private:
     const element_output* output_of(int element) const;
     // The element's output pointers, making room for every element first.
     element_output& output_for(int element);
+    // Every element's output pointers (empty while none is set), and the series without elements.
+    const std::vector<element_output>& all_outputs() const;
+    const std::vector<float>* series_of() const;
     void check_choice_position(float value) const;
     void set_table_from_template(const std::vector<std::vector<std::string>>& rows);
     void set_scalar_from_template(const std::string& text);
     float read_extreme(const float* element_output::*which, int element) const;
     std::vector<float> read_extremes(const float* element_output::*which) const;
 
-    std::uint64_t hash;                              // object tag of "FlumoProperty Object"
-    value_change_mark change_mark;                   // counts assignments of the whole property
+    // The rare part, made first when there is none yet.
+    rare_part& rare_of() const
+    {
+        if (rare.part == nullptr)
+            rare.part = std::make_unique<rare_part>();
+        return *rare.part;
+    }
+    // The table, or null while there is none.
+    flumo_table* table_if_any() const { return rare.part == nullptr ? nullptr : rare.part->table.table.get(); }
+
+    // An item holds many properties: the fields are ordered so that they pack without gaps.
+    flumo_shared_record<fixed_part> fixed;           // what the definitions gave, shared with copies
     flumo_edit_link edit;                            // the holding map's mark, told of every change
-    bool modified = false;                           // the value changed since the last reset
-    bool spec_status = false;                        // a value has been given
-    bool con_point_quant = true;                     // the quantity belongs to a connection point
-    bool disused = false;                            // the owning item is disused
-    flumo_property_types property_type = flumo_property_types::not_available;
+    flumo_property* related_property = nullptr;      // governing property of the same item; non-owning
+    mutable rare_holder rare;                        // text value, output pointers and table; see rare_part
     float value = flumo_unset_value;                 // the number, or the 1-based choice position (0: none)
     float unit_factor = 0.0f;                        // factor of the selected unit; never applied here
     int group_index = 0;                             // the owning item's first row in the output index group
-    int hos_index = 0;                               // row offset within the owning item's output rows
     int number_of_elements = 0;                      // pipe elements n; series exist for elements 0..n
-    int species_number = 0;                          // species of a species quantity, else 0
-    int connection_point = 0;                        // connection point of a point quantity, else 0
-    flumo_shared_record<fixed_part> fixed;           // what the definitions gave, shared with copies
-    std::string string_value;                        // value of a text property
-    const std::vector<float>* series = nullptr;      // output series without pipe elements; non-owning
-    // Output series and extremes of elements 0..n: empty while no pointer is set (all read as null), else
-    // number_of_elements + 1 entries.
-    std::vector<element_output> element_outputs;
-    mutable table_holder table;                      // table value; see table_holder
-    flumo_property* related_property = nullptr;      // governing property of the same item; non-owning
+    std::uint8_t property_type = static_cast<std::uint8_t>(flumo_property_types::not_available); // the kind
+    bool modified = false;                           // the value changed since the last reset
+    bool spec_status = false;                        // a value has been given
+    bool disused = false;                            // the owning item is disused
+    value_change_mark change_mark;                   // counts assignments of the whole property
 };
+
+template <typename F>
+void flumo_property::relink(F&& to)
+{
+    if (related_property != nullptr)
+        related_property = const_cast<flumo_property*>(to(static_cast<const flumo_property*>(related_property)));
+    if (flumo_table* own_table = table_if_any(); own_table != nullptr && own_table->related_property != nullptr)
+        own_table->related_property =
+            const_cast<flumo_property*>(to(static_cast<const flumo_property*>(own_table->related_property)));
+}

@@ -15,14 +15,28 @@ namespace msg = flumo_item_messages;
 
 const flumo_property::element_output* flumo_property::output_of(int element) const
 {
-    return element_outputs.empty() ? nullptr : &element_outputs[static_cast<std::size_t>(element)];
+    if (rare.part == nullptr || rare.part->element_outputs.empty())
+        return nullptr;
+    return &rare.part->element_outputs[static_cast<std::size_t>(element)];
 }
 
 flumo_property::element_output& flumo_property::output_for(int element)
 {
+    std::vector<element_output>& element_outputs = rare_of().element_outputs;
     if (element_outputs.empty())
         element_outputs.resize(static_cast<std::size_t>(number_of_elements) + 1);
     return element_outputs[static_cast<std::size_t>(element)];
+}
+
+const std::vector<flumo_property::element_output>& flumo_property::all_outputs() const
+{
+    static const std::vector<element_output> none;
+    return rare.part == nullptr ? none : rare.part->element_outputs;
+}
+
+const std::vector<float>* flumo_property::series_of() const
+{
+    return rare.part == nullptr ? nullptr : rare.part->series;
 }
 
 void flumo_property::set_number_of_elements(int count)
@@ -30,8 +44,8 @@ void flumo_property::set_number_of_elements(int count)
     if (count < 0 || count > flumo_max_pipe_elements)
         throw std::runtime_error(
             fmt::format(msg::element_count_outside, fixed->description, count, flumo_max_pipe_elements));
-    if (!element_outputs.empty())
-        element_outputs.resize(static_cast<std::size_t>(count) + 1);
+    if (rare.part != nullptr && !rare.part->element_outputs.empty())
+        rare.part->element_outputs.resize(static_cast<std::size_t>(count) + 1);
     number_of_elements = count;
 }
 
@@ -39,7 +53,8 @@ void flumo_property::set_series_by_ref(const std::vector<float>* values)
 {
     if (!has_series())
         throw std::runtime_error(fixed->description + msg::has_no_series);
-    series = values;
+    if (values != nullptr || rare.part != nullptr)
+        rare_of().series = values;
 }
 
 void flumo_property::set_series_pipe_by_ref(int element, const std::vector<float>* values)
@@ -72,14 +87,17 @@ void flumo_property::set_extremes(int element, const float* min, const float* ma
 
 void flumo_property::clear_output_pointers()
 {
-    series = nullptr;
-    element_outputs.clear();
+    if (rare.part == nullptr)
+        return;
+    rare.part->series = nullptr;
+    rare.part->element_outputs.clear();
 }
 
 std::vector<float> flumo_property::get_series() const
 {
     if (disused)
         throw std::runtime_error(msg::component_disused);
+    const std::vector<float>* series = series_of();
     if (series == nullptr)
         throw std::runtime_error(msg::series_not_loaded);
     return *series;
@@ -103,6 +121,7 @@ std::vector<std::vector<float>> flumo_property::get_series_pipe() const
         throw std::runtime_error(msg::component_disused);
     if (number_of_elements == 0)
         throw std::runtime_error(fixed->description + msg::not_belong_to_pipe);
+    const std::vector<element_output>& element_outputs = all_outputs();
     if (element_outputs.empty())
         throw std::runtime_error(msg::series_not_loaded);
     std::vector<std::vector<float>> all;
@@ -131,6 +150,7 @@ std::vector<float> flumo_property::read_extremes(const float* element_output::*w
 {
     if (disused)
         throw std::runtime_error(msg::component_disused);
+    const std::vector<element_output>& element_outputs = all_outputs();
     if (element_outputs.empty())
         throw std::runtime_error(msg::extreme_not_loaded);
     std::vector<float> all;

@@ -20,6 +20,8 @@ public:
     const T& operator*() const { return *record; }
     const T* operator->() const { return record.get(); }
     bool shares_with(const flumo_shared_record& other) const { return record == other.record; }
+    // Another object reads the same record.
+    bool is_shared() const { return record.use_count() != 1; }
 
     // The record to change, copied first when another object still reads it. Only the thread that uses
     // this object may call it: a count of one means no other object holds the record.

@@ -23,8 +23,18 @@ constexpr float lowest_valid_value = -3.0625410e38f;
 const std::string flumo_table::_object_name{table_object_name};
 
 flumo_table::flumo_table(std::string name)
-    : hash(flumo_object_tag(table_object_name)), name(std::make_shared<const std::string>(std::move(name)))
+    : columns_part(std::make_shared<column_set>()), name(std::make_shared<const std::string>(std::move(name)))
 {
+}
+
+std::uint64_t flumo_table::flm_get_hash() const { return flumo_object_tag(table_object_name); }
+
+flumo_table::column_set& flumo_table::own_columns()
+{
+    // A copy made here is a change of what the columns' records are, if not of what they hold.
+    if (columns_part.is_shared())
+        edit.note_change();
+    return columns_part.own();
 }
 
 void flumo_table::set_modified(bool value)
@@ -34,8 +44,20 @@ void flumo_table::set_modified(bool value)
         edit.note_flag(true);
 }
 
+bool flumo_table::share_equal_columns(const flumo_table& other)
+{
+    if (columns_part.shares_with(other.columns_part))
+        return true;
+    if (cols().descriptions != other.cols().descriptions || cols().columns != other.cols().columns)
+        return false;
+    columns_part = other.columns_part;
+    edit.note_change();
+    return true;
+}
+
 const flumo_table_data& flumo_table::column(const std::string& description) const
 {
+    const auto& columns = cols().columns;
     const auto found = columns.find(description);
     if (found == columns.end())
         throw std::invalid_argument(description + msg::not_in_table);
@@ -44,6 +66,7 @@ const flumo_table_data& flumo_table::column(const std::string& description) cons
 
 flumo_table_data& flumo_table::column(const std::string& description)
 {
+    auto& columns = own_columns().columns;
     const auto found = columns.find(description);
     if (found == columns.end())
         throw std::invalid_argument(description + msg::not_in_table);
@@ -54,6 +77,7 @@ void flumo_table::add_column(std::string description, std::string unit, std::str
                              int col_num, std::string related_description, char spec_code)
 {
     edit.note_change();
+    auto& [descriptions, columns] = own_columns();
     auto make_record = [&](bool with_related) {
         flumo_table_data record;
         record.unit = unit;
@@ -97,14 +121,14 @@ void flumo_table::add_column(std::string description, std::string unit, std::str
 
 std::vector<std::string> flumo_table::get_descriptions() const
 {
-    return descriptions;
+    return cols().descriptions;
 }
 
 std::vector<char> flumo_table::get_table_types() const
 {
     std::vector<char> types;
-    types.reserve(descriptions.size());
-    for (const auto& description : descriptions)
+    types.reserve(cols().descriptions.size());
+    for (const auto& description : cols().descriptions)
         types.push_back(column(description).is_string_column() ? 'S' : 'F');
     return types;
 }
@@ -112,7 +136,7 @@ std::vector<char> flumo_table::get_table_types() const
 std::vector<std::vector<float>> flumo_table::get_float_data() const
 {
     std::vector<std::vector<float>> data;
-    for (const auto& description : descriptions) {
+    for (const auto& description : cols().descriptions) {
         const auto& record = column(description);
         if (!record.is_string_column())
             data.push_back(record.floats);
@@ -123,6 +147,7 @@ std::vector<std::vector<float>> flumo_table::get_float_data() const
 void flumo_table::set_float_data(std::vector<std::vector<float>> data)
 {
     std::size_t next = 0;
+    const std::vector<std::string>& descriptions = own_columns().descriptions;
     for (const auto& description : descriptions) {
         auto& record = column(description);
         if (record.is_string_column())
@@ -137,7 +162,7 @@ void flumo_table::set_float_data(std::vector<std::vector<float>> data)
 std::vector<std::vector<std::string>> flumo_table::get_string_data() const
 {
     std::vector<std::vector<std::string>> data;
-    for (const auto& description : descriptions) {
+    for (const auto& description : cols().descriptions) {
         const auto& record = column(description);
         if (record.is_string_column())
             data.push_back(record.strings);
@@ -148,6 +173,7 @@ std::vector<std::vector<std::string>> flumo_table::get_string_data() const
 void flumo_table::set_string_data(std::vector<std::vector<std::string>> data)
 {
     std::size_t next = 0;
+    const std::vector<std::string>& descriptions = own_columns().descriptions;
     for (const auto& description : descriptions) {
         auto& record = column(description);
         if (!record.is_string_column())
@@ -161,13 +187,13 @@ void flumo_table::set_string_data(std::vector<std::vector<std::string>> data)
 
 bool flumo_table::has_data() const
 {
-    return std::any_of(descriptions.begin(), descriptions.end(),
+    return std::any_of(cols().descriptions.begin(), cols().descriptions.end(),
                        [this](const std::string& description) { return column(description).length() > 0; });
 }
 
 void flumo_table::clear_table()
 {
-    for (auto& [description, record] : columns) {
+    for (auto& [description, record] : own_columns().columns) {
         record.strings.clear();
         record.floats.clear();
     }
@@ -176,13 +202,13 @@ void flumo_table::clear_table()
 
 bool flumo_table::check_table() const
 {
-    if (descriptions.empty())
+    if (cols().descriptions.empty())
         return false;
-    const auto& first = column(descriptions.front());
+    const auto& first = column(cols().descriptions.front());
     const std::size_t length = first.length();
     if (length == 0)
         return false;
-    for (const auto& [description, record] : columns) {
+    for (const auto& [description, record] : cols().columns) {
         if (record.length() != length)
             return false;
         if (record.is_string_column())
@@ -200,6 +226,7 @@ bool flumo_table::check_table() const
 void flumo_table::copy_table(flumo_table other)
 {
     resize_columns(other.get_max_column_size());
+    const std::vector<std::string>& descriptions = own_columns().descriptions;
     for (const auto& description : descriptions) {
         if (!other.has_description(description) || !other.has_data(description))
             continue;
@@ -213,7 +240,7 @@ void flumo_table::copy_table(flumo_table other)
 std::size_t flumo_table::get_max_column_size() const
 {
     std::size_t longest = 0;
-    for (const auto& [description, record] : columns)
+    for (const auto& [description, record] : cols().columns)
         longest = std::max(longest, record.length());
     return longest;
 }
@@ -222,8 +249,13 @@ void flumo_table::resize_columns(std::size_t size)
 {
     if (size == 0)
         return;
+    // Columns already of that length stay shared.
+    const bool all_sized = std::all_of(cols().columns.begin(), cols().columns.end(),
+                                       [size](const auto& entry) { return entry.second.length() == size; });
+    if (all_sized)
+        return;
     edit.note_change();
-    for (auto& [description, record] : columns) {
+    for (auto& [description, record] : own_columns().columns) {
         if (record.is_string_column())
             record.strings.resize(size);
         else
@@ -238,13 +270,14 @@ void flumo_table::resize_table_to_max_column_size()
 
 void flumo_table::set_keys(const std::string& key)
 {
+    const std::vector<std::string>& descriptions = own_columns().descriptions;
     for (const auto& description : descriptions)
         set_key(description, key);
 }
 
 bool flumo_table::has_description(const std::string& description) const
 {
-    return columns.contains(description);
+    return cols().columns.contains(description);
 }
 
 int flumo_table::get_index(const std::string& description) const

@@ -27,6 +27,7 @@ struct flumo_table_data {
     std::vector<std::string> related_props; // descriptions of the partner columns
 
     bool is_string_column() const { return table_type == 'S'; }
+    bool operator==(const flumo_table_data& other) const = default;
     // Number of values the column holds: texts of a string column, floats of any other.
     std::size_t length() const { return is_string_column() ? strings.size() : floats.size(); }
 };
@@ -39,7 +40,7 @@ public:
 
     explicit flumo_table(std::string name);
 
-    std::uint64_t flm_get_hash() const { return hash; }
+    std::uint64_t flm_get_hash() const;
 
     // Adds a column, or merges a repeated description into the columns already there. Never fails and
     // never marks the table modified: the definitions build tables this way before any data exists.
@@ -66,6 +67,10 @@ public:
     std::string get_related_input() const { return related_input; }
     void set_related_input(std::string value) { related_input = std::move(value); }
     void set_related_property(flumo_property* property) { related_property = property; }
+    // Shares the other table's columns when they hold exactly what this table's hold, texts, keys and data,
+    // so that the many tables a case file gives alike take the room of one; true when it did. Pointers
+    // that get_table_data and get_float_column_pnt handed out before no longer reach this table.
+    bool share_equal_columns(const flumo_table& other);
 
     // One column by description; each fails with std::invalid_argument "<description> not in table" when the
     // table lacks that column, except has_description.
@@ -94,16 +99,24 @@ private:
     friend class flumo_property;     // links a table it makes to its own map
     friend class flumo_component;    // walks the columns it hands the component calculation
 
+    // The columns, their texts and data. The copies of a type's table, one per item, share them until one
+    // of the copies changes them.
+    struct column_set {
+        std::vector<std::string> descriptions;                     // column descriptions in column order
+        std::unordered_map<std::string, flumo_table_data> columns; // one record per description (and merge leftovers)
+    };
+    const column_set& cols() const { return *columns_part; }
+    // The columns to change: copied first while another table shares them.
+    column_set& own_columns();
     const flumo_table_data& column(const std::string& description) const;
+    // Also makes the columns this table's own: the record may be written.
     flumo_table_data& column(const std::string& description);
 
-    std::uint64_t hash;                                   // object tag of "FlumoTable Object"
     flumo_edit_link edit;                                 // the holding map's mark, told of every change
-    std::vector<std::string> descriptions;                // column descriptions in column order
-    bool modified = false;                                // column data changed since the last reset
-    std::unordered_map<std::string, flumo_table_data> columns; // one record per description (and merge leftovers)
+    flumo_shared_record<column_set> columns_part;         // the columns; see column_set
     // Description of the owning property; the copies of a type's table, one per item, share the text.
     flumo_shared_record<const std::string> name;
     flumo_property* related_property = nullptr;           // the owning property's governing property; non-owning
     std::string related_input;                            // input that decides whether an action table is in use
+    bool modified = false;                                // column data changed since the last reset
 };

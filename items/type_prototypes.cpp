@@ -7,6 +7,15 @@
 #include "items/flumo_node.h"
 #include "items/internal/type_cache.h"
 
+std::shared_ptr<const flumo_type_layout> flumo_def::get_type_layout(std::string key)
+{
+    auto& layouts = cache().layouts;
+    if (const auto cached = layouts.find(key); cached != layouts.end())
+        return cached->second;
+    std::shared_ptr<const flumo_type_layout> made = flumo_type_layout::make(get_type_properties(key));
+    return layouts.emplace(std::move(key), std::move(made)).first->second;
+}
+
 flumo_component& flumo_def::get_component_prototype(std::string key)
 {
     auto& prototypes = cache().component_prototypes;

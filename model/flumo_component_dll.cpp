@@ -86,12 +86,14 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
     if (component.contains_property(layout::pump_curve_property))
         component.get_property(layout::pump_curve_property).get_table().resize_table_to_max_column_size();
 
+    // The columns handed become the component's own first (a table shares its columns with its type
+    // until then), so that what is noted below is what the library may write.
+    table_data tables = component.get_table_data();
     component.note_calc_inputs(globals);
     std::vector<float> inputs = component.get_his_values();
     const std::vector<float> handed = inputs;
     std::vector<float> heights = component.get_height_nodes();
     const std::vector<float> handed_heights = heights; // the library may write into its copy
-    table_data tables = component.get_table_data();
 
     // The library writes each calculated value at its property's index, so the buffer reaches the largest
     // index, whatever the number of calculated properties.

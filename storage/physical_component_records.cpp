@@ -183,6 +183,8 @@ void flumo_model::read_phys_component_input()
     for (int number : deleted_node_keys)
         deleted_nodes.insert(fmt::format("{}{:0>7}", flumo_model_layout::node_letter, number));
 
+    // By sort key and description: the first table read without data, which later ones alike share.
+    std::unordered_map<std::string, const flumo_table*> alike_tables;
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
     std::optional<std::vector<float>> globals; // of the component calculation
@@ -265,16 +267,26 @@ void flumo_model::read_phys_component_input()
             const bool action_table = description == flumo_action_table_name;
             if (action_table)
                 component->set_use_action_table(use_action[i] == 1);
+            bool keys_changed = false;
             for (const std::string& column : table.get_descriptions()) {
-                flumo_table_data& data = *table.get_table_data(column);
-                if (action_table) {
-                    data.key = action_keys[i];
-                } else {
+                // A key the column holds already leaves the table's columns shared with its type.
+                const std::string* key = &action_keys[i];
+                if (!action_table) {
                     const auto slot = static_cast<std::size_t>(column_slot(*component, property, column));
-                    data.key = (data.spec_code == 'C' ? common : oper).texts[slot];
+                    key = &(table.get_spec_code(column) == 'C' ? common : oper).texts[slot];
+                }
+                if (table.get_key(column) != *key) {
+                    table.get_table_data(column)->key = *key;
+                    keys_changed = true;
                 }
             }
             read_table(table);
+            // Tables of one type read alike (no data, the same keys) share their columns.
+            if (keys_changed && !table.has_data()) {
+                const auto [alike, first] = alike_tables.try_emplace(component->get_class_sort_key() + '\n' + description, &table);
+                if (!first)
+                    table.share_equal_columns(*alike->second);
+            }
         }
 
         if (component->is_pipe() && !component->is_disused()) {

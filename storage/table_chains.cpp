@@ -192,9 +192,10 @@ void flumo_model::read_table(flumo_table& table)
 {
     load_table();
     for (const std::string& description : table.get_descriptions()) {
-        flumo_table_data* column = table.get_table_data(description);
-        if (names_no_data(column->key))
+        // A column without data is not touched, so that it stays shared with its type's table.
+        if (names_no_data(table.get_key(description)))
             continue;
+        flumo_table_data* column = table.get_table_data(description);
         const chain_group* g = group_of(column->table_type);
         if (g == nullptr)
             continue;

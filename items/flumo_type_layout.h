@@ -1,0 +1,58 @@
+// The layout of one item type: its property slots in order, the property each slot starts as, an index
+// from description to slot and the slots by purpose, made once from the definitions and shared by every
+// item of the type.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "items/flumo_property.h"
+
+// What an item's property map holds per property, and what walking the map gives: the description the
+// property is held under (first; for a slot of a type, the layout's text) and the property (second).
+struct flumo_property_entry {
+    const std::string& first; // the key; owned by the layout, or by the map for a property outside it
+    flumo_property second;
+};
+
+// A layout never changes once made; maps hold it through a shared pointer, so it lives as long as the last
+// item that uses it, a copy that a script keeps after its model is gone among them.
+class flumo_type_layout {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // The slots in the order in which the set walks its properties, so that the items of the type walk
+    // theirs in the order a copy of the set would.
+    static std::shared_ptr<const flumo_type_layout> make(const flumo_property_set& properties);
+
+    std::size_t size() const { return names.size(); }
+    const std::string& name(std::size_t slot) const { return names[slot]; }
+    // The property a slot starts as: the definitions' values, flags and texts.
+    const flumo_property& prototype(std::size_t slot) const { return prototypes[slot]; }
+    const flumo_property* prototypes_begin() const { return prototypes.data(); }
+    // The slot of that description, or npos.
+    std::size_t find(std::string_view description) const;
+
+    // Slots by purpose, each list ascending: inputs (his, cis, nis), calculated specifications, table
+    // properties and outputs with a series.
+    const std::vector<std::size_t>& inputs() const { return input_slots; }
+    const std::vector<std::size_t>& calculated() const { return calculated_slots; }
+    const std::vector<std::size_t>& tables() const { return table_slots; }
+    const std::vector<std::size_t>& outputs() const { return output_slots; }
+
+private:
+    flumo_type_layout() = default;
+    void relink_from(const flumo_property_set& source);
+
+    std::vector<std::string> names;                            // per slot: the description; never reallocated
+    std::vector<flumo_property> prototypes;                    // per slot: the property it starts as
+    std::unordered_map<std::string_view, std::size_t> index;   // description (views into names) to slot
+    std::vector<std::size_t> input_slots;
+    std::vector<std::size_t> calculated_slots;
+    std::vector<std::size_t> table_slots;
+    std::vector<std::size_t> output_slots;
+};
