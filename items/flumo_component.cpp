@@ -65,9 +65,9 @@ flumo_component::flumo_component(int key, std::string class_name, std::string cl
     : flumo_item(key, std::move(class_name), std::move(class_sort_key), std::move(name_prefix), std::move(name),
                  kind, std::move(type_name)),
       component_tag(flumo_object_tag("FlumoComponent Object")),
-      physcomp_type(std::move(physcomp_type)),
       def(def)
 {
+    type.own().physcomp_type = std::move(physcomp_type);
     initialize();
 }
 
@@ -81,25 +81,26 @@ flumo_component::flumo_component(std::string class_sort_key, std::string name_pr
     : flumo_item(std::move(class_sort_key), std::move(name_prefix), kind, std::move(default_mask),
                  std::move(convert2component), std::move(type_name)),
       component_tag(flumo_object_tag("FlumoComponent Object")),
-      physcomp_type(std::move(physcomp_type)),
       num_common_specs(num_common_specs),
       num_oper_specs(num_oper_specs),
       num_hcs(num_hcs),
-      ctrl_input_type(std::move(ctrl_input_type)),
       number_of_connect_points(number_of_connect_points),
       controlable(controlable),
       def(def)
 {
-    this->core_quants = std::move(core_quants);
+    flumo_type_texts& texts = type.own();
+    texts.physcomp_type = std::move(physcomp_type);
+    texts.ctrl_input_type = std::move(ctrl_input_type);
+    texts.core_quants = std::move(core_quants);
     this->properties = std::move(properties);
     initialize();
 }
 
 flumo_component::flumo_component()
     : flumo_item(0, no_type_text, no_type_text, no_type_text, no_type_text, flumo_type::physical, ""),
-      component_tag(flumo_object_tag("FlumoComponent Object")),
-      physcomp_type("NONE")
+      component_tag(flumo_object_tag("FlumoComponent Object"))
 {
+    type.own().physcomp_type = "NONE";
     throw std::runtime_error(msg::component_default_constructor);
 }
 
@@ -107,7 +108,7 @@ flumo_component::~flumo_component() = default;
 
 void flumo_component::initialize()
 {
-    const std::string key_text = class_sort_key;
+    const std::string key_text = type->class_sort_key;
     if (def == nullptr)
         throw std::invalid_argument(msg::component_without_definitions + key_text);
     if (def->is_hydraulic_sort(key_text)) {
@@ -118,7 +119,7 @@ void flumo_component::initialize()
         num_hcs = counts.at(2);
         number_of_connect_points = def->get_h_node_count(key_text);
         controlable = def->is_controllable(key_text);
-        ctrl_input_type = def->get_ctrl_input_type(key_text);
+        set_ctrl_input_type(def->get_ctrl_input_type(key_text));
         // Pipe-wide quantities (names not ending in a point number) get one series per pipe element.
         for (auto& [description, property] : properties) {
             if (!property.is_glo_quant() || description.empty())
@@ -127,7 +128,7 @@ void flumo_component::initialize()
             if (last < '1' || last > '9')
                 property.set_number_of_elements(num_elements);
         }
-        core_quants = def->get_glob_core_quants(key_text);
+        set_type_text(&flumo_type_texts::core_quants, def->get_glob_core_quants(key_text));
     } else if (def->is_control_class(key_text)) {
         // A component made here starts from its type's layout; properties already there (a prototype's)
         // keep their values.
@@ -148,8 +149,8 @@ void flumo_component::initialize()
                                                  msg::and_text, outputs));
         num_input_channels = inputs;
         num_output_channels = outputs;
-        min_input_channels = std::move(minimum);
-        max_input_channels = std::move(maximum);
+        set_min_input_channels(std::move(minimum));
+        set_max_input_channels(std::move(maximum));
         if (key_text == sensor_class)
             number_of_connect_points = 1;
     } else {
@@ -164,11 +165,11 @@ void flumo_component::set_angle(float value)
     modified = true;
 }
 
-bool flumo_component::is_pipe() const { return physcomp_type == pipe_type; }
+bool flumo_component::is_pipe() const { return type->physcomp_type == pipe_type; }
 
 bool flumo_component::is_sensor() const
 {
-    return item_type == flumo_type::control && class_sort_key == sensor_class;
+    return item_type == flumo_type::control && type->class_sort_key == sensor_class;
 }
 
 int flumo_component::get_number_hsc() const
@@ -192,17 +193,17 @@ void flumo_component::check_input_channel(int channel) const
 int flumo_component::get_max_input_channels(int channel) const
 {
     check_input_channel(channel);
-    if (static_cast<std::size_t>(channel) > max_input_channels.size())
+    if (static_cast<std::size_t>(channel) > type->max_input_channels.size())
         throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
-    return max_input_channels[static_cast<std::size_t>(channel - 1)];
+    return type->max_input_channels[static_cast<std::size_t>(channel - 1)];
 }
 
 int flumo_component::get_min_input_channels(int channel) const
 {
     check_input_channel(channel);
-    if (static_cast<std::size_t>(channel) > min_input_channels.size())
+    if (static_cast<std::size_t>(channel) > type->min_input_channels.size())
         throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
-    return min_input_channels[static_cast<std::size_t>(channel - 1)];
+    return type->min_input_channels[static_cast<std::size_t>(channel - 1)];
 }
 
 std::string flumo_component::get_input_channel_type(int channel) const
@@ -211,9 +212,9 @@ std::string flumo_component::get_input_channel_type(int channel) const
         throw std::invalid_argument(fmt::format("{}{}{}{}{}", get_complete_name_spec(), msg::has_only,
                                                 num_input_channels, msg::and_not, channel));
     // The model sets the channel types after it builds a control component; until then there are none.
-    if (static_cast<std::size_t>(channel) > input_channel_type.size())
+    if (static_cast<std::size_t>(channel) > type->input_channel_type.size())
         throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
-    return input_channel_type[static_cast<std::size_t>(channel - 1)];
+    return type->input_channel_type[static_cast<std::size_t>(channel - 1)];
 }
 
 std::string flumo_component::get_output_channel_type(int channel) const
@@ -221,13 +222,14 @@ std::string flumo_component::get_output_channel_type(int channel) const
     if (channel < 1 || channel > num_output_channels)
         throw std::invalid_argument(fmt::format("{}{}{}{}{}", get_complete_name_spec(), msg::has_only,
                                                 num_output_channels, msg::and_not, channel));
-    if (static_cast<std::size_t>(channel) > output_channel_type.size())
+    if (static_cast<std::size_t>(channel) > type->output_channel_type.size())
         throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
-    return output_channel_type[static_cast<std::size_t>(channel - 1)];
+    return type->output_channel_type[static_cast<std::size_t>(channel - 1)];
 }
 
 std::string flumo_component::get_core_quants(int point) const
 {
+    const std::vector<std::string>& core_quants = type->core_quants;
     if (core_quants.empty())
         return {};
     if (point < 0 || static_cast<std::size_t>(point) > core_quants.size())
@@ -440,7 +442,7 @@ void flumo_component::set_material_name(std::string value)
         throw std::runtime_error(get_complete_name_spec() + " is not a pipe");
     if (value.size() > flumo_material_name_max_length)
         throw std::length_error(msg::material_too_long);
-    material_name = std::move(value);
+    set_note(&notes_part::material_name, std::move(value));
     modified = true;
 }
 
@@ -484,7 +486,7 @@ float flumo_component::get_area()
 void flumo_component::fill_sensor_list(flumo_component measured, int point)
 {
     if (def == nullptr)
-        throw std::invalid_argument(msg::component_without_definitions + class_sort_key);
+        throw std::invalid_argument(msg::component_without_definitions + type->class_sort_key);
     std::vector<std::string> quantities;
     if (point > measured.get_number_of_connnect_points()) {
         // The sensor measures the component itself: its own output series, at their output positions.
@@ -510,7 +512,7 @@ void flumo_component::fill_sensor_list(flumo_component measured, int point)
 void flumo_component::fill_sensor_list(flumo_node measured)
 {
     if (def == nullptr)
-        throw std::invalid_argument(msg::component_without_definitions + class_sort_key);
+        throw std::invalid_argument(msg::component_without_definitions + type->class_sort_key);
     std::vector<std::string> quantities = def->get_sensor_quantities(measured.get_class_sort_key());
     for (const auto& [description, property] : measured)
         if (property.get_property_type() == flumo_property_types::nos)

@@ -59,8 +59,8 @@ public:
     std::uint64_t flm_get_hash() const { return component_tag; }
 
     // Type data.
-    std::string get_physcomp_type() const { return physcomp_type; }
-    void set_physcomp_type(std::string value) { physcomp_type = std::move(value); }
+    std::string get_physcomp_type() const { return type->physcomp_type; }
+    void set_physcomp_type(std::string value) { set_type_text(&flumo_type_texts::physcomp_type, std::move(value)); }
     int get_num_common_specs() const { return num_common_specs; }
     int get_num_oper_specs() const { return num_oper_specs; }
     int get_num_hcs() const { return num_hcs; }
@@ -74,12 +74,24 @@ public:
     void set_angle(float value);
     bool get_is_flipped() const { return is_flipped; }
     void set_flipped(bool value) { is_flipped = value; }
-    std::string get_ctrl_input_type() const { return ctrl_input_type; }
-    void set_ctrl_input_type(std::string value) { ctrl_input_type = std::move(value); }
-    void set_max_input_channels(std::vector<int> value) { max_input_channels = std::move(value); }
-    void set_min_input_channels(std::vector<int> value) { min_input_channels = std::move(value); }
-    void set_input_channel_type(std::vector<std::string> value) { input_channel_type = std::move(value); }
-    void set_output_channel_type(std::vector<std::string> value) { output_channel_type = std::move(value); }
+    std::string get_ctrl_input_type() const { return type->ctrl_input_type; }
+    void set_ctrl_input_type(std::string value) { set_type_text(&flumo_type_texts::ctrl_input_type, std::move(value)); }
+    void set_max_input_channels(std::vector<int> value)
+    {
+        set_type_text(&flumo_type_texts::max_input_channels, std::move(value));
+    }
+    void set_min_input_channels(std::vector<int> value)
+    {
+        set_type_text(&flumo_type_texts::min_input_channels, std::move(value));
+    }
+    void set_input_channel_type(std::vector<std::string> value)
+    {
+        set_type_text(&flumo_type_texts::input_channel_type, std::move(value));
+    }
+    void set_output_channel_type(std::vector<std::string> value)
+    {
+        set_type_text(&flumo_type_texts::output_channel_type, std::move(value));
+    }
     std::string get_hcs_error() const { return hcs_error; }
     void set_hcs_error(std::string value) { hcs_error = std::move(value); }
     bool has_hcs_error() const { return !hcs_error.empty(); }
@@ -202,20 +214,14 @@ private:
     std::vector<int> get_unconnected_connection_points_sensor() const;
 
     std::uint64_t component_tag;            // object tag of "FlumoComponent Object"
-    std::string physcomp_type;              // "Comp_type" of the type ("PIPE", ...); empty for control components
     int num_common_specs = 0;               // "N_his_com"
     int num_oper_specs = 0;                 // "N_his_ope"
     int num_hcs = 0;                        // "N_hydr_calc_spec"
     float angle = 0.0f;                     // diagram rotation in degrees, counter-clockwise
     int num_elements = 0;                   // calculation elements of a pipe
-    std::vector<int> max_input_channels;    // per input channel (index channel - 1): most signal lines
-    std::vector<int> min_input_channels;    // per input channel: fewest signal lines; 0: optional channel
-    std::vector<std::string> input_channel_type;  // signal type per input channel
-    std::vector<std::string> output_channel_type; // signal type per output channel
     std::unordered_map<int, flumo_node*> nodes;   // node per hydraulic connection point; non-owning
     std::multimap<int, flumo_sig_line*> input_sig_lines;  // lines ending here, by channel or point; non-owning
     std::multimap<int, flumo_sig_line*> output_sig_lines; // lines starting here, by channel or point; non-owning
-    std::string ctrl_input_type;            // signal type accepted at the control connection point
     int number_of_connect_points = 1;       // hydraulic connection points; 1 for a sensor
     bool controlable = false;               // "Comp_contrl_code" is -1
     int comp_num = -999;                    // component number given by the case storage; -999: none yet

@@ -23,6 +23,19 @@ void check_length(const std::string& text, std::size_t limit, const std::string&
         throw std::length_error(message);
 }
 
+flumo_shared_record<flumo_type_texts> type_texts_of(std::string class_sort_key, std::string name_prefix,
+                                                    std::string default_mask, std::string convert2component,
+                                                    std::string type_name)
+{
+    flumo_type_texts texts;
+    texts.class_sort_key = std::move(class_sort_key);
+    texts.name_prefix = std::move(name_prefix);
+    texts.default_mask = std::move(default_mask);
+    texts.convert2component = std::move(convert2component);
+    texts.type_name = std::move(type_name);
+    return flumo_shared_record<flumo_type_texts>::make(std::move(texts));
+}
+
 } // namespace
 
 const std::string flumo_item::_object_name{item_object_name};
@@ -33,10 +46,8 @@ flumo_item::flumo_item(int key, std::string class_name, std::string class_sort_k
       item_type(kind),
       name(std::move(name)),
       key(key),
-      class_sort_key(std::move(class_sort_key)),
-      class_name(std::move(class_name)),
-      name_prefix(std::move(name_prefix)),
-      type_name(std::move(type_name))
+      type(type_texts_of(std::move(class_sort_key), std::move(name_prefix), "", "", std::move(type_name))),
+      class_name(std::move(class_name))
 {
 }
 
@@ -45,11 +56,8 @@ flumo_item::flumo_item(std::string class_sort_key, std::string name_prefix, flum
     : item_tag(flumo_object_tag(item_object_name)),
       item_type(kind),
       key(flumo_no_key),
-      class_sort_key(std::move(class_sort_key)),
-      name_prefix(std::move(name_prefix)),
-      default_mask(std::move(default_mask)),
-      convert2component(std::move(convert2component)),
-      type_name(std::move(type_name))
+      type(type_texts_of(std::move(class_sort_key), std::move(name_prefix), std::move(default_mask),
+                         std::move(convert2component), std::move(type_name)))
 {
 }
 
@@ -73,21 +81,42 @@ int flumo_item::get_com_index() const { return com_index; }
 int flumo_item::get_oper_index() const { return oper_index; }
 bool flumo_item::is_disused() const { return disused; }
 
+const std::string& flumo_item::note(std::string notes_part::*field) const
+{
+    static const std::string none;
+    return notes.get() == nullptr ? none : notes.get()->*field;
+}
+
+void flumo_item::set_note(std::string notes_part::*field, std::string value)
+{
+    if (notes.get() != nullptr || !value.empty())
+        notes_of().*field = std::move(value);
+}
+
+flumo_item::notes_part& flumo_item::notes_of() { return notes.make(); }
+
 bool flumo_item::has_keyword(const std::string& keyword) const
 {
+    if (notes.get() == nullptr)
+        return false;
+    const std::vector<std::string>& keywords = notes.get()->keywords;
     return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
 }
 
 void flumo_item::remove_keyword(const std::string& keyword)
 {
-    const auto found = std::find(keywords.begin(), keywords.end(), keyword);
-    if (found == keywords.end())
+    if (!has_keyword(keyword))
         throw std::invalid_argument(get_complete_name_spec() + msg::has_no_keyword + keyword);
-    keywords.erase(found);
+    std::vector<std::string>& keywords = notes_of().keywords;
+    keywords.erase(std::find(keywords.begin(), keywords.end(), keyword));
     modified = true;
 }
 
-void flumo_item::clear_keywords() { keywords.clear(); }
+void flumo_item::clear_keywords()
+{
+    if (notes.get() != nullptr)
+        notes.get()->keywords.clear();
+}
 
 bool flumo_item::is_modified() const
 {
@@ -132,7 +161,7 @@ void flumo_item::set_disused(bool value)
 
 void flumo_item::add_keyword(std::string keyword)
 {
-    keywords.push_back(std::move(keyword));
+    notes_of().keywords.push_back(std::move(keyword));
     modified = true;
 }
 
@@ -162,21 +191,21 @@ void flumo_item::set_use_action_table(bool value)
 void flumo_item::set_comment(std::string value)
 {
     check_length(value, flumo_comment_max_length, msg::comment_too_long + value);
-    comment = std::move(value);
+    set_note(&notes_part::comment, std::move(value));
     modified = true;
 }
 
 void flumo_item::set_user_name(std::string value)
 {
     check_length(value, flumo_user_name_max_length, msg::user_name_too_long + value);
-    user_name = std::move(value);
+    set_note(&notes_part::user_name, std::move(value));
     modified = true;
 }
 
 void flumo_item::set_date_mod(std::string value)
 {
     check_length(value, flumo_date_mod_max_length, msg::date_mod_too_long);
-    date_mod = std::move(value);
+    set_note(&notes_part::date_mod, std::move(value));
     modified = true;
 }
 
@@ -185,14 +214,14 @@ void flumo_item::set_model_name(std::string value)
     if (item_type != flumo_type::physical)
         throw std::runtime_error(msg::model_name_not_physical);
     check_length(value, flumo_model_name_max_length, msg::model_name_too_long);
-    model_name = std::move(value);
+    set_note(&notes_part::model_name, std::move(value));
     modified = true;
 }
 
 void flumo_item::set_ref_id(std::string value)
 {
     check_length(value, flumo_ref_id_max_length, msg::ref_id_too_long);
-    ref_id = std::move(value);
+    set_note(&notes_part::ref_id, std::move(value));
     modified = true;
 }
 
@@ -234,17 +263,20 @@ std::string flumo_item::get_key_as_string() const
 }
 
 std::string flumo_item::get_name() const { return name; }
-std::string flumo_item::get_name_prefix() const { return name_prefix; }
-std::string flumo_item::get_complete_name_spec() const { return name_prefix + " " + name; }
-std::string flumo_item::get_class_sort_key() const { return class_sort_key; }
-std::string flumo_item::get_comp_type() const { return comp_type; }
-std::string flumo_item::get_comment() const { return comment; }
-std::string flumo_item::get_user_name() const { return user_name; }
-std::string flumo_item::get_date_mod() const { return date_mod; }
-std::string flumo_item::get_model_name() const { return model_name; }
-std::string flumo_item::get_ref_id() const { return ref_id; }
-std::string flumo_item::get_material_name() const { return material_name; }
-std::vector<std::string> flumo_item::get_keywords() const { return keywords; }
+std::string flumo_item::get_name_prefix() const { return type->name_prefix; }
+std::string flumo_item::get_complete_name_spec() const { return type->name_prefix + " " + name; }
+std::string flumo_item::get_class_sort_key() const { return type->class_sort_key; }
+std::string flumo_item::get_comp_type() const { return type->comp_type; }
+std::string flumo_item::get_comment() const { return note(&notes_part::comment); }
+std::string flumo_item::get_user_name() const { return note(&notes_part::user_name); }
+std::string flumo_item::get_date_mod() const { return note(&notes_part::date_mod); }
+std::string flumo_item::get_model_name() const { return note(&notes_part::model_name); }
+std::string flumo_item::get_ref_id() const { return note(&notes_part::ref_id); }
+std::string flumo_item::get_material_name() const { return note(&notes_part::material_name); }
+std::vector<std::string> flumo_item::get_keywords() const
+{
+    return notes.get() == nullptr ? std::vector<std::string>() : notes.get()->keywords;
+}
 std::vector<float> flumo_item::get_position() const { return position; }
 
 void flumo_item::set_position(std::vector<float> value)
@@ -323,10 +355,13 @@ void flumo_item::add_data_from_template(std::unordered_map<std::string, flumo_pr
             get_property(description).set_value_from_template({description, entry});
 }
 
-std::string flumo_item::get_default_mask() const { return default_mask; }
-void flumo_item::set_default_mask(std::string value) { default_mask = std::move(value); }
-void flumo_item::set_convert2component(std::string value) { convert2component = std::move(value); }
-std::string flumo_item::get_type_name() const { return type_name; }
+std::string flumo_item::get_default_mask() const { return type->default_mask; }
+void flumo_item::set_default_mask(std::string value) { set_type_text(&flumo_type_texts::default_mask, std::move(value)); }
+void flumo_item::set_convert2component(std::string value)
+{
+    set_type_text(&flumo_type_texts::convert2component, std::move(value));
+}
+std::string flumo_item::get_type_name() const { return type->type_name; }
 std::uint64_t flumo_item::flm_get_hash_item() const { return item_tag; }
 
 int flumo_item::get_number_of_species() const
@@ -356,10 +391,18 @@ int flumo_item::get_number_of_outputs() const
                                           [](const auto& entry) { return entry.second.has_series(); }));
 }
 
-void flumo_item::add_lines_info(std::string line_key) { line_info.push_back(std::move(line_key)); }
-std::vector<std::string> flumo_item::get_all_line_info() const { return line_info; }
+void flumo_item::add_lines_info(std::string line_key) { notes_of().line_info.push_back(std::move(line_key)); }
 
-void flumo_item::remove_lines_info(const std::string& line_key) { std::erase(line_info, line_key); }
+std::vector<std::string> flumo_item::get_all_line_info() const
+{
+    return notes.get() == nullptr ? std::vector<std::string>() : notes.get()->line_info;
+}
+
+void flumo_item::remove_lines_info(const std::string& line_key)
+{
+    if (notes.get() != nullptr)
+        std::erase(notes.get()->line_info, line_key);
+}
 
 flumo_property& flumo_item::operator[](const std::string& description) { return properties[description]; }
 flumo_property& flumo_item::operator[](std::string&& description) { return properties[std::move(description)]; }
@@ -373,7 +416,7 @@ std::vector<flumo_property*> flumo_item::get_all_properties()
     return all;
 }
 
-std::string flumo_item::get_convert2component() const { return convert2component; }
+std::string flumo_item::get_convert2component() const { return type->convert2component; }
 
 void flumo_item::clear_output_pointers()
 {

@@ -11,6 +11,7 @@
 #include "items/flumo_module.h"
 #include "items/flumo_prop_template.h"
 #include "items/flumo_property.h"
+#include "items/flumo_owned_record.h"
 #include "items/flumo_property_map.h"
 #include "items/flumo_type.h"
 
@@ -160,6 +161,14 @@ public:
 protected:
     friend class flumo_component; // asks the nodes it stands on whether their properties changed
 
+    // Stores a type text (or list), giving this item a record of its own only when the value differs.
+    template <typename T>
+    void set_type_text(T flumo_type_texts::*field, T value)
+    {
+        if (!((*type).*field == value))
+            type.own().*field = std::move(value);
+    }
+
     std::uint64_t item_tag;                // object tag of "FlumoItem Object", also for every subclass
     flumo_type item_type;                  // kind of the item
     bool disused = false;                  // item switched off
@@ -170,28 +179,35 @@ protected:
     property_map properties;               // the item's properties by description
     std::string name;                      // at most 128 characters
     int key = flumo_no_key;                // number of the item key; -999: no key
-    std::string class_sort_key;            // type key of the item in the definitions
+    flumo_shared_record<flumo_type_texts> type; // the type's texts, shared with the other items of the type
     std::string class_name;                // class name of the type
-    std::string comp_type;                 // never set: get_comp_type always answers an empty text
-    std::string name_prefix;               // name prefix of the type
     std::vector<float> position{0.0f, 0.0f}; // diagram position x, y (at least these two values)
-    std::string comment;                   // at most 50 characters
-    std::vector<std::string> keywords;     // user keywords, in the order added
-    std::string user_name;                 // at most 24 characters
-    std::string date_mod;                  // modification date text, at most 17 characters
-    std::string model_name;                // physical components only, at most 24 characters
     int sequence_number = 0;
-    std::string ref_id;                    // reference id, at most 120 characters
-    std::string material_name;             // pipes only, at most 24 characters
     int group_index = 0;                   // record row in the case or output file
     int oper_index = 0;                    // operational-spec cell in the case file; set by storage
     int com_index = 0;                     // common-spec cell in the case file; set by storage
-    std::vector<std::string> core_quants;  // core-quantity codes: one for a node, one per point of a component
     std::vector<flumo_message> messages;   // simulator messages, in the order added
-    std::string default_mask;              // mask letters of the type; the first gives the module
-    std::string convert2component;         // type key that replaces an obsolete type
-    std::string type_name;                 // type name text
     const int* number_of_species = nullptr; // the model's species count; non-owning, null outside a model
-    std::vector<std::string> line_info;    // keys of the diagram lines that belong to the item
     flumo_holder_mark held;                // the model that holds this very object, if any
+
+    // What a user wrote about the item and the keys of its lines: most items have none of it, so it is
+    // kept out of line and made on the first text stored; copies copy it.
+    struct notes_part {
+        std::string comment;               // at most 50 characters
+        std::vector<std::string> keywords; // user keywords, in the order added
+        std::string user_name;             // at most 24 characters
+        std::string date_mod;              // modification date text, at most 17 characters
+        std::string model_name;            // physical components only, at most 24 characters
+        std::string ref_id;                // reference id, at most 120 characters
+        std::string material_name;         // pipes only, at most 24 characters
+        std::vector<std::string> line_info; // keys of the diagram lines that belong to the item
+    };
+    // A text of the notes, empty while there are none.
+    const std::string& note(std::string notes_part::*field) const;
+    // Stores a text of the notes; an empty text makes none.
+    void set_note(std::string notes_part::*field, std::string value);
+    notes_part& notes_of();
+
+private:
+    flumo_owned_record<notes_part> notes;  // null until a text is stored
 };

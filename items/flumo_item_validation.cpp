@@ -44,7 +44,7 @@ std::vector<std::string> flumo_item::validate_input(int view_mask) const
     std::vector<std::string> missing;
     for (const auto& [description, property] : properties) {
         if (description == action_table) {
-            if (!property.get_table().check_table() && (is_action_table_used() || type_name == "Time table"))
+            if (!property.get_table().check_table() && (is_action_table_used() || type->type_name == "Time table"))
                 missing.push_back(description);
             continue;
         }

@@ -6,7 +6,7 @@
 
 flumo_module flumo_item::get_default_mask_enum() const
 {
-    switch (default_mask.at(0)) {
+    switch (type->default_mask.at(0)) {
     case 'H': return flumo_module::core_wpt;
     case 'G': return flumo_module::core_pvrt;
     case 'M': return flumo_module::core_qhc;
@@ -26,11 +26,11 @@ flumo_module flumo_item::get_parent_module_from_corequants(int position) const
         {"QH", flumo_module::core_qh},     {"WpT", flumo_module::core_wpt}, {"PvrT", flumo_module::core_pvrt},
         {"QHc", flumo_module::core_qhc},   {"Wpz", flumo_module::core_wpz},
     };
-    if (core_quants.empty())
+    if (type->core_quants.empty())
         return flumo_module::control;
     // Positions count from 1; anything outside the list fails in the standard range check.
     const auto index = static_cast<std::size_t>(static_cast<long long>(position) - 1);
-    return modules_by_code.at(core_quants.at(index));
+    return modules_by_code.at(type->core_quants.at(index));
 }
 
 flumo_module flumo_item::get_parent_module() const

@@ -49,17 +49,19 @@ void flumo_node::fill_from_definitions(flumo_def* def)
 {
     if (def == nullptr)
         throw std::invalid_argument(msg::node_without_definitions);
+    const std::string class_sort_key = type->class_sort_key;
     properties = flumo_property_map(def->get_type_layout(class_sort_key));
-    core_quants.push_back(def->get_node_core_quant(class_sort_key));
-    node_type = def->get_node_type(class_sort_key);
+    flumo_type_texts& texts = type.own();
+    texts.core_quants.push_back(def->get_node_core_quant(class_sort_key));
+    texts.node_type = def->get_node_type(class_sort_key);
 }
 
 std::string flumo_node::get_core_quants() const
 {
     // A node made without a type has no core quantity to answer with.
-    if (core_quants.empty())
+    if (type->core_quants.empty())
         throw std::runtime_error(get_complete_name_spec() + msg::node_has_no_core_quant);
-    return core_quants.front();
+    return type->core_quants.front();
 }
 
 void flumo_node::connect(flumo_component& component)

@@ -32,7 +32,7 @@ public:
 
     // The node's core quantity; a node of no type has none and is refused with std::runtime_error.
     std::string get_core_quants() const;
-    std::string get_node_type() const { return node_type; }
+    std::string get_node_type() const { return type->node_type; }
 
     // Connections (the component side registers itself separately).
     void connect(flumo_component& component);
@@ -48,5 +48,4 @@ private:
 
     std::uint64_t node_tag;                  // object tag of "FlumoNode Object"
     std::vector<flumo_component*> components; // connected components, each once, in connection order; non-owning
-    std::string node_type;                   // node type of the class; empty for a node of no type
 };

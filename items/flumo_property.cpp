@@ -35,7 +35,7 @@ const std::string flumo_property::_object_name{property_object_name};
 
 const flumo_shared_record<flumo_property::fixed_part>& flumo_property::placeholder_part()
 {
-    static const flumo_shared_record<fixed_part> part(std::make_shared<fixed_part>());
+    static const flumo_shared_record<fixed_part> part = flumo_shared_record<fixed_part>::make();
     return part;
 }
 
@@ -48,11 +48,10 @@ flumo_property::flumo_property(int index, std::string description, char spec_cod
                                std::string short_quant_name, float default_value, float min_value,
                                float max_value, std::string list_dependency, int view_list_mask,
                                char input_type_code, int view_mask)
-    : fixed(std::make_shared<fixed_part>(fixed_part{description, description, std::move(group_code),
-                                                    std::move(unit_dim), std::move(short_quant_name),
-                                                    std::move(list_dependency), {}, index, spec_code, inp_fld,
-                                                    input_type_code, default_value, min_value, max_value,
-                                                    view_list_mask, view_mask})),
+    : fixed(flumo_shared_record<fixed_part>::make(fixed_part{
+          description, description, std::move(group_code), std::move(unit_dim), std::move(short_quant_name),
+          std::move(list_dependency), {}, index, spec_code, inp_fld, input_type_code, default_value, min_value,
+          max_value, view_list_mask, view_mask})),
       value(default_value),
       property_type(static_cast<std::uint8_t>(kind)),
       // A choice's default is a position, where 0 means nothing chosen; other defaults use -999 for none.

@@ -86,8 +86,8 @@ public:
     float get_default_input_value() const { return fixed->default_value; }
     float get_min_input_value() const { return fixed->min_value; }
     float get_max_input_value() const { return fixed->max_value; }
-    int get_number_of_elements() const { return number_of_elements; }
-    bool get_spec_status() const { return spec_status; }
+    int get_number_of_elements() const { return static_cast<int>(number_of_elements); }
+    bool get_spec_status() const { return spec_status != 0; }
     void set_spec_status(bool value);
     std::string get_short_quant_name() const { return fixed->short_quant_name; }
     bool is_con_point_quant() const { return fixed->con_point_quant; }
@@ -95,7 +95,7 @@ public:
     std::string get_list_dependency() const { return fixed->list_dependency; }
     char get_input_type_code() const { return fixed->input_type_code; }
     int get_view_mask() const { return fixed->view_mask; }
-    bool is_disused() const { return disused; }
+    bool is_disused() const { return disused != 0; }
     void set_disused(bool value) { disused = value; }
     int get_species_number() const { return fixed->species_number; }
     void set_species_number(int value) { fixed.own().species_number = value; }
@@ -300,13 +300,15 @@ private:
     float value = flumo_unset_value;                 // the number, or the 1-based choice position (0: none)
     float unit_factor = 0.0f;                        // factor of the selected unit; never applied here
     int group_index = 0;                             // the owning item's first row in the output index group
-    int number_of_elements = 0;                      // pipe elements n; series exist for elements 0..n
-    std::uint8_t property_type = static_cast<std::uint8_t>(flumo_property_types::not_available); // the kind
-    bool modified = false;                           // the value changed since the last reset
-    bool spec_status = false;                        // a value has been given
-    bool disused = false;                            // the owning item is disused
-    value_change_mark change_mark;                   // counts assignments of the whole property
+    // Pipe elements n (at most flumo_max_pipe_elements); series exist for elements 0..n.
+    std::uint32_t number_of_elements : 20 = 0;
+    std::uint32_t property_type : 4 = static_cast<std::uint32_t>(flumo_property_types::not_available); // the kind
+    std::uint32_t modified : 1 = false;              // the value changed since the last reset
+    std::uint32_t spec_status : 1 = false;           // a value has been given
+    std::uint32_t disused : 1 = false;               // the owning item is disused
+    [[no_unique_address]] value_change_mark change_mark; // counts assignments of the whole property
 };
+static_assert(flumo_max_pipe_elements < (1 << 20), "a property keeps its element count in 20 bits");
 
 template <typename F>
 void flumo_property::relink(F&& to)

@@ -64,7 +64,7 @@ void flumo_property::set_series_pipe_by_ref(int element, const std::vector<float
     if (number_of_elements <= 0)
         throw std::runtime_error(fixed->description + msg::not_from_pipe);
     if (element < 0 || element > number_of_elements)
-        throw std::runtime_error(fmt::format("{} has only {} element", fixed->description, number_of_elements));
+        throw std::runtime_error(fmt::format("{} has only {} element", fixed->description, get_number_of_elements()));
     output_for(element).series = values;
 }
 

@@ -23,7 +23,8 @@ constexpr float lowest_valid_value = -3.0625410e38f;
 const std::string flumo_table::_object_name{table_object_name};
 
 flumo_table::flumo_table(std::string name)
-    : columns_part(std::make_shared<column_set>()), name(std::make_shared<const std::string>(std::move(name)))
+    : columns_part(flumo_shared_record<column_set>::make()),
+      name(flumo_shared_record<const std::string>::make(std::move(name)))
 {
 }
 

@@ -19,6 +19,26 @@ struct flumo_property_entry {
     flumo_property second;
 };
 
+// What a type gives each of its items besides its properties: the texts and lists that only setters
+// change. The copies of a type's prototype share one record; a setter that changes a text gives its item a
+// record of its own.
+struct flumo_type_texts {
+    std::string class_sort_key;                   // type key of the item in the definitions
+    std::string name_prefix;                      // name prefix of the type
+    std::string comp_type;                        // never set: get_comp_type always answers an empty text
+    std::string default_mask;                     // mask letters of the type; the first gives the module
+    std::string convert2component;                // type key that replaces an obsolete type
+    std::string type_name;                        // type name text
+    std::vector<std::string> core_quants;         // core-quantity codes: one for a node, one per point of a component
+    std::string physcomp_type;                    // components: "Comp_type" of the type; empty for control components
+    std::string ctrl_input_type;                  // components: signal type accepted at the control connection point
+    std::vector<int> max_input_channels;          // components: per input channel (index channel - 1), most lines
+    std::vector<int> min_input_channels;          // components: per input channel, fewest lines; 0: optional
+    std::vector<std::string> input_channel_type;  // components: signal type per input channel
+    std::vector<std::string> output_channel_type; // components: signal type per output channel
+    std::string node_type;                        // nodes: node type of the class; empty for a node of no type
+};
+
 // A layout never changes once made; maps hold it through a shared pointer, so it lives as long as the last
 // item that uses it, a copy that a script keeps after its model is gone among them.
 class flumo_type_layout {
