@@ -84,6 +84,8 @@ public:
     char get_table_type(const std::string& description) const;
     std::vector<std::string> get_related_prop(const std::string& description) const;
     flumo_table_data* get_table_data(const std::string& description);
+    // For reading only: leaves columns shared with other tables shared (see column_set).
+    const flumo_table_data* get_table_data(const std::string& description) const { return &column(description); }
     bool is_string_column(const std::string& description) const;
     bool has_data(const std::string& description) const;
     std::vector<float> get_float_column(const std::string& description) const;

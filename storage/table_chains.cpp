@@ -316,7 +316,10 @@ void flumo_model::save_table(flumo_table& table)
 
     bool touched = false; // cells written or released: the groups' sizes may have changed
     for (const std::string& description : table.get_descriptions()) {
-        flumo_table_data* column = table.get_table_data(description);
+        // Read only: a column without data, which most are, stays shared with its type's. Changing a key
+        // below may give the table columns of its own; this record stays readable (the columns it belongs
+        // to are still held) for the fields no save changes.
+        const flumo_table_data* column = std::as_const(table).get_table_data(description);
         const char letter = column->table_type;
         const bool x_column = letter == 'T' && column->col_num == 0;
         if (table.has_data(description)) {

@@ -399,7 +399,10 @@ TEST(ItemModule, FromMaskAndCoreQuantities)
 namespace {
 class cored_item : public flumo_item {
 public:
-    cored_item(std::vector<std::string> codes) : flumo_item(make_item()) { core_quants = std::move(codes); }
+    cored_item(std::vector<std::string> codes) : flumo_item(make_item())
+    {
+        set_type_text(&flumo_type_texts::core_quants, std::move(codes));
+    }
 };
 } // namespace
 
