@@ -1,11 +1,9 @@
 // Construction and completion of components from their type definitions, their channels and type data,
-// and the data side of the component calculation.
+// pipes and sensors.
 #include "items/flumo_component.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -26,37 +24,10 @@ namespace {
 constexpr const char* no_type_text = "empty";
 constexpr const char* pipe_type = "PIPE";
 constexpr const char* sensor_class = "SENSOR";
-// The calculated specification that gives a pipe its number of elements.
-constexpr const char* element_count_property = "Pipe element count";
-// Calculated results below this value mean "not calculated": the property keeps its value.
-constexpr double no_result_limit = -1e20;
 constexpr float pi_float = 3.1415927f;
 // Channel slots a control class defines per direction.
 constexpr int channel_slots = 16;
 
-// Equal bit for bit: the same input to a calculation, NaN included.
-bool same_float(float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }
-bool same_floats(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_float);
-}
-
-// The node at the connection point, or null.
-const flumo_node* node_at(const std::unordered_map<int, flumo_node*>& nodes, int point)
-{
-    const auto found = nodes.find(point);
-    return found == nodes.end() ? nullptr : found->second;
-}
-
-// The height a calculation is handed for a connection point with this node (none: null).
-float height_of(const flumo_node* node)
-{
-    static const std::string elevation_name("Elevation");
-    if (node == nullptr)
-        return flumo_unset_value;
-    const flumo_property& elevation = node->get_const_property(elevation_name);
-    return elevation.get_spec_status() ? elevation.get_scalar_float() : flumo_unset_value;
-}
 } // namespace
 
 flumo_component::flumo_component(int key, std::string class_name, std::string class_sort_key,
@@ -239,200 +210,6 @@ std::string flumo_component::get_core_quants(int point) const
     return core_quants[static_cast<std::size_t>(point - 1)];
 }
 
-// ---- component calculation ----
-
-int flumo_component::slot_of(const flumo_property& property) const
-{
-    return (property.get_property_spec_code() == 'C' ? 0 : num_common_specs) + property.get_index();
-}
-
-std::vector<float> flumo_component::get_his_values() const
-{
-    const int slots = num_common_specs + num_oper_specs;
-    std::vector<float> values(static_cast<std::size_t>(slots > 0 ? slots : 0), 0.0f);
-    if (values.empty())
-        return values;
-    for (const auto& [description, property] : properties) {
-        if (!property.is_input() || description == flumo_action_table_name)
-            continue;
-        const int slot = slot_of(property);
-        if (slot < 0 || slot >= slots)
-            throw std::runtime_error(fmt::format("{}{}{}", description, msg::slot_out_of_range, get_complete_name_spec()));
-        values[static_cast<std::size_t>(slot)] = property.get_spec_status() ? property.get_scalar_float() : flumo_unset_value;
-    }
-    return values;
-}
-
-std::vector<float> flumo_component::get_height_nodes() const
-{
-    std::vector<float> heights;
-    for (int point = 1; point <= number_of_connect_points; ++point)
-        heights.push_back(height_of(node_at(nodes, point)));
-    return heights;
-}
-
-table_data flumo_component::get_table_data()
-{
-    table_data data;
-    data.num_slots = num_common_specs + num_oper_specs;
-    const std::size_t slots = static_cast<std::size_t>(data.num_slots > 0 ? data.num_slots : 0);
-    data.first_column.assign(slots, nullptr);
-    data.second_column.assign(slots, nullptr);
-    data.column_lengths.assign(slots, 0);
-    for (auto& [description, property] : properties) {
-        if (!property.has_table() || description == flumo_action_table_name)
-            continue;
-        flumo_table& table = property.get_table();
-        const int base = property.get_property_spec_code() == 'C' ? 0 : num_common_specs;
-        for (const std::string& column_name : table.get_descriptions()) {
-            // Empty columns are handed as none: a table that has no data stays shared with its type.
-            const flumo_table_data& seen = std::as_const(table).column(column_name);
-            if (seen.table_type == 'S' || seen.floats.empty())
-                continue;
-            flumo_table_data* column = table.get_table_data(column_name);
-            const int slot = base + column->index;
-            if (slot < 0 || slot >= data.num_slots)
-                throw std::runtime_error(fmt::format("{}{}{}", column_name, msg::slot_out_of_range, get_complete_name_spec()));
-            auto& target = (column->table_type == 'T' && column->col_num == 1) ? data.second_column : data.first_column;
-            target[static_cast<std::size_t>(slot)] = column->floats.data();
-            data.column_lengths[static_cast<std::size_t>(slot)] = static_cast<int>(column->floats.size());
-        }
-    }
-    return data;
-}
-
-void flumo_component::note_calc_inputs(const std::vector<float>& globals)
-{
-    last_calc.valid = false;
-    last_calc.globals = globals;
-    last_calc.pipe = is_pipe();
-    last_calc.points.clear();
-    for (int point = 1; point <= number_of_connect_points; ++point) {
-        const flumo_node* node = node_at(nodes, point);
-        last_calc.points.push_back({node, node == nullptr ? 0 : node->properties.changes(), flumo_unset_value});
-    }
-    last_calc.columns.clear();
-    for (const auto& [description, property] : properties) {
-        if (!property.has_table() || description == flumo_action_table_name)
-            continue;
-        const flumo_table& table = property.get_table();
-        for (const std::string& column_name : table.cols().descriptions) {
-            const auto found = table.cols().columns.find(column_name);
-            if (found == table.cols().columns.end())
-                continue;
-            const flumo_table_data& column = found->second;
-            // An empty column is handed as none; filling it later is a change the stamp shows.
-            if (column.floats.empty())
-                continue;
-            last_calc.columns.push_back(
-                {&column, column.table_type, column.index, column.col_num, column.floats});
-        }
-    }
-}
-
-void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>& handed,
-                                       const std::vector<float>& returned, const std::vector<float>& heights)
-{
-    if (!succeeded || !same_floats(handed, returned))
-        return;
-    for (const calc_record::column& column : last_calc.columns)
-        if (!same_floats(column.data->floats, column.floats))
-            return; // the library wrote into a table it was handed
-    if (heights.size() != last_calc.points.size())
-        return;
-    for (std::size_t i = 0; i < heights.size(); ++i)
-        last_calc.points[i].height = heights[i];
-    last_calc.changes = properties.changes();
-    last_calc.valid = true;
-}
-
-bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) const
-{
-    // Every way of changing a property or a table reports to the map; a table written through a pointer
-    // handed out earlier does not, so the columns are compared as well.
-    if (!last_calc.valid || last_calc.changes != properties.changes() || last_calc.pipe != is_pipe())
-        return false;
-    if (!same_floats(globals, last_calc.globals))
-        return false;
-    if (static_cast<int>(last_calc.points.size()) != number_of_connect_points)
-        return false;
-    for (int point = 1; point <= number_of_connect_points; ++point) {
-        const flumo_node* node = node_at(nodes, point);
-        const calc_record::point& seen = last_calc.points[static_cast<std::size_t>(point - 1)];
-        // A node that shows the stamp it showed then holds the same properties, its height among them.
-        if (node == seen.node && (node == nullptr || node->properties.changes() == seen.stamp))
-            continue;
-        if (!same_float(height_of(node), seen.height))
-            return false;
-    }
-    for (const calc_record::column& column : last_calc.columns) {
-        const flumo_table_data& now = *column.data;
-        if (now.table_type != column.table_type || now.index != column.index || now.col_num != column.col_num ||
-            !same_floats(now.floats, column.floats))
-            return false;
-    }
-    return true;
-}
-
-void flumo_component::set_hsc_results(std::vector<float> results)
-{
-    // Check every index and the element count first, so that a refused result list changes nothing.
-    for (const auto& [description, property] : properties) {
-        if (property.get_property_type() != flumo_property_types::hcs)
-            continue;
-        const int index = property.get_index();
-        if (index < 0 || static_cast<std::size_t>(index) >= results.size())
-            throw std::invalid_argument(fmt::format("{}{}{}", description, msg::result_out_of_range, get_complete_name_spec()));
-    }
-    const auto count_property = properties.find(element_count_property);
-    std::optional<int> count;
-    if (count_property != properties.end()) {
-        const flumo_property& property = count_property->second;
-        // The count the store below leaves in the property: its result unless that says "not calculated".
-        float value = 0.0f;
-        if (property.get_property_type() == flumo_property_types::hcs &&
-            !(static_cast<double>(results[static_cast<std::size_t>(property.get_index())]) < no_result_limit))
-            value = results[static_cast<std::size_t>(property.get_index())];
-        else
-            value = property.get_scalar_float(); // fails as "... has no input yet" when nothing gave it
-        // Truncated toward zero; NaN and counts beyond the limit (2^31 and more among them, which no int
-        // holds) are refused here, before the conversion.
-        const double whole = std::trunc(static_cast<double>(value));
-        if (!(whole >= 0.0 && whole <= flumo_max_pipe_elements))
-            throw std::invalid_argument(
-                fmt::format(item_msg::element_count_outside, get_complete_name_spec(), value, flumo_max_pipe_elements));
-        count = static_cast<int>(whole);
-    }
-    for (auto& [description, property] : properties) {
-        if (property.get_property_type() != flumo_property_types::hcs)
-            continue;
-        const float value = results[static_cast<std::size_t>(property.get_index())];
-        if (static_cast<double>(value) < no_result_limit)
-            continue;
-        property.set_scalar(value);
-    }
-    if (count)
-        set_num_elements(*count);
-}
-
-void flumo_component::set_length_from_hsc(std::vector<float> input_values)
-{
-    const auto found = properties.find("Length");
-    if (found == properties.end())
-        return;
-    flumo_property& length = found->second;
-    const int slot = slot_of(length);
-    if (slot < 0 || static_cast<std::size_t>(slot) >= input_values.size())
-        throw std::invalid_argument(fmt::format("Length{}{}", msg::slot_out_of_range, get_complete_name_spec()));
-    const float value = input_values[static_cast<std::size_t>(slot)];
-    // An unset length travels to the library as the unset value; when it comes back unchanged the
-    // library derived none, and storing it would turn "not given" into a given -999.
-    if (!length.get_spec_status() && value == flumo_unset_value)
-        return;
-    const bool was_modified = length.is_modified();
-    length.set_scalar(value);
-    length.set_modified(was_modified);
-}
 
 // ---- pipes ----
 
