@@ -101,14 +101,18 @@ void flumo_component::initialize()
         }
         set_type_text(&flumo_type_texts::core_quants, def->get_glob_core_quants(key_text));
     } else if (def->is_control_class(key_text)) {
-        // A component made here starts from its type's layout; properties already there (a prototype's)
-        // keep their values.
-        if (properties.empty())
-            properties = flumo_property_map(def->get_type_layout(key_text));
+        // Properties already there (a prototype's) keep their values. A component made here walks its
+        // properties in the order in which they are taken in, inputs first, as it always has.
+        flumo_property_set specs;
         for (auto& entry : def->load_ctrl_input_specs(key_text))
-            properties.insert(std::move(entry));
+            specs.insert(std::move(entry));
         for (auto& entry : def->load_ctrl_output_specs(key_text))
-            properties.insert(std::move(entry));
+            specs.insert(std::move(entry));
+        if (properties.empty())
+            properties = specs;
+        else
+            for (const auto& entry : specs)
+                properties.insert(entry);
         const int inputs = def->get_num_input_channels(key_text).at(0);
         const int outputs = def->get_num_output_channels(key_text).at(0);
         std::vector<int> minimum = def->get_chanl_in_minsign(key_text);
