@@ -186,7 +186,10 @@ void list_group(int handle, sqlite3 *db, const std::string &group, const std::ve
   std::vector<int> index(static_cast<std::size_t>(ndim), 1);
   for (long c = 0; c < cells; ++c) {
     std::string at = group + "[";
-    for (int i = 0; i < ndim; ++i) at += (i ? "," : "") + std::to_string(index[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < ndim; ++i) {
+      if (i) at += ',';
+      at += std::to_string(index[static_cast<std::size_t>(i)]);
+    }
     at += "].";
     for (std::size_t e = 0; e < elements.size(); ++e) {
       const element_definition &d = elements[e];
