@@ -453,6 +453,23 @@ void zunto_file::get_string_element(const std::string& group, const std::string&
         result[i] = trimmed_slot(buffer.data() + i * slot, slot);
 }
 
+void zunto_file::get_string_bytes(std::string_view group, std::string_view element, zunto_uindex range, int width,
+                                  std::size_t values, std::vector<char>& bytes) const
+{
+    const std::uint64_t count = checked_count(text_read, range);
+    if (values < count)
+        throw std::invalid_argument(msg::text_result_too_small);
+    refuse_negative_width(text_read, width);
+    const std::size_t slot = static_cast<std::size_t>(width == 0 ? get_element_size(element) : width);
+    // As get_string_element: one byte more than the fields, for a NUL the library may end the last text with.
+    const std::uint64_t size = std::min(product(values, slot), UINT64_MAX - 1) + 1;
+    const request source(*this, handle, text_read, group, element, range);
+    source.refuse_oversized(size);
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    source.read(bytes.data(), size, true);
+    bytes.resize(static_cast<std::size_t>(size - 1));
+}
+
 void zunto_file::get_string_element(std::string_view group, std::string_view element, const zunto_uindex& first,
                                     const zunto_uindex& second, int width,
                                     std::vector<std::vector<std::string>>& result) const
@@ -590,4 +607,21 @@ void zunto_file::write_string_elements(std::string_view group, std::string_view 
             return fmt::format(msg::text_table_write_too_long_format, group, element, width, rows, cols, used_width,
                                packed);
         });
+}
+
+void zunto_file::write_string_bytes(std::string_view group, std::string_view element, const zunto_uindex& range,
+                                    int width, const std::vector<char>& bytes)
+{
+    const std::uint64_t count = checked_count(text_write, range);
+    refuse_negative_width(text_write, width);
+    const element_layout layout = layout_of(*this, handle, element);
+    const std::size_t used_width = static_cast<std::size_t>(width == 0 ? layout.value_size : width);
+    // Fields of another width would land shifted in the library's own fields.
+    if (used_width != static_cast<std::size_t>(layout.value_size))
+        throw zunto_exception(fmt::format(msg::text_width_mismatch_format, text_write, used_width, layout.value_size));
+    if (bytes.size() % used_width != 0 || bytes.size() < bytes_selected(count, layout.values_per_cell, layout.value_size))
+        throw zunto_exception(msg::text_values_too_few);
+    const request target(*this, handle, text_write, group, element, range);
+    target.refuse_oversized(bytes.size());
+    target.write(bytes.data());
 }

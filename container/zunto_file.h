@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -114,6 +115,11 @@ public:
     void get_string_element(std::string_view group, std::string_view element, const zunto_uindex& first,
                             const zunto_uindex& second, int width,
                             std::vector<std::vector<std::string>>& result) const;
+    // The same texts as fixed-width fields, for readers that keep many texts without making a string of
+    // each: `values` fields of `width` bytes (0: the element's own width), as the file holds them, padded
+    // with blanks or NULs; `bytes` is resized to hold them exactly.
+    void get_string_bytes(std::string_view group, std::string_view element, zunto_uindex range, int width,
+                          std::size_t values, std::vector<char>& bytes) const;
 
     // Writes. The values must cover what the ranges select (cells times the element's values per cell).
     void write_int_elements(std::string_view group, std::string_view element, const zunto_uindex& range,
@@ -130,6 +136,10 @@ public:
     void write_string_elements(std::string_view group, std::string_view element, const zunto_uindex& first,
                                const zunto_uindex& second, int width,
                                const std::vector<std::vector<std::string>>& values);
+    // Writes texts already laid out as fields of the element's own width, padded with blanks: the bytes
+    // must cover what the range selects, whole fields of `width` bytes (0: the element's own width).
+    void write_string_bytes(std::string_view group, std::string_view element, const zunto_uindex& range,
+                            int width, const std::vector<char>& bytes);
 
 private:
     int handle = 0;          // the library's handle, written by the library on open; kept after close

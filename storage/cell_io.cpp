@@ -153,8 +153,10 @@ run_writer::column& run_writer::column_for(const char* element, std::size_t valu
             made.values.emplace<0>();
         else if (index_kind == 1)
             made.values.emplace<1>();
-        else
+        else if (index_kind == 2)
             made.values.emplace<2>();
+        else
+            made.values.emplace<3>();
         ++next;
         return made;
     }
@@ -188,6 +190,26 @@ void run_writer::floats(const char* element, std::vector<float> values)
     all.insert(all.end(), values.begin(), values.end());
 }
 
+void run_writer::ints(const char* element, const int* values, std::size_t count)
+{
+    auto& all = std::get<1>(column_for(element, count, 1).values);
+    all.insert(all.end(), values, values + count);
+}
+
+void run_writer::floats(const char* element, const float* values, std::size_t count)
+{
+    auto& all = std::get<2>(column_for(element, count, 2).values);
+    all.insert(all.end(), values, values + count);
+}
+
+void run_writer::text_fields(const char* element, int width, const char* fields, std::size_t bytes)
+{
+    column& c = column_for(element, bytes, 3);
+    c.width = width;
+    auto& all = std::get<3>(c.values);
+    all.insert(all.end(), fields, fields + bytes);
+}
+
 void run_writer::flush()
 {
     if (cells == 0)
@@ -201,8 +223,10 @@ void run_writer::flush()
             file.write_string_elements(group, c.element, range, c.width, *texts);
         else if (auto* ints = std::get_if<1>(&c.values))
             file.write_int_elements(group, c.element, range, *ints);
+        else if (auto* floats = std::get_if<2>(&c.values))
+            file.write_float_elements(group, c.element, range, *floats);
         else
-            file.write_float_elements(group, c.element, range, std::get<2>(c.values));
+            file.write_string_bytes(group, c.element, range, c.width, std::get<3>(c.values));
     }
     columns.clear();
     cells = 0;
@@ -212,25 +236,41 @@ void run_writer::flush()
 
 // ---- value cells ----
 
-value_cell value_cell_view::copy() const
+void value_cell::set_status(int slot, std::string_view letter)
 {
-    constexpr auto slots = static_cast<std::ptrdiff_t>(layout::value_slots);
-    value_cell cell;
-    std::copy(numbers, numbers + slots, cell.numbers.begin());
-    std::copy(status, status + slots, cell.status.begin());
-    std::copy(texts, texts + slots, cell.texts.begin());
-    std::copy(visible, visible + slots, cell.visible.begin());
-    return cell;
+    if (letter.size() > 1)
+        throw std::logic_error(fmt::format("value_cell: status {} of slot {} is not one letter", letter, slot));
+    status[static_cast<std::size_t>(slot)] = letter.empty() ? ' ' : letter.front();
 }
 
-namespace {
-
-value_cell_view view_of(const value_cell& cell)
+std::string_view value_cell::text(int slot) const
 {
-    return {cell.numbers.data(), cell.status.data(), cell.texts.data(), cell.visible.data()};
+    const char* field = texts.data() + static_cast<std::size_t>(slot) * text_width;
+    std::size_t length = text_width;
+    while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0'))
+        --length;
+    return {field, length};
 }
 
-} // namespace
+void value_cell::set_text(int slot, std::string_view text)
+{
+    if (text.size() > text_width)
+        throw std::logic_error(fmt::format("value_cell: text {} of slot {} is wider than {}", text, slot, text_width));
+    char* field = texts.data() + static_cast<std::size_t>(slot) * text_width;
+    std::fill(std::copy(text.begin(), text.end(), field), field + text_width, ' ');
+}
+
+void value_cell::normalize()
+{
+    // A text read comes back without its trailing blanks and NULs and is written back padded with blanks.
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        const std::size_t length = text(static_cast<int>(slot)).size();
+        char* field = texts.data() + slot * text_width;
+        std::fill(field + length, field + text_width, ' ');
+        if (status[slot] == '\0')
+            status[slot] = ' ';
+    }
+}
 
 value_cell_store::value_cell_store(zunto_file& file, const char* group,
                                    const layout::value_cell_elements& names, int block)
@@ -238,55 +278,60 @@ value_cell_store::value_cell_store(zunto_file& file, const char* group,
 {
 }
 
-value_cell_view value_cell_store::read(int cell)
+const value_cell& value_cell_store::read(int cell)
 {
-    constexpr int slots = layout::value_slots;
+    constexpr std::size_t slots = value_cell::slots;
     if (const auto found = pending.find(cell); found != pending.end())
-        return view_of(found->second);
-    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + loaded_count) {
-        const auto at = static_cast<std::size_t>(cell - loaded_first) * slots;
-        return {numbers.data() + at, status.data() + at, texts.data() + at, visible.data() + at};
-    }
+        return found->second;
+    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
+        return loaded[static_cast<std::size_t>(cell - loaded_first)];
     if (cell > cells)
         cells = cell_count(file, group); // cells made since the store was made
     if (cell < 1 || cell > cells)
-        return view_of(empty);
+        return empty;
     const int last = std::min(cell + block - 1, cells);
-    numbers = read_floats(file, group, names.numbers, cell, last, slots);
-    status = read_texts(file, group, names.status, cell, last, layout::flag_width, slots);
-    texts = read_texts(file, group, names.texts, cell, last, layout::value_text_width, slots);
+    const auto count = static_cast<std::size_t>(last - cell + 1);
+    const std::vector<float> numbers = read_floats(file, group, names.numbers, cell, last, layout::value_slots);
+    std::vector<char> status;
+    file.get_string_bytes(group, names.status, {cell, last, 1}, layout::flag_width, count * slots, status);
+    std::vector<char> texts;
+    file.get_string_bytes(group, names.texts, {cell, last, 1}, layout::value_text_width, count * slots, texts);
+    std::vector<int> visible;
     if (names.visible != nullptr)
-        visible = read_ints(file, group, names.visible, cell, last, slots);
-    else
-        visible.assign(numbers.size(), 0);
+        visible = read_ints(file, group, names.visible, cell, last, layout::value_slots);
+    loaded.assign(count, value_cell());
+    for (std::size_t i = 0; i < count; ++i) {
+        value_cell& made = loaded[i];
+        std::copy_n(numbers.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.numbers.begin());
+        std::copy_n(status.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.status.begin());
+        std::copy_n(texts.begin() + static_cast<std::ptrdiff_t>(i * made.texts.size()), made.texts.size(),
+                    made.texts.begin());
+        if (!visible.empty())
+            std::copy_n(visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.visible.begin());
+        made.normalize();
+    }
     loaded_first = cell;
-    loaded_count = last - cell + 1;
-    return {numbers.data(), status.data(), texts.data(), visible.data()};
+    return loaded.front();
 }
 
-void value_cell_store::write(int cell, value_cell contents)
+void value_cell_store::write(int cell, const value_cell& contents)
 {
     // A block read before keeps answering for the cells it holds: it takes the new contents too.
-    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + loaded_count) {
-        const auto at = static_cast<std::ptrdiff_t>(cell - loaded_first) * layout::value_slots;
-        std::copy(contents.numbers.begin(), contents.numbers.end(), numbers.begin() + at);
-        std::copy(contents.status.begin(), contents.status.end(), status.begin() + at);
-        std::copy(contents.texts.begin(), contents.texts.end(), texts.begin() + at);
-        std::copy(contents.visible.begin(), contents.visible.end(), visible.begin() + at);
-    }
-    pending[cell] = std::move(contents);
+    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
+        loaded[static_cast<std::size_t>(cell - loaded_first)] = contents;
+    pending[cell] = contents;
 }
 
 void value_cell_store::flush()
 {
     run_writer run(file, group, block);
-    for (auto& [cell, contents] : pending) {
+    for (const auto& [cell, contents] : pending) {
         run.begin_cell(cell);
-        run.floats(names.numbers, std::move(contents.numbers));
-        run.texts(names.texts, layout::value_text_width, std::move(contents.texts));
-        run.texts(names.status, layout::flag_width, std::move(contents.status));
+        run.floats(names.numbers, contents.numbers.data(), contents.numbers.size());
+        run.text_fields(names.texts, layout::value_text_width, contents.texts.data(), contents.texts.size());
+        run.text_fields(names.status, layout::flag_width, contents.status.data(), contents.status.size());
         if (names.visible != nullptr)
-            run.ints(names.visible, std::move(contents.visible));
+            run.ints(names.visible, contents.visible.data(), contents.visible.size());
     }
     run.flush();
     pending.clear();

@@ -143,7 +143,7 @@ void flumo_model::read_ctrl_component_input()
             }
         }
 
-        const value_cell_view cell = values.read(c);
+        const value_cell& cell = values.read(c);
         for (auto& [description, property] : *component) {
             if (property.get_property_type() != flumo_property_types::cis)
                 continue;
@@ -164,7 +164,7 @@ void flumo_model::read_ctrl_component_input()
             }
             flumo_table& table = property.get_table();
             for (const std::string& column : table.get_descriptions())
-                table.set_key(column, cell.texts[static_cast<std::size_t>(column_slot(*component, property, column))]);
+                table.set_key(column, std::string(cell.text(column_slot(*component, property, column))));
             read_table(table);
         }
     }
@@ -260,7 +260,7 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
             continue;
         if (!loaded) {
             value_cell_store values(case_file, records, layout::control_values, 1);
-            cell = values.read(c).copy();
+            cell = values.read(c);
             loaded = true;
         }
         stored = true;
@@ -276,12 +276,12 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
         if (property.get_property_spec_inp_fld() == 'C' && property.get_spec_status()) {
             cell.visible[static_cast<std::size_t>(slot)] = layout::shown_slot;
             if (is_sensor_quantity(component, property))
-                cell.texts[static_cast<std::size_t>(slot)] = measured_quantity(component, property);
+                cell.set_text(slot, measured_quantity(component, property));
         }
     }
     if (stored) {
         value_cell_store values(case_file, records, layout::control_values, 1);
-        values.write(c, std::move(cell));
+        values.write(c, cell);
         values.flush();
     }
 }

@@ -53,7 +53,7 @@ void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& no
         if (!is_stored(property, flumo_property_types::nis, false))
             continue;
         if (!stored) {
-            cell = values.read(c).copy();
+            cell = values.read(c);
             stored = true;
         }
         if (is_value_letter(property.get_property_spec_inp_fld())) {
@@ -66,7 +66,7 @@ void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& no
             store_column(cell, column_slot(node, property, column), table.get_key(column));
     }
     if (stored)
-        values.write(c, std::move(cell));
+        values.write(c, cell);
 }
 
 } // namespace
@@ -146,7 +146,7 @@ void flumo_model::read_phys_node_input()
         node->set_date_mod(dates[at]);
         node->set_sequence_number(sequences[at]);
         node->set_user_name(users[at]);
-        const value_cell_view cell = values.read(c);
+        const value_cell& cell = values.read(c);
         for (auto& [description, property] : *node) {
             if (property.get_property_type() != flumo_property_types::nis)
                 continue;
@@ -157,7 +157,7 @@ void flumo_model::read_phys_node_input()
             }
             flumo_table& table = property.get_table();
             for (const std::string& column : table.get_descriptions())
-                table.set_key(column, cell.texts[static_cast<std::size_t>(column_slot(*node, property, column))]);
+                table.set_key(column, std::string(cell.text(column_slot(*node, property, column))));
             read_table(table);
         }
     }
@@ -213,7 +213,7 @@ bool flumo_model::save_new_node()
                 for (const std::string& column : table.get_descriptions())
                     store_column(cell, column_slot(*node, property, column), table.get_key(column));
             }
-            values.write(c, std::move(cell));
+            values.write(c, cell);
             node->set_new(false);
         }
         run.flush();

@@ -226,8 +226,8 @@ void flumo_model::read_phys_component_input()
         }
         check_type(*component, "common", common_key, common_cells, common_types[static_cast<std::size_t>(c - 1)]);
         component->set_com_index(c);
-        const value_cell_view common = common_store.read(c);
-        const value_cell_view oper = oper_store.read(o);
+        const value_cell& common = common_store.read(c);
+        const value_cell& oper = oper_store.read(o);
 
         const int points = component->get_number_of_connnect_points();
         for (int j = 1; j <= layout::node_key_slots; ++j) {
@@ -270,13 +270,13 @@ void flumo_model::read_phys_component_input()
             bool keys_changed = false;
             for (const std::string& column : table.get_descriptions()) {
                 // A key the column holds already leaves the table's columns shared with its type.
-                const std::string* key = &action_keys[i];
+                std::string_view key = action_keys[i];
                 if (!action_table) {
-                    const auto slot = static_cast<std::size_t>(column_slot(*component, property, column));
-                    key = &(table.get_spec_code(column) == 'C' ? common : oper).texts[slot];
+                    const int slot = column_slot(*component, property, column);
+                    key = (table.get_spec_code(column) == 'C' ? common : oper).text(slot);
                 }
-                if (table.get_key(column) != *key) {
-                    table.get_table_data(column)->key = *key;
+                if (table.get_key(column) != key) {
+                    table.get_table_data(column)->key = key;
                     keys_changed = true;
                 }
             }
@@ -463,8 +463,8 @@ void flumo_model::save_phys_comp_input()
         bool loaded = new_cells;
         const auto buffers = [&]() {
             if (!loaded) {
-                oper = oper_store.read(o).copy();
-                common = common_store.read(c).copy();
+                oper = oper_store.read(o);
+                common = common_store.read(c);
                 loaded = true;
             }
         };
@@ -479,8 +479,7 @@ void flumo_model::save_phys_comp_input()
             const bool value = is_value_letter(property.get_property_spec_inp_fld());
             if (spec_code == 'O' || spec_code == 'C') {
                 value_cell& own = spec_code == 'O' ? oper : common;
-                own.status[static_cast<std::size_t>(value_slot(*component, property))] =
-                    std::string(layout::not_given_status);
+                own.set_status(value_slot(*component, property), layout::not_given_status);
                 if (value) {
                     store_value(property, own, value_slot(*component, property), true);
                     continue;
@@ -491,7 +490,7 @@ void flumo_model::save_phys_comp_input()
                 for (const std::string& column : table.get_descriptions()) {
                     const int slot = column_slot(*component, property, column);
                     if (spec_code == 'C')
-                        common.status[static_cast<std::size_t>(slot)] = std::string(layout::not_given_status);
+                        common.set_status(slot, layout::not_given_status);
                     store_column(table.get_spec_code(column) == 'O' ? oper : common, slot, table.get_key(column));
                 }
             } else if (description == flumo_action_table_name) {
@@ -504,8 +503,8 @@ void flumo_model::save_phys_comp_input()
             }
         }
         if (stored) {
-            oper_store.write(o, std::move(oper));
-            common_store.write(c, std::move(common));
+            oper_store.write(o, oper);
+            common_store.write(c, common);
         }
     }
     record_run.flush();

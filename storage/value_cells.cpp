@@ -39,11 +39,10 @@ int column_slot(const flumo_item& item, const flumo_property& property, const st
     return checked(item, property.get_description() + " " + column, property.get_table().get_index(column));
 }
 
-void read_value(flumo_property& property, const value_cell_view& cell, int slot)
+void read_value(flumo_property& property, const value_cell& cell, int slot)
 {
-    const auto s = static_cast<std::size_t>(slot);
-    if (cell.status[s] == layout::given_status)
-        property.set_scalar(cell.numbers[s]);
+    if (cell.given(slot))
+        property.set_scalar(cell.numbers[static_cast<std::size_t>(slot)]);
     else
         property.set_spec_status(false);
 }
@@ -57,24 +56,22 @@ bool is_stored(const flumo_property& property, flumo_property_types kind, bool n
 
 void store_value(const flumo_property& property, value_cell& cell, int slot, bool choice_text_always)
 {
-    const auto s = static_cast<std::size_t>(slot);
     // A value taken back to "not given" must read back so: the slot's old status must not survive.
-    cell.status[s] = std::string(layout::not_given_status);
+    cell.set_status(slot, layout::not_given_status);
     const bool given = property.get_spec_status();
     if (given) {
-        cell.numbers[s] = property.get_scalar_float();
-        cell.status[s] = std::string(layout::given_status);
+        cell.numbers[static_cast<std::size_t>(slot)] = property.get_scalar_float();
+        cell.set_status(slot, layout::given_status);
     }
     if (property.get_property_spec_inp_fld() == 'C' && (given || choice_text_always))
-        cell.texts[s] = property.get_selected_item();
+        cell.set_text(slot, property.get_selected_item());
 }
 
 void store_column(value_cell& cell, int slot, const std::string& key)
 {
-    const auto s = static_cast<std::size_t>(slot);
-    cell.texts[s] = key;
-    cell.status[s] = std::string(layout::given_status);
-    cell.visible[s] = layout::shown_slot;
+    cell.set_text(slot, key);
+    cell.set_status(slot, layout::given_status);
+    cell.visible[static_cast<std::size_t>(slot)] = layout::shown_slot;
 }
 
 bool is_sensor(const flumo_component& component)

@@ -110,13 +110,18 @@ public:
     void text(const char* element, int width, std::string value) { texts(element, width, {std::move(value)}); }
     void ints(const char* element, std::vector<int> values);
     void floats(const char* element, std::vector<float> values);
+    // Values taken from a buffer: numbers, and texts already laid out in fields of the element's width.
+    void ints(const char* element, const int* values, std::size_t count);
+    void floats(const char* element, const float* values, std::size_t count);
+    void text_fields(const char* element, int width, const char* fields, std::size_t bytes);
     void flush();
 
 private:
     struct column {
         const char* element;
         int width;                                                      // texts only
-        std::variant<std::vector<std::string>, std::vector<int>, std::vector<float>> values; // all cells of the run
+        // All cells of the run: texts, numbers, or texts laid out in fields.
+        std::variant<std::vector<std::string>, std::vector<int>, std::vector<float>, std::vector<char>> values;
     };
     column& column_for(const char* element, std::size_t values, int index_kind);
 
@@ -130,24 +135,34 @@ private:
     std::vector<column> columns;
 };
 
-// The value cell of one item: value_slots numbers, status letters, texts and (control components) the
-// integers that mark shown slots.
+// The value cell of one item as the file's elements hold it: value_slots numbers, status letters, texts in
+// fields of value_text_width bytes padded with blanks, and (control components) the integers that mark shown
+// slots. Kept as fixed buffers, so that reading and writing a cell makes no string of each slot.
 struct value_cell {
-    std::vector<float> numbers = std::vector<float>(flumo_storage_layout::value_slots, 0.0f);
-    std::vector<std::string> status = std::vector<std::string>(flumo_storage_layout::value_slots);
-    std::vector<std::string> texts = std::vector<std::string>(flumo_storage_layout::value_slots);
-    std::vector<int> visible = std::vector<int>(flumo_storage_layout::value_slots, 0);
-};
+    static constexpr std::size_t slots = flumo_storage_layout::value_slots;
+    static constexpr std::size_t text_width = flumo_storage_layout::value_text_width;
 
-// A value cell as read, without copying it: value_slots entries from each pointer.
-struct value_cell_view {
-    const float* numbers;
-    const std::string* status;
-    const std::string* texts;
-    const int* visible;
+    value_cell()
+    {
+        status.fill(' ');
+        texts.fill(' ');
+    }
 
-    // A copy to change and write back.
-    value_cell copy() const;
+    // "H" alone marks a given value.
+    bool given(int slot) const { return status[static_cast<std::size_t>(slot)] == 'H'; }
+    // A status text of at most one letter; the empty text leaves the slot blank.
+    void set_status(int slot, std::string_view letter);
+    // The slot's text without its padding, as a text read from the file comes back.
+    std::string_view text(int slot) const;
+    // Refuses a text wider than the field with std::logic_error: the checks before a save refuse such texts.
+    void set_text(int slot, std::string_view text);
+    // Makes padding of NULs, which a file may hold, the blanks a text is written with.
+    void normalize();
+
+    std::array<float, slots> numbers{};
+    std::array<char, slots> status;              // one letter per slot; blank: no status
+    std::array<char, slots * text_width> texts;  // one field per slot
+    std::array<int, slots> visible{};
 };
 
 // The value cells of one group, read in blocks of consecutive cells and written in runs. A cell read after
@@ -159,11 +174,11 @@ public:
     value_cell_store(const value_cell_store&) = delete;
     value_cell_store& operator=(const value_cell_store&) = delete;
 
-    // The cell's contents (1-based); a cell past the group's end reads empty. The view lasts until the next
-    // call.
-    value_cell_view read(int cell);
+    // The cell's contents (1-based); a cell past the group's end reads empty. The reference lasts until
+    // the next call.
+    const value_cell& read(int cell);
     // Replaces the cell's contents; written to the file at flush, in runs of consecutive cells.
-    void write(int cell, value_cell contents);
+    void write(int cell, const value_cell& contents);
     void flush();
 
 private:
@@ -173,11 +188,7 @@ private:
     int block;                            // cells read at once
     int cells;                            // cells of the group as last asked
     int loaded_first = 0;                 // first cell of the block read; 0 when none
-    int loaded_count = 0;                 // cells of the block read
-    std::vector<float> numbers;           // the block read, value_slots per cell
-    std::vector<std::string> status;
-    std::vector<std::string> texts;
-    std::vector<int> visible;
+    std::vector<value_cell> loaded;       // the block read
     std::map<int, value_cell> pending;    // cells written and not flushed yet, by cell
     value_cell empty;                     // the contents of a cell past the group's end
 };

@@ -26,7 +26,7 @@ int column_slot(const flumo_item& item, const flumo_property& property, const st
 // Reads a value property from its slot: given exactly when the status is "H", and then the slot's number
 // through the property's own setter (which refuses what the property cannot hold); otherwise the value
 // stays and only the given flag is cleared.
-void read_value(flumo_property& property, const value_cell_view& cell, int slot);
+void read_value(flumo_property& property, const value_cell& cell, int slot);
 
 // Whether a save stores the property into its item's value cell: every input property of the item's kind
 // when the item's cell was made in this save (so the cell holds nothing of an item it held before), else

@@ -349,6 +349,27 @@ TEST_F(ContainerTest, TextSlotsLoseTrailingBlanksAndNuls)
     EXPECT_EQ(file.close(), 0);
 }
 
+TEST_F(ContainerTest, TextBytesKeepEveryFieldWithItsPadding)
+{
+    const std::string path = make_container("bytes.dat", "LIST", {0}, {{"Tag", "CHARACTER", 4, 1}});
+    zunto_file file(path, false);
+    ASSERT_EQ(file.open(), 0);
+    std::vector<std::string> first{"AB"};
+    file.write_string_elements("LIST", "Tag", {1, 1, 1}, 0, first);
+    std::vector<std::string> third{"WXYZ"};
+    file.write_string_elements("LIST", "Tag", {3, 3, 1}, 0, third);
+    // Cell 2 was never written: its field holds NULs.
+    std::vector<char> bytes{'s', 't', 'a', 'l', 'e'};
+    file.get_string_bytes("LIST", "Tag", {1, 3, 1}, 0, 3, bytes);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("AB  \0\0\0\0WXYZ", 12));
+    // Room for more fields than the cells hold: the rest stays NUL.
+    file.get_string_bytes("LIST", "Tag", {3, 3, 1}, 4, 2, bytes);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("WXYZ\0\0\0\0", 8));
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { file.get_string_bytes("LIST", "Tag", {1, 3, 1}, 0, 2, bytes); }),
+              "results vector is too small");
+    EXPECT_EQ(file.close(), 0);
+}
+
 TEST_F(ContainerReadTest, TwoRangeTextReadsTakePositionsWithinCells)
 {
     text_rows labels(3, std::vector<std::string>(3));

@@ -152,6 +152,18 @@ TEST_F(ContainerWriteTest, TextWritesPadEachTextToTheWidth)
     }
 }
 
+TEST_F(ContainerWriteTest, TextBytesAreWrittenFieldByField)
+{
+    const std::string fields = "A   WXYZ";
+    small.write_string_bytes("LIST", "Tag", {1, 2, 1}, 4, std::vector<char>(fields.begin(), fields.end()));
+    EXPECT_EQ(tags(2), (std::vector<std::string>{"A", "WXYZ"}));
+    // Fields of another width than the element's, or too few of them, would shift or cut the cells.
+    expect_refusal([&] { small.write_string_bytes("LIST", "Tag", {1, 1, 1}, 2, std::vector<char>(2, 'x')); },
+                   "write_string_elements: text width 2 is not the element's width 4");
+    EXPECT_THROW(small.write_string_bytes("LIST", "Tag", {1, 2, 1}, 0, std::vector<char>(4, 'x')), zunto_exception);
+    EXPECT_EQ(tags(2), (std::vector<std::string>{"A", "WXYZ"}));
+}
+
 TEST_F(ContainerWriteTest, TextWritesRefuseAnyTextOverTheWidth)
 {
     std::vector<std::string> original{"old1", "old2"};
