@@ -91,14 +91,7 @@ void flumo_component::initialize()
         number_of_connect_points = def->get_h_node_count(key_text);
         controlable = def->is_controllable(key_text);
         set_ctrl_input_type(def->get_ctrl_input_type(key_text));
-        // Pipe-wide quantities (names not ending in a point number) get one series per pipe element.
-        for (auto& [description, property] : properties) {
-            if (!property.is_glo_quant() || description.empty())
-                continue;
-            const char last = description.back();
-            if (last < '1' || last > '9')
-                property.set_number_of_elements(num_elements);
-        }
+        // The pipe-wide quantities take the element count when set_num_elements gives one: none yet.
         set_type_text(&flumo_type_texts::core_quants, def->get_glob_core_quants(key_text));
     } else if (def->is_control_class(key_text)) {
         // Properties already there (a prototype's) keep their values. A component made here walks its
@@ -150,9 +143,10 @@ bool flumo_component::is_sensor() const
 int flumo_component::get_number_hsc() const
 {
     int count = 0;
-    for (const auto& entry : properties)
-        if (entry.second.get_property_type() == flumo_property_types::hcs)
+    const_cast<property_map&>(properties).for_each_slot([&count](flumo_slot_ref property) {
+        if (property.get_property_type() == flumo_property_types::hcs)
             ++count;
+    });
     return count;
 }
 
@@ -235,9 +229,7 @@ void flumo_component::set_num_elements(int count)
         throw std::invalid_argument(
             fmt::format(item_msg::element_count_outside, get_complete_name_spec(), count, flumo_max_pipe_elements));
     num_elements = count;
-    for (auto& entry : properties)
-        if (entry.second.is_glo_quant() && !entry.second.is_con_point_quant())
-            entry.second.set_number_of_elements(count);
+    properties.set_elements(count);
 }
 
 float flumo_component::get_area()
@@ -275,15 +267,16 @@ void flumo_component::fill_sensor_list(flumo_component measured, int point)
             quantities = def->get_sensor_quantities(measured.get_class_sort_key());
         const std::size_t first = quantities.size();
         quantities.resize(first + static_cast<std::size_t>(measured.get_number_of_outputs()));
-        for (const auto& [description, property] : measured) {
+        measured.property_slots().for_each_slot([&](flumo_slot_ref slot) {
+            const flumo_property& property = slot.type_property();
             if (property.get_property_type() != flumo_property_types::hos)
-                continue;
+                return;
             const std::size_t position = first + static_cast<std::size_t>(property.get_hos_index());
             if (property.get_hos_index() < 0 || position >= quantities.size())
-                throw std::runtime_error(fmt::format("Output {} of {} lies outside its output list", description,
-                                                     measured.get_complete_name_spec()));
-            quantities[position] = description;
-        }
+                throw std::runtime_error(fmt::format("Output {} of {} lies outside its output list",
+                                                     slot.description(), measured.get_complete_name_spec()));
+            quantities[position] = slot.description();
+        });
     } else {
         quantities = def->get_sensor_quantities(measured.get_class_sort_key());
     }
@@ -295,22 +288,17 @@ void flumo_component::fill_sensor_list(flumo_node measured)
     if (def == nullptr)
         throw std::invalid_argument(msg::component_without_definitions + type->class_sort_key);
     std::vector<std::string> quantities = def->get_sensor_quantities(measured.get_class_sort_key());
-    for (const auto& [description, property] : measured)
+    measured.property_slots().for_each_slot([&](flumo_slot_ref property) {
         if (property.get_property_type() == flumo_property_types::nos)
-            quantities.push_back(description);
+            quantities.push_back(property.description());
+    });
     (*this)["Quantity"].set_list(std::move(quantities));
 }
 
 void flumo_component::set_related_property_pointers()
 {
-    for (auto& [description, property] : properties) {
-        const std::string dependency = property.get_list_dependency();
-        if (dependency.empty() || dependency == flumo_no_dependency)
-            continue;
-        const auto governing = properties.find(dependency);
-        if (governing == properties.end())
-            throw std::runtime_error(std::string(msg::dependency_property) + description + msg::dependency_on +
-                                     dependency + msg::dependency_missing);
-        property.set_related_property_pointer(&governing->second);
-    }
+    properties.link_governing([](const std::string& description, const std::string& dependency) {
+        return std::runtime_error(std::string(msg::dependency_property) + description + msg::dependency_on +
+                                  dependency + msg::dependency_missing);
+    });
 }

@@ -44,7 +44,7 @@ float height_of(const flumo_node* node)
     static const std::string elevation_name("Elevation");
     if (node == nullptr)
         return flumo_unset_value;
-    const flumo_property& elevation = node->get_const_property(elevation_name);
+    const flumo_slot_ref elevation = node->get_property_slot(elevation_name);
     return elevation.get_spec_status() ? elevation.get_scalar_float() : flumo_unset_value;
 }
 } // namespace
@@ -60,14 +60,15 @@ std::vector<float> flumo_component::get_his_values() const
     std::vector<float> values(static_cast<std::size_t>(slots > 0 ? slots : 0), 0.0f);
     if (values.empty())
         return values;
-    for (const auto& [description, property] : properties) {
-        if (!property.is_input() || description == flumo_action_table_name)
-            continue;
-        const int slot = slot_of(property);
+    const_cast<property_map&>(properties).for_each_slot([&](flumo_slot_ref property) {
+        if (!property.is_input() || property.description() == flumo_action_table_name)
+            return;
+        const int slot = slot_of(property.type_property());
         if (slot < 0 || slot >= slots)
-            throw std::runtime_error(fmt::format("{}{}{}", description, msg::slot_out_of_range, get_complete_name_spec()));
+            throw std::runtime_error(
+                fmt::format("{}{}{}", property.description(), msg::slot_out_of_range, get_complete_name_spec()));
         values[static_cast<std::size_t>(slot)] = property.get_spec_status() ? property.get_scalar_float() : flumo_unset_value;
-    }
+    });
     return values;
 }
 
@@ -87,9 +88,13 @@ table_data flumo_component::get_table_data()
     data.first_column.assign(slots, nullptr);
     data.second_column.assign(slots, nullptr);
     data.column_lengths.assign(slots, 0);
-    for (auto& [description, property] : properties) {
-        if (!property.has_table() || description == flumo_action_table_name)
-            continue;
+    properties.for_each_slot([&](flumo_slot_ref slot_of_property) {
+        if (!slot_of_property.has_table() || slot_of_property.description() == flumo_action_table_name)
+            return;
+        // A table without data is handed as none: it stays its type's, without a property of its own.
+        if (!slot_of_property.is_built() && !slot_of_property.get_table().has_data())
+            return;
+        flumo_property& property = slot_of_property.property();
         flumo_table& table = property.get_table();
         const int base = property.get_property_spec_code() == 'C' ? 0 : num_common_specs;
         for (const std::string& column_name : table.get_descriptions()) {
@@ -105,7 +110,7 @@ table_data flumo_component::get_table_data()
             target[static_cast<std::size_t>(slot)] = column->floats.data();
             data.column_lengths[static_cast<std::size_t>(slot)] = static_cast<int>(column->floats.size());
         }
-    }
+    });
     return data;
 }
 
@@ -120,9 +125,12 @@ void flumo_component::note_calc_inputs(const std::vector<float>& globals)
         last_calc.points.push_back({node, node == nullptr ? 0 : node->properties.changes(), flumo_unset_value});
     }
     last_calc.columns.clear();
-    for (const auto& [description, property] : properties) {
-        if (!property.has_table() || description == flumo_action_table_name)
-            continue;
+    properties.for_each_slot([&](flumo_slot_ref property) {
+        if (!property.has_table() || property.description() == flumo_action_table_name)
+            return;
+        // What the calculation was handed of a table never built is the type's, which holds no data.
+        if (!property.is_built())
+            return;
         const flumo_table& table = property.get_table();
         for (const std::string& column_name : table.cols().descriptions) {
             const auto found = table.cols().columns.find(column_name);
@@ -135,7 +143,7 @@ void flumo_component::note_calc_inputs(const std::vector<float>& globals)
             last_calc.columns.push_back(
                 {&column, column.table_type, column.index, column.col_num, column.floats});
         }
-    }
+    });
 }
 
 void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>& handed,
@@ -185,17 +193,18 @@ bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) c
 void flumo_component::set_hsc_results(std::vector<float> results)
 {
     // Check every index and the element count first, so that a refused result list changes nothing.
-    for (const auto& [description, property] : properties) {
+    properties.for_each_slot([&](flumo_slot_ref property) {
         if (property.get_property_type() != flumo_property_types::hcs)
-            continue;
+            return;
         const int index = property.get_index();
         if (index < 0 || static_cast<std::size_t>(index) >= results.size())
-            throw std::invalid_argument(fmt::format("{}{}{}", description, msg::result_out_of_range, get_complete_name_spec()));
-    }
-    const auto count_property = properties.find(element_count_property);
+            throw std::invalid_argument(
+                fmt::format("{}{}{}", property.description(), msg::result_out_of_range, get_complete_name_spec()));
+    });
+    std::size_t count_position = 0;
     std::optional<int> count;
-    if (count_property != properties.end()) {
-        const flumo_property& property = count_property->second;
+    if (properties.find_slot(element_count_property, count_position)) {
+        const flumo_slot_ref property = properties.slot_at(count_position);
         // The count the store below leaves in the property: its result unless that says "not calculated".
         float value = 0.0f;
         if (property.get_property_type() == flumo_property_types::hcs &&
@@ -211,25 +220,25 @@ void flumo_component::set_hsc_results(std::vector<float> results)
                 fmt::format(item_msg::element_count_outside, get_complete_name_spec(), value, flumo_max_pipe_elements));
         count = static_cast<int>(whole);
     }
-    for (auto& [description, property] : properties) {
+    properties.for_each_slot([&](flumo_slot_ref property) {
         if (property.get_property_type() != flumo_property_types::hcs)
-            continue;
+            return;
         const float value = results[static_cast<std::size_t>(property.get_index())];
         if (static_cast<double>(value) < no_result_limit)
-            continue;
+            return;
         property.set_scalar(value);
-    }
+    });
     if (count)
         set_num_elements(*count);
 }
 
 void flumo_component::set_length_from_hsc(std::vector<float> input_values)
 {
-    const auto found = properties.find("Length");
-    if (found == properties.end())
+    std::size_t position = 0;
+    if (!properties.find_slot("Length", position))
         return;
-    flumo_property& length = found->second;
-    const int slot = slot_of(length);
+    const flumo_slot_ref length = properties.slot_at(position);
+    const int slot = slot_of(length.type_property());
     if (slot < 0 || static_cast<std::size_t>(slot) >= input_values.size())
         throw std::invalid_argument(fmt::format("Length{}{}", msg::slot_out_of_range, get_complete_name_spec()));
     const float value = input_values[static_cast<std::size_t>(slot)];

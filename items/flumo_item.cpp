@@ -120,20 +120,9 @@ void flumo_item::clear_keywords()
 
 bool flumo_item::is_modified() const
 {
-    if (modified)
-        return true;
-    // The properties report every flag they set to their map: while it has none, none is set.
-    if (!properties.may_hold_input_flags())
-        return false;
-    // Only input changes count: outputs and calculated values change with every run.
-    const bool any = std::any_of(properties.begin(), properties.end(), [](const auto& entry) {
-        const flumo_property& property = entry.second;
-        return (property.is_input() && property.is_modified()) ||
-               (property.has_table() && property.get_table().is_modified());
-    });
-    if (!any)
-        properties.input_flags_checked();
-    return any;
+    // The properties report every flag they set to their map: while it has none, none is set. Only input
+    // changes count: outputs and calculated values change with every run.
+    return modified || properties.any_input_modified();
 }
 
 bool flumo_item::is_new() const { return is_new_item; }
@@ -154,9 +143,7 @@ void flumo_item::set_disused(bool value)
 {
     disused = value;
     modified = true;
-    for (auto& [description, property] : properties)
-        if (property.has_series())
-            property.set_disused(value);
+    properties.set_outputs_disused(value);
 }
 
 void flumo_item::add_keyword(std::string keyword)
@@ -169,12 +156,7 @@ void flumo_item::set_modified(bool value) { modified = value; }
 
 void flumo_item::reset_modified()
 {
-    // A map that has no flag reported holds none to clear.
-    if (properties.may_hold_flags()) {
-        for (auto& [description, property] : properties)
-            property.set_modified(false);
-        properties.flags_cleared();
-    }
+    properties.clear_modified();
     modified = false;
 }
 
@@ -295,16 +277,23 @@ bool flumo_item::contains_property(const std::string& description) const
     return properties.contains(description);
 }
 
-const flumo_property& flumo_item::get_const_property(const std::string& description) const
+flumo_slot_ref flumo_item::get_property_slot(const std::string& description) const
 {
-    const auto found = properties.find(description);
-    if (found == properties.end())
+    auto& map = const_cast<property_map&>(properties);
+    std::size_t position = 0;
+    if (!map.find_slot(description, position))
         throw std::invalid_argument(msg::property_missing + description);
+    const flumo_slot_ref property = map.slot_at(position);
     // A species quantity beyond the case's species count exists in the type but not in this case.
-    if (number_of_species != nullptr && found->second.get_species_number() > *number_of_species)
+    if (number_of_species != nullptr && property.type_property().get_species_number() > *number_of_species)
         throw std::invalid_argument(fmt::format("Flumo case only has {} {} is not existing in this case",
                                                 *number_of_species, description));
-    return found->second;
+    return property;
+}
+
+const flumo_property& flumo_item::get_const_property(const std::string& description) const
+{
+    return get_property_slot(description).property();
 }
 
 flumo_property& flumo_item::get_property(const std::string& description)
@@ -378,17 +367,20 @@ void flumo_item::copy_input(const flumo_item& other)
     if (other.has_action_table())
         use_action_table = other.is_action_table_used();
     // A table's values are given when its table holds data: tables carry no input status of their own.
-    for (const auto& [description, property] : other.properties) {
-        const bool given = property.get_spec_status() || (property.has_table() && property.get_table().has_data());
-        if (given && contains_property(description))
-            get_property(description).copy_data(property);
-    }
+    const_cast<property_map&>(other.properties).for_each_slot([this](flumo_slot_ref source) {
+        const bool given = source.get_spec_status() || (source.has_table() && source.get_table().has_data());
+        if (given && contains_property(source.description()))
+            get_property(source.description()).copy_data(source.property());
+    });
 }
 
 int flumo_item::get_number_of_outputs() const
 {
-    return static_cast<int>(std::count_if(properties.begin(), properties.end(),
-                                          [](const auto& entry) { return entry.second.has_series(); }));
+    int count = 0;
+    const_cast<property_map&>(properties).for_each_slot([&count](flumo_slot_ref property) {
+        count += property.has_series() ? 1 : 0;
+    });
+    return count;
 }
 
 void flumo_item::add_lines_info(std::string line_key) { notes_of().line_info.push_back(std::move(line_key)); }
@@ -420,6 +412,16 @@ std::string flumo_item::get_convert2component() const { return type->convert2com
 
 void flumo_item::clear_output_pointers()
 {
-    for (auto& [description, property] : properties)
-        property.clear_output_pointers();
+    // A property never built has no output pointers.
+    properties.for_each_slot([](flumo_slot_ref property) {
+        if (property.is_built())
+            property.property().clear_output_pointers();
+    });
+}
+
+void flumo_item::set_unit_factors(flumo_unit_factor_cache& cache, flumo_unit_table& unit_table,
+                                  flumo_unit_selection& current_units)
+{
+    properties.set_unit_factors(cache.factors(properties.layout_of_slots(), unit_table, current_units), unit_table,
+                                current_units);
 }

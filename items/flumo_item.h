@@ -148,6 +148,16 @@ public:
     std::vector<std::string> validate_input(int view_mask) const;
     // Forgets the output pointers of every property, for when the model releases its output buffers.
     void clear_output_pointers();
+    // Gives every property the factor of its unit in use, as set_unit_factor of each property would; the
+    // items of a type share the factors through the cache.
+    void set_unit_factors(flumo_unit_factor_cache& cache, flumo_unit_table& unit_table,
+                          flumo_unit_selection& current_units);
+    // The properties as slots (see flumo_property_map): the library's own walks over many items read and
+    // store values through them without building a property object for each.
+    property_map& property_slots() { return properties; }
+    const property_map& property_slots() const { return properties; }
+    // The property of that description as a slot, refused as get_property refuses it; builds nothing.
+    flumo_slot_ref get_property_slot(const std::string& description) const;
     // For the model that holds the item: marks it as held under its present key and kind when that is the
     // key of its entry (else leaves it unmarked), unmarks it when it leaves the map, and asks whether it
     // still is held.

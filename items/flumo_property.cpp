@@ -190,9 +190,14 @@ std::string flumo_property::get_scalar_str() const
 
 std::string flumo_property::get_selected_item() const
 {
+    return selected_text(value);
+}
+
+std::string flumo_property::selected_text(float position) const
+{
     // A position outside the list (the list was replaced after the value was stored) reads as no choice,
     // as get_list_item does for positions outside the list.
-    const double entry = std::trunc(static_cast<double>(value) - 1.0);
+    const double entry = std::trunc(static_cast<double>(position) - 1.0);
     const auto& list = fixed->list;
     if (!(entry >= 0.0 && entry < static_cast<double>(list.size())))
         return "";
@@ -232,12 +237,17 @@ void flumo_property::set_spec_status(bool value)
     edit.note_change();
 }
 
-void flumo_property::set_scalar(float candidate)
+void flumo_property::check_scalar(float candidate) const
 {
     // The default is accepted below the minimum: it is how a value is taken back to "not given".
     if (is_input() && candidate < fixed->min_value && candidate != fixed->default_value)
         throw std::runtime_error(fixed->description + msg::below_minimum_of);
     check_choice_position(candidate);
+}
+
+void flumo_property::set_scalar(float candidate)
+{
+    check_scalar(candidate);
     value = candidate;
     spec_status = true;
     flag_modified();
@@ -341,14 +351,17 @@ void flumo_property::settype()
 
 void flumo_property::set_unit_factor(flumo_unit_table& unit_table, flumo_unit_selection& current_units)
 {
-    const std::string& unit_dim = fixed->unit_dim;
+    unit_factor = unit_factor_of(fixed->unit_dim, unit_table, current_units);
+}
+
+float flumo_property::unit_factor_of(const std::string& unit_dim, flumo_unit_table& unit_table,
+                                     flumo_unit_selection& current_units)
+{
     const auto selected = current_units.find(unit_dim);
-    if (selected == current_units.end()) {
-        unit_factor = 1.0f;
-        return;
-    }
+    if (selected == current_units.end())
+        return 1.0f;
     // A unit the table lacks gives 0.0 and is left in the table, as the lookup inserts it.
-    unit_factor = unit_table[unit_dim][selected->second];
+    return unit_table[unit_dim][selected->second];
 }
 
 void flumo_property::set_related_property_pointer(flumo_property* property)

@@ -83,6 +83,10 @@ public:
     float get_unit_factor() const { return unit_factor; }
     void set_unit_factor(float value) { unit_factor = value; }
     void set_unit_factor(flumo_unit_table& unit_table, flumo_unit_selection& current_units);
+    // The factor that set_unit_factor gives a property of that unit dimension; a missing dimension or unit
+    // is left in the unit table as that call leaves it.
+    static float unit_factor_of(const std::string& unit_dim, flumo_unit_table& unit_table,
+                                flumo_unit_selection& current_units);
     float get_default_input_value() const { return fixed->default_value; }
     float get_min_input_value() const { return fixed->min_value; }
     float get_max_input_value() const { return fixed->max_value; }
@@ -168,8 +172,10 @@ public:
     std::vector<float> get_extr_tmax_pipe() const;
 
 private:
-    friend class flumo_property_map; // keeps related_property inside the copied item
+    friend class flumo_property_map; // keeps related_property inside the copied item; builds from slots
     friend class flumo_type_layout;  // keeps related_property inside the layout
+    friend class flumo_slot_ref;     // applies this property's rules to a slot's value
+    friend class flumo_slot_block;   // starts a slot as its prototype
 
     // Re-points the links to a governing property, this property's and its table's, through `to`, which
     // takes a link and gives its new target.
@@ -260,6 +266,12 @@ private:
     static const flumo_shared_record<fixed_part>& placeholder_part();
     // Marks the value changed and tells the holding map.
     void flag_modified();
+    // The tests a number passes before set_scalar stores it: the minimum of input kinds (the default
+    // exempt) and the positions of a choice; refuses it as set_scalar does.
+    void check_scalar(float candidate) const;
+    // The choice text at the position `position` (get_selected_item of a property holding it).
+    std::string selected_text(float position) const;
+
     // The table, made first when there is none yet; it reports to this property's map.
     flumo_table& table_of() const;
     fixed_part& own_fixed()

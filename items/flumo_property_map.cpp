@@ -1,74 +1,80 @@
-// Taking properties into a property map: its block of slots, the entries outside the layout, and the
-// links to the map's edit mark and between its own properties.
+// Taking properties into a property map: its slots, the properties built from them on first access, the
+// entries outside the layout, and the links to the map's edit mark and between its own properties.
 #include "items/flumo_property_map.h"
 
 #include <cstdint>
-#include <new>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
+#include "items/internal/item_messages.h"
 
 namespace {
 
 // What at() of a map reports for a description it lacks, as the standard maps do.
 constexpr const char* missing_key = "_Map_base::at";
 
-// The index of `link` within a block of `count` properties `stride` bytes apart, the first at `first`, or
-// -1 when it points at none of them. Only addresses are compared: a link may point anywhere.
-std::ptrdiff_t index_in_block(const flumo_property* link, const flumo_property* first, std::size_t count,
-                              std::size_t stride)
+// The index of `link` within a block of `count` properties, the first at `first`, or -1 when it points at
+// none of them. Only addresses are compared: a link may point anywhere.
+std::ptrdiff_t index_in_block(const flumo_property* link, const flumo_property* first, std::size_t count)
 {
     if (link == nullptr || first == nullptr || count == 0)
         return -1;
     const auto at = reinterpret_cast<std::uintptr_t>(link);
     const auto begin = reinterpret_cast<std::uintptr_t>(first);
-    if (at < begin || at >= begin + count * stride || (at - begin) % stride != 0)
+    if (at < begin || at >= begin + count * sizeof(flumo_property) || (at - begin) % sizeof(flumo_property) != 0)
         return -1;
-    return static_cast<std::ptrdiff_t>((at - begin) / stride);
+    return static_cast<std::ptrdiff_t>((at - begin) / sizeof(flumo_property));
 }
 
 } // namespace
 
+// ---- the map ----
+
 flumo_property_map::flumo_property_map(std::shared_ptr<const flumo_type_layout> layout_of_type)
-    : layout(std::move(layout_of_type))
+    : layout(std::move(layout_of_type)),
+      slots(layout->size(), layout->prototypes_begin()),
+      slot_count(static_cast<std::uint32_t>(layout->size()))
 {
-    const flumo_type_layout& source = *layout;
-    build_slots([&source](std::size_t slot) -> const flumo_property& { return source.prototype(slot); });
-    relink_slots(
-        [&source](const flumo_property* link) {
-            return index_in_block(link, source.prototypes_begin(), source.size(), sizeof(flumo_property));
-        },
-        nullptr);
-    adopt_all();
-    take_flags_of_properties();
+    // A prototype may come with its flags set.
+    for (std::size_t slot = 0; slot < slot_count; ++slot) {
+        const flumo_property& property = prototype(slot);
+        if (property.modified)
+            mark.note_flag(property.is_input());
+        else if (property.is_modified())
+            mark.note_flag(true); // its table's flag
+    }
 }
 
-flumo_property_map::flumo_property_map(const flumo_property_map& other) : layout(other.layout), mark(other.mark)
+flumo_property_map::flumo_property_map(const flumo_property_map& other)
+    : layout(other.layout),
+      slots(other.slots, other.slot_count),
+      slot_count(other.slot_count),
+      absent_count(other.absent_count),
+      defaults(other.defaults),
+      mark(other.mark)
 {
     copy_from(other);
 }
 
 flumo_property_map::flumo_property_map(flumo_property_map&& other) noexcept
     : layout(std::move(other.layout)),
-      slots(std::exchange(other.slots, nullptr)),
+      slots(std::move(other.slots)),
+      built(std::move(other.built)),
       slot_count(std::exchange(other.slot_count, 0)),
-      absent(std::move(other.absent)),
       absent_count(std::exchange(other.absent_count, 0)),
       extras(std::move(other.extras)),
+      defaults(std::move(other.defaults)),
       mark(other.mark)
 {
     // The properties keep their addresses, so their links between each other hold; their mark moved. The
     // map left behind holds other properties (none) than its stamp said.
-    other.absent.clear();
     other.extras.clear();
     adopt_all();
     other.mark.note_change();
 }
 
-flumo_property_map::flumo_property_map(const set_type& other)
-    : flumo_property_map(flumo_type_layout::make(other))
-{
-}
+flumo_property_map::flumo_property_map(const set_type& other) : flumo_property_map(flumo_type_layout::make(other)) {}
 
 flumo_property_map::~flumo_property_map() { release(); }
 
@@ -88,12 +94,12 @@ flumo_property_map& flumo_property_map::operator=(flumo_property_map&& other) no
     if (this != &other) {
         release();
         layout = std::move(other.layout);
-        slots = std::exchange(other.slots, nullptr);
+        slots = std::move(other.slots);
+        built = std::move(other.built);
         slot_count = std::exchange(other.slot_count, 0);
-        absent = std::move(other.absent);
         absent_count = std::exchange(other.absent_count, 0);
         extras = std::move(other.extras);
-        other.absent.clear();
+        defaults = std::move(other.defaults);
         other.extras.clear();
         mark.note_change();
         mark.flags = other.mark.flags;
@@ -113,10 +119,13 @@ flumo_property_map& flumo_property_map::operator=(const set_type& other)
 
 void flumo_property_map::copy_from(const flumo_property_map& other)
 {
-    build_slots([&other](std::size_t slot) -> const flumo_property& { return other.slots[slot].second; });
-    absent = other.absent;
-    absent_count = other.absent_count;
     try {
+        if (other.built != nullptr) {
+            built = std::make_unique<flumo_property_entry*[]>(slot_count);
+            for (std::size_t slot = 0; slot < slot_count; ++slot)
+                if (other.built[slot] != nullptr)
+                    built[slot] = new flumo_property_entry{layout->name(slot), other.built[slot]->second};
+        }
         extras.reserve(other.extras.size());
         for (const auto& extra : other.extras)
             extras.push_back(std::make_unique<extra_entry>(extra->key, extra->entry.second));
@@ -124,66 +133,84 @@ void flumo_property_map::copy_from(const flumo_property_map& other)
         release();
         throw;
     }
-    relink_slots(
-        [&other](const flumo_property* link) {
-            const flumo_property* first = other.slots == nullptr ? nullptr : &other.slots[0].second;
-            return index_in_block(link, first, other.slot_count, sizeof(flumo_property_entry));
-        },
-        &other.extras);
-    adopt_all();
-}
-
-template <typename SourceAt>
-void flumo_property_map::build_slots(SourceAt&& source_at)
-{
-    const std::size_t count = layout == nullptr ? 0 : layout->size();
-    if (count == 0)
-        return;
-    auto* block = static_cast<flumo_property_entry*>(::operator new(count * sizeof(flumo_property_entry)));
-    std::size_t built = 0;
-    try {
-        for (; built < count; ++built)
-            new (&block[built]) flumo_property_entry{layout->name(built), source_at(built)};
-    } catch (...) {
-        while (built > 0)
-            block[--built].~flumo_property_entry();
-        ::operator delete(block);
-        throw;
-    }
-    slots = block;
-    slot_count = count;
-}
-
-template <typename SlotOf>
-void flumo_property_map::relink_slots(SlotOf&& slot_of, const std::vector<std::unique_ptr<extra_entry>>* source_extras)
-{
+    // Links into the source's own properties join this map's properties in the same places.
+    std::unordered_map<const flumo_property*, flumo_property*> own;
+    if (other.built != nullptr)
+        for (std::size_t slot = 0; slot < slot_count; ++slot)
+            if (other.built[slot] != nullptr)
+                own.emplace(&other.built[slot]->second, &built[slot]->second);
+    for (std::size_t i = 0; i < extras.size(); ++i)
+        own.emplace(&other.extras[i]->entry.second, &extras[i]->entry.second);
     const auto relinked = [&](const flumo_property* link) -> const flumo_property* {
         if (link == nullptr)
             return link;
-        if (const std::ptrdiff_t slot = slot_of(link); slot >= 0)
-            return &slots[static_cast<std::size_t>(slot)].second;
-        if (source_extras != nullptr)
-            for (std::size_t i = 0; i < source_extras->size(); ++i)
-                if (&(*source_extras)[i]->entry.second == link)
-                    return &extras[i]->entry.second;
-        return link;
+        const auto found = own.find(link);
+        return found == own.end() ? link : found->second;
     };
-    for (flumo_property_entry& entry : *this)
-        entry.second.relink(relinked);
+    if (!own.empty()) {
+        for (std::size_t slot = 0; built != nullptr && slot < slot_count; ++slot)
+            if (built[slot] != nullptr)
+                built[slot]->second.relink(relinked);
+        for (const auto& extra : extras)
+            extra->entry.second.relink(relinked);
+    }
+    adopt_all();
 }
 
 void flumo_property_map::release() noexcept
 {
     extras.clear();
-    absent.clear();
-    absent_count = 0;
-    if (slots != nullptr) {
+    if (built != nullptr)
         for (std::size_t slot = slot_count; slot > 0; --slot)
-            slots[slot - 1].~flumo_property_entry();
-        ::operator delete(slots);
-    }
-    slots = nullptr;
+            delete built[slot - 1];
+    built.reset();
+    slots = flumo_slot_block();
     slot_count = 0;
+    absent_count = 0;
+}
+
+flumo_property_entry& flumo_property_map::build(std::size_t slot) const
+{
+    if (built != nullptr && built[slot] != nullptr)
+        return *built[slot];
+    if (built == nullptr)
+        built = std::make_unique<flumo_property_entry*[]>(slot_count);
+    auto* made = new flumo_property_entry{layout->name(slot), prototype(slot)};
+    flumo_property& property = made->second;
+    property.value = slots.value(slot);
+    property.spec_status = slots.has(slot, flumo_slot_block::given);
+    property.modified = slots.has(slot, flumo_slot_block::modified);
+    if (defaults.unit_factors != nullptr)
+        property.unit_factor = (*defaults.unit_factors)[slot];
+    if (defaults.group_kind != flumo_property_types::not_available &&
+        property.get_property_type() == defaults.group_kind)
+        property.group_index = defaults.group_index;
+    if (defaults.elements_set && property.is_glo_quant() && !property.is_con_point_quant())
+        property.number_of_elements = static_cast<std::uint32_t>(defaults.elements);
+    if (property.has_series())
+        property.disused = defaults.outputs_disused;
+    // Entered before its links are made, so that a link back to it finds it.
+    built[slot] = made;
+    slots.set(slot, flumo_slot_block::built, true);
+    adopt(property);
+    relink_to_own(property);
+    if (defaults.governing_links && layout->governing(slot) != flumo_type_layout::npos)
+        property.set_related_property_pointer(&build(layout->governing(slot)).second);
+    return *made;
+}
+
+void flumo_property_map::relink_to_own(flumo_property& property) const
+{
+    property.relink([this](const flumo_property* link) -> const flumo_property* {
+        const std::ptrdiff_t slot = index_in_block(link, layout->prototypes_begin(), slot_count);
+        return slot < 0 ? link : &build(static_cast<std::size_t>(slot)).second;
+    });
+}
+
+bool flumo_property_map::find_slot(const std::string& description, std::size_t& position) const
+{
+    position = position_of(description);
+    return position != end_position();
 }
 
 std::size_t flumo_property_map::position_of(const std::string& description) const
@@ -222,9 +249,9 @@ flumo_property& flumo_property_map::operator[](const std::string& description)
     if (layout != nullptr) {
         // An erased slot comes back as the placeholder it was left as.
         if (const std::size_t slot = layout->find(description); slot != flumo_type_layout::npos) {
-            absent[slot] = false;
+            slots.set(slot, flumo_slot_block::absent, false);
             --absent_count;
-            return slots[slot].second;
+            return built_entry(slot).second;
         }
     }
     extras.push_back(std::make_unique<extra_entry>(description));
@@ -256,11 +283,9 @@ flumo_property_map::size_type flumo_property_map::erase(const std::string& descr
         extras.erase(extras.begin() + static_cast<std::ptrdiff_t>(position - slot_count));
         return 1;
     }
-    // A slot stays in its block, as a placeholder that no lookup finds.
-    slots[position].second = flumo_property();
-    if (absent.empty())
-        absent.assign(slot_count, false);
-    absent[position] = true;
+    // A slot stays, as a placeholder that no lookup finds; a reference handed out before stays valid.
+    build(position).second = flumo_property();
+    slots.set(position, flumo_slot_block::absent, true);
     ++absent_count;
     return 1;
 }
@@ -269,10 +294,11 @@ void flumo_property_map::clear()
 {
     release();
     layout.reset();
+    defaults = flumo_slot_defaults();
     mark.note_change();
 }
 
-void flumo_property_map::adopt(flumo_property& property)
+void flumo_property_map::adopt(flumo_property& property) const
 {
     property.edit.attach(&mark);
     if (flumo_table* table = property.table_if_any(); table != nullptr)
@@ -281,17 +307,101 @@ void flumo_property_map::adopt(flumo_property& property)
 
 void flumo_property_map::adopt_all()
 {
-    for (std::size_t slot = 0; slot < slot_count; ++slot)
-        adopt(slots[slot].second);
+    if (built != nullptr)
+        for (std::size_t slot = 0; slot < slot_count; ++slot)
+            if (built[slot] != nullptr)
+                adopt(built[slot]->second);
     for (const auto& extra : extras)
         adopt(extra->entry.second);
 }
 
-void flumo_property_map::take_flags_of_properties()
+// ---- what every property of a kind or purpose takes at once ----
+
+void flumo_property_map::set_group_index_of(flumo_property_types kind, int index)
 {
-    for (const auto& [description, property] : *this)
-        if (property.modified)
-            mark.note_flag(property.is_input());
-        else if (property.is_modified())
-            mark.note_flag(true); // its table's flag
+    // The slots of another kind that took an index before keep it: their properties are built first.
+    if (defaults.group_kind != flumo_property_types::not_available && defaults.group_kind != kind)
+        for (std::size_t slot = 0; slot < slot_count; ++slot)
+            if (!is_built(slot) && prototype(slot).get_property_type() == defaults.group_kind)
+                build(slot);
+    defaults.group_kind = kind;
+    defaults.group_index = index;
+    for_each_slot([&](flumo_slot_ref ref) {
+        if (ref.is_built() && ref.get_property_type() == kind)
+            ref.property().set_group_index(index);
+    });
+}
+
+void flumo_property_map::set_elements(int count)
+{
+    for_each_slot([&](flumo_slot_ref ref) {
+        if (!ref.is_built())
+            return;
+        flumo_property& property = ref.property();
+        if (property.is_glo_quant() && !property.is_con_point_quant())
+            property.set_number_of_elements(count);
+    });
+    defaults.elements = count;
+    defaults.elements_set = true;
+}
+
+void flumo_property_map::set_outputs_disused(bool value)
+{
+    for_each_slot([&](flumo_slot_ref ref) {
+        if (ref.is_built() && ref.has_series())
+            ref.property().set_disused(value);
+    });
+    defaults.outputs_disused = value;
+}
+
+void flumo_property_map::set_unit_factors(const std::shared_ptr<const std::vector<float>>& shared,
+                                          flumo_unit_table& unit_table, flumo_unit_selection& current_units)
+{
+    for_each_slot([&](flumo_slot_ref ref) {
+        if (ref.is_built())
+            ref.property().set_unit_factor(unit_table, current_units);
+    });
+    defaults.unit_factors = shared;
+}
+
+void flumo_property_map::clear_modified()
+{
+    if (!mark.flags)
+        return; // no flag was reported: none is set
+    slots.clear_modified(slot_count);
+    for_each_slot([](flumo_slot_ref ref) {
+        if (ref.is_built())
+            ref.property().set_modified(false);
+    });
+    mark.flags = mark.input_flags = false;
+}
+
+bool flumo_property_map::any_input_modified() const
+{
+    if (!mark.input_flags)
+        return false;
+    // Only input changes count: outputs and calculated values change with every run.
+    bool any = false;
+    const_cast<flumo_property_map*>(this)->for_each_slot([&](flumo_slot_ref ref) {
+        if (any)
+            return;
+        if (ref.is_built()) {
+            const flumo_property& property = ref.property();
+            any = (property.is_input() && property.is_modified()) ||
+                  (property.has_table() && property.get_table().is_modified());
+            return;
+        }
+        any = (ref.is_input() && ref.is_modified()) || (ref.has_table() && ref.get_table().is_modified());
+    });
+    if (!any)
+        input_flags_checked();
+    return any;
+}
+
+void flumo_property_map::take_layout_variant(std::shared_ptr<const flumo_type_layout> variant)
+{
+    if (variant == nullptr || layout == nullptr || variant->size() != layout->size())
+        throw std::logic_error("flumo_property_map: a layout variant must have the slots of the layout");
+    layout = std::move(variant);
+    mark.note_change();
 }

@@ -1,6 +1,6 @@
-// The property map of an item: one property per slot of its type's layout, in one block, and the few
-// properties outside the layout beside them; its copies keep the links between its own properties, and it
-// knows whether any of its properties changed.
+// The property map of an item: its type's layout, a slot per property of the type, the property objects
+// built on first access, and the few properties outside the layout; its copies keep the links between its
+// own properties, and it knows whether any of its properties changed.
 #pragma once
 
 #include <cstddef>
@@ -13,22 +13,22 @@
 
 #include "items/flumo_edit_mark.h"
 #include "items/flumo_property.h"
+#include "items/flumo_property_slots.h"
 #include "items/flumo_type_layout.h"
 
-// An item of a type holds a property for every slot of the type's layout (flumo_type_layout), in the
-// layout's order, in one block that never moves while the map lives: a reference to a property stays
-// valid until the property is erased or the map destroyed. A description the layout lacks (a placeholder
-// that indexing inserts, a property inserted by hand) gets an entry of its own, after the slots.
+// An item of a type holds a slot for every property of the type's layout (flumo_type_layout), in the
+// layout's order: the value and flags (flumo_slot_block) until a caller asks for the property by name or
+// walks the map, and from then on a property object, built in place and kept until the map goes. A
+// reference to a property stays valid while the map lives, whatever is built after it and wherever the map
+// is moved. A description the layout lacks (a placeholder that indexing inserts, a property inserted by
+// hand) gets an entry of its own, after the slots.
 //
 // A property may point at its governing property, and its table at the same one; both live in the same
-// map. Copying the map element by element would leave the copies pointing into the source map, which may
-// be destroyed long before the copy (a prototype copied into a model, an item copied and then deleted).
-// So every copy re-points such links at the same property of the new map. Links to properties outside the
-// source map are kept as they are.
+// map. So every copy re-points such links at the same property of the new map; links to properties outside
+// the source map are kept as they are.
 //
-// Every property and table the map holds reports its changes to the map's edit mark; the map links each
-// one as it takes it in, whichever way (copy, move, insertion), and again when the map itself moves. So
-// an item asks the mark, not each property, whether anything may be modified.
+// Every property and table the map holds reports its changes to the map's edit mark, as the slots do; so an
+// item asks the mark, not each property, whether anything may be modified.
 class flumo_property_map {
 public:
     using set_type = flumo_property_set;
@@ -37,7 +37,7 @@ public:
     using value_type = flumo_property_entry;
     using size_type = std::size_t;
 
-    // Walks the slots present, then the entries outside the layout.
+    // Walks the slots present, then the entries outside the layout; what it reaches is built.
     template <typename Map, typename Entry>
     class basic_iterator {
     public:
@@ -100,9 +100,9 @@ public:
     flumo_property_map& operator=(const set_type& other);
 
     iterator begin() { return {this, 0}; }
-    iterator end() { return {this, slot_count + extras.size()}; }
+    iterator end() { return {this, end_position()}; }
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, slot_count + extras.size()}; }
+    const_iterator end() const { return {this, end_position()}; }
     iterator find(const std::string& description) { return {this, position_of(description)}; }
     const_iterator find(const std::string& description) const { return {this, position_of(description)}; }
     bool contains(const std::string& description) const { return position_of(description) != end_position(); }
@@ -120,6 +120,7 @@ public:
 
     // The layout the slots follow; null for a map made empty.
     const flumo_type_layout* get_layout() const { return layout.get(); }
+    const std::shared_ptr<const flumo_type_layout>& layout_of_slots() const { return layout; }
 
     // What the properties reported (see flumo_edit_mark): the stamp of their state, and the flag hints.
     std::uint64_t changes() const { return mark.changes; }
@@ -127,10 +128,49 @@ public:
     bool may_hold_input_flags() const { return mark.input_flags; }
     // After a look at every property found no input or table flag set.
     void input_flags_checked() const { mark.input_flags = false; }
-    // After every flag was cleared.
-    void flags_cleared() { mark.flags = mark.input_flags = false; }
+
+    // ---- walks that build nothing ----
+
+    // Calls visit(flumo_slot_ref) for every property the map holds, in the order of iteration.
+    template <typename Visit>
+    void for_each_slot(Visit&& visit)
+    {
+        for (std::size_t position = 0; position < end_position(); ++position)
+            if (position >= slot_count || !is_absent(position))
+                visit(flumo_slot_ref(*this, position));
+    }
+    // The slot of a description the layout has and the map holds, as a reference, or null.
+    bool find_slot(const std::string& description, std::size_t& position) const;
+    flumo_slot_ref slot_at(std::size_t position) { return {*this, position}; }
+
+    // ---- what every property of a kind or purpose takes at once ----
+
+    // set_group_index of every property of that kind.
+    void set_group_index_of(flumo_property_types kind, int index);
+    // set_number_of_elements of every pipe-wide output (a global quantity not of one connection point).
+    void set_elements(int count);
+    // set_disused of every property with a series.
+    void set_outputs_disused(bool value);
+    // Points every property with a list dependency at the property it depends on; one whose governing
+    // property the map lacks is refused as the component's own walk refused it (see set_related_property_
+    // pointers of flumo_component), with the message made by refusal(description, dependency).
+    template <typename Refusal>
+    void link_governing(Refusal&& refusal);
+    // The factor of each property's unit in use; `shared` holds the factors of the map's layout (see
+    // flumo_unit_factor_cache).
+    void set_unit_factors(const std::shared_ptr<const std::vector<float>>& shared, flumo_unit_table& unit_table,
+                          flumo_unit_selection& current_units);
+    // Clears the modified flag of every property and table.
+    void clear_modified();
+    // Whether an input property or a table holds its modified flag.
+    bool any_input_modified() const;
+    // Takes a layout that differs from the present one only in the prototype of unbuilt slots (see
+    // flumo_type_layout::with_prototype): an item that reads like the others of a variant shares it.
+    void take_layout_variant(std::shared_ptr<const flumo_type_layout> variant);
 
 private:
+    friend class flumo_slot_ref;
+
     // A property whose description the layout lacks: the map owns its key.
     struct extra_entry {
         explicit extra_entry(std::string key, flumo_property property = {})
@@ -146,33 +186,59 @@ private:
 
     flumo_property_entry& entry_at(std::size_t position) const
     {
-        return position < slot_count ? slots[position] : extras[position - slot_count]->entry;
+        return position < slot_count ? build(position) : extras[position - slot_count]->entry;
     }
-    bool is_absent(std::size_t slot) const { return !absent.empty() && absent[slot]; }
+    bool is_absent(std::size_t slot) const { return slots.has(slot, flumo_slot_block::absent); }
+    bool is_built(std::size_t slot) const { return slots.has(slot, flumo_slot_block::built); }
     std::size_t end_position() const { return slot_count + extras.size(); }
     // The position of that description (see basic_iterator), or end_position().
     std::size_t position_of(const std::string& description) const;
-    // Builds a slot of the layout for every slot, a copy of source_at(slot).
-    template <typename SourceAt>
-    void build_slots(SourceAt&& source_at);
-    // Builds the slots, erased slots and extras as copies of the other map's, links kept inside.
+    // The property of the slot, built first from the prototype, the slot and the defaults when there is none.
+    flumo_property_entry& build(std::size_t slot) const;
+    // The entry of a built slot.
+    flumo_property_entry& built_entry(std::size_t slot) const { return *built[slot]; }
+    // Re-points the links of a built property that lead into the layout's prototypes at this map's own
+    // properties of the same slots, building them.
+    void relink_to_own(flumo_property& property) const;
     void copy_from(const flumo_property_map& other);
-    // Re-points links into a source at this map's property in the same place: slot_of(link) gives the slot
-    // of a link into the source's slots (else -1); source_extras, when given, are the source's extras.
-    template <typename SlotOf>
-    void relink_slots(SlotOf&& slot_of, const std::vector<std::unique_ptr<extra_entry>>* source_extras);
     void release() noexcept;
-    // Links every property and table to this map's mark.
+    // Links every built property and table to this map's mark.
     void adopt_all();
-    void adopt(flumo_property& property);
-    // The mark of properties that come from a plain set, which reports nothing: what their flags say.
-    void take_flags_of_properties();
+    void adopt(flumo_property& property) const;
+    // The prototype of a slot.
+    const flumo_property& prototype(std::size_t slot) const { return layout->prototype(slot); }
 
-    std::shared_ptr<const flumo_type_layout> layout; // the slots' layout; shared by every item of the type
-    flumo_property_entry* slots = nullptr;           // slot_count entries, in the layout's order; owned
-    std::size_t slot_count = 0;
-    std::vector<bool> absent;                        // per slot: erased; empty while no slot was erased
-    std::size_t absent_count = 0;
-    std::vector<std::unique_ptr<extra_entry>> extras; // properties outside the layout, in the order inserted
-    mutable flumo_edit_mark mark;                     // reported changes; the hints clear when a look finds nothing
+    std::shared_ptr<const flumo_type_layout> layout;           // the slots' layout; shared by the items of the type
+    mutable flumo_slot_block slots;                            // value and flags per slot
+    mutable std::unique_ptr<flumo_property_entry*[]> built;   // per slot the property built, or null; none yet: null
+    std::uint32_t slot_count = 0;
+    std::uint32_t absent_count = 0;                            // slots erased
+    std::vector<std::unique_ptr<extra_entry>> extras;          // properties outside the layout, in the order inserted
+    flumo_slot_defaults defaults;                              // what a property built from a slot takes
+    mutable flumo_edit_mark mark;                              // reported changes; the hints clear when a look finds nothing
 };
+
+template <typename Refusal>
+void flumo_property_map::link_governing(Refusal&& refusal)
+{
+    // Slots erased or entries outside the layout change what the layout's links say: each property is
+    // linked on its own then, as the walk always did.
+    if (layout == nullptr || layout->missing_dependency() || absent_count > 0 || !extras.empty()) {
+        for (auto& [description, property] : *this) {
+            const std::string dependency = property.get_list_dependency();
+            if (dependency.empty() || dependency == flumo_no_dependency)
+                continue;
+            const auto governing = find(dependency);
+            if (governing == end())
+                throw refusal(description, dependency);
+            property.set_related_property_pointer(&governing->second);
+        }
+        return;
+    }
+    defaults.governing_links = true;
+    if (built == nullptr)
+        return;
+    for (std::size_t slot = 0; slot < slot_count; ++slot)
+        if (built[slot] != nullptr && layout->governing(slot) != flumo_type_layout::npos)
+            built[slot]->second.set_related_property_pointer(&build(layout->governing(slot)).second);
+}

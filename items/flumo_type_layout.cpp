@@ -1,30 +1,50 @@
 // Making the shared layout of an item type from its property set.
 #include "items/flumo_type_layout.h"
 
+#include <cstdint>
+
+#include "items/flumo_item_limits.h"
+
 std::shared_ptr<const flumo_type_layout> flumo_type_layout::make(const flumo_property_set& properties)
 {
     std::shared_ptr<flumo_type_layout> layout(new flumo_type_layout);
-    layout->names.reserve(properties.size());
+    auto names = std::make_shared<std::vector<std::string>>();
+    names->reserve(properties.size());
     layout->prototypes.reserve(properties.size());
-    layout->index.reserve(properties.size());
     for (const auto& [description, property] : properties) {
-        const std::size_t slot = layout->names.size();
-        layout->names.push_back(description);
+        names->push_back(description);
         layout->prototypes.push_back(property);
-        if (property.is_input())
-            layout->input_slots.push_back(slot);
-        if (property.is_calculated())
-            layout->calculated_slots.push_back(slot);
-        if (property.has_table())
-            layout->table_slots.push_back(slot);
-        if (property.has_series())
-            layout->output_slots.push_back(slot);
     }
-    for (std::size_t slot = 0; slot < layout->names.size(); ++slot)
-        layout->index.emplace(layout->names[slot], slot);
+    layout->names = std::move(names);
+    layout->index_slots();
     // A link between two properties of the set now joins the same two prototypes; links elsewhere stay.
     layout->relink_from(properties);
     return layout;
+}
+
+void flumo_type_layout::index_slots()
+{
+    index.reserve(size());
+    for (std::size_t slot = 0; slot < size(); ++slot) {
+        index.emplace(name(slot), slot);
+        const flumo_property& property = prototypes[slot];
+        if (property.is_input())
+            input_slots.push_back(slot);
+        if (property.is_calculated())
+            calculated_slots.push_back(slot);
+        if (property.has_table())
+            table_slots.push_back(slot);
+        if (property.has_series())
+            output_slots.push_back(slot);
+    }
+    governing_slots.assign(size(), npos);
+    for (std::size_t slot = 0; slot < size(); ++slot) {
+        const std::string dependency = prototypes[slot].get_list_dependency();
+        if (dependency.empty() || dependency == flumo_no_dependency)
+            continue;
+        governing_slots[slot] = find(dependency);
+        dependency_missing = dependency_missing || governing_slots[slot] == npos;
+    }
 }
 
 void flumo_type_layout::relink_from(const flumo_property_set& source)
@@ -37,6 +57,27 @@ void flumo_type_layout::relink_from(const flumo_property_set& source)
             const auto found = slot_of.find(link);
             return found == slot_of.end() ? link : &prototypes[found->second];
         });
+}
+
+std::shared_ptr<const flumo_type_layout> flumo_type_layout::with_prototype(std::size_t slot,
+                                                                           const flumo_property& prototype) const
+{
+    std::shared_ptr<flumo_type_layout> layout(new flumo_type_layout);
+    layout->names = names;
+    layout->prototypes = prototypes;
+    layout->prototypes[slot] = prototype;
+    layout->index_slots();
+    // Links into this layout's prototypes join the new layout's.
+    const auto first = reinterpret_cast<std::uintptr_t>(prototypes.data());
+    const auto end = reinterpret_cast<std::uintptr_t>(prototypes.data() + prototypes.size());
+    for (flumo_property& property : layout->prototypes)
+        property.relink([&](const flumo_property* link) -> const flumo_property* {
+            const auto at = reinterpret_cast<std::uintptr_t>(link);
+            if (link == nullptr || at < first || at >= end)
+                return link;
+            return &layout->prototypes[static_cast<std::size_t>(link - prototypes.data())];
+        });
+    return layout;
 }
 
 std::size_t flumo_type_layout::find(std::string_view description) const

@@ -49,13 +49,25 @@ public:
     // theirs in the order a copy of the set would.
     static std::shared_ptr<const flumo_type_layout> make(const flumo_property_set& properties);
 
-    std::size_t size() const { return names.size(); }
-    const std::string& name(std::size_t slot) const { return names[slot]; }
+    std::size_t size() const { return names->size(); }
+    // The description of a slot; the text stays while any layout made from this one lives.
+    const std::string& name(std::size_t slot) const { return (*names)[slot]; }
     // The property a slot starts as: the definitions' values, flags and texts.
     const flumo_property& prototype(std::size_t slot) const { return prototypes[slot]; }
     const flumo_property* prototypes_begin() const { return prototypes.data(); }
     // The slot of that description, or npos.
     std::size_t find(std::string_view description) const;
+
+    // The slot of the property that governs the slot's choice list (its list dependency), or npos when it
+    // has none; a dependency the layout lacks gives npos too and counts in missing_dependency().
+    std::size_t governing(std::size_t slot) const { return governing_slots[slot]; }
+    // True when some slot depends on a description that no slot has.
+    bool missing_dependency() const { return dependency_missing; }
+
+    // The same layout with one slot starting as another property (of the same description): the items of
+    // a type that read alike from a case, say tables with the same keys, share such a layout instead of
+    // each holding its own property.
+    std::shared_ptr<const flumo_type_layout> with_prototype(std::size_t slot, const flumo_property& prototype) const;
 
     // Slots by purpose, each list ascending: inputs (his, cis, nis), calculated specifications, table
     // properties and outputs with a series.
@@ -67,12 +79,17 @@ public:
 private:
     flumo_type_layout() = default;
     void relink_from(const flumo_property_set& source);
+    // Fills the index, the purpose lists and the governing slots from names and prototypes.
+    void index_slots();
 
-    std::vector<std::string> names;                            // per slot: the description; never reallocated
+    // Per slot: the description; never changed, and shared with the layouts made from this one.
+    std::shared_ptr<const std::vector<std::string>> names;
     std::vector<flumo_property> prototypes;                    // per slot: the property it starts as
     std::unordered_map<std::string_view, std::size_t> index;   // description (views into names) to slot
     std::vector<std::size_t> input_slots;
     std::vector<std::size_t> calculated_slots;
     std::vector<std::size_t> table_slots;
     std::vector<std::size_t> output_slots;
+    std::vector<std::size_t> governing_slots;                  // per slot: see governing()
+    bool dependency_missing = false;
 };

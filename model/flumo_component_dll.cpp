@@ -80,11 +80,19 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
     if (calculate == nullptr)
         throw std::bad_function_call();
 
-    // The library reads every column of a table up to one count per slot.
-    if (component.is_pipe() && component.contains_property(layout::profile_property))
-        component.get_property(layout::profile_property).get_table().resize_table_to_max_column_size();
-    if (component.contains_property(layout::pump_curve_property))
-        component.get_property(layout::pump_curve_property).get_table().resize_table_to_max_column_size();
+    // The library reads every column of a table up to one count per slot. A table without data has
+    // nothing to bring to one length: it stays its type's.
+    const auto even_columns = [&component](const std::string& description) {
+        std::size_t position = 0;
+        if (!component.property_slots().find_slot(description, position))
+            return;
+        const flumo_slot_ref table_property = component.property_slots().slot_at(position);
+        if (table_property.is_built() || table_property.get_table().get_max_column_size() > 0)
+            component.get_property(description).get_table().resize_table_to_max_column_size();
+    };
+    if (component.is_pipe())
+        even_columns(layout::profile_property);
+    even_columns(layout::pump_curve_property);
 
     // The columns handed become the component's own first (a table shares its columns with its type
     // until then), so that what is noted below is what the library may write.
@@ -99,11 +107,12 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
     // index, whatever the number of calculated properties.
     std::int32_t n_calculated = 0;
     std::size_t result_size = 0;
-    for (const auto& [description, property] : component)
+    component.property_slots().for_each_slot([&](flumo_slot_ref property) {
         if (property.get_property_type() == flumo_property_types::hcs) {
             ++n_calculated;
             result_size = std::max(result_size, static_cast<std::size_t>(std::max(property.get_index(), 0)) + 1);
         }
+    });
     std::vector<float> results(result_size, 0.0f);
 
     char mode = !globals.empty() && globals.back() == 1.0f ? 'T' : 'E';

@@ -499,6 +499,9 @@ private:
     void load_table_data(flumo_table_data* column, std::string& group, std::string& element);
     void read_table(flumo_table& table);
     void save_table(flumo_table& table);
+    // The table of a property after save_table of it, which builds the property first unless its table is
+    // still its type's without data and without keys of cells: that one has nothing to write or release.
+    const flumo_table& save_table_of(const flumo_slot_ref& property);
     std::string get_new_table_key(std::string description, flumo_table& table);
     std::vector<std::string> get_table_description(const std::string& key);
     // General items: unit system, view mask, global variables (storage/general_items.cpp).
@@ -659,6 +662,7 @@ private:
     // Units.
     flumo_unit_table unit_table;      // dimension -> (unit name -> factor), copied from the definitions
     flumo_unit_selection current_units; // dimension -> unit name in use
+    flumo_unit_factor_cache unit_factors; // the factors of each type's properties for current_units
     std::string unit_group;           // "UNIT_GROUP_SI", "_UK", "_US", "_HX" or "UNIT_GROUP_USER"
     // What the case file holds of the general items, to tell whether a run must save first.
     int stored_view_mask = 0;

@@ -27,14 +27,14 @@ bool is_obsolete_mask(const std::string& mask) { return mask.find(layout::obsole
 // quantities are known only once it is connected): it stays unset until the list is filled.
 void mark_new_inputs(flumo_item& item, flumo_property_types input_kind, bool first_choices)
 {
-    for (auto& [description, property] : item) {
+    item.property_slots().for_each_slot([&](flumo_slot_ref property) {
         if (property.get_property_type() != input_kind)
-            continue;
+            return;
         if (first_choices && property.get_property_spec_inp_fld() == layout::choice_field &&
-            !property.get_list().empty())
+            property.has_choices())
             property.set_scalar(1.0f);
         property.set_modified(true);
-    }
+    });
 }
 
 } // namespace
@@ -84,8 +84,7 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         component.set_new(true);
         component.set_modified(true);
         component.set_position(std::move(position));
-        for (auto& [description, property] : component)
-            property.set_unit_factor(unit_table, current_units);
+        component.set_unit_factors(unit_factors, unit_table, current_units);
         mark_new_inputs(component, flumo_property_types::his, false);
         // Governing-property links point into the component's own properties; moving the component into
         // the map keeps the properties where they are, so the links stay valid.
@@ -107,8 +106,7 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         component.set_max_input_channels(definitions->get_chanl_in_maxsign(sort_key));
         component.set_input_channel_type(definitions->get_chanl_in_types(sort_key));
         component.set_output_channel_type(definitions->get_chanl_out_types(sort_key));
-        for (auto& [description, property] : component)
-            property.set_unit_factor(unit_table, current_units);
+        component.set_unit_factors(unit_factors, unit_table, current_units);
         mark_new_inputs(component, flumo_property_types::cis, true);
         component.set_related_property_pointers();
         return component;
@@ -238,8 +236,7 @@ flumo_node flumo_model::build_node(const std::string& type_name, std::vector<flo
     node.set_modified(true);
     node.set_position(std::move(position));
     // Unit factors as for components: a node's values are read and given in the case's units at once.
-    for (auto& [description, property] : node)
-        property.set_unit_factor(unit_table, current_units);
+    node.set_unit_factors(unit_factors, unit_table, current_units);
     mark_new_inputs(node, flumo_property_types::nis, true);
     return node;
 }

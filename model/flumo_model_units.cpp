@@ -107,10 +107,9 @@ void flumo_model::set_unit(std::string dimension, std::string unit)
 
 void flumo_model::set_unit_factors()
 {
-    const auto refresh = [this](flumo_item& item) {
-        for (auto& [description, property] : item)
-            property.set_unit_factor(unit_table, current_units);
-    };
+    // The units changed: the factors each type's properties share are made again.
+    unit_factors.clear();
+    const auto refresh = [this](flumo_item& item) { item.set_unit_factors(unit_factors, unit_table, current_units); };
     for (auto* map : {&phys_components, &ctrl_components})
         for (auto& [key, component] : *map)
             refresh(component);

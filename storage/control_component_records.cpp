@@ -144,10 +144,10 @@ void flumo_model::read_ctrl_component_input()
         }
 
         const value_cell& cell = values.read(c);
-        for (auto& [description, property] : *component) {
+        component->property_slots().set_group_index_of(flumo_property_types::cis, c);
+        component->property_slots().for_each_slot([&](flumo_slot_ref property) {
             if (property.get_property_type() != flumo_property_types::cis)
-                continue;
-            property.set_group_index(c);
+                return;
             if (is_value_letter(property.get_property_spec_inp_fld())) {
                 const int slot = value_slot(*component, property);
                 // A sensor whose measured item or line was deleted measures nothing now, and one whose
@@ -155,18 +155,18 @@ void flumo_model::read_ctrl_component_input()
                 // of them and is not given, instead of keeping the case from opening.
                 if (is_sensor_quantity(*component, property) &&
                     static_cast<double>(cell.numbers[static_cast<std::size_t>(slot)]) >
-                        static_cast<double>(property.get_list().size())) {
+                        static_cast<double>(property.type_property().get_list().size())) {
                     property.set_spec_status(false);
-                    continue;
+                    return;
                 }
                 read_value(property, cell, slot);
-                continue;
+                return;
             }
-            flumo_table& table = property.get_table();
+            flumo_table& table = property.property().get_table();
             for (const std::string& column : table.get_descriptions())
                 table.set_key(column, std::string(cell.text(column_slot(*component, property, column))));
             read_table(table);
-        }
+        });
     }
 }
 
@@ -255,9 +255,9 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
     bool stored = new_cell;
     value_cell cell;
     bool loaded = new_cell;
-    for (auto& [description, property] : component) {
+    component.property_slots().for_each_slot([&](flumo_slot_ref property) {
         if (!is_stored(property, flumo_property_types::cis, new_cell))
-            continue;
+            return;
         if (!loaded) {
             value_cell_store values(case_file, records, layout::control_values, 1);
             cell = values.read(c);
@@ -265,11 +265,10 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
         }
         stored = true;
         if (!is_value_letter(property.get_property_spec_inp_fld())) {
-            flumo_table& table = property.get_table();
-            save_table(table);
+            const flumo_table& table = save_table_of(property);
             for (const std::string& column : table.get_descriptions())
                 store_column(cell, column_slot(component, property, column), table.get_key(column));
-            continue;
+            return;
         }
         const int slot = value_slot(component, property);
         store_value(property, cell, slot, false);
@@ -278,7 +277,7 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
             if (is_sensor_quantity(component, property))
                 cell.set_text(slot, measured_quantity(component, property));
         }
-    }
+    });
     if (stored) {
         value_cell_store values(case_file, records, layout::control_values, 1);
         values.write(c, cell);

@@ -62,6 +62,7 @@ int to_stored_int(const flumo_property& property)
 void flumo_model::read_general_items()
 {
     unit_table = definitions->get_unit_table();
+    unit_factors.clear(); // of the units read now
     std::vector<std::string> group(1);
     case_file.get_string_element(layout::case_information, layout::unit_group_element,
                                  zunto_file::single_elem_uindex, layout::unit_group_width, group);

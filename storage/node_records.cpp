@@ -49,22 +49,21 @@ void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& no
     write_record(run, node, keywords);
     bool stored = false;
     value_cell cell;
-    for (auto& [description, property] : node) {
+    node.property_slots().for_each_slot([&](flumo_slot_ref property) {
         if (!is_stored(property, flumo_property_types::nis, false))
-            continue;
+            return;
         if (!stored) {
             cell = values.read(c);
             stored = true;
         }
         if (is_value_letter(property.get_property_spec_inp_fld())) {
             store_value(property, cell, value_slot(node, property), true);
-            continue;
+            return;
         }
-        flumo_table& table = property.get_table();
-        save_table(table);
+        const flumo_table& table = save_table(property);
         for (const std::string& column : table.get_descriptions())
             store_column(cell, column_slot(node, property, column), table.get_key(column));
-    }
+    });
     if (stored)
         values.write(c, cell);
 }
@@ -139,6 +138,7 @@ void flumo_model::read_phys_node_input()
               [](const auto& a, const auto& b) { return a.first < b.first; });
 
     value_cell_store values(case_file, records, layout::node_values);
+    layout_variants variants;
     for (const auto& [p, node] : ordered) {
         const auto at = static_cast<std::size_t>(p);
         const int c = p + 1;
@@ -147,19 +147,27 @@ void flumo_model::read_phys_node_input()
         node->set_sequence_number(sequences[at]);
         node->set_user_name(users[at]);
         const value_cell& cell = values.read(c);
-        for (auto& [description, property] : *node) {
+        node->property_slots().set_group_index_of(flumo_property_types::nis, c);
+        node->property_slots().for_each_slot([&](flumo_slot_ref property) {
             if (property.get_property_type() != flumo_property_types::nis)
-                continue;
-            property.set_group_index(c);
+                return;
             if (is_value_letter(property.get_property_spec_inp_fld())) {
                 read_value(property, cell, value_slot(*node, property));
-                continue;
+                return;
             }
-            flumo_table& table = property.get_table();
+            std::vector<std::string_view> keys;
+            for (const table_shape::column& column : variants.shape_of(*node, property).columns)
+                keys.push_back(cell.text(column.index >= 0 && column.index < layout::value_slots
+                                             ? column.index
+                                             : column_slot(*node, property, column.description)));
+            if (variants.take_keys(*node, property, keys))
+                return;
+            flumo_table& table = property.property().get_table();
+            std::size_t at = 0;
             for (const std::string& column : table.get_descriptions())
-                table.set_key(column, std::string(cell.text(column_slot(*node, property, column))));
+                table.set_key(column, std::string(keys[at++]));
             read_table(table);
-        }
+        });
     }
 }
 
@@ -201,18 +209,17 @@ bool flumo_model::save_new_node()
 
             // The cell may have held a deleted node: it starts empty and takes every input value now.
             value_cell cell;
-            for (auto& [description, property] : *node) {
+            node->property_slots().for_each_slot([&](flumo_slot_ref property) {
                 if (!is_stored(property, flumo_property_types::nis, true))
-                    continue;
+                    return;
                 if (is_value_letter(property.get_property_spec_inp_fld())) {
                     store_value(property, cell, value_slot(*node, property), true);
-                    continue;
+                    return;
                 }
-                flumo_table& table = property.get_table();
-                save_table(table);
+                const flumo_table& table = save_table_of(property);
                 for (const std::string& column : table.get_descriptions())
                     store_column(cell, column_slot(*node, property, column), table.get_key(column));
-            }
+            });
             values.write(c, cell);
             node->set_new(false);
         }
@@ -232,7 +239,7 @@ void flumo_model::save_node_input(flumo_node& node)
     run_writer run(case_file, records, 1);
     value_cell_store values(case_file, records, layout::node_values, 1);
     write_node(run, values, node.get_group_index() + 1, node, keywords2_list(node.get_keywords()),
-               [&](flumo_table& table) { save_table(table); });
+               [&](const flumo_slot_ref& property) -> const flumo_table& { return save_table_of(property); });
     run.flush();
     values.flush();
 }
@@ -252,7 +259,7 @@ void flumo_model::save_nodes_input()
     value_cell_store values(case_file, records, layout::node_values, changed.size() < few ? 1 : 256);
     for (flumo_node* node : changed)
         write_node(run, values, node->get_group_index() + 1, *node, keywords2_list(node->get_keywords()),
-                   [&](flumo_table& table) { save_table(table); });
+                   [&](const flumo_slot_ref& property) -> const flumo_table& { return save_table_of(property); });
     run.flush();
     values.flush();
 }

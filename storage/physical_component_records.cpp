@@ -185,6 +185,8 @@ void flumo_model::read_phys_component_input()
 
     // By sort key and description: the first table read without data, which later ones alike share.
     std::unordered_map<std::string, const flumo_table*> alike_tables;
+    layout_variants variants;
+    std::vector<std::string_view> column_keys; // of one table's columns
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
     std::optional<std::vector<float>> globals; // of the component calculation
@@ -250,10 +252,10 @@ void flumo_model::read_phys_component_input()
                 node->second.connect(*component);
         }
 
-        for (auto& [description, property] : *component) {
+        component->property_slots().set_group_index_of(flumo_property_types::his, k);
+        component->property_slots().for_each_slot([&](flumo_slot_ref property) {
             if (property.get_property_type() != flumo_property_types::his)
-                continue;
-            property.set_group_index(k);
+                return;
             const char spec_code = property.get_property_spec_code();
             if (is_value_letter(property.get_property_spec_inp_fld())) {
                 if (spec_code == 'C')
@@ -261,20 +263,33 @@ void flumo_model::read_phys_component_input()
                 else if (spec_code == 'O')
                     read_value(property, oper, value_slot(*component, property));
                 property.set_modified(false);
-                continue;
+                return;
             }
-            flumo_table& table = property.get_table();
+            const std::string& description = property.description();
             const bool action_table = description == flumo_action_table_name;
             if (action_table)
                 component->set_use_action_table(use_action[i] == 1);
+            std::vector<std::string_view>& keys = column_keys;
+            keys.clear();
+            for (const table_shape::column& column : variants.shape_of(*component, property).columns) {
+                if (action_table) {
+                    keys.push_back(action_keys[i]);
+                    continue;
+                }
+                const int slot = column.index >= 0 && column.index < layout::value_slots
+                                     ? column.index
+                                     : column_slot(*component, property, column.description);
+                keys.push_back((column.spec_code == 'C' ? common : oper).text(slot));
+            }
+            // A table that names no data in the file stays its type's, with the keys it read.
+            if (variants.take_keys(*component, property, keys))
+                return;
+            flumo_table& table = property.property().get_table();
             bool keys_changed = false;
+            std::size_t at = 0;
             for (const std::string& column : table.get_descriptions()) {
                 // A key the column holds already leaves the table's columns shared with its type.
-                std::string_view key = action_keys[i];
-                if (!action_table) {
-                    const int slot = column_slot(*component, property, column);
-                    key = (table.get_spec_code(column) == 'C' ? common : oper).text(slot);
-                }
+                const std::string_view key = keys[at++];
                 if (table.get_key(column) != key) {
                     table.get_table_data(column)->key = key;
                     keys_changed = true;
@@ -287,7 +302,7 @@ void flumo_model::read_phys_component_input()
                 if (!first)
                     table.share_equal_columns(*alike->second);
             }
-        }
+        });
 
         if (component->is_pipe() && !component->is_disused()) {
             // The global values are read once, for the first pipe: no calculation changes them.
@@ -297,7 +312,8 @@ void flumo_model::read_phys_component_input()
             library.calc_hcs(*component, *globals);
             const std::string count_name(layout::element_count_property);
             if (component->contains_property(count_name)) {
-                int count = calculated_element_count(*component, component->get_property(count_name).get_scalar_float());
+                int count =
+                    calculated_element_count(*component, component->get_property_slot(count_name).get_scalar_float());
                 if (count == 0)
                     count = elements[i];
                 component->set_num_elements(count);
@@ -345,14 +361,14 @@ bool flumo_model::save_new_phys_comp()
 
         std::vector<std::string> common_letters(layout::value_slots);
         std::vector<std::string> oper_letters(layout::value_slots);
-        for (auto& [description, property] : *component) {
+        component->property_slots().for_each_slot([&](flumo_slot_ref property) {
             const flumo_property_types kind = property.get_property_type();
             if (kind != flumo_property_types::his && kind != flumo_property_types::cis &&
                 kind != flumo_property_types::nis)
-                continue;
+                return;
             const char spec_code = property.get_property_spec_code();
             if (spec_code != 'C' && spec_code != 'O')
-                continue;
+                return;
             auto& letters = spec_code == 'C' ? common_letters : oper_letters;
             letters[static_cast<std::size_t>(value_slot(*component, property))] =
                 std::string(1, property.get_property_spec_inp_fld());
@@ -360,7 +376,7 @@ bool flumo_model::save_new_phys_comp()
                 for (const std::string& column : property.get_table().get_descriptions())
                     letters[static_cast<std::size_t>(column_slot(*component, property, column))] =
                         std::string(1, property.get_table().get_table_type(column));
-        }
+        });
 
         record_run.begin_cell(k);
         record_run.text(layout::physical_key_element, layout::key_width, component->get_key_as_string());
@@ -468,39 +484,38 @@ void flumo_model::save_phys_comp_input()
                 loaded = true;
             }
         };
-        for (auto& [description, property] : *component) {
-            if (!changed)
-                break;
-            if (!is_stored(property, flumo_property_types::his, new_cells))
-                continue;
-            buffers();
-            stored = true;
-            const char spec_code = property.get_property_spec_code();
-            const bool value = is_value_letter(property.get_property_spec_inp_fld());
-            if (spec_code == 'O' || spec_code == 'C') {
-                value_cell& own = spec_code == 'O' ? oper : common;
-                own.set_status(value_slot(*component, property), layout::not_given_status);
-                if (value) {
-                    store_value(property, own, value_slot(*component, property), true);
-                    continue;
+        if (changed) {
+            component->property_slots().for_each_slot([&](flumo_slot_ref property) {
+                if (!is_stored(property, flumo_property_types::his, new_cells))
+                    return;
+                buffers();
+                stored = true;
+                const char spec_code = property.get_property_spec_code();
+                const bool value = is_value_letter(property.get_property_spec_inp_fld());
+                if (spec_code == 'O' || spec_code == 'C') {
+                    value_cell& own = spec_code == 'O' ? oper : common;
+                    own.set_status(value_slot(*component, property), layout::not_given_status);
+                    if (value) {
+                        store_value(property, own, value_slot(*component, property), true);
+                        return;
+                    }
+                    const flumo_table* table = &property.get_table();
+                    if (spec_code == 'C' || table->is_modified() || new_cells)
+                        table = &save_table_of(property);
+                    for (const std::string& column : table->get_descriptions()) {
+                        const int slot = column_slot(*component, property, column);
+                        if (spec_code == 'C')
+                            common.set_status(slot, layout::not_given_status);
+                        store_column(table->get_spec_code(column) == 'O' ? oper : common, slot, table->get_key(column));
+                    }
+                } else if (property.description() == flumo_action_table_name) {
+                    const flumo_table& table = save_table_of(property);
+                    const std::string key = table.get_key(std::string(layout::action_table_time_column));
+                    write_texts(case_file, records, layout::action_table_origin_element, k, layout::key_width, {key});
+                    write_texts(case_file, records, layout::action_table_key_element, k, layout::key_width,
+                                {component->is_action_table_used() ? key : std::string(flumo_unreferenced_key)});
                 }
-                flumo_table& table = property.get_table();
-                if (spec_code == 'C' || table.is_modified() || new_cells)
-                    save_table(table);
-                for (const std::string& column : table.get_descriptions()) {
-                    const int slot = column_slot(*component, property, column);
-                    if (spec_code == 'C')
-                        common.set_status(slot, layout::not_given_status);
-                    store_column(table.get_spec_code(column) == 'O' ? oper : common, slot, table.get_key(column));
-                }
-            } else if (description == flumo_action_table_name) {
-                flumo_table& table = property.get_table();
-                save_table(table);
-                const std::string key = table.get_key(std::string(layout::action_table_time_column));
-                write_texts(case_file, records, layout::action_table_origin_element, k, layout::key_width, {key});
-                write_texts(case_file, records, layout::action_table_key_element, k, layout::key_width,
-                            {component->is_action_table_used() ? key : std::string(flumo_unreferenced_key)});
-            }
+            });
         }
         if (stored) {
             oper_store.write(o, oper);

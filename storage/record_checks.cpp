@@ -53,11 +53,11 @@ void check_record_texts(text_checks& texts, const flumo_item& item, const std::s
     texts.check("Keywords of " + name, keywords, layout::keywords_element, layout::keywords_width);
 }
 
-void check_table(text_checks& texts, const flumo_item& item, const flumo_property& property)
+void check_table(text_checks& texts, const flumo_item& item, const flumo_slot_ref& property)
 {
     const flumo_table& table = property.get_table();
-    const std::string owner = property.get_description() + " of " + item.get_complete_name_spec();
-    const bool own_slots = property.get_description() != flumo_action_table_name;
+    const std::string owner = property.description() + " of " + item.get_complete_name_spec();
+    const bool own_slots = property.description() != flumo_action_table_name;
     for (const std::string& column : table.get_descriptions()) {
         if (own_slots)
             column_slot(item, property, column);
@@ -70,7 +70,7 @@ void check_table(text_checks& texts, const flumo_item& item, const flumo_propert
                 const std::size_t x = table.get_float_column(related.front()).size();
                 const std::size_t y = table.get_float_column(column).size();
                 if (x != y)
-                    throw std::runtime_error(fmt::format(fmt::runtime(msg::unequal_columns), property.get_description(),
+                    throw std::runtime_error(fmt::format(fmt::runtime(msg::unequal_columns), property.description(),
                                                          item.get_complete_name_spec(), related.front(), x, column, y));
             }
         } else {
@@ -86,26 +86,27 @@ void check_table(text_checks& texts, const flumo_item& item, const flumo_propert
 // The properties a save stores into the item's value cell, as the record writers choose them.
 void check_values(text_checks& texts, flumo_item& item, flumo_property_types kind, bool new_cell, bool sensor)
 {
-    for (auto& [description, property] : item) {
+    item.property_slots().for_each_slot([&](flumo_slot_ref property) {
         if (!is_stored(property, kind, new_cell))
-            continue;
+            return;
+        const std::string& description = property.description();
         if (!is_value_letter(property.get_property_spec_inp_fld())) {
             // "Action table" has no slot: its key stands in the component's record.
             if (description != flumo_action_table_name)
                 value_slot(item, property);
             check_table(texts, item, property);
-            continue;
+            return;
         }
         value_slot(item, property);
         if (property.get_property_spec_inp_fld() != 'C')
-            continue;
+            return;
         const std::string subject = description + " of " + item.get_complete_name_spec();
         if (sensor && is_sensor_quantity(static_cast<flumo_component&>(item), property) && property.get_spec_status())
             texts.check(subject, measured_quantity(static_cast<flumo_component&>(item), property),
                         layout::control_values.texts, layout::value_text_width);
         else
             texts.check(subject, property.get_selected_item(), layout::physical_values.texts, layout::value_text_width);
-    }
+    });
 }
 
 } // namespace

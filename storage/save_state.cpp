@@ -3,26 +3,42 @@
 
 namespace {
 
-flumo_save_state::table_state capture_table(flumo_table& table)
+flumo_save_state::table_state capture_table(const flumo_table& table, flumo_table* global, flumo_item* item,
+                                            std::size_t position)
 {
-    flumo_save_state::table_state state{&table, table.is_modified(), {}};
+    flumo_save_state::table_state state{global, item, position, table.is_modified(), {}};
     for (const std::string& description : table.get_descriptions())
         state.keys.emplace_back(description, table.get_key(description));
     return state;
 }
 
+// A table property not built yet holds its type's table, which the save may build and change: its keys and
+// flag are kept like those of a built one.
 void capture_tables(flumo_item& item, std::vector<flumo_save_state::table_state>& tables)
 {
-    for (auto& [description, property] : item)
-        if (property.has_table())
-            tables.push_back(capture_table(property.get_table()));
+    flumo_property_map& map = item.property_slots();
+    map.for_each_slot([&](flumo_slot_ref property) {
+        if (!property.has_table())
+            return;
+        std::size_t at = 0;
+        map.find_slot(property.description(), at);
+        tables.push_back(capture_table(property.get_table(), nullptr, &item, at));
+    });
 }
 
 void restore_table(const flumo_save_state::table_state& state)
 {
+    flumo_table* table = state.table;
+    if (table == nullptr) {
+        const flumo_slot_ref property = state.item->property_slots().slot_at(state.position);
+        // Never built: it still holds what it held.
+        if (!property.is_built())
+            return;
+        table = &property.property().get_table();
+    }
     for (const auto& [description, key] : state.keys)
-        state.table->set_key(description, key);
-    state.table->set_modified(state.modified);
+        table->set_key(description, key);
+    table->set_modified(state.modified);
 }
 
 } // namespace
@@ -54,7 +70,7 @@ flumo_save_state flumo_model::capture_save_state()
         capture_item(line, 0);
     for (auto& [name, property] : global_variables)
         if (property.has_table())
-            state.global_tables.push_back(capture_table(property.get_table()));
+            state.global_tables.push_back(capture_table(property.get_table(), &property.get_table(), nullptr, 0));
     return state;
 }
 

@@ -7,6 +7,7 @@
 #include "storage/internal/cell_io.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
+#include "storage/internal/value_cells.h"
 
 #include <fmt/format.h>
 
@@ -52,10 +53,6 @@ std::size_t group_position(const chain_group& g)
     return static_cast<std::size_t>(&g - chain_groups);
 }
 
-bool names_no_data(const std::string& key)
-{
-    return key == flumo_unreferenced_key || key.empty() || key.front() == '\0' || key == layout::no_column_key;
-}
 
 bool ends_chain(const std::string& key)
 {
@@ -364,6 +361,23 @@ void flumo_model::save_table(flumo_table& table)
         for (const chain_group& g : chain_groups)
             case_file.set_int_attribute(g.group, layout::group_size_attribute, cell_count(case_file, g.group));
     table.set_modified(false);
+}
+
+const flumo_table& flumo_model::save_table_of(const flumo_slot_ref& property)
+{
+    if (!property.is_built()) {
+        const flumo_table& table = property.get_table();
+        bool nothing = !table.is_modified() && !table.has_data();
+        for (const std::string& description : table.get_descriptions()) {
+            const std::string key = table.get_key(description);
+            nothing = nothing && (key == flumo_unreferenced_key || key.empty());
+        }
+        if (nothing)
+            return table;
+    }
+    flumo_table& table = property.property().get_table();
+    save_table(table);
+    return table;
 }
 
 std::vector<std::string> flumo_model::get_table_description(const std::string& key)

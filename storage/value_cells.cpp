@@ -29,17 +29,17 @@ bool is_value_letter(char letter)
     return letter == 'C' || letter == 'I' || letter == 'R';
 }
 
-int value_slot(const flumo_item& item, const flumo_property& property)
+int value_slot(const flumo_item& item, const flumo_slot_ref& property)
 {
-    return checked(item, property.get_description(), property.get_index());
+    return checked(item, property.description(), property.get_index());
 }
 
-int column_slot(const flumo_item& item, const flumo_property& property, const std::string& column)
+int column_slot(const flumo_item& item, const flumo_slot_ref& property, const std::string& column)
 {
-    return checked(item, property.get_description() + " " + column, property.get_table().get_index(column));
+    return checked(item, property.description() + " " + column, property.get_table().get_index(column));
 }
 
-void read_value(flumo_property& property, const value_cell& cell, int slot)
+void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot)
 {
     if (cell.given(slot))
         property.set_scalar(cell.numbers[static_cast<std::size_t>(slot)]);
@@ -47,14 +47,14 @@ void read_value(flumo_property& property, const value_cell& cell, int slot)
         property.set_spec_status(false);
 }
 
-bool is_stored(const flumo_property& property, flumo_property_types kind, bool new_cell)
+bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool new_cell)
 {
     if (property.get_property_type() == kind && (new_cell || property.is_modified()))
         return true;
     return property.has_table() && property.get_table().is_modified();
 }
 
-void store_value(const flumo_property& property, value_cell& cell, int slot, bool choice_text_always)
+void store_value(const flumo_slot_ref& property, value_cell& cell, int slot, bool choice_text_always)
 {
     // A value taken back to "not given" must read back so: the slot's old status must not survive.
     cell.set_status(slot, layout::not_given_status);
@@ -87,12 +87,12 @@ std::pair<flumo_sig_line*, flumo_component*> measuring_line(const flumo_componen
     return {line, line->get_output_component()};
 }
 
-bool is_sensor_quantity(const flumo_component& component, const flumo_property& property)
+bool is_sensor_quantity(const flumo_component& component, const flumo_slot_ref& property)
 {
-    return is_sensor(component) && property.get_description() == layout::quantity_property;
+    return is_sensor(component) && property.description() == layout::quantity_property;
 }
 
-std::string measured_quantity(flumo_component& sensor, const flumo_property& quantity)
+std::string measured_quantity(flumo_component& sensor, const flumo_slot_ref& quantity)
 {
     const std::string chosen = quantity.get_selected_item();
     if (chosen.empty())
@@ -104,6 +104,74 @@ std::string measured_quantity(flumo_component& sensor, const flumo_property& qua
     if (sensor.is_node_connected(1))
         return sensor.get_connected_node(1).get_property(chosen).get_short_quant_name();
     return chosen;
+}
+
+bool names_no_data(std::string_view key)
+{
+    return key == flumo_unreferenced_key || key.empty() || key.front() == '\0' || key == layout::no_column_key;
+}
+
+namespace {
+
+void shape_into(table_shape& shape, const flumo_table& table)
+{
+    shape.columns.clear();
+    for (const std::string& description : table.get_descriptions())
+        shape.columns.push_back(
+            {description, table.get_spec_code(description), table.get_index(description), table.get_key(description)});
+}
+
+} // namespace
+
+const table_shape& layout_variants::shape_of(const flumo_item& item, const flumo_slot_ref& property)
+{
+    (void)item;
+    if (property.is_built()) {
+        shape_into(built_shape, property.get_table());
+        return built_shape;
+    }
+    const slot_key key{item.property_slots().get_layout(), &property.description()};
+    auto found = shapes.find(key);
+    if (found == shapes.end()) {
+        found = shapes.emplace(key, table_shape{}).first;
+        shape_into(found->second, property.get_table());
+    }
+    return found->second;
+}
+
+bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property,
+                                const std::vector<std::string_view>& keys)
+{
+    if (property.is_built() || property.get_table().is_modified())
+        return false;
+    for (std::string_view key : keys)
+        if (!names_no_data(key))
+            return false;
+    const table_shape& shape = shape_of(item, property);
+    bool same = true;
+    for (std::size_t i = 0; i < shape.columns.size(); ++i)
+        same = same && shape.columns[i].key == keys[i];
+    if (same)
+        return true;
+    flumo_property_map& map = item.property_slots();
+    std::size_t slot = 0;
+    if (!map.find_slot(property.description(), slot) || map.get_layout() == nullptr || slot >= map.get_layout()->size())
+        return false;
+    std::string id = fmt::format("{}\n{}", static_cast<const void*>(map.get_layout()), slot);
+    for (std::string_view key : keys) {
+        id += '\n';
+        id += key;
+    }
+    auto found = made.find(id);
+    if (found == made.end()) {
+        flumo_property prototype = map.get_layout()->prototype(slot);
+        flumo_table& keyed = prototype.get_table();
+        for (std::size_t i = 0; i < shape.columns.size(); ++i)
+            keyed.set_key(shape.columns[i].description, std::string(keys[i]));
+        found = made.emplace(std::move(id), map.get_layout()->with_prototype(slot, prototype)).first;
+    }
+    map.take_layout_variant(found->second);
+    return true;
 }
 
 } // namespace flumo_storage

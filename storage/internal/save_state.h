@@ -13,7 +13,9 @@
 // keys and the flags that say what is still to be written.
 struct flumo_save_state {
     struct table_state {
-        flumo_table* table;                                     // into an item or a global variable
+        flumo_table* table;                                     // of a global variable; null for an item's
+        flumo_item* item;                                       // the item of the table property, or null
+        std::size_t position;                                   // the property's place in the item's map
         bool modified;                                          // still to be written
         std::vector<std::pair<std::string, std::string>> keys; // column description -> key
     };

@@ -3,14 +3,19 @@
 // slots.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "items/flumo_component.h"
 #include "items/flumo_item.h"
 #include "items/flumo_node.h"
 #include "items/flumo_sig_line.h"
 #include "items/flumo_property.h"
+#include "items/flumo_property_map.h"
 #include "storage/internal/cell_io.h"
 
 namespace flumo_storage {
@@ -20,22 +25,22 @@ bool is_value_letter(char letter);
 
 // The property's slot, or the slot of one of its table's columns, refused with std::runtime_error naming
 // the item and the property when a value cell has no room for it.
-int value_slot(const flumo_item& item, const flumo_property& property);
-int column_slot(const flumo_item& item, const flumo_property& property, const std::string& column);
+int value_slot(const flumo_item& item, const flumo_slot_ref& property);
+int column_slot(const flumo_item& item, const flumo_slot_ref& property, const std::string& column);
 
 // Reads a value property from its slot: given exactly when the status is "H", and then the slot's number
 // through the property's own setter (which refuses what the property cannot hold); otherwise the value
 // stays and only the given flag is cleared.
-void read_value(flumo_property& property, const value_cell& cell, int slot);
+void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot);
 
 // Whether a save stores the property into its item's value cell: every input property of the item's kind
 // when the item's cell was made in this save (so the cell holds nothing of an item it held before), else
 // a changed input property of that kind or a property whose table changed.
-bool is_stored(const flumo_property& property, flumo_property_types kind, bool new_cell);
+bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool new_cell);
 
 // Stores a value property: status "-" first, then the number and "H" when the value is given; a choice
 // also stores its chosen text, when given or, with choice_text_always, in any case.
-void store_value(const flumo_property& property, value_cell& cell, int slot, bool choice_text_always);
+void store_value(const flumo_slot_ref& property, value_cell& cell, int slot, bool choice_text_always);
 
 // The status, text and shown mark of one stored table column.
 void store_column(value_cell& cell, int slot, const std::string& key);
@@ -44,10 +49,53 @@ void store_column(value_cell& cell, int slot, const std::string& key);
 // component that line starts at (nulls when none), and whether a property is its "Quantity" choice.
 bool is_sensor(const flumo_component& component);
 std::pair<flumo_sig_line*, flumo_component*> measuring_line(const flumo_component& sensor);
-bool is_sensor_quantity(const flumo_component& component, const flumo_property& property);
+bool is_sensor_quantity(const flumo_component& component, const flumo_slot_ref& property);
 // The text a sensor's "Quantity" choice stores: the short name of the quantity it measures at the
 // component its line starts at or at its node, or the chosen text when it measures nothing. A measured
 // item without that quantity is refused by its property lookup.
-std::string measured_quantity(flumo_component& sensor, const flumo_property& quantity);
+std::string measured_quantity(flumo_component& sensor, const flumo_slot_ref& quantity);
+
+// Whether a column key names no data in the file: "Unrefrnc", empty, beginning with a NUL, or "No".
+bool names_no_data(std::string_view key);
+
+// The columns of a table property as a case file stores them in its item's value cell.
+struct table_shape {
+    struct column {
+        std::string description;
+        char spec_code; // of the column: which value cell holds its key (physical components)
+        int index;      // the column's slot
+        std::string key; // the key the table holds
+    };
+    std::vector<column> columns;
+};
+
+// The layouts that items of a type share when a table reads alike in each of them (no data, the same keys),
+// made once per reading, so that such a table costs an item no property of its own.
+class layout_variants {
+public:
+    // The columns of the property's table; for a property not built, kept for every item of its layout.
+    const table_shape& shape_of(const flumo_item& item, const flumo_slot_ref& property);
+    // When the property was not built and none of the keys (one per column of shape_of, in column order)
+    // names data: the item takes the layout whose prototype of the property holds these keys (unless the
+    // prototype holds them already), and the answer is true. Otherwise false: the caller reads the table
+    // into the property.
+    bool take_keys(flumo_item& item, const flumo_slot_ref& property, const std::vector<std::string_view>& keys);
+
+private:
+    struct slot_key {
+        const flumo_type_layout* layout;
+        const std::string* description; // the layout's text: one per slot
+        bool operator==(const slot_key&) const = default;
+    };
+    struct slot_hash {
+        std::size_t operator()(const slot_key& k) const
+        {
+            return std::hash<const void*>()(k.layout) * 31 + std::hash<const void*>()(k.description);
+        }
+    };
+    std::unordered_map<slot_key, table_shape, slot_hash> shapes;                     // of unbuilt slots
+    table_shape built_shape;                                                          // of the last built one
+    std::unordered_map<std::string, std::shared_ptr<const flumo_type_layout>> made; // by layout, slot and keys
+};
 
 } // namespace flumo_storage

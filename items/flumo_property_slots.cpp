@@ -1,0 +1,167 @@
+// The slots of an item's properties: their block of values and flags, the reference through which the
+// library's walks read and store a slot's value without building its property, and the unit factors the
+// items of a type share.
+#include "items/flumo_property_slots.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "items/flumo_property_map.h"
+#include "items/internal/item_messages.h"
+
+// ---- the slot block ----
+
+flumo_slot_block::flumo_slot_block(std::size_t count, const flumo_property* prototypes)
+{
+    if (count == 0)
+        return;
+    block = std::make_unique<std::byte[]>(count * (sizeof(float) + 1));
+    flag_bytes = reinterpret_cast<std::uint8_t*>(block.get() + count * sizeof(float));
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        const flumo_property& prototype = prototypes[slot];
+        values()[slot] = prototype.value;
+        flag_bytes[slot] = static_cast<std::uint8_t>((prototype.spec_status ? given : 0) |
+                                                     (prototype.modified ? modified : 0));
+    }
+}
+
+flumo_slot_block::flumo_slot_block(const flumo_slot_block& other, std::size_t count)
+{
+    if (other.block == nullptr || count == 0)
+        return;
+    const std::size_t bytes = count * (sizeof(float) + 1);
+    block = std::make_unique<std::byte[]>(bytes);
+    std::copy(other.block.get(), other.block.get() + bytes, block.get());
+    flag_bytes = reinterpret_cast<std::uint8_t*>(block.get() + count * sizeof(float));
+}
+
+flumo_slot_block::flumo_slot_block(flumo_slot_block&& other) noexcept
+    : block(std::move(other.block)), flag_bytes(std::exchange(other.flag_bytes, nullptr))
+{
+}
+
+flumo_slot_block& flumo_slot_block::operator=(flumo_slot_block&& other) noexcept
+{
+    block = std::move(other.block);
+    flag_bytes = std::exchange(other.flag_bytes, nullptr);
+    return *this;
+}
+
+void flumo_slot_block::clear_modified(std::size_t count)
+{
+    for (std::size_t slot = 0; slot < count; ++slot)
+        flag_bytes[slot] = static_cast<std::uint8_t>(flag_bytes[slot] & ~modified);
+}
+
+// ---- one slot ----
+
+const std::string& flumo_slot_ref::description() const
+{
+    return position < map->slot_count ? map->layout->name(position)
+                                      : map->extras[position - map->slot_count]->key;
+}
+
+bool flumo_slot_ref::is_built() const
+{
+    return position >= map->slot_count || map->is_built(position);
+}
+
+const flumo_property& flumo_slot_ref::type_property() const
+{
+    if (position >= map->slot_count)
+        return map->extras[position - map->slot_count]->entry.second;
+    return map->is_built(position) ? map->built_entry(position).second : map->prototype(position);
+}
+
+flumo_property& flumo_slot_ref::property() const { return map->entry_at(position).second; }
+
+bool flumo_slot_ref::get_spec_status() const
+{
+    return is_built() ? property().get_spec_status() : map->slots.has(position, flumo_slot_block::given);
+}
+
+float flumo_slot_ref::get_scalar_float() const
+{
+    if (is_built())
+        return property().get_scalar_float();
+    if (!map->slots.has(position, flumo_slot_block::given))
+        throw std::runtime_error(map->prototype(position).get_description() + flumo_item_messages::no_input_yet);
+    return map->slots.value(position);
+}
+
+std::string flumo_slot_ref::get_selected_item() const
+{
+    return is_built() ? property().get_selected_item()
+                      : map->prototype(position).selected_text(map->slots.value(position));
+}
+
+bool flumo_slot_ref::is_modified() const
+{
+    if (is_built())
+        return property().is_modified();
+    return map->slots.has(position, flumo_slot_block::modified) ||
+           (map->prototype(position).has_table() && map->prototype(position).get_table().is_modified());
+}
+
+void flumo_slot_ref::set_scalar(float value) const
+{
+    if (is_built()) {
+        property().set_scalar(value);
+        return;
+    }
+    const flumo_property& rules = map->prototype(position);
+    rules.check_scalar(value);
+    map->slots.set_value(position, value);
+    map->slots.set(position, flumo_slot_block::given, true);
+    map->slots.set(position, flumo_slot_block::modified, true);
+    map->mark.note_flag(rules.is_input());
+    flumo_property::note_value_change();
+}
+
+void flumo_slot_ref::set_spec_status(bool value) const
+{
+    if (is_built()) {
+        property().set_spec_status(value);
+        return;
+    }
+    map->slots.set(position, flumo_slot_block::given, value);
+    flumo_property::note_value_change();
+    map->mark.note_change();
+}
+
+void flumo_slot_ref::set_modified(bool value) const
+{
+    // A table's own flag is the table's: setting it needs the property's own table.
+    const flumo_property& rules = type_property();
+    if (is_built() || (rules.has_table() && (value || rules.get_table().is_modified()))) {
+        property().set_modified(value);
+        return;
+    }
+    map->slots.set(position, flumo_slot_block::modified, value);
+    if (value)
+        map->mark.note_flag(rules.is_input());
+}
+
+const flumo_table& flumo_slot_ref::get_table() const { return type_property().get_table(); }
+
+bool flumo_slot_ref::has_choices() const { return !type_property().fixed->list.empty(); }
+
+// ---- unit factors ----
+
+std::shared_ptr<const std::vector<float>>
+flumo_unit_factor_cache::factors(const std::shared_ptr<const flumo_type_layout>& layout, flumo_unit_table& unit_table,
+                                 flumo_unit_selection& current_units)
+{
+    if (layout == nullptr)
+        return nullptr;
+    if (const auto found = cached.find(layout.get()); found != cached.end())
+        return found->second.factors;
+    auto made = std::make_shared<std::vector<float>>(layout->size());
+    for (std::size_t slot = 0; slot < layout->size(); ++slot)
+        (*made)[slot] = flumo_property::unit_factor_of(layout->prototype(slot).get_unit_dim(), unit_table, current_units);
+    // A layout that one item holds alone (a control component's own) is not kept: it would outlive it.
+    if (layout.use_count() > 1)
+        cached.emplace(layout.get(), entry{layout, made});
+    return made;
+}

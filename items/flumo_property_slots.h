@@ -1,0 +1,129 @@
+// The slots of an item: per property of its type, the value and the flags the item holds for it while no
+// property object was built for it, and what every such property of the item takes when it is built.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "items/flumo_property.h"
+
+class flumo_property_map;
+class flumo_table;
+class flumo_type_layout;
+
+// An item holds a property object only for the properties a caller asked for by name or walked over; for
+// every other property of its type it holds a value and a few flags in a slot, and the type's layout holds
+// the rest (see flumo_type_layout). The slots of one item live in one block: the values, then one byte of
+// flags per slot.
+class flumo_slot_block {
+public:
+    enum flag : std::uint8_t {
+        given = 1,     // a value has been given (the property's spec status)
+        modified = 2,  // the value changed since the last reset
+        built = 4,     // a property object stands for the slot: its value and flags are the property's
+        absent = 8,    // erased from the map: no lookup finds it
+    };
+
+    flumo_slot_block() = default;
+    // count slots, each with the value and flags its prototype has.
+    flumo_slot_block(std::size_t count, const flumo_property* prototypes);
+    flumo_slot_block(const flumo_slot_block& other, std::size_t count);
+    flumo_slot_block(flumo_slot_block&& other) noexcept;
+    flumo_slot_block& operator=(flumo_slot_block&& other) noexcept;
+
+    float value(std::size_t slot) const { return values()[slot]; }
+    void set_value(std::size_t slot, float v) { values()[slot] = v; }
+    bool has(std::size_t slot, flag f) const { return (flags(slot) & f) != 0; }
+    void set(std::size_t slot, flag f, bool on)
+    {
+        std::uint8_t& bits = flags(slot);
+        bits = static_cast<std::uint8_t>(on ? bits | f : bits & ~f);
+    }
+    // Clears the modified flag of every slot.
+    void clear_modified(std::size_t count);
+    bool empty() const { return block == nullptr; }
+
+private:
+    // The count is the layout's, which the block does not keep: the map knows it.
+    float* values() const { return reinterpret_cast<float*>(block.get()); }
+    std::uint8_t& flags(std::size_t slot) const { return flag_bytes[slot]; }
+
+    std::unique_ptr<std::byte[]> block; // count floats, then count flag bytes
+    std::uint8_t* flag_bytes = nullptr; // into block
+};
+
+// What a property built for a slot takes besides its slot's value and flags: what the item set for all its
+// properties of a kind at once. Each starts as "the prototype's".
+struct flumo_slot_defaults {
+    std::shared_ptr<const std::vector<float>> unit_factors; // per slot; null: the prototype's factor
+    int group_index = 0;                                    // for the slots of group_kind
+    int elements = 0;                                       // pipe elements of the pipe-wide quantities
+    flumo_property_types group_kind = flumo_property_types::not_available; // none: the prototype's index
+    bool elements_set = false;                              // elements applies
+    bool outputs_disused = false;                           // the disused flag of the outputs with a series
+    bool governing_links = false;                           // each property points at its governing one
+};
+
+// The unit factors of the slots of each layout for the units in use, so that the items of a type share one
+// list of them. The holder forgets them whenever the units in use change.
+class flumo_unit_factor_cache {
+public:
+    // The factors of every slot of the layout (flumo_property::set_unit_factor of its prototype).
+    std::shared_ptr<const std::vector<float>> factors(const std::shared_ptr<const flumo_type_layout>& layout,
+                                                             flumo_unit_table& unit_table,
+                                                             flumo_unit_selection& current_units);
+    void clear() { cached.clear(); }
+
+private:
+    struct entry {
+        std::shared_ptr<const flumo_type_layout> layout; // held, so that its address names no other layout
+        std::shared_ptr<const std::vector<float>> factors;
+    };
+    std::unordered_map<const flumo_type_layout*, entry> cached;
+};
+
+// One property of a map as the library's own walks see it: a slot of the layout, built or not, or a
+// property outside the layout. Reading and storing a value through it builds nothing; property() builds.
+// Valid while the map lives and is not moved.
+class flumo_slot_ref {
+public:
+    flumo_slot_ref(flumo_property_map& map, std::size_t position) : map(&map), position(position) {}
+
+    const std::string& description() const;
+    // What the definitions give the property (kind, index, letters, limits, list, table layout): the built
+    // property, or else the type's prototype, whose value and flags are not this item's.
+    const flumo_property& type_property() const;
+    bool is_built() const;
+    // The property object, built first when there is none yet.
+    flumo_property& property() const;
+
+    flumo_property_types get_property_type() const { return type_property().get_property_type(); }
+    bool is_input() const { return type_property().is_input(); }
+    bool is_calculated() const { return type_property().is_calculated(); }
+    bool has_table() const { return type_property().has_table(); }
+    bool has_series() const { return type_property().has_series(); }
+    int get_index() const { return type_property().get_index(); }
+    char get_property_spec_code() const { return type_property().get_property_spec_code(); }
+    char get_property_spec_inp_fld() const { return type_property().get_property_spec_inp_fld(); }
+
+    // The value and flags, as the property's own operations of these names treat them.
+    bool get_spec_status() const;
+    float get_scalar_float() const;
+    std::string get_selected_item() const;
+    bool is_modified() const;
+    void set_scalar(float value) const;
+    void set_spec_status(bool value) const;
+    void set_modified(bool value) const;
+    // The table to read; the prototype's while the property is not built.
+    const flumo_table& get_table() const;
+    // Whether its choice list holds any text.
+    bool has_choices() const;
+
+private:
+    flumo_property_map* map;
+    std::size_t position; // a slot, or the slot count plus the index of an entry outside the layout
+};
