@@ -20,7 +20,8 @@ namespace item_msg = flumo_item_messages;
 
 namespace {
 // The calculated specification that gives a pipe its number of elements.
-constexpr const char* element_count_property = "Pipe element count";
+const std::string element_count_property = "Pipe element count";
+const std::string length_property = "Length";
 // Calculated results below this value mean "not calculated": the property keeps its value.
 constexpr double no_result_limit = -1e20;
 
@@ -235,7 +236,7 @@ void flumo_component::set_hsc_results(std::vector<float> results)
 void flumo_component::set_length_from_hsc(std::vector<float> input_values)
 {
     std::size_t position = 0;
-    if (!properties.find_slot("Length", position))
+    if (!properties.find_slot(length_property, position))
         return;
     const flumo_slot_ref length = properties.slot_at(position);
     const int slot = slot_of(length.type_property());

@@ -326,6 +326,8 @@ void flumo_property_map::set_group_index_of(flumo_property_types kind, int index
                 build(slot);
     defaults.group_kind = kind;
     defaults.group_index = index;
+    if (!holds_properties())
+        return;
     for_each_slot([&](flumo_slot_ref ref) {
         if (ref.is_built() && ref.get_property_type() == kind)
             ref.property().set_group_index(index);
@@ -334,33 +336,37 @@ void flumo_property_map::set_group_index_of(flumo_property_types kind, int index
 
 void flumo_property_map::set_elements(int count)
 {
-    for_each_slot([&](flumo_slot_ref ref) {
-        if (!ref.is_built())
-            return;
-        flumo_property& property = ref.property();
-        if (property.is_glo_quant() && !property.is_con_point_quant())
-            property.set_number_of_elements(count);
-    });
+    if (holds_properties()) {
+        for_each_slot([&](flumo_slot_ref ref) {
+            if (!ref.is_built())
+                return;
+            flumo_property& property = ref.property();
+            if (property.is_glo_quant() && !property.is_con_point_quant())
+                property.set_number_of_elements(count);
+        });
+    }
     defaults.elements = count;
     defaults.elements_set = true;
 }
 
 void flumo_property_map::set_outputs_disused(bool value)
 {
-    for_each_slot([&](flumo_slot_ref ref) {
-        if (ref.is_built() && ref.has_series())
-            ref.property().set_disused(value);
-    });
+    if (holds_properties())
+        for_each_slot([&](flumo_slot_ref ref) {
+            if (ref.is_built() && ref.has_series())
+                ref.property().set_disused(value);
+        });
     defaults.outputs_disused = value;
 }
 
 void flumo_property_map::set_unit_factors(const std::shared_ptr<const std::vector<float>>& shared,
                                           flumo_unit_table& unit_table, flumo_unit_selection& current_units)
 {
-    for_each_slot([&](flumo_slot_ref ref) {
-        if (ref.is_built())
-            ref.property().set_unit_factor(unit_table, current_units);
-    });
+    if (holds_properties())
+        for_each_slot([&](flumo_slot_ref ref) {
+            if (ref.is_built())
+                ref.property().set_unit_factor(unit_table, current_units);
+        });
     defaults.unit_factors = shared;
 }
 
@@ -369,10 +375,11 @@ void flumo_property_map::clear_modified()
     if (!mark.flags)
         return; // no flag was reported: none is set
     slots.clear_modified(slot_count);
-    for_each_slot([](flumo_slot_ref ref) {
-        if (ref.is_built())
-            ref.property().set_modified(false);
-    });
+    if (holds_properties())
+        for_each_slot([](flumo_slot_ref ref) {
+            if (ref.is_built())
+                ref.property().set_modified(false);
+        });
     mark.flags = mark.input_flags = false;
 }
 

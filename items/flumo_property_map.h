@@ -131,6 +131,9 @@ public:
 
     // ---- walks that build nothing ----
 
+    // Whether some property object stands for a slot or beside the slots: while none does, what every
+    // property of a kind takes at once is only noted.
+    bool holds_properties() const { return built != nullptr || !extras.empty(); }
     // Calls visit(flumo_slot_ref) for every property the map holds, in the order of iteration.
     template <typename Visit>
     void for_each_slot(Visit&& visit)
@@ -241,4 +244,18 @@ void flumo_property_map::link_governing(Refusal&& refusal)
     for (std::size_t slot = 0; slot < slot_count; ++slot)
         if (built[slot] != nullptr && layout->governing(slot) != flumo_type_layout::npos)
             built[slot]->second.set_related_property_pointer(&build(layout->governing(slot)).second);
+}
+
+inline const std::string& flumo_slot_ref::description() const
+{
+    return position < map->slot_count ? map->layout->name(position) : map->extras[position - map->slot_count]->key;
+}
+
+inline bool flumo_slot_ref::is_built() const { return position >= map->slot_count || map->is_built(position); }
+
+inline const flumo_property& flumo_slot_ref::type_property() const
+{
+    if (position >= map->slot_count)
+        return map->extras[position - map->slot_count]->entry.second;
+    return map->is_built(position) ? map->built_entry(position).second : map->prototype(position);
 }

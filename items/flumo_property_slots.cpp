@@ -56,23 +56,8 @@ void flumo_slot_block::clear_modified(std::size_t count)
 
 // ---- one slot ----
 
-const std::string& flumo_slot_ref::description() const
-{
-    return position < map->slot_count ? map->layout->name(position)
-                                      : map->extras[position - map->slot_count]->key;
-}
 
-bool flumo_slot_ref::is_built() const
-{
-    return position >= map->slot_count || map->is_built(position);
-}
 
-const flumo_property& flumo_slot_ref::type_property() const
-{
-    if (position >= map->slot_count)
-        return map->extras[position - map->slot_count]->entry.second;
-    return map->is_built(position) ? map->built_entry(position).second : map->prototype(position);
-}
 
 flumo_property& flumo_slot_ref::property() const { return map->entry_at(position).second; }
 

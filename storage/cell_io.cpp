@@ -308,7 +308,6 @@ const value_cell& value_cell_store::read(int cell)
                     made.texts.begin());
         if (!visible.empty())
             std::copy_n(visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.visible.begin());
-        made.normalize();
     }
     loaded_first = cell;
     return loaded.front();
@@ -317,9 +316,13 @@ const value_cell& value_cell_store::read(int cell)
 void value_cell_store::write(int cell, const value_cell& contents)
 {
     // A block read before keeps answering for the cells it holds: it takes the new contents too.
+    value_cell& written = pending[cell];
+    written = contents;
+    // The slots taken over from the file as they stood are written back as a text read and written again
+    // would be.
+    written.normalize();
     if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
-        loaded[static_cast<std::size_t>(cell - loaded_first)] = contents;
-    pending[cell] = contents;
+        loaded[static_cast<std::size_t>(cell - loaded_first)] = written;
 }
 
 void value_cell_store::flush()

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace layout = flumo_storage_layout;
@@ -157,21 +158,22 @@ bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property
     std::size_t slot = 0;
     if (!map.find_slot(property.description(), slot) || map.get_layout() == nullptr || slot >= map.get_layout()->size())
         return false;
-    std::string id = fmt::format("{}\n{}", static_cast<const void*>(map.get_layout()), slot);
-    for (std::string_view key : keys) {
-        id += '\n';
-        id += key;
-    }
-    auto found = made.find(id);
-    if (found == made.end()) {
+    std::vector<variant>& made_here = made[slot_key{map.get_layout(), &property.description()}];
+    auto found = std::find_if(made_here.begin(), made_here.end(), [&keys](const variant& v) {
+        return std::equal(v.keys.begin(), v.keys.end(), keys.begin(), keys.end());
+    });
+    if (found == made_here.end()) {
         flumo_property prototype = map.get_layout()->prototype(slot);
         flumo_table& keyed = prototype.get_table();
-        for (std::size_t i = 0; i < shape.columns.size(); ++i)
-            keyed.set_key(shape.columns[i].description, std::string(keys[i]));
-        found = made.emplace(std::move(id), map.get_layout()->with_prototype(slot, prototype)).first;
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+            texts.emplace_back(keys[i]);
+            keyed.set_key(shape.columns[i].description, texts.back());
+        }
+        made_here.push_back({std::move(texts), map.get_layout()->with_prototype(slot, prototype)});
+        found = made_here.end() - 1;
     }
-    map.take_layout_variant(found->second);
-    return true;
+    map.take_layout_variant(found->layout);    return true;
 }
 
 } // namespace flumo_storage

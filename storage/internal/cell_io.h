@@ -156,7 +156,8 @@ struct value_cell {
     std::string_view text(int slot) const;
     // Refuses a text wider than the field with std::logic_error: the checks before a save refuse such texts.
     void set_text(int slot, std::string_view text);
-    // Makes padding of NULs, which a file may hold, the blanks a text is written with.
+    // Makes padding of NULs, which a file may hold, the blanks a text is written with; the status of a slot
+    // that holds a NUL becomes blank.
     void normalize();
 
     std::array<float, slots> numbers{};

@@ -95,7 +95,11 @@ private:
     };
     std::unordered_map<slot_key, table_shape, slot_hash> shapes;                     // of unbuilt slots
     table_shape built_shape;                                                          // of the last built one
-    std::unordered_map<std::string, std::shared_ptr<const flumo_type_layout>> made; // by layout, slot and keys
+    struct variant {
+        std::vector<std::string> keys;
+        std::shared_ptr<const flumo_type_layout> layout;
+    };
+    std::unordered_map<slot_key, std::vector<variant>, slot_hash> made; // by layout and slot
 };
 
 } // namespace flumo_storage
