@@ -56,9 +56,6 @@ void flumo_slot_block::clear_modified(std::size_t count)
 
 // ---- one slot ----
 
-
-
-
 flumo_property& flumo_slot_ref::property() const { return map->entry_at(position).second; }
 
 bool flumo_slot_ref::get_spec_status() const

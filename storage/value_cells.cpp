@@ -173,7 +173,8 @@ bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property
         made_here.push_back({std::move(texts), map.get_layout()->with_prototype(slot, prototype)});
         found = made_here.end() - 1;
     }
-    map.take_layout_variant(found->layout);    return true;
+    map.take_layout_variant(found->layout);
+    return true;
 }
 
 } // namespace flumo_storage
