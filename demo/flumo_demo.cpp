@@ -9,10 +9,14 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -73,15 +77,28 @@ bool show_definitions(const std::string& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: flumo_demo <installation folder> [<folder for the cases>]\n";
     if (argc < 2 || argc > 3) {
-        fmt::print(stderr, "usage: flumo_demo <installation folder ending in '/'> [<folder for the cases>]\n");
+        fmt::print(stderr, "{}", usage);
         return 2;
     }
-    const std::string dir = argv[1];
+    // The library takes the installation folder ending in '/'; one named without it is taken as well.
+    std::string dir = argv[1];
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    std::error_code unreadable;
+    if (!std::filesystem::is_regular_file(dir + "FlumoDef.dat", unreadable)) {
+        fmt::print(stderr, "{} is not an installation folder: it holds no FlumoDef.dat\n{}", argv[1], usage);
+        return 2;
+    }
     const std::filesystem::path folder = std::filesystem::absolute(argc > 2 ? argv[2] : ".");
     std::error_code failed;
     if (!std::filesystem::create_directories(folder, failed) && failed) {
         fmt::print(stderr, "cannot make the folder {}: {}\n", folder.string(), failed.message());
+        return 1;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        fmt::print(stderr, "cannot write in the folder {}: {}\n", folder.string(), std::strerror(errno));
         return 1;
     }
     bool ok = show_sample_container(dir);

@@ -4,7 +4,7 @@ then starts a longer run in the background, watches its progress, stops it and c
 "pipeline.hxi", stays in the folder given as the second argument (the current folder without one), with
 its results, for the user to open.
 
-Usage: python flumo_demo.py <installation folder ending in '/'> [<folder for the case>]
+Usage: python flumo_demo.py <installation folder> [<folder for the case>]
 """
 import os
 import sys
@@ -51,8 +51,27 @@ def print_messages(component):
         print(f"  message of {component.get_complete_name_spec()}: {message}")
 
 
+def usable(installation, folder):
+    """The installation folder ending in '/', as the library takes it, once it holds the type definitions,
+    and the folder for the case, made if need be, once it can be written; ends the script saying what is
+    wrong otherwise (exit code 2 for a wrong call, 1 for a folder that cannot be had)."""
+    usage = __doc__.strip().splitlines()[-1]
+    given = installation
+    if not installation.endswith("/"):
+        installation += "/"
+    if not os.path.isfile(installation + "FlumoDef.dat"):
+        print(f"{given} is not an installation folder: it holds no FlumoDef.dat\n{usage}", file=sys.stderr)
+        sys.exit(2)
+    try:
+        os.makedirs(folder, exist_ok=True)
+    except OSError as error:
+        sys.exit(f"cannot make the folder {os.path.abspath(folder)}: {error.strerror}")
+    if not os.access(folder, os.W_OK | os.X_OK):
+        sys.exit(f"cannot write in the folder {os.path.abspath(folder)}")
+    return installation, folder
+
+
 def main(installation, folder):
-    os.makedirs(folder, exist_ok=True)
     case = os.path.abspath(os.path.join(folder, "pipeline.hxi"))
     print(f"making a new case {case}")
     model = pyflumo.create_new_flumo_case(case, installation)
@@ -101,5 +120,6 @@ def main(installation, folder):
 
 if __name__ == "__main__":
     if len(sys.argv) not in (2, 3):
-        sys.exit(__doc__.strip().splitlines()[-1])
-    main(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else ".")
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        sys.exit(2)
+    main(*usable(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else "."))
