@@ -18,10 +18,14 @@ mkdir "$work/run"
 "$python" -m venv "$work/venv"
 pip=("$work/venv/bin/python" -m pip --disable-pip-version-check)
 log="$work/pip.log"
+# This is the test suite's one release build, of the library, the module and the sample installation: it
+# treats compiler warnings as errors, so that the release build of users stays free of them (the
+# optimiser's checks, such as GCC's -Wrestrict, see only what a release build compiles).
 {
   env -u LD_PRELOAD -u PYTHONPATH "${pip[@]}" install 'scikit-build-core>=0.10' 'pybind11>=3,<4' &&
   env -u LD_PRELOAD -u PYTHONPATH "${pip[@]}" install --no-build-isolation \
-      --config-settings=build-dir="$work/build" "$source"
+      --config-settings=build-dir="$work/build" \
+      --config-settings=cmake.define.CMAKE_COMPILE_WARNING_AS_ERROR=ON "$source"
 } > "$log" 2>&1 || { echo "pip install failed:"; cat "$log"; exit 1; }
 
 mv "$work/build" "$work/build-aside"
