@@ -19,3 +19,21 @@ check_installed_run_paths() {
   done < <(find "$@" -type f -print0)
   [ "$checked" -gt 0 ] || { echo "no program or library found under $*"; return 1; }
 }
+
+# check_simulators_run <installed sample installation> <scratch folder>: the installed simulators run a copy
+# of the sample case, steady and transient, with nothing set in the environment, from where they are
+# installed and from a copy of the installation folder alone elsewhere, as a user may copy a program
+# directory (and as a Python whose scheme puts data and libraries apart installs it).
+check_simulators_run() {
+  local copy="$2/installation copied alone" folder program
+  rm -rf "$copy" && mkdir -p "$copy" && cp -a "$1/." "$copy/"
+  for folder in "$1" "$copy"; do
+    rm -f "$2/pipeline.hxi" "$2/pipeline.hxo"
+    cp "$folder/samples/pipeline.hxi" "$2/pipeline.hxi"
+    for program in steady.exe unsteady.exe; do
+      env -u LD_LIBRARY_PATH -u LD_PRELOAD "$folder/$program" "$2/pipeline.hxi" > "$2/simulator.log" 2>&1 ||
+        { echo "$folder/$program failed on the sample case:"; cat "$2/simulator.log"; return 1; }
+    done
+    [ -s "$2/pipeline.hxo" ] || { echo "the simulators of $folder wrote no output file"; return 1; }
+  done
+}

@@ -2,7 +2,8 @@
 # Installs the build into a fresh prefix, builds the consumer project against it with CMake's default
 # generator, and runs it with no environment variable set: the installed library must find the container
 # library by itself and the package must hand over the sample installation. The installed simulators
-# must run from where they are installed too, without the build folder.
+# must run from where they are installed too, without the build folder, and from a copy of the
+# installation folder alone.
 #
 # Usage: test_consumer.sh <build dir> <consumer source dir> <C++ compiler> [<compile and link flags>]
 set -euo pipefail
@@ -19,9 +20,8 @@ run() { # runs a step quietly, showing its output only when it fails
 run cmake --install "$build" --prefix "$work/prefix"
 installation=$work/prefix/share/pyflumo/installation
 check_installed_run_paths "$work/prefix/lib" "$installation"
-cp "$installation/samples/pipeline.hxi" "$work/pipeline.hxi"
-run env -u LD_LIBRARY_PATH "$installation/steady.exe" "$work/pipeline.hxi"
-[ -s "$work/pipeline.hxo" ] || { echo "the installed steady.exe wrote no output file"; exit 1; }
+mkdir "$work/simulators"
+check_simulators_run "$installation" "$work/simulators"
 
 run cmake -S "$consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"

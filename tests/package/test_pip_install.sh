@@ -33,6 +33,8 @@ trap 'mv "$work/build-aside" "$work/build"' EXIT
 installation=$("$work/venv/bin/python" -c 'import os, sys; print(os.path.join(sys.prefix, "share", "pyflumo", "installation") + "/")')
 check_installed_run_paths "$work"/venv/lib/python3*/site-packages/pyflumo*.so \
   "$work"/venv/lib/python3*/site-packages/pyflumo.libs "$installation"
+mkdir "$work/run/simulators"
+check_simulators_run "$installation" "$work/run/simulators"
 
 cd "$work/run"
 out=$(env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/python" - <<'SCRIPT'
