@@ -91,6 +91,11 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "{} is not an installation folder: it holds no FlumoDef.dat\n{}", argv[1], usage);
         return 2;
     }
+    // An empty name is no folder (and no path the file system could make absolute).
+    if (argc > 2 && argv[2][0] == '\0') {
+        fmt::print(stderr, "the name of the folder for the cases is empty\n{}", usage);
+        return 2;
+    }
     const std::filesystem::path folder = std::filesystem::absolute(argc > 2 ? argv[2] : ".");
     std::error_code failed;
     if (!std::filesystem::create_directories(folder, failed) && failed) {

@@ -62,6 +62,9 @@ def usable(installation, folder):
     if not os.path.isfile(installation + "FlumoDef.dat"):
         print(f"{given} is not an installation folder: it holds no FlumoDef.dat\n{usage}", file=sys.stderr)
         sys.exit(2)
+    if not folder:
+        print(f"the name of the folder for the case is empty\n{usage}", file=sys.stderr)
+        sys.exit(2)
     try:
         os.makedirs(folder, exist_ok=True)
     except OSError as error:

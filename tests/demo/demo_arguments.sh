@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A demonstration called wrongly says so on standard error, with an exit code and before it does anything:
 # without the installation folder or with too many arguments its usage line (2), with a folder that holds
-# no installation the folder and its usage line (2), with a folder for the cases that cannot be made (a
-# file's path) that folder (1).
+# no installation the folder and its usage line (2), with an empty name for the folder for the cases that
+# the name is empty (2: it once ended the C++ one with an uncaught exception), with a folder for the cases
+# that cannot be made (a file's path) that folder (1).
 #
 # Usage: demo_arguments.sh <installation folder> <the demonstration's command>...
 set -uo pipefail
@@ -31,6 +32,7 @@ expect 2 "usage: "
 expect 2 "usage: " "$installation" "$work/cases" extra
 expect 2 "$work/nowhere is not an installation folder: it holds no FlumoDef.dat" "$work/nowhere"
 expect 2 "$work/ is not an installation folder" "$work/"
+expect 2 "the name of the folder for the case" "$installation" ""
 expect 1 "cannot make the folder $work/a file/cases: " "$installation" "$work/a file/cases"
 [ ! -e "$work/cases" ] || { echo "a call refused made the folder for the cases"; failures=$((failures + 1)); }
 exit $((failures > 0))
