@@ -130,7 +130,7 @@ void flumo_component::initialize()
 void flumo_component::set_angle(float value)
 {
     angle = value;
-    modified = true;
+    mark_modified();
 }
 
 bool flumo_component::is_pipe() const { return type->physcomp_type == pipe_type; }
@@ -218,7 +218,7 @@ void flumo_component::set_material_name(std::string value)
     if (value.size() > flumo_material_name_max_length)
         throw std::length_error(msg::material_too_long);
     set_note(&notes_part::material_name, std::move(value));
-    modified = true;
+    mark_modified();
 }
 
 void flumo_component::set_num_elements(int count)
@@ -229,6 +229,7 @@ void flumo_component::set_num_elements(int count)
         throw std::invalid_argument(
             fmt::format(item_msg::element_count_outside, get_complete_name_spec(), count, flumo_max_pipe_elements));
     num_elements = count;
+    note_change();
     properties.set_elements(count);
 }
 

@@ -69,11 +69,20 @@ public:
     int get_num_output_channels() const { return num_output_channels; }
     bool is_controlable() const { return controlable; }
     int get_comp_num() const { return comp_num; }
-    void set_comp_num(int value) { comp_num = value; }
+    void set_comp_num(int value)
+    {
+        comp_num = value;
+        note_change();
+    }
     float get_angle() const { return angle; }
     void set_angle(float value);
     bool get_is_flipped() const { return is_flipped; }
-    void set_flipped(bool value) { is_flipped = value; }
+    // Not a change that marks the component modified; a save writes it all the same.
+    void set_flipped(bool value)
+    {
+        is_flipped = value;
+        note_change();
+    }
     std::string get_ctrl_input_type() const { return type->ctrl_input_type; }
     void set_ctrl_input_type(std::string value) { set_type_text(&flumo_type_texts::ctrl_input_type, std::move(value)); }
     void set_max_input_channels(std::vector<int> value)
@@ -134,6 +143,7 @@ public:
     // Data side of the component calculation; values are the properties' stored values (no unit factor).
     std::vector<float> get_his_values() const;
     std::vector<float> get_height_nodes() const;
+    // The pointers may be kept and written through: the component is looked at by every later save.
     table_data get_table_data();
     void set_hsc_results(std::vector<float> results);
     void set_length_from_hsc(std::vector<float> input_values);
@@ -189,6 +199,8 @@ private:
         std::vector<point> points;
         std::vector<column> columns; // every column of every table property but the action table
     };
+    // The columns as get_table_data gives them, for a calculation that keeps no pointer.
+    table_data tables_for_calc();
     // Takes down what the calculation about to run is handed (tables before the library may write them).
     void note_calc_inputs(const std::vector<float>& globals);
     // After the calculation has stored its results: keeps the record when the library succeeded and changed

@@ -83,6 +83,12 @@ std::vector<float> flumo_component::get_height_nodes() const
 
 table_data flumo_component::get_table_data()
 {
+    properties.journal_link().watch();
+    return tables_for_calc();
+}
+
+table_data flumo_component::tables_for_calc()
+{
     table_data data;
     data.num_slots = num_common_specs + num_oper_specs;
     const std::size_t slots = static_cast<std::size_t>(data.num_slots > 0 ? data.num_slots : 0);
@@ -103,7 +109,7 @@ table_data flumo_component::get_table_data()
             const flumo_table_data& seen = std::as_const(table).column(column_name);
             if (seen.table_type == 'S' || seen.floats.empty())
                 continue;
-            flumo_table_data* column = table.get_table_data(column_name);
+            flumo_table_data* column = table.column_in_use(column_name);
             const int slot = base + column->index;
             if (slot < 0 || slot >= data.num_slots)
                 throw std::runtime_error(fmt::format("{}{}{}", column_name, msg::slot_out_of_range, get_complete_name_spec()));
@@ -117,6 +123,8 @@ table_data flumo_component::get_table_data()
 
 void flumo_component::note_calc_inputs(const std::vector<float>& globals)
 {
+    // A calculation changes what the component holds: the model's journal learns of it, whatever follows.
+    note_change();
     last_calc.valid = false;
     last_calc.globals = globals;
     last_calc.pipe = is_pipe();

@@ -20,13 +20,13 @@ void flumo_component::connect(flumo_node& node, int point)
                                     node.get_complete_name_spec());
     // An occupied point keeps its node.
     nodes.emplace(point, &node);
-    modified = true;
+    mark_modified();
 }
 
 void flumo_component::connect(flumo_sig_line& line, int point, bool input_side)
 {
     (input_side ? input_sig_lines : output_sig_lines).emplace(point, &line);
-    modified = true;
+    mark_modified();
 }
 
 void flumo_component::disconnect(flumo_node& node)
@@ -44,7 +44,7 @@ void flumo_component::disconnect(flumo_node& node)
     }
     if (!removed)
         throw std::invalid_argument(msg::node_not_connected);
-    modified = true;
+    mark_modified();
 }
 
 void flumo_component::disconnect(flumo_sig_line& line)
@@ -55,7 +55,7 @@ void flumo_component::disconnect(flumo_sig_line& line)
         for (auto entry = side->begin(); entry != side->end(); ++entry) {
             if (entry->second->get_key() == line.get_key()) {
                 side->erase(entry);
-                modified = true;
+                mark_modified();
                 return;
             }
         }
@@ -66,13 +66,13 @@ void flumo_component::disconnect(flumo_sig_line& line)
 void flumo_component::disconnect(int point)
 {
     nodes.erase(point);
-    modified = true;
+    mark_modified();
 }
 
 void flumo_component::disconnect(int point, bool input_side)
 {
     (input_side ? input_sig_lines : output_sig_lines).erase(point);
-    modified = true;
+    mark_modified();
 }
 
 int flumo_component::get_connect_point(const flumo_item& item) const

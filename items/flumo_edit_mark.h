@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
-// One per property map (see flumo_property_map). The flags are hints that may be set when nothing is
+#include "items/flumo_change_journal.h"
+
+// One per property map (see flumo_property_map), and so one per item: the item reports the changes of its
+// own fields here too, and every change reaches the journal of the model that holds the item. The flags are hints that may be set when nothing is
 // modified any more (a property whose flag was cleared on its own), never clear while something is: an
 // item that finds them clear skips its properties, one that finds them set looks at them.
 //
@@ -16,13 +19,24 @@ struct flumo_edit_mark {
     std::uint64_t changes = new_stamp(); // the stamp; only compared
     bool flags = false;        // some property or table may have its modified flag set
     bool input_flags = false;  // some input property or some table may have its modified flag set
+    flumo_journal_link journal; // the item's place in its model's change journal; not copied
 
     static std::uint64_t new_stamp()
     {
         static std::atomic<std::uint64_t> last{0};
         return last.fetch_add(1, std::memory_order_relaxed) + 1;
     }
-    void note_change() { changes = new_stamp(); }
+    void note_change()
+    {
+        changes = new_stamp();
+        journal.note();
+    }
+    // A pointer into a table went to a caller, who may write through it at any time.
+    void note_handout()
+    {
+        note_change();
+        journal.watch();
+    }
     // A modified flag was set: of an input property (or a table) when counts_for_item.
     void note_flag(bool counts_for_item)
     {
@@ -60,6 +74,11 @@ public:
     {
         if (mark != nullptr)
             mark->note_flag(counts_for_item);
+    }
+    void note_handout() const
+    {
+        if (mark != nullptr)
+            mark->note_handout();
     }
 
 private:

@@ -69,11 +69,21 @@ void flumo_item::set_name(std::string value)
 {
     check_length(value, flumo_name_max_length, msg::name_too_long + value);
     name = std::move(value);
-    modified = true;
+    mark_modified();
 }
 
-void flumo_item::set_class_name(std::string value) { class_name = std::move(value); }
-void flumo_item::set_comp_key(int value) { key = value; }
+void flumo_item::set_class_name(std::string value)
+{
+    class_name = std::move(value);
+    note_change();
+}
+
+void flumo_item::set_comp_key(int value)
+{
+    key = value;
+    note_change();
+}
+
 int flumo_item::get_key() const { return key; }
 int flumo_item::get_sequence_number() const { return sequence_number; }
 int flumo_item::get_group_index() const { return group_index; }
@@ -109,13 +119,14 @@ void flumo_item::remove_keyword(const std::string& keyword)
         throw std::invalid_argument(get_complete_name_spec() + msg::has_no_keyword + keyword);
     std::vector<std::string>& keywords = notes_of().keywords;
     keywords.erase(std::find(keywords.begin(), keywords.end(), keyword));
-    modified = true;
+    mark_modified();
 }
 
 void flumo_item::clear_keywords()
 {
     if (notes.get() != nullptr)
         notes.get()->keywords.clear();
+    note_change();
 }
 
 bool flumo_item::is_modified() const
@@ -142,17 +153,23 @@ bool flumo_item::has_action_table() const
 void flumo_item::set_disused(bool value)
 {
     disused = value;
-    modified = true;
+    mark_modified();
     properties.set_outputs_disused(value);
 }
 
 void flumo_item::add_keyword(std::string keyword)
 {
     notes_of().keywords.push_back(std::move(keyword));
-    modified = true;
+    mark_modified();
 }
 
-void flumo_item::set_modified(bool value) { modified = value; }
+void flumo_item::set_modified(bool value)
+{
+    if (value)
+        mark_modified();
+    else
+        modified = false;
+}
 
 void flumo_item::reset_modified()
 {
@@ -160,35 +177,39 @@ void flumo_item::reset_modified()
     modified = false;
 }
 
-void flumo_item::set_new(bool value) { is_new_item = value; }
+void flumo_item::set_new(bool value)
+{
+    is_new_item = value;
+    note_change();
+}
 
 void flumo_item::set_use_action_table(bool value)
 {
     if (!has_action_table())
         throw std::runtime_error(msg::no_action_table);
     use_action_table = value;
-    modified = true;
+    mark_modified();
 }
 
 void flumo_item::set_comment(std::string value)
 {
     check_length(value, flumo_comment_max_length, msg::comment_too_long + value);
     set_note(&notes_part::comment, std::move(value));
-    modified = true;
+    mark_modified();
 }
 
 void flumo_item::set_user_name(std::string value)
 {
     check_length(value, flumo_user_name_max_length, msg::user_name_too_long + value);
     set_note(&notes_part::user_name, std::move(value));
-    modified = true;
+    mark_modified();
 }
 
 void flumo_item::set_date_mod(std::string value)
 {
     check_length(value, flumo_date_mod_max_length, msg::date_mod_too_long);
     set_note(&notes_part::date_mod, std::move(value));
-    modified = true;
+    mark_modified();
 }
 
 void flumo_item::set_model_name(std::string value)
@@ -197,14 +218,14 @@ void flumo_item::set_model_name(std::string value)
         throw std::runtime_error(msg::model_name_not_physical);
     check_length(value, flumo_model_name_max_length, msg::model_name_too_long);
     set_note(&notes_part::model_name, std::move(value));
-    modified = true;
+    mark_modified();
 }
 
 void flumo_item::set_ref_id(std::string value)
 {
     check_length(value, flumo_ref_id_max_length, msg::ref_id_too_long);
     set_note(&notes_part::ref_id, std::move(value));
-    modified = true;
+    mark_modified();
 }
 
 // Only pipes have a material; the component class accepts it for them.
@@ -216,12 +237,26 @@ void flumo_item::set_material_name(std::string)
 void flumo_item::set_sequence_number(int value)
 {
     sequence_number = value;
-    modified = true;
+    mark_modified();
 }
 
-void flumo_item::set_group_index(int value) { group_index = value; }
-void flumo_item::set_com_index(int value) { com_index = value; }
-void flumo_item::set_oper_index(int value) { oper_index = value; }
+void flumo_item::set_group_index(int value)
+{
+    group_index = value;
+    note_change();
+}
+
+void flumo_item::set_com_index(int value)
+{
+    com_index = value;
+    note_change();
+}
+
+void flumo_item::set_oper_index(int value)
+{
+    oper_index = value;
+    note_change();
+}
 
 void flumo_item::mark_held_by(const void* holder, const std::string& entry_key)
 {
@@ -230,7 +265,9 @@ void flumo_item::mark_held_by(const void* holder, const std::string& entry_key)
     held.kind = item_type;
 }
 
-std::string flumo_item::get_key_as_string() const
+std::string flumo_item::get_key_as_string() const { return key_text(item_type, key); }
+
+std::string flumo_item::key_text(flumo_type item_type, int key)
 {
     if (key == flumo_no_key)
         return std::string(flumo_unreferenced_key);
@@ -267,7 +304,7 @@ void flumo_item::set_position(std::vector<float> value)
     if (value.size() < 2)
         throw std::invalid_argument(msg::short_position);
     position = std::move(value);
-    modified = true;
+    mark_modified();
 }
 
 std::string flumo_item::get_class_name() const { return class_name; }

@@ -137,6 +137,8 @@ public:
     const_iterator end() const { return properties.end(); }
     iterator find(const std::string& description) { return properties.find(description); }
     const_iterator find(const std::string& description) const { return properties.find(description); }
+    // The key text of an item of that kind and key number (see get_key_as_string).
+    static std::string key_text(flumo_type kind, int key);
     // Pointers into this item, valid while the item lives and no property is removed.
     std::vector<flumo_property*> get_all_properties();
     std::string get_convert2component() const;
@@ -162,27 +164,53 @@ public:
     // key of its entry (else leaves it unmarked), unmarks it when it leaves the map, and asks whether it
     // still is held.
     void mark_held_by(const void* holder, const std::string& entry_key);
-    void mark_unheld() { held.holder = nullptr; }
+    void mark_unheld()
+    {
+        held.holder = nullptr;
+        unlink_journal();
+    }
     bool is_held_by(const void* holder) const
     {
         return holder != nullptr && held.holder == holder && held.key == key && held.kind == item_type;
     }
+    // For the model that holds the item: links it to the model's change journal under its present kind and
+    // key, which enters it there; leaving the map (mark_unheld) unlinks it. A copy starts unlinked.
+    void link_journal(flumo_change_journal& journal) { properties.journal_link().link(journal, item_type, key); }
+    void unlink_journal() { properties.journal_link().unlink(); }
+    // For the model's fresh start of its journal (see flumo_change_journal::start_afresh).
+    void forget_journal_entry() { properties.journal_link().forget_noted(); }
 
 protected:
     friend class flumo_component; // asks the nodes it stands on whether their properties changed
+
+    // Sets the item's own modified flag. The only way to set it: it tells the model's journal too.
+    void mark_modified()
+    {
+        modified = true;
+        note_change();
+    }
+    // A field that a save or the calculation reads changed without marking the item modified (a flip, a
+    // type text, a key): the model's journal learns of it.
+    void note_change() const { properties.journal_link().note(); }
 
     // Stores a type text (or list), giving this item a record of its own only when the value differs.
     template <typename T>
     void set_type_text(T flumo_type_texts::*field, T value)
     {
-        if (!((*type).*field == value))
+        if (!((*type).*field == value)) {
             type.own().*field = std::move(value);
+            note_change();
+        }
     }
 
     std::uint64_t item_tag;                // object tag of "FlumoItem Object", also for every subclass
     flumo_type item_type;                  // kind of the item
     bool disused = false;                  // item switched off
-    bool modified = false;                 // changed since the last reset (the properties keep their own flags)
+
+private:
+    bool modified = false;                 // changed since the last reset (the properties keep their own flags);
+                                           // set through mark_modified
+protected:
     bool use_action_table = false;         // the item's action table is in use
     bool is_new_item = false;              // not yet stored in the case file
     // Next to the flags: what a save asks of every item first is whether it changed at all.

@@ -71,7 +71,7 @@ void flumo_node::connect(flumo_component& component)
     if (std::find(components.begin(), components.end(), &component) != components.end())
         return;
     components.push_back(&component);
-    modified = true;
+    mark_modified();
 }
 
 void flumo_node::disconnect(flumo_component& component)
@@ -83,13 +83,13 @@ void flumo_node::disconnect(flumo_component& component)
     if (found == components.end())
         return;
     components.erase(found);
-    modified = true;
+    mark_modified();
 }
 
 void flumo_node::disconnect()
 {
     components.clear();
-    modified = true;
+    mark_modified();
 }
 
 bool flumo_node::is_connected() const { return disused || !components.empty(); }

@@ -170,6 +170,8 @@ public:
     // Takes a layout that differs from the present one only in the prototype of unbuilt slots (see
     // flumo_type_layout::with_prototype): an item that reads like the others of a variant shares it.
     void take_layout_variant(std::shared_ptr<const flumo_type_layout> variant);
+    // The holding item's place in its model's change journal, which every change reported here reaches.
+    flumo_journal_link& journal_link() const { return mark.journal; }
 
 private:
     friend class flumo_slot_ref;

@@ -30,9 +30,17 @@ public:
     int get_input_connection_point() const { return input_connection_point; }
     int get_output_connection_point() const { return output_connection_point; }
     std::string get_signal_line_type() const { return signal_line_type; }
-    void set_signal_line_type(std::string value) { signal_line_type = std::move(value); }
+    void set_signal_line_type(std::string value)
+    {
+        signal_line_type = std::move(value);
+        note_change();
+    }
     std::vector<int> get_con_points() const { return con_points; }
-    void set_con_point(std::vector<int> value) { con_points = std::move(value); }
+    void set_con_point(std::vector<int> value)
+    {
+        con_points = std::move(value);
+        note_change();
+    }
 
     // Record one end of the line after checking the signal types; a refusal changes nothing.
     void connect_input(flumo_component& component, int point);

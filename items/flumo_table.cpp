@@ -325,7 +325,14 @@ std::vector<std::string> flumo_table::get_related_prop(const std::string& descri
 flumo_table_data* flumo_table::get_table_data(const std::string& description)
 {
     flumo_table_data* record = &column(description);
-    edit.note_change(); // the record may be written through the pointer
+    edit.note_handout(); // the record may be written through the pointer, now or later
+    return record;
+}
+
+flumo_table_data* flumo_table::column_in_use(const std::string& description)
+{
+    flumo_table_data* record = &column(description);
+    edit.note_change();
     return record;
 }
 
@@ -354,7 +361,7 @@ float* flumo_table::get_float_column_pnt(const std::string& description)
         throw std::runtime_error(description + msg::not_float_column);
     if (record.floats.empty())
         throw std::runtime_error(description + msg::column_has_no_data);
-    edit.note_change(); // the column may be written through the pointer
+    edit.note_handout(); // the column may be written through the pointer, now or later
     return record.floats.data();
 }
 

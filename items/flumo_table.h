@@ -83,7 +83,10 @@ public:
     char get_spec_code(const std::string& description) const;
     char get_table_type(const std::string& description) const;
     std::vector<std::string> get_related_prop(const std::string& description) const;
+    // The pointer may be kept and written through: the owning item is looked at by every later save.
     flumo_table_data* get_table_data(const std::string& description);
+    // The record itself, for storage and the calculation, which write it at once and keep no pointer.
+    flumo_table_data* column_in_use(const std::string& description);
     // For reading only: leaves columns shared with other tables shared (see column_set).
     const flumo_table_data* get_table_data(const std::string& description) const { return &column(description); }
     bool is_string_column(const std::string& description) const;

@@ -96,7 +96,7 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
 
     // The columns handed become the component's own first (a table shares its columns with its type
     // until then), so that what is noted below is what the library may write.
-    table_data tables = component.get_table_data();
+    table_data tables = component.tables_for_calc();
     component.note_calc_inputs(globals);
     std::vector<float> inputs = component.get_his_values();
     const std::vector<float> handed = inputs;
@@ -145,6 +145,11 @@ bool flumo_component_dll::calc_hcs_when_changed(flumo_component& component, cons
         return false;
     calc_hcs(component, globals);
     return true;
+}
+
+bool flumo_component_dll::is_calc_current(const flumo_component& component, const std::vector<float>& globals)
+{
+    return component.calc_inputs_unchanged(globals);
 }
 
 std::string flumo_component_dll::get_error_message()

@@ -57,6 +57,9 @@ public:
     // inputs and tables the component holds now, and nothing that calculation stored has changed since:
     // the library would store the same results again. True when it calculated.
     bool calc_hcs_when_changed(flumo_component& component, const std::vector<float>& globals);
+    // Whether calc_hcs_when_changed would leave the component as it is: its last calculation ran, succeeded,
+    // changed none of its inputs and was handed what it would be handed now.
+    static bool is_calc_current(const flumo_component& component, const std::vector<float>& globals);
 
     // The text of the library's last error, without trailing white space.
     std::string get_error_message();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -18,6 +19,7 @@
 
 #include "container/zunto_file.h"
 #include "definitions/version_info.h"
+#include "items/flumo_change_journal.h"
 #include "items/flumo_component.h"
 #include "items/flumo_diagram.h"
 #include "items/flumo_node.h"
@@ -327,7 +329,8 @@ private:
     // (a text without a final number counts as taken). Counted from the maps when first asked after they
     // were emptied, and raised at every entry since; an item leaving the maps leaves them as they are.
     void count_numbers_in_use();
-    // Marks an item the model entered into its maps under `key` as its own, and counts the key.
+    // Marks an item the model entered into its maps under `key` as its own, counts the key and links the
+    // item to the change journal.
     void hold_item(flumo_item& item, const std::string& key);
     // Enters a physical component or a node into its name index under its complete name, and counts it.
     void index_name(flumo_component& component);
@@ -345,6 +348,8 @@ private:
     std::string get_unique_key(const std::vector<std::string>& keys, char letter, int& counter);
     static int get_key_index_array(const std::vector<std::string>& keys, std::string_view key);
     static std::vector<int> get_key_indices_array(const std::vector<std::string>& keys, std::string_view key);
+    // Clears the modified flags of every item that may hold one (see items_to_look_at) and starts the change
+    // journal afresh.
     void reset_modified();
     bool glob_var_modified() const;
     // True when the global variables, modes/options or units differ from what the case file holds, so a
@@ -357,6 +362,32 @@ private:
     void remember_stored_general_items();
     // Drops the loaded output and every property's pointers into it.
     void clear_output_cache();
+
+    // ---------------------------------------------------------------------------------------------------
+    // The change journal (model/flumo_model_journal.cpp)
+    // ---------------------------------------------------------------------------------------------------
+
+    // The items that may have changed since the last save, each once, by kind; pointers into the maps.
+    struct changed_items {
+        std::vector<flumo_component*> physical;
+        std::vector<flumo_component*> control;
+        std::vector<flumo_node*> nodes;
+        std::vector<flumo_sig_line*> signal_lines;
+        bool every_item = false; // the journal was incomplete: the lists hold every item of the model
+    };
+    // The items the journal names, or every item while the journal cannot be trusted (it links another
+    // number of items than the maps hold, or was never started).
+    changed_items items_to_look_at();
+    bool journal_is_complete() const;
+    // The item of the model that a journal entry names, or null.
+    flumo_item* journal_item(const flumo_change_journal::entry& entry);
+    const flumo_item* journal_item(const flumo_change_journal::entry& entry) const;
+    // After the input was read and the physical components calculated with the global values in
+    // calc_globals (none when no component was): which calculations the next save must look at.
+    void note_calculations_read();
+    // Links a signal line entered into its map under its key to the change journal (hold_item does the
+    // same for the other items).
+    void hold_sig_line(flumo_sig_line& line);
 
     // ---------------------------------------------------------------------------------------------------
     // Modes, options and units (model/)
@@ -606,6 +637,17 @@ private:
     bool modified = false;                   // the model's own modified flag (items keep their own)
     bool new_case = false;                   // made by new_flumo_case: every save writes all global variables
     version_info model_version{"0.0.0"};     // version of the simulator that last saved the case
+
+    // The items that changed since the last save. Declared before the items, so that it outlives every item
+    // linked to it.
+    flumo_change_journal journal;
+    // Physical components whose last calculation a save would not take as current (never calculated since
+    // the case was read, failed, or changed its own inputs): each save looks at them besides the changed
+    // ones. Key numbers.
+    std::vector<int> calc_pending;
+    // The global values every physical component outside the journal and calc_pending was last calculated
+    // with; none when unknown (then a save looks at every component).
+    std::optional<std::vector<float>> calc_globals;
 
     // Items, by item key. Pointers into these maps stay valid while the item stays in its map.
     component_map phys_components;                                   // physical components

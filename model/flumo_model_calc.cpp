@@ -4,7 +4,23 @@
 #include "model/flumo_model.h"
 #include "model/internal/model_layout.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
 namespace layout = flumo_model_layout;
+
+namespace {
+
+// Bit for bit, as a calculation compares what it was handed.
+bool same_values(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) {
+               return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+           });
+}
+
+} // namespace
 
 std::vector<float> flumo_model::get_globvar_hcs()
 {
@@ -39,6 +55,42 @@ void flumo_model::re_calculate_changed_hcs()
     flumo_component_dll& library = flumo_component_dll::get_instance(flumobin);
     // Nothing a calculation does changes the global values: one reading serves every component.
     const std::vector<float> globals = get_globvar_hcs();
-    for (auto& entry : phys_components)
-        library.calc_hcs_when_changed(entry.second, globals);
+    const changed_items items = items_to_look_at();
+    const bool same_globals = calc_globals.has_value() && same_values(*calc_globals, globals);
+    std::vector<flumo_component*> components;
+    if (items.every_item || !same_globals) {
+        for (auto& entry : phys_components)
+            components.push_back(&entry.second);
+    } else {
+        // A component outside the journal holds what it was last calculated from, with these global
+        // values; but the heights of its nodes may have changed, and calculations that are not kept as
+        // current run at every save.
+        components = items.physical;
+        for (const flumo_node* node : items.nodes)
+            for (flumo_component* component : node->get_connected_components())
+                if (component->get_item_type() == flumo_type::physical)
+                    components.push_back(component);
+        for (const int key : calc_pending)
+            if (flumo_item* component = journal_item({flumo_type::physical, key}))
+                components.push_back(static_cast<flumo_component*>(component));
+        std::sort(components.begin(), components.end());
+        components.erase(std::unique(components.begin(), components.end()), components.end());
+    }
+    calc_pending.clear();
+    for (flumo_component* component : components) {
+        library.calc_hcs_when_changed(*component, globals);
+        if (!flumo_component_dll::is_calc_current(*component, globals))
+            calc_pending.push_back(component->get_key());
+    }
+    calc_globals = globals;
+}
+
+void flumo_model::note_calculations_read()
+{
+    calc_pending.clear();
+    if (!calc_globals)
+        return; // nothing was calculated: the next save looks at every component
+    for (const auto& [key, component] : phys_components)
+        if (!flumo_component_dll::is_calc_current(component, *calc_globals))
+            calc_pending.push_back(component.get_key());
 }

@@ -146,6 +146,8 @@ void flumo_model::clear_case_state(bool keep_text_boxes)
     phys_comp_names.clear();
     node_names.clear();
     numbers_counted = false;
+    for (auto& entry : sig_lines)
+        entry.second.unlink_journal();
     park_all(sig_lines, parked_sig_lines);
     park_all_items(ctrl_components, parked_components);
     park_all_items(phys_components, parked_components);
@@ -165,6 +167,10 @@ void flumo_model::clear_case_state(bool keep_text_boxes)
     number_of_species = 0;
     composition_rows = 0;
     key_counter = 0;
+    // The next case's reading ends with a look at every item, which starts the journal afresh.
+    journal.forget_items();
+    calc_pending.clear();
+    calc_globals.reset();
     // The global variables and modes/options stay: the next case's values replace theirs in place, so
     // references that scripts hold to them stay valid.
     table_loaded = {false, false, false};

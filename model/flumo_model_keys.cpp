@@ -89,6 +89,9 @@ void flumo_model::count_numbers_in_use()
 void flumo_model::hold_item(flumo_item& item, const std::string& key)
 {
     item.mark_held_by(this, key);
+    // Linked only under the key it is found by; otherwise the count tells the journal it misses an item.
+    if (item.is_held_by(this))
+        item.link_journal(journal);
     raise_ceiling(key_ceiling, numbers_counted, key);
 }
 
@@ -154,32 +157,6 @@ bool flumo_model::sig_line_exists(const std::string& complete_name) const
 bool flumo_model::sig_line_exists(const flumo_sig_line& line) const
 {
     return sig_lines.count(line.get_key_as_string()) != 0;
-}
-
-bool flumo_model::is_modified() const
-{
-    if (modified)
-        return true;
-    const auto any_modified = [](const auto& map) {
-        return std::any_of(map.begin(), map.end(), [](const auto& entry) { return entry.second.is_modified(); });
-    };
-    return any_modified(phys_components) || any_modified(ctrl_components) || any_modified(nodes) ||
-           any_modified(sig_lines);
-}
-
-void flumo_model::reset_modified()
-{
-    modified = false;
-    for (auto* map : {&phys_components, &ctrl_components})
-        for (auto& [key, component] : *map)
-            component.reset_modified();
-    for (auto& [key, node] : nodes)
-        node.reset_modified();
-    for (auto& [key, line] : sig_lines)
-        line.reset_modified();
-    // The modes and options keep their flags: the view mask is written at every save anyway.
-    for (auto& [name, property] : global_variables)
-        property.set_modified(false);
 }
 
 bool flumo_model::glob_var_modified() const

@@ -61,6 +61,8 @@ std::vector<std::string> read_cell_keys(const zunto_file& file, const char* grou
 bool free_deleted_cells(zunto_file& file, const char* group, const char* element, char letter,
                         const std::vector<int>& deleted, bool skip_unset)
 {
+    if (deleted.empty())
+        return false;
     const std::vector<std::string> keys = read_cell_keys(file, group, element);
     bool freed = false;
     std::vector<std::string> free_text{std::string(layout::free_cell)};
@@ -77,14 +79,10 @@ bool free_deleted_cells(zunto_file& file, const char* group, const char* element
     return freed;
 }
 
-// The items of a map, ordered by their key numbers.
-template <typename Map>
-std::vector<typename Map::mapped_type*> in_key_order(Map& map)
+// Items ordered by their key numbers.
+template <typename Item>
+std::vector<Item*> in_key_order(std::vector<Item*> items)
 {
-    std::vector<typename Map::mapped_type*> items;
-    items.reserve(map.size());
-    for (auto& entry : map)
-        items.push_back(&entry.second);
     std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->get_key() < b->get_key(); });
     return items;
 }
@@ -197,6 +195,7 @@ void flumo_model::reload_input()
         load_diagram_text_boxes();
     }
     reset_modified();
+    note_calculations_read();
     remember_stored_general_items();
 }
 
@@ -369,11 +368,12 @@ bool flumo_model::write_case(const std::string& steady_version)
                        flumo_model_layout::signal_line_letter, deleted_sig_line_keys, false);
     deleted_sig_line_keys.clear();
 
-    // The records, each writer deciding which items and elements it writes.
+    // The records, each writer deciding which items and elements it writes of those the journal names.
     cells_changed = save_new_phys_comp() || cells_changed;
     save_phys_comp_input();
+    const changed_items items = items_to_look_at();
     // New control components and signal lines take cells in the order they were added (their keys).
-    for (flumo_component* component : in_key_order(ctrl_components)) {
+    for (flumo_component* component : in_key_order(items.control)) {
         if (component->is_new()) {
             save_new_ctrl_comp(*component);
             cells_changed = true;
@@ -383,7 +383,7 @@ bool flumo_model::write_case(const std::string& steady_version)
     }
     cells_changed = save_new_node() || cells_changed;
     save_nodes_input();
-    for (flumo_sig_line* line : in_key_order(sig_lines)) {
+    for (flumo_sig_line* line : in_key_order(items.signal_lines)) {
         if (line->is_new()) {
             save_new_sig_line(*line);
             cells_changed = true;

@@ -151,6 +151,8 @@ flumo_storage::drawn_line_owners(const std::unordered_map<std::string, flumo_nod
                                  const std::unordered_map<std::string, flumo_diagram_lines>& diagram_lines)
 {
     std::unordered_map<std::string, const flumo_item*> owners;
+    if (diagram_lines.empty())
+        return owners;
     const auto take_lines_of = [&](const flumo_item& owner) {
         for (const std::string& line_key : owner.get_all_line_info())
             if (diagram_lines.count(line_key))

@@ -173,12 +173,17 @@ void flumo_model::read_phys_node_input()
 
 bool flumo_model::save_new_node()
 {
-    cell_allocator cells(case_file, records, layout::node_key_element);
     std::vector<flumo_node*> added;
-    for (auto& [key, node] : nodes)
-        if (node.is_new())
-            added.push_back(&node);
-    if (!added.empty()) {
+    for (flumo_node* node : items_to_look_at().nodes)
+        if (node->is_new())
+            added.push_back(node);
+    if (added.empty()) {
+        // One more than the cells, as the files of the package hold it; nothing reads it.
+        case_file.set_int_attribute(records, layout::group_size_attribute, cell_count(case_file, records) + 1);
+        return false;
+    }
+    cell_allocator cells(case_file, records, layout::node_key_element);
+    {
         std::sort(added.begin(), added.end(),
                   [](const flumo_node* a, const flumo_node* b) { return a->get_key() < b->get_key(); });
         struct type_fields {
@@ -226,9 +231,8 @@ bool flumo_model::save_new_node()
         run.flush();
         values.flush();
     }
-    // One more than the cells, as the files of the package hold it; nothing reads it.
     case_file.set_int_attribute(records, layout::group_size_attribute, cells.count() + 1);
-    return !added.empty();
+    return true;
 }
 
 void flumo_model::save_node_input(flumo_node& node)
@@ -247,9 +251,9 @@ void flumo_model::save_node_input(flumo_node& node)
 void flumo_model::save_nodes_input()
 {
     std::vector<flumo_node*> changed;
-    for (auto& [key, node] : nodes)
-        if (node.is_modified())
-            changed.push_back(&node);
+    for (flumo_node* node : items_to_look_at().nodes)
+        if (node->is_modified())
+            changed.push_back(node);
     if (changed.empty())
         return;
     sort_by_cell(changed, [](const flumo_node& node) { return node.get_group_index(); });

@@ -55,6 +55,37 @@ std::vector<flumo_component*> by_cell(flumo_model::component_map& components)
     return ordered;
 }
 
+std::vector<flumo_component*> by_cell(std::vector<flumo_component*> components)
+{
+    sort_by_cell(components, [](const flumo_component& component) { return component.get_comp_num(); });
+    return components;
+}
+
+// Fewer components than this read their cells one by one.
+constexpr std::size_t few_cells = 64;
+
+// The horizontal flips the record cells of some components hold: read for all cells at once when many are
+// asked for, else cell by cell.
+class stored_flips {
+public:
+    stored_flips(const zunto_file& file, const std::vector<flumo_component*>& components, int cells)
+    {
+        if (components.size() >= few_cells) {
+            all = read_ints(file, records, layout::flip_horizontal_element, 1, cells);
+            return;
+        }
+        for (const flumo_component* component : components)
+            if (const int k = component->get_comp_num(); k >= 1 && k <= cells)
+                some.emplace(k, read_ints(file, records, layout::flip_horizontal_element, k, k).at(0));
+    }
+    // The flip of cell k, which was asked for.
+    int at(int k) const { return all.empty() ? some.at(k) : all[static_cast<std::size_t>(k - 1)]; }
+
+private:
+    std::vector<int> all;                  // of every cell, when read at once
+    std::unordered_map<int, int> some;     // by cell, when read cell by cell
+};
+
 // A pipe's element count from its calculated "Pipe element count", refused when no count can be that.
 int calculated_element_count(const flumo_component& component, float value)
 {
@@ -291,7 +322,7 @@ void flumo_model::read_phys_component_input()
                 // A key the column holds already leaves the table's columns shared with its type.
                 const std::string_view key = keys[at++];
                 if (table.get_key(column) != key) {
-                    table.get_table_data(column)->key = key;
+                    table.column_in_use(column)->key = key;
                     keys_changed = true;
                 }
             }
@@ -320,14 +351,15 @@ void flumo_model::read_phys_component_input()
             }
         }
     }
+    calc_globals = globals;
 }
 
 bool flumo_model::save_new_phys_comp()
 {
     std::vector<flumo_component*> added;
-    for (auto& [key, component] : phys_components)
-        if (component.is_new())
-            added.push_back(&component);
+    for (flumo_component* component : items_to_look_at().physical)
+        if (component->is_new())
+            added.push_back(component);
     if (added.empty())
         return false;
     // Keys drawn later are larger: taking components in key order gives cells in the order they were added.
@@ -421,17 +453,21 @@ void flumo_model::save_phys_comp_input()
     const int n = cell_count(case_file, records);
     if (n == 0)
         return;
+    // Only a component the journal names can have a changed record or value, or a changed flip.
+    const std::vector<flumo_component*> components = by_cell(items_to_look_at().physical);
     // The flip is kept apart from the modified flag: a component whose flip alone changed is written too.
-    const auto stored_flips = read_ints(case_file, records, layout::flip_horizontal_element, 1, n);
-    value_cell_store common_store(case_file, common_cells, layout::physical_values);
-    value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
+    const stored_flips flips(case_file, components, n);
+    // A few changed components read their value cells one by one, not in blocks of cells they do not need.
+    const int block = components.size() < few_cells ? 1 : 256;
+    value_cell_store common_store(case_file, common_cells, layout::physical_values, block);
+    value_cell_store oper_store(case_file, oper_cells, layout::physical_values, block);
     run_writer record_run(case_file, records);
     const std::string count_name(layout::element_count_property);
 
     // The save calculated every component a moment ago (re_calculate_hcs) with the same global values, and
     // nothing since has changed an input: calculating again here, for every pipe and for each stored
     // profile, would only give the same results again.
-    for (flumo_component* component : by_cell(phys_components)) {
+    for (flumo_component* component : components) {
         const int k = component->get_comp_num();
         const int o = component->get_oper_index();
         const int c = component->get_com_index();
@@ -468,7 +504,7 @@ void flumo_model::save_phys_comp_input()
                     node_keys[static_cast<std::size_t>(j - 1)] = component->get_connected_node(j).get_key_as_string();
             record_run.texts(layout::node_keys_element, layout::key_width, std::move(node_keys));
             record_run.ints(layout::flip_horizontal_element, {flip});
-        } else if (k >= 1 && k <= n && stored_flips[static_cast<std::size_t>(k - 1)] != flip) {
+        } else if (k >= 1 && k <= n && flips.at(k) != flip) {
             write_ints(case_file, records, layout::flip_horizontal_element, k, {flip});
         }
 

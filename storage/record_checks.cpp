@@ -115,21 +115,25 @@ void flumo_model::check_records_writable()
 {
     text_checks texts(case_file);
     // An item that is neither new nor changed has nothing to write (a changed value or table marks its item
-    // changed).
-    for (auto& [key, component] : phys_components) {
+    // changed); the journal names every item that may be either.
+    const changed_items items = items_to_look_at();
+    for (flumo_component* each : items.physical) {
+        flumo_component& component = *each;
         const bool new_cells = component.is_new();
         if (!new_cells && !component.is_modified())
             continue;
         check_record_texts(texts, component, keywords2_list(component.get_keywords()));
         check_values(texts, component, flumo_property_types::his, new_cells, false);
     }
-    for (auto& [key, node] : nodes) {
+    for (flumo_node* each : items.nodes) {
+        flumo_node& node = *each;
         if (!node.is_new() && !node.is_modified())
             continue;
         check_record_texts(texts, node, keywords2_list(node.get_keywords()));
         check_values(texts, node, flumo_property_types::nis, node.is_new(), false);
     }
-    for (auto& [key, component] : ctrl_components) {
+    for (flumo_component* each : items.control) {
+        flumo_component& component = *each;
         const bool new_cell = component.is_new();
         if (!new_cell && !component.is_modified())
             continue;
@@ -141,7 +145,8 @@ void flumo_model::check_records_writable()
                             layout::channel_type_width);
         check_values(texts, component, flumo_property_types::cis, new_cell, true);
     }
-    for (auto& [key, line] : sig_lines) {
+    for (flumo_sig_line* each : items.signal_lines) {
+        flumo_sig_line& line = *each;
         if (!line.is_new() && !line.is_modified())
             continue;
         check_record_texts(texts, line, keywords2_list(line.get_keywords()));

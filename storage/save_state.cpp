@@ -61,13 +61,15 @@ flumo_save_state flumo_model::capture_save_state()
         capture_tables(item, entry.tables);
         state.items.push_back(std::move(entry));
     };
-    for (auto* map : {&phys_components, &ctrl_components})
-        for (auto& [key, component] : *map)
-            capture_item(component, component.get_comp_num());
-    for (auto& [key, node] : nodes)
-        capture_item(node, 0);
-    for (auto& [key, line] : sig_lines)
-        capture_item(line, 0);
+    // The journal names every item that is new or changed, which are those a save writes.
+    const changed_items items = items_to_look_at();
+    for (const auto* list : {&items.physical, &items.control})
+        for (flumo_component* component : *list)
+            capture_item(*component, component->get_comp_num());
+    for (flumo_node* node : items.nodes)
+        capture_item(*node, 0);
+    for (flumo_sig_line* line : items.signal_lines)
+        capture_item(*line, 0);
     for (auto& [name, property] : global_variables)
         if (property.has_table())
             state.global_tables.push_back(capture_table(property.get_table(), &property.get_table(), nullptr, 0));

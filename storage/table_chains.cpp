@@ -192,7 +192,7 @@ void flumo_model::read_table(flumo_table& table)
         // A column without data is not touched, so that it stays shared with its type's table.
         if (names_no_data(table.get_key(description)))
             continue;
-        flumo_table_data* column = table.get_table_data(description);
+        flumo_table_data* column = table.column_in_use(description);
         const chain_group* g = group_of(column->table_type);
         if (g == nullptr)
             continue;
@@ -243,7 +243,7 @@ void flumo_model::save_table(flumo_table& table)
     // Writes the chain of a column that holds data, from the key it carries: a column that grew reuses the
     // cells of its chain in order and appends new ones; one that shrank writes only its first cells.
     const auto write_chain = [&](const std::string& description) {
-        flumo_table_data* column = table.get_table_data(description);
+        flumo_table_data* column = table.column_in_use(description);
         const char letter = column->table_type;
         const chain_group& g = *group_of(letter);
         // A two-column table counts its rows by its x column; the save refuses columns of different lengths
@@ -252,7 +252,7 @@ void flumo_model::save_table(flumo_table& table)
         if (letter == 'T') {
             if (column->related_props.empty() || !table.has_description(column->related_props.front()))
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::table_without_x_column), description));
-            x_column = table.get_table_data(column->related_props.front());
+            x_column = table.column_in_use(column->related_props.front());
         }
         const std::size_t rows = letter == 'T' ? x_column->floats.size() : column->length();
         const std::size_t chunks = rows / layout::chunk_rows + 1;

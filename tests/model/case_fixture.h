@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -42,6 +43,8 @@ struct flumo_model_testing {
     static auto& num_sig_lines(flumo_model& m) { return m.num_sig_lines; }
     static auto& number_of_species(flumo_model& m) { return m.number_of_species; }
     static bool modified(const flumo_model& m) { return m.modified; }
+    static auto& journal(flumo_model& m) { return m.journal; }
+    static bool journal_is_complete(const flumo_model& m) { return m.journal_is_complete(); }
     static flumo_sig_line& add_sigline(flumo_model& m, std::string type, std::vector<float> position)
     {
         return m.add_sigline(std::move(type), std::move(position));
@@ -115,6 +118,22 @@ protected:
 
     fs::path folder;
 };
+
+// What a calculation leaves in the physical components: calculated values, element counts, lengths and
+// calculation errors.
+inline std::map<std::string, std::string> calculated_values(flumo_model& model)
+{
+    std::map<std::string, std::string> d;
+    for (auto& [key, c] : flumo_model_testing::phys_components(model)) {
+        d[key + "/elements"] = std::to_string(c.get_num_elements());
+        d[key + "/error"] = c.get_hcs_error();
+        for (auto& [description, property] : c)
+            if (property.is_calculated() || description == "Length")
+                d[key + "/" + description] =
+                    property.get_spec_status() ? std::to_string(property.get_scalar_float()) : "not given";
+    }
+    return d;
+}
 
 // A physical or control component of the sample definitions, keyed and named as the model keeps them and
 // placed straight into the model's maps and name index, without the model's rules for adding.

@@ -90,6 +90,8 @@ public:
     }
 
     std::vector<std::string> log; // one line per step, save and reopening
+    // The model the walk edits now; null outside run.
+    flumo_model* current_model() { return model.get(); }
 
 private:
     void save(const std::string& label, const std::function<void(const std::string& label)>& saved,

@@ -26,22 +26,6 @@ flumo_component& component(flumo_model& model, const std::string& key)
     return access::phys_components(model).at(key);
 }
 
-// What a calculation leaves in the physical components: calculated values, element counts, lengths and
-// calculation errors.
-std::map<std::string, std::string> calculated(flumo_model& model)
-{
-    std::map<std::string, std::string> d;
-    for (auto& [key, c] : access::phys_components(model)) {
-        d[key + "/elements"] = std::to_string(c.get_num_elements());
-        d[key + "/error"] = c.get_hcs_error();
-        for (auto& [description, property] : c)
-            if (property.is_calculated() || description == "Length")
-                d[key + "/" + description] =
-                    property.get_spec_status() ? std::to_string(property.get_scalar_float()) : "not given";
-    }
-    return d;
-}
-
 TEST_F(SaveChanges, EveryKindOfEditIsWrittenByALaterSave)
 {
     using edit = std::function<void(flumo_model&)>;
@@ -143,12 +127,107 @@ TEST_F(SaveChanges, TheCalculationRunsForWhatChangedAndGivesWhatAFullOneGives)
         r.apply(model);
         model.save_model_input();
         EXPECT_EQ(flumo_test::take_component_journal().size(), r.calculated + failing);
-        const auto saved = calculated(model);
+        const auto saved = flumo_test::calculated_values(model);
         model.re_calculate_hcs();
         flumo_test::take_component_journal();
-        expect_same(saved, calculated(model));
+        expect_same(saved, flumo_test::calculated_values(model));
         model.save_model_input();
         EXPECT_EQ(flumo_test::take_component_journal().size(), failing);
+    }
+}
+
+// A save after an earlier one looks only at what the journal names: changes that reach the items through a
+// reference kept across the save, changes that set no modified flag, and edits after a refused save, a
+// deletion or a reading of the input again all reach the case file.
+TEST_F(SaveChanges, ChangesThatFollowASaveReachTheNextOneWhateverTheirPath)
+{
+    struct row {
+        const char* name;
+        // Runs before the first save and returns the edit made after it.
+        std::function<std::function<void(flumo_model&)>(flumo_model&)> prepare;
+        std::function<void(flumo_model&)> check_reopened;
+    };
+    const std::vector<row> rows{
+        {"a property kept across the save",
+         [](flumo_model& m) -> std::function<void(flumo_model&)> {
+             flumo_property& diameter = component(m, "H0000021").get_property("Inner diameter");
+             return [&diameter](flumo_model&) { diameter.set_scalar(0.55f); };
+         },
+         [](flumo_model& m) { EXPECT_EQ(component(m, "H0000021").get_property("Inner diameter").get_scalar_float(), 0.55f); }},
+        {"a table kept across the save",
+         [](flumo_model& m) -> std::function<void(flumo_model&)> {
+             flumo_table& times = access::nodes(m).at("N0000006").get_property("Load times").get_table();
+             return [&times](flumo_model&) { times.set_float_column("Event time", {2.0f, 3.0f}); };
+         },
+         [](flumo_model& m) {
+             EXPECT_EQ(access::nodes(m).at("N0000006").get_property("Load times").get_table().get_float_column("Event time"),
+                       (std::vector<float>{2.0f, 3.0f}));
+         }},
+        {"a flip alone",
+         [](flumo_model&) -> std::function<void(flumo_model&)> {
+             return [](flumo_model& m) {
+                 component(m, "H0000022").set_flipped(true);
+                 access::ctrl_components(m).at("C0000042").set_flipped(true);
+             };
+         },
+         [](flumo_model& m) {
+             EXPECT_TRUE(component(m, "H0000022").get_is_flipped());
+             EXPECT_TRUE(access::ctrl_components(m).at("C0000042").get_is_flipped());
+         }},
+        {"an edit after a refused save",
+         [](flumo_model&) -> std::function<void(flumo_model&)> {
+             return [](flumo_model& m) {
+                 component(m, "H0000021").get_property("Inner diameter").set_scalar(0.66f);
+                 // Longer than the case file's keywords element: the save refuses before it writes anything.
+                 const std::string long_keyword(51, 'k');
+                 component(m, "H0000022").add_keyword(long_keyword);
+                 EXPECT_THROW(m.save_model_input(), std::length_error);
+                 component(m, "H0000022").remove_keyword(long_keyword);
+                 component(m, "H0000022").set_name("Renamed");
+             };
+         },
+         [](flumo_model& m) {
+             EXPECT_EQ(component(m, "H0000021").get_property("Inner diameter").get_scalar_float(), 0.66f);
+             EXPECT_EQ(component(m, "H0000022").get_name(), "Renamed");
+         }},
+        {"an item changed, then deleted",
+         [](flumo_model&) -> std::function<void(flumo_model&)> {
+             return [](flumo_model& m) {
+                 component(m, "H0000021").get_property("Inner diameter").set_scalar(0.77f);
+                 m.delete_component(component(m, "H0000021"));
+             };
+         },
+         [](flumo_model& m) { EXPECT_EQ(access::phys_components(m).count("H0000021"), 0u); }},
+        {"an edit after the input was read again",
+         [](flumo_model&) -> std::function<void(flumo_model&)> {
+             return [](flumo_model& m) {
+                 component(m, "H0000021").get_property("Inner diameter").set_scalar(0.88f);
+                 m.reload_input();
+                 access::nodes(m).at("N0000002").get_property("Elevation").set_scalar(4.5f);
+             };
+         },
+         [](flumo_model& m) {
+             EXPECT_NE(component(m, "H0000021").get_property("Inner diameter").get_scalar_float(), 0.88f);
+             EXPECT_EQ(access::nodes(m).at("N0000002").get_property("Elevation").get_scalar_float(), 4.5f);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = fixture("every_type");
+        std::map<std::string, std::string> expected;
+        {
+            flumo_model model(file, installation());
+            const auto edit = r.prepare(model);
+            model.save_model_input();
+            edit(model);
+            ASSERT_TRUE(access::journal_is_complete(model));
+            model.save_model_input();
+            EXPECT_FALSE(model.is_modified());
+            expected = describe(model);
+        }
+        flumo_model reopened(file, installation());
+        expect_same(expected, describe(reopened));
+        r.check_reopened(reopened);
     }
 }
 

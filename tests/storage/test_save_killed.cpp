@@ -159,6 +159,8 @@ TEST_F(SaveStopped, ASaveOverTheFileSizeLimitLeavesTheCaseAndARetryStoresIt)
     ASSERT_TRUE(refused);
 
     EXPECT_TRUE(model.is_modified());
+    // The retry trusts the journal, which kept what the failed save found changed.
+    EXPECT_TRUE(flumo_model_testing::journal_is_complete(model));
     {
         flumo_model unchanged(file, installation());
         flumo_test::expect_same(before, flumo_test::describe(unchanged));

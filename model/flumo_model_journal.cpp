@@ -1,0 +1,128 @@
+// The change journal of the model: which items a save, its checks and the flag reset look at, and the
+// model's modification state read from it.
+#include "model/flumo_model.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Each item once: the journal enters an item again after it left its map and came back.
+template <typename Item>
+void drop_repeats(std::vector<Item*>& items)
+{
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+template <typename Map>
+void list_all(Map& map, std::vector<typename Map::mapped_type*>& items)
+{
+    items.reserve(map.size());
+    for (auto& entry : map)
+        items.push_back(&entry.second);
+}
+
+} // namespace
+
+flumo_item* flumo_model::journal_item(const flumo_change_journal::entry& entry)
+{
+    return const_cast<flumo_item*>(std::as_const(*this).journal_item(entry));
+}
+
+const flumo_item* flumo_model::journal_item(const flumo_change_journal::entry& entry) const
+{
+    const std::string key = flumo_item::key_text(entry.kind, entry.key);
+    const auto find = [&key](const auto& map) -> const flumo_item* {
+        const auto found = map.find(key);
+        return found == map.end() ? nullptr : &found->second;
+    };
+    switch (entry.kind) {
+    case flumo_type::physical: return find(phys_components);
+    case flumo_type::control: return find(ctrl_components);
+    case flumo_type::node: return find(nodes);
+    case flumo_type::signal_line: return find(sig_lines);
+    }
+    return nullptr;
+}
+
+bool flumo_model::journal_is_complete() const
+{
+    return journal.is_complete(phys_components.size() + ctrl_components.size() + nodes.size() + sig_lines.size());
+}
+
+flumo_model::changed_items flumo_model::items_to_look_at()
+{
+    changed_items items;
+    if (!journal_is_complete()) {
+        items.every_item = true;
+        list_all(phys_components, items.physical);
+        list_all(ctrl_components, items.control);
+        list_all(nodes, items.nodes);
+        list_all(sig_lines, items.signal_lines);
+        return items;
+    }
+    for (const flumo_change_journal::entry& entry : journal.entries()) {
+        flumo_item* item = journal_item(entry);
+        if (item == nullptr)
+            continue; // deleted, or entered under another key since
+        switch (entry.kind) {
+        case flumo_type::physical: items.physical.push_back(static_cast<flumo_component*>(item)); break;
+        case flumo_type::control: items.control.push_back(static_cast<flumo_component*>(item)); break;
+        case flumo_type::node: items.nodes.push_back(static_cast<flumo_node*>(item)); break;
+        case flumo_type::signal_line: items.signal_lines.push_back(static_cast<flumo_sig_line*>(item)); break;
+        }
+    }
+    drop_repeats(items.physical);
+    drop_repeats(items.control);
+    drop_repeats(items.nodes);
+    drop_repeats(items.signal_lines);
+    return items;
+}
+
+void flumo_model::hold_sig_line(flumo_sig_line& line)
+{
+    // Linked only under the key it is found by; otherwise the count tells the journal it misses an item.
+    const auto found = sig_lines.find(line.get_key_as_string());
+    if (found != sig_lines.end() && &found->second == &line)
+        line.link_journal(journal);
+}
+
+bool flumo_model::is_modified() const
+{
+    if (modified)
+        return true;
+    // Every item whose flag is set stands in a complete journal.
+    if (journal_is_complete())
+        return std::any_of(journal.entries().begin(), journal.entries().end(), [this](const auto& entry) {
+            const flumo_item* item = journal_item(entry);
+            return item != nullptr && item->is_modified();
+        });
+    const auto any_modified = [](const auto& map) {
+        return std::any_of(map.begin(), map.end(), [](const auto& entry) { return entry.second.is_modified(); });
+    };
+    return any_modified(phys_components) || any_modified(ctrl_components) || any_modified(nodes) ||
+           any_modified(sig_lines);
+}
+
+void flumo_model::reset_modified()
+{
+    modified = false;
+    const changed_items items = items_to_look_at();
+    const auto reset = [&items](const auto& list) {
+        for (flumo_item* item : list) {
+            item->reset_modified();
+            // A look at every item clears every link's period too (see flumo_change_journal::start_afresh).
+            if (items.every_item)
+                item->forget_journal_entry();
+        }
+    };
+    reset(items.physical);
+    reset(items.control);
+    reset(items.nodes);
+    reset(items.signal_lines);
+    journal.start_afresh();
+    // The modes and options keep their flags: the view mask is written at every save anyway.
+    for (auto& [name, property] : global_variables)
+        property.set_modified(false);
+}
