@@ -116,6 +116,11 @@ public:
         if (journal != nullptr)
             journal->watched.push_back({static_cast<flumo_type>(kind), key});
     }
+    // Whether the link is to that journal under that kind and key.
+    bool links(const flumo_change_journal& target, flumo_type item_kind, int item_key) const
+    {
+        return journal == &target && kind == static_cast<std::uint32_t>(item_kind) && key == item_key;
+    }
     // For the whole look at a fresh start: the item counts as not entered.
     void forget_noted() { noted_in = 0; }
 

@@ -258,11 +258,12 @@ void flumo_item::set_oper_index(int value)
     note_change();
 }
 
-void flumo_item::mark_held_by(const void* holder, const std::string& entry_key)
+void flumo_item::mark_held_by(flumo_change_journal& journal, const std::string& entry_key)
 {
-    held.holder = entry_key == get_key_as_string() ? holder : nullptr;
-    held.key = key;
-    held.kind = item_type;
+    if (entry_key == get_key_as_string())
+        properties.journal_link().link(journal, item_type, key);
+    else
+        properties.journal_link().unlink();
 }
 
 std::string flumo_item::get_key_as_string() const { return key_text(item_type, key); }

@@ -15,20 +15,6 @@
 #include "items/flumo_property_map.h"
 #include "items/flumo_type.h"
 
-// Which model holds an item in its maps, and the key and kind the item was entered under, so that the model
-// tells its own items from copies without a search. A copy or a move starts unheld and an assignment leaves
-// the mark as it was: only the object the model entered carries it, and a changed key or kind voids it.
-class flumo_holder_mark {
-public:
-    flumo_holder_mark() = default;
-    flumo_holder_mark(const flumo_holder_mark&) noexcept {}
-    flumo_holder_mark& operator=(const flumo_holder_mark&) noexcept { return *this; }
-
-    const void* holder = nullptr;
-    int key = 0;
-    flumo_type kind = flumo_type::physical;
-};
-
 // Items are owned by value by the model's maps and copied from the type prototypes of the definitions.
 // An item owns its properties (and through them their tables); `number_of_species` points at the
 // model's species count and is not owned. An item never calls the model.
@@ -160,23 +146,17 @@ public:
     const property_map& property_slots() const { return properties; }
     // The property of that description as a slot, refused as get_property refuses it; builds nothing.
     flumo_slot_ref get_property_slot(const std::string& description) const;
-    // For the model that holds the item: marks it as held under its present key and kind when that is the
-    // key of its entry (else leaves it unmarked), unmarks it when it leaves the map, and asks whether it
-    // still is held.
-    void mark_held_by(const void* holder, const std::string& entry_key);
-    void mark_unheld()
+    // For the model that holds the item in its maps, so that it tells its own items from copies without a
+    // search and learns of their changes: links the item to the model's change journal under its present key
+    // and kind when that is the key of its entry (else leaves it unlinked, which the journal's count shows),
+    // unlinks it when it leaves the map, and asks whether it still is held: a changed key or kind voids the
+    // link's claim. Only the object the model entered is held; a copy or a moved-to object starts unheld.
+    void mark_held_by(flumo_change_journal& journal, const std::string& entry_key);
+    void mark_unheld() { properties.journal_link().unlink(); }
+    bool is_held_by(const flumo_change_journal& journal) const
     {
-        held.holder = nullptr;
-        unlink_journal();
+        return properties.journal_link().links(journal, item_type, key);
     }
-    bool is_held_by(const void* holder) const
-    {
-        return holder != nullptr && held.holder == holder && held.key == key && held.kind == item_type;
-    }
-    // For the model that holds the item: links it to the model's change journal under its present kind and
-    // key, which enters it there; leaving the map (mark_unheld) unlinks it. A copy starts unlinked.
-    void link_journal(flumo_change_journal& journal) { properties.journal_link().link(journal, item_type, key); }
-    void unlink_journal() { properties.journal_link().unlink(); }
     // For the model's fresh start of its journal (see flumo_change_journal::start_afresh).
     void forget_journal_entry() { properties.journal_link().forget_noted(); }
 
@@ -226,7 +206,6 @@ protected:
     int com_index = 0;                     // common-spec cell in the case file; set by storage
     std::vector<flumo_message> messages;   // simulator messages, in the order added
     const int* number_of_species = nullptr; // the model's species count; non-owning, null outside a model
-    flumo_holder_mark held;                // the model that holds this very object, if any
 
     // What a user wrote about the item and the keys of its lines: most items have none of it, so it is
     // kept out of line and made on the first text stored; copies copy it.

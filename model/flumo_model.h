@@ -329,8 +329,8 @@ private:
     // (a text without a final number counts as taken). Counted from the maps when first asked after they
     // were emptied, and raised at every entry since; an item leaving the maps leaves them as they are.
     void count_numbers_in_use();
-    // Marks an item the model entered into its maps under `key` as its own, counts the key and links the
-    // item to the change journal.
+    // Marks an item the model entered into its maps under `key` as its own and links it to the change
+    // journal, and counts the key.
     void hold_item(flumo_item& item, const std::string& key);
     // Enters a physical component or a node into its name index under its complete name, and counts it.
     void index_name(flumo_component& component);
@@ -376,7 +376,8 @@ private:
         bool every_item = false; // the journal was incomplete: the lists hold every item of the model
     };
     // The items the journal names, or every item while the journal cannot be trusted (it links another
-    // number of items than the maps hold, or was never started).
+    // number of items than the maps hold, or was never started). While a save runs, the items it found when
+    // it started (see items_of_save).
     changed_items items_to_look_at();
     bool journal_is_complete() const;
     // The item of the model that a journal entry names, or null.
@@ -385,9 +386,9 @@ private:
     // After the input was read and the physical components calculated with the global values in
     // calc_globals (none when no component was): which calculations the next save must look at.
     void note_calculations_read();
-    // Links a signal line entered into its map under its key to the change journal (hold_item does the
-    // same for the other items).
-    void hold_sig_line(flumo_sig_line& line);
+    // Marks a signal line the model entered into its map under `key` as its own and links it to the change
+    // journal (hold_item does the same for the other items).
+    void hold_sig_line(flumo_sig_line& line, const std::string& key);
 
     // ---------------------------------------------------------------------------------------------------
     // Modes, options and units (model/)
@@ -648,6 +649,10 @@ private:
     // The global values every physical component outside the journal and calc_pending was last calculated
     // with; none when unknown (then a save looks at every component).
     std::optional<std::vector<float>> calc_globals;
+    // While a save runs: the items it looks at, found once for its checks, calculation, rollback state and
+    // writers. What the save itself changes in them (cells, keys, calculated values) makes no item new or
+    // modified, so the list stays right until the flag reset, which finds the items again.
+    std::optional<changed_items> items_of_save;
 
     // Items, by item key. Pointers into these maps stay valid while the item stays in its map.
     component_map phys_components;                                   // physical components

@@ -294,7 +294,7 @@ flumo_sig_line& flumo_model::add_sigline(std::string type, std::vector<float> po
     line.set_position(std::move(position));
     sig_line_keys.push_back(key);
     flumo_sig_line& inserted = sig_lines.emplace(key, std::move(line)).first->second;
-    hold_sig_line(inserted);
+    hold_sig_line(inserted, key);
     ++num_sig_lines;
     route_graph_stale = true;
     return inserted;

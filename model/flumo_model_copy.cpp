@@ -135,6 +135,6 @@ void flumo_model::take_source_key(flumo_sig_line& line, const flumo_sig_line& so
     entry.key() = source_key;
     sig_lines.insert(std::move(entry));
     line.set_comp_key(source.get_key());
-    hold_sig_line(line); // under its new key
+    hold_sig_line(line, source_key);
     std::replace(sig_line_keys.begin(), sig_line_keys.end(), own_key, source_key);
 }

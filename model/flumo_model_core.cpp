@@ -146,9 +146,7 @@ void flumo_model::clear_case_state(bool keep_text_boxes)
     phys_comp_names.clear();
     node_names.clear();
     numbers_counted = false;
-    for (auto& entry : sig_lines)
-        entry.second.unlink_journal();
-    park_all(sig_lines, parked_sig_lines);
+    park_all_items(sig_lines, parked_sig_lines);
     park_all_items(ctrl_components, parked_components);
     park_all_items(phys_components, parked_components);
     park_all_items(nodes, parked_nodes);

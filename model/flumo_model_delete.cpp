@@ -133,7 +133,7 @@ void flumo_model::delete_sig_line(flumo_sig_line& line)
     deleted_sig_line_keys.push_back(own->get_key());
     if (const auto listed = std::find(sig_line_keys.begin(), sig_line_keys.end(), key); listed != sig_line_keys.end())
         sig_line_keys.erase(listed);
-    own->unlink_journal();
+    own->mark_unheld();
     parked_sig_lines.push_back(sig_lines.extract(key));
     --num_sig_lines;
     modified = true;

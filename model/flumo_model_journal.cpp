@@ -53,6 +53,8 @@ bool flumo_model::journal_is_complete() const
 
 flumo_model::changed_items flumo_model::items_to_look_at()
 {
+    if (items_of_save)
+        return *items_of_save;
     changed_items items;
     if (!journal_is_complete()) {
         items.every_item = true;
@@ -80,12 +82,9 @@ flumo_model::changed_items flumo_model::items_to_look_at()
     return items;
 }
 
-void flumo_model::hold_sig_line(flumo_sig_line& line)
+void flumo_model::hold_sig_line(flumo_sig_line& line, const std::string& key)
 {
-    // Linked only under the key it is found by; otherwise the count tells the journal it misses an item.
-    const auto found = sig_lines.find(line.get_key_as_string());
-    if (found != sig_lines.end() && &found->second == &line)
-        line.link_journal(journal);
+    line.mark_held_by(journal, key);
 }
 
 bool flumo_model::is_modified() const

@@ -88,10 +88,7 @@ void flumo_model::count_numbers_in_use()
 
 void flumo_model::hold_item(flumo_item& item, const std::string& key)
 {
-    item.mark_held_by(this, key);
-    // Linked only under the key it is found by; otherwise the count tells the journal it misses an item.
-    if (item.is_held_by(this))
-        item.link_journal(journal);
+    item.mark_held_by(journal, key);
     raise_ceiling(key_ceiling, numbers_counted, key);
 }
 

@@ -9,9 +9,9 @@ namespace {
 // The model's own entry for the item, or null when the item is a copy or not (or no longer) in the map.
 // An item the model marked when it entered it is known at once; any other is looked up by its key.
 template <typename Map>
-typename Map::mapped_type* own_item(const flumo_model* model, Map& map, const typename Map::mapped_type& item)
+typename Map::mapped_type* own_item(const flumo_change_journal& journal, Map& map, const typename Map::mapped_type& item)
 {
-    if (item.is_held_by(model))
+    if (item.is_held_by(journal))
         return const_cast<typename Map::mapped_type*>(&item); // the entry itself, which the map holds mutable
     const auto found = map.find(item.get_key_as_string());
     return found != map.end() && &found->second == &item ? &found->second : nullptr;
@@ -42,13 +42,13 @@ std::vector<std::string> complete_names(const std::vector<Item*>& items)
 
 flumo_component* flumo_model::own_component(const flumo_component& component)
 {
-    flumo_component* own = own_item(this, phys_components, component);
-    return own != nullptr ? own : own_item(this, ctrl_components, component);
+    flumo_component* own = own_item(journal, phys_components, component);
+    return own != nullptr ? own : own_item(journal, ctrl_components, component);
 }
 
-flumo_node* flumo_model::own_node(const flumo_node& node) { return own_item(this, nodes, node); }
+flumo_node* flumo_model::own_node(const flumo_node& node) { return own_item(journal, nodes, node); }
 
-flumo_sig_line* flumo_model::own_sig_line(const flumo_sig_line& line) { return own_item(this, sig_lines, line); }
+flumo_sig_line* flumo_model::own_sig_line(const flumo_sig_line& line) { return own_item(journal, sig_lines, line); }
 
 std::vector<flumo_component*> flumo_model::get_all_components()
 {

@@ -105,6 +105,19 @@ void refuse_unwritable(const std::string& case_path)
         throw std::runtime_error(fmt::format(fmt::runtime(msg::case_folder_not_writable), case_path, std::strerror(errno)));
 }
 
+// Keeps a value in its slot for as long as it lives.
+template <typename T>
+class kept_while {
+public:
+    kept_while(std::optional<T>& slot, T value) : slot(slot) { slot = std::move(value); }
+    kept_while(const kept_while&) = delete;
+    kept_while& operator=(const kept_while&) = delete;
+    ~kept_while() { slot.reset(); }
+
+private:
+    std::optional<T>& slot;
+};
+
 std::uint32_t read_word(const char* bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -258,6 +271,7 @@ void flumo_model::save_model_input()
     // flush, so that two saves started together cannot both pass the test and then both write (their new
     // items would take the same keys and cells).
     std::optional<flumo_storage::case_turn> turn;
+    std::optional<kept_while<changed_items>> items_kept;
     if (loaded) {
         steady_version = get_file_version(flumobin + std::string(layout::steady_executable));
         // Another model or program that made a new case at the path or upgraded the case has put another
@@ -274,6 +288,7 @@ void flumo_model::save_model_input()
         if (read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key)
             throw std::runtime_error(fmt::format(fmt::runtime(msg::case_saved_elsewhere), case_file.get_filename()));
         refuse_unwritable(case_file.get_filename());
+        items_kept.emplace(items_of_save, items_to_look_at());
         check_case_writable();
         // The calculation the save stores fails for a library that cannot be loaded or a global value
         // that is missing; it runs before the output goes too.
@@ -305,6 +320,7 @@ void flumo_model::save_model_input()
         throw;
     }
     stored_next_key = next_key_to_store(key_counter);
+    items_kept.reset();
     reset_modified();
     remember_stored_general_items();
     const std::string side_path = flumo_companion_path(case_file.get_filename(), flumo_model_layout::side_suffix);

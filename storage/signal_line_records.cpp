@@ -73,7 +73,7 @@ void flumo_model::read_signal_lines()
         const int input_point = channels[2 * i + 1];
         read.set_con_point({output_point, input_point});
         flumo_sig_line& line = sig_lines.emplace(key, std::move(read)).first->second;
-        hold_sig_line(line);
+        hold_sig_line(line, key);
 
         // A line that cannot be connected at both ends is dropped: its component is gone or no longer
         // takes this signal. Whatever it registered is undone, and the next save frees its cell.

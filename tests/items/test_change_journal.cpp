@@ -51,7 +51,7 @@ TEST(ChangeJournal, EveryWayOfChangingAnItemEntersItOncePerPeriod)
         SCOPED_TRACE(name);
         flumo_change_journal journal;
         flumo_component pipe = make_component("PIPE", 5, "P5");
-        pipe.link_journal(journal);
+        pipe.mark_held_by(journal, pipe.get_key_as_string());
         journal.start_afresh();
         ASSERT_TRUE(journal.entries().empty());
         apply(pipe);
@@ -70,7 +70,7 @@ TEST(ChangeJournal, CountsTheItemsLinkedToItAndNoCopies)
     journal.start_afresh();
     {
         flumo_component pipe = make_component("PIPE", 5, "P5");
-        pipe.link_journal(journal);
+        pipe.mark_held_by(journal, pipe.get_key_as_string());
         EXPECT_TRUE(journal.is_complete(1));
         // Copies and moved-to objects are other objects: unlinked, and their changes enter nothing.
         flumo_component copy = pipe;
@@ -81,14 +81,14 @@ TEST(ChangeJournal, CountsTheItemsLinkedToItAndNoCopies)
         EXPECT_TRUE(journal.entries().empty());
         // Linked again under another key: still one item, entered under the new key.
         pipe.set_comp_key(8);
-        pipe.link_journal(journal);
+        pipe.mark_held_by(journal, pipe.get_key_as_string());
         EXPECT_TRUE(journal.is_complete(1));
         EXPECT_EQ(entries_of(journal, flumo_type::physical, 8), 1);
-        pipe.unlink_journal();
+        pipe.mark_unheld();
         EXPECT_TRUE(journal.is_complete(0));
         pipe.get_property("Inner diameter").set_scalar(0.4f);
         EXPECT_EQ(entries_of(journal, flumo_type::physical, 8), 1) << "an unlinked item entered itself";
-        pipe.link_journal(journal);
+        pipe.mark_held_by(journal, pipe.get_key_as_string());
     }
     // A linked item destroyed unlinks itself.
     EXPECT_TRUE(journal.is_complete(0));
@@ -110,7 +110,7 @@ TEST(ChangeJournal, AnItemThatHandedOutAPointerIntoATableIsEnteredInEveryPeriod)
         flumo_change_journal journal;
         flumo_component pipe = make_component("PIPE", 5, "P5");
         pipe.get_property("Profile").get_table().set_float_column("Height", {1.0f, 2.0f});
-        pipe.link_journal(journal);
+        pipe.mark_held_by(journal, pipe.get_key_as_string());
         journal.start_afresh();
         hand_out(pipe);
         for (int period = 0; period < 3; ++period) {
@@ -122,7 +122,7 @@ TEST(ChangeJournal, AnItemThatHandedOutAPointerIntoATableIsEnteredInEveryPeriod)
     flumo_change_journal journal;
     flumo_component pipe = make_component("PIPE", 5, "P5");
     pipe.get_property("Profile").get_table().set_float_column("Height", {1.0f, 2.0f});
-    pipe.link_journal(journal);
+    pipe.mark_held_by(journal, pipe.get_key_as_string());
     pipe.get_property("Profile").get_table().get_float_column("Height");
     std::as_const(pipe.get_property("Profile").get_table()).get_table_data("Height");
     journal.start_afresh();
