@@ -15,6 +15,7 @@
 #include "epanet_toolkit.h"
 
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -55,11 +56,25 @@ grid_files make_grid(int rows, int columns, const fs::path& dir, bool with_inp)
     return grid;
 }
 
+// A copy as a case sits on disk: written out before any timing starts. A copy still in the page cache would
+// make the first durable flush of a timed save (or rewrite) write the whole file back, the copy's cost and
+// not the save's, growing with the file whatever the save changed.
+void copy_to_disk(const std::string& from, const std::string& to)
+{
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write " + to + " to disk");
+}
+
 // A fresh copy of the grid's case, for work that changes it.
 std::string work_copy(const grid_files& grid, const fs::path& dir)
 {
     const std::string work = (dir / fmt::format("work_{}x{}.hxi", grid.rows, grid.columns)).string();
-    fs::copy_file(grid.case_path, work, fs::copy_options::overwrite_existing);
+    copy_to_disk(grid.case_path, work);
     return work;
 }
 
@@ -335,7 +350,7 @@ int run_figures(const fs::path& dir)
         }
         {
             const std::string rewritten = (dir / "rewritten.hxi").string();
-            fs::copy_file(grid.case_path, rewritten, fs::copy_options::overwrite_existing);
+            copy_to_disk(grid.case_path, rewritten);
             raw_rewrites.push_back(seconds([&] { raw_rewrite(rewritten); }));
             // The rewritten file is still the same case.
             if (repeat == 0 && item_count(*open_model(rewritten)) != static_cast<std::size_t>(bench_grid::item_count(grid.rows, grid.columns)))
