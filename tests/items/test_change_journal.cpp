@@ -2,6 +2,7 @@
 // unlinked, the journal counts the items linked to it, and an item that handed out a pointer into a table is
 // entered in every period.
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,18 @@ int entries_of(const flumo_change_journal& journal, flumo_type kind, int key)
     return n;
 }
 
+// A property of the item as its slot, without building its property object (as storage and the
+// calculation write it).
+flumo_slot_ref unbuilt_slot(flumo_component& c, const std::string& description)
+{
+    std::size_t position = 0;
+    if (!c.property_slots().find_slot(description, position))
+        throw std::invalid_argument(description);
+    const flumo_slot_ref slot = c.property_slots().slot_at(position);
+    EXPECT_FALSE(slot.is_built()) << description;
+    return slot;
+}
+
 TEST(ChangeJournal, EveryWayOfChangingAnItemEntersItOncePerPeriod)
 {
     using edit = std::function<void(flumo_component&)>;
@@ -30,6 +43,10 @@ TEST(ChangeJournal, EveryWayOfChangingAnItemEntersItOncePerPeriod)
         {"a value", [](flumo_component& c) { c.get_property("Inner diameter").set_scalar(0.3f); }},
         {"a value taken back", [](flumo_component& c) { c.get_property("Inner diameter").set_spec_status(false); }},
         {"a calculated value", [](flumo_component& c) { c.get_property("Wave speed").set_scalar(1.0f); }},
+        {"a value through its slot", [](flumo_component& c) { unbuilt_slot(c, "Inner diameter").set_scalar(0.3f); }},
+        {"a value taken back through its slot",
+         [](flumo_component& c) { unbuilt_slot(c, "Inner diameter").set_spec_status(false); }},
+        {"a flag through its slot", [](flumo_component& c) { unbuilt_slot(c, "Wall roughness").set_modified(true); }},
         {"a table", [](flumo_component& c) { c.get_property("Profile").get_table().set_float_column("Height", {1.0f}); }},
         {"a table's flag", [](flumo_component& c) { c.get_property("Profile").get_table().set_modified(true); }},
         {"a property assigned", [](flumo_component& c) {
