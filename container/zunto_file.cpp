@@ -89,7 +89,11 @@ const char* zunto_exception::what() const noexcept
 // ---------------------------------------------------------------------------------------------------------
 // Life and state
 
-zunto_file::zunto_file(const std::string& path, bool read_only_file) : filename(path), read_only(read_only_file) {}
+zunto_file::zunto_file(const std::string& path, bool read_only_file) : filename(path), read_only(read_only_file)
+{
+    // The library sees a path only up to its first NUL: the object would open another file than it names.
+    refuse_nul_in_path(path, "container file");
+}
 
 zunto_file::zunto_file(zunto_file&& other) noexcept
     : handle(other.handle), filename(std::move(other.filename)), opened(other.opened), read_only(other.read_only)
@@ -188,6 +192,7 @@ zunto_read_snapshot::~zunto_read_snapshot()
 
 void zunto_file::set_file(const std::string& name)
 {
+    refuse_nul_in_path(name, "container file");
     filename = name;
 }
 

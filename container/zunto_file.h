@@ -35,7 +35,8 @@ public:
     static const zunto_uindex single_elem_uindex;
 
     zunto_file() = default;
-    // Names the file; nothing is opened.
+    // Names the file; nothing is opened. A path that holds a NUL byte is refused with
+    // std::invalid_argument, here and in set_file.
     zunto_file(const std::string& path, bool read_only);
     zunto_file(const zunto_file& other) = default;
     zunto_file& operator=(const zunto_file& other) = default;

@@ -61,6 +61,18 @@ TEST_F(ContainerStateTest, MissingFilesAreRefusedInEveryMode)
     }
 }
 
+// The library would see the path cut at the NUL, which names the real file.
+TEST_F(ContainerStateTest, APathHoldingANulIsRefusedBeforeAnythingOpens)
+{
+    const std::string path = sample_copy();
+    const std::string with_nul = path + std::string("\0x", 2);
+    const std::string refusal = "The container file \"" + path + "\\0x\" holds a NUL byte, which no path can hold";
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { zunto_file(with_nul, false).open('u'); }), refusal);
+    zunto_file file(path, false);
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { file.set_file(with_nul); }), refusal);
+    EXPECT_EQ(file.get_filename(), path);
+}
+
 TEST_F(ContainerStateTest, ADirectoryPassesTheExistenceTestAndReachesTheLibrary)
 {
     zunto_file file(dir.string(), false);
