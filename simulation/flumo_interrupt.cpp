@@ -1,24 +1,19 @@
-// The process-wide interrupt check of long waits and reads.
+// The process-wide interrupt check of long waits and reads. It is kept by the storage floor, whose waits
+// for a case's turn ask it too.
 #include "simulation/flumo_interrupt.h"
 
-#include <atomic>
+#include "storage/flumo_wait_check.h"
+
 #include <stdexcept>
-
-namespace {
-
-std::atomic<flumo_interrupt_check> interrupt_check{nullptr};
-
-} // namespace
 
 void set_interrupt_check(flumo_interrupt_check check)
 {
-    interrupt_check.store(check);
+    set_wait_check(check);
 }
 
 bool interrupt_requested()
 {
-    const flumo_interrupt_check check = interrupt_check.load();
-    return check != nullptr && check();
+    return wait_check_asks_to_stop();
 }
 
 void stop_if_interrupted(const std::string& message)

@@ -1,6 +1,6 @@
-// The caller's interrupt: a test, set once for the whole process, that the waits for a simulator and the
-// long reads of its output ask at least once a second, so that a script can stop them (the Python module
-// raises the script's KeyboardInterrupt through it on Ctrl-C).
+// The caller's interrupt: a test, set once for the whole process, that the waits for a simulator, the
+// long reads of its output and a save's wait for its turn at a case ask at least once a second, so that a
+// script can stop them (the Python module raises the script's KeyboardInterrupt through it on Ctrl-C).
 #pragma once
 
 #include <string>

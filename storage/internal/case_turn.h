@@ -2,11 +2,6 @@
 // advisory lock, apart from the container library's locks; a killed process lets it go.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 namespace flumo_storage {
@@ -14,20 +9,14 @@ namespace flumo_storage {
 class case_turn {
 public:
     // Waits until no other save or upgrade of the file at the path holds it. A file that cannot be opened
-    // is not waited for: what follows reports it.
-    explicit case_turn(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        if (fd >= 0)
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
+    // is not waited for: what follows reports it. The wait asks the caller's interrupt check
+    // (storage/flumo_wait_check.h) several times a second: when it asks to stop, the wait fails with
+    // std::runtime_error "Interrupted: waiting for another save of the case file <path> was stopped" (or
+    // what the check throws), without the turn.
+    explicit case_turn(const std::string& path);
     case_turn(const case_turn&) = delete;
     case_turn& operator=(const case_turn&) = delete;
-    ~case_turn()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    ~case_turn();
 
 private:
     int fd;

@@ -11,6 +11,9 @@ inline constexpr std::string_view save_elsewhere =
 inline constexpr std::string_view upgrade_elsewhere =
     "Simulation is running on this case in another model; cannot upgrade the case.";
 // {} the case path.
+inline constexpr std::string_view turn_wait_interrupted =
+    "Interrupted: waiting for another save of the case file {} was stopped";
+// {} the case path.
 inline constexpr std::string_view case_saved_elsewhere =
     "The case file {} was saved by another model or program since this model read it; open it again before saving";
 // {} the case path.

@@ -818,6 +818,44 @@ def test_waits_for_a_simulator_that_ignores_the_stop_end_at_an_interrupt(pipelin
     assert printed == (expected if action.startswith("del") else "interrupted\n" + expected)
 
 
+def test_a_save_waiting_for_the_turn_of_another_save_ends_at_an_interrupt(pipeline_path, installation):
+    # Another process holds the case's turn, as the save of another model does while it writes, until it
+    # is killed; an interrupt after one second ends the wait, and the model saves once the turn is free.
+    holder = subprocess.Popen([sys.executable, "-c", textwrap.dedent("""
+        import fcntl, sys, time
+        held = open(sys.argv[1])
+        fcntl.flock(held, fcntl.LOCK_EX)
+        print("held", flush=True)
+        time.sleep(60)
+        """), pipeline_path], stdout=subprocess.PIPE, text=True)
+    try:
+        assert holder.stdout.readline() == "held\n"
+        printed = assert_child_ok(f"""
+            import os, signal, time, pyflumo
+            model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+            model.get_component("P main").get_property("Length").set_scalar(900.0)
+            def interrupt(signum, frame):
+                raise KeyboardInterrupt
+            signal.signal(signal.SIGALRM, interrupt)
+            signal.setitimer(signal.ITIMER_REAL, 1.0)
+            started = time.monotonic()
+            try:
+                model.save_model_input()
+            except KeyboardInterrupt:
+                print("interrupted")
+            print("before the other save ended:", time.monotonic() - started < 30)
+            print("still to save:", model.is_modified())
+            os.kill({holder.pid}, signal.SIGKILL)
+            model.save_model_input()
+            print("saved:", not model.is_modified())
+            model.close()
+            """)
+        assert printed == "interrupted\nbefore the other save ended: True\nstill to save: True\nsaved: True\n"
+    finally:
+        holder.kill()
+        holder.wait()
+
+
 def test_series_and_extremes_stay_readable_after_reloads_and_close(pipeline_path, installation):
     printed = assert_child_ok(f"""
         import gc, pyflumo
