@@ -257,6 +257,10 @@ void flumo_model::claim_case(std::string_view elsewhere)
     // Claimed during the case's turn, so that a save of another model that found the case unclaimed has
     // ended before this run starts.
     const flumo_storage::case_turn turn(path);
+    // A file that replaced the one the model read holds other items: the simulator would compute it, and
+    // its results would be read into this model's items.
+    if (loaded && !run_lock.still_read_from(path))
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::case_replaced_before_run), path));
     if (!run_lock.acquire(path))
         throw std::runtime_error(std::string(elsewhere));
 }

@@ -113,6 +113,30 @@ TEST_F(Runs, RefusalsBeforeAnythingIsStarted)
     EXPECT_TRUE(flumo_model_testing::case_file(*model).is_open());
 }
 
+TEST_F(Runs, ARunOnACaseAnotherProgramReplacedIsRefused)
+{
+    // The simulator would compute the file now at the path, and its results would be read into the items
+    // of the file this model read; a run is refused, as a save is, also when the model has nothing to save.
+    auto model = open_pipeline();
+    const std::string replacement = path("replacement.hxi");
+    fs::copy_file(case_path, replacement);
+    fs::rename(replacement, case_path);
+    const std::string text = "The case file " + case_path +
+                             " was replaced or removed by another model or program since this model read it; open it "
+                             "again before running a simulation";
+    const std::function<void()> runs[] = {[&] { model->run_steady(); }, [&] { model->run_unsteady(false); },
+                                          [&] { model->run_unsteady(true); }, [&] { model->run_parameter_script(); },
+                                          [&] { model->resume_unsteady_until(2.0f); }};
+    for (const auto& run : runs)
+        EXPECT_EQ(message_of<std::runtime_error>(run), text);
+    EXPECT_FALSE(fs::exists(output_path()));
+    EXPECT_FALSE(model->is_simulation_running());
+    // Read again, it runs.
+    model->initialize(case_path);
+    model->run_steady();
+    EXPECT_EQ(head_at_inlet(*model), series{100.0f});
+}
+
 TEST_F(Runs, TransientModeMustBeExactlyOne)
 {
     auto model = open_pipeline();
