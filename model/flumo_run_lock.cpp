@@ -141,6 +141,17 @@ void flumo_run_lock::hold(const std::string& path)
     holding = holding || ::fcntl(fd, F_OFD_SETLK, &range) == 0;
 }
 
+bool flumo_run_lock::hold_again(const std::string& path)
+{
+    if (!still_read_from(path))
+        return false;
+    if (!read_from_known || holding || !watch(path))
+        return true;
+    struct flock range = lock_range(F_RDLCK, hold_byte);
+    holding = ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+    return true;
+}
+
 void flumo_run_lock::let_go() noexcept
 {
     if (!holding)

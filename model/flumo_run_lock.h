@@ -49,6 +49,10 @@ public:
     // which file that is. The hold is shared: every model that has the case open lays one. Without a
     // file to open or such locks, nothing is held and the file is not known.
     void hold(const std::string& path);
+    // Lays the hold again, when it is not laid (the model closed its case and now uses it again), on the
+    // file the model read its case from. False, and nothing held, when the path no longer names that file
+    // (see still_read_from).
+    bool hold_again(const std::string& path);
     // Lets the hold go, when the model closes its case; the file it read stays known.
     void let_go() noexcept;
     // A holder other than this object has the case file at the path open.

@@ -279,12 +279,19 @@ void flumo_model::save_model_input()
     if (loaded) {
         steady_version = get_file_version(flumobin + std::string(layout::steady_executable));
         // Another model or program that made a new case at the path or upgraded the case has put another
-        // file there: this model's items belong to the file it read, which is no longer the case.
-        if (!run_lock.still_read_from(case_file.get_filename()))
+        // file there: this model's items belong to the file it read, which is no longer the case. Asked
+        // before the file is opened and again during the turn, in which no upgrade replaces the file. A
+        // model that closed its case holds it again, as it did while it had the case open.
+        const auto refuse_replaced = [this] {
             throw std::runtime_error(fmt::format(fmt::runtime(msg::case_replaced), case_file.get_filename()));
+        };
+        if (!run_lock.still_read_from(case_file.get_filename()))
+            refuse_replaced();
         if (!case_file.is_open())
             case_file.open();
         turn.emplace(case_file.get_filename());
+        if (!run_lock.hold_again(case_file.get_filename()))
+            refuse_replaced();
         // A run of another model on the case would lose its output to this save, which deletes it.
         check_not_claimed(case_file.get_filename(), msg::save_elsewhere);
         // Another model or program that saved the case since this one read it may have given its new

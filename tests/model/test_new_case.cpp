@@ -173,6 +173,19 @@ TEST_F(NewCase, ACaseAnotherModelHoldsOpenIsNotReplaced)
         model.new_flumo_case(path("a.hxi"));
         EXPECT_EQ(stored_density("a.hxi"), 1000.0f);
     }
+    {
+        // A model that closed its case and then saves it has it open again, and holds it again.
+        flumo_model holder(path("a.hxi"), installation());
+        holder.close();
+        holder.get_property("Density").set_scalar(880.0f);
+        holder.save_model_input();
+        flumo_model model(path("b.hxi"), installation());
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.new_flumo_case(path("a.hxi")); }), message);
+        EXPECT_EQ(stored_density("a.hxi"), 880.0f);
+        holder.get_property("Density").set_scalar(890.0f);
+        holder.save_model_input();
+        EXPECT_EQ(stored_density("a.hxi"), 890.0f);
+    }
 
     // A model of another process holds it.
     make_case("a");
