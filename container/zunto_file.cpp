@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -188,6 +189,16 @@ zunto_read_snapshot::~zunto_read_snapshot()
         file.end_read();
     } catch (const zunto_exception&) {
     }
+}
+
+void zunto_file::settle(const std::string& path) noexcept
+{
+    std::error_code unknown;
+    if (path.find('\0') != std::string::npos || !std::filesystem::exists(path, unknown))
+        return;
+    int settling = 0;
+    if (Crezun(&settling, path.c_str(), path.c_str(), ' ', 'u') == 0)
+        Clszun(&settling);
 }
 
 void zunto_file::set_file(const std::string& name)

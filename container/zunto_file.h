@@ -63,6 +63,11 @@ public:
     // The calls nest; on an object that is not open they do nothing.
     void begin_read() const;
     void end_read() const;
+    // Before the container file at the path is deleted or replaced: a handle opened for writing and closed
+    // again sets back a flush that a writer killed part-way left unfinished, so that nothing of it stays
+    // beside the path, where the next writer of the next file there would set it back into that file.
+    // Does nothing when no container can be opened there for writing; never throws.
+    static void settle(const std::string& path) noexcept;
     // Replaces the file name; an open file stays open.
     void set_file(const std::string& name);
     std::string get_filename() const;

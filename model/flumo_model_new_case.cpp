@@ -114,6 +114,8 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
 
     case_file.close();
     output_file.close();
+    for (std::string_view suffix : {layout::case_suffix, layout::output_suffix})
+        zunto_file::settle(flumo_companion_path(case_path, suffix));
     for (std::string_view suffix : layout::companion_suffixes)
         std::remove(flumo_companion_path(case_path, suffix).c_str());
     std::error_code renamed;

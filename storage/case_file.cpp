@@ -310,6 +310,7 @@ void flumo_model::save_model_input()
     const std::string output_path = output_file.get_filename();
     if (!output_path.empty() && fs::exists(output_path)) {
         output_file.close();
+        zunto_file::settle(output_path);
         if (const int code = std::remove(output_path.c_str()); code != 0) {
             std::cerr << fmt::format(fmt::runtime(msg::delete_failed_line), output_path, code) << '\n';
             throw std::runtime_error(fmt::format(fmt::runtime(msg::delete_failed), output_path, code));

@@ -181,6 +181,10 @@ bool flumo_model::upgrade_hxi()
 
     upgrade_step("close the case");
     close();
+    // The copies take the files as last flushed, and nothing of a killed writer's flush stays beside the
+    // paths the new files take.
+    for (std::string_view suffix : {flumo_model_layout::case_suffix, flumo_model_layout::output_suffix})
+        zunto_file::settle(flumo_companion_path(case_path, suffix));
     const std::string staged = staging_path(case_path);
     remove_leftovers(case_path);
     try {

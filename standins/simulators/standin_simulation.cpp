@@ -633,6 +633,16 @@ void write_new_output(const std::string& path, const network& net, const std::ve
         }
         output.close();
     }
+    // The output it replaces is opened for writing first: a flush that a killed run left unfinished is set
+    // back and nothing of it stays beside the path, where the next writer of the new output would set it
+    // back into that file.
+    if (std::filesystem::exists(path)) {
+        try {
+            const container settled(path, 'u');
+        } catch (const std::exception&) {
+            // Not a container it can open for writing: what it is does not matter once it is replaced.
+        }
+    }
     std::filesystem::rename(building, path);
 }
 

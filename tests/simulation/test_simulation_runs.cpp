@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -135,6 +137,77 @@ TEST_F(Runs, ARunOnACaseAnotherProgramReplacedIsRefused)
     model->initialize(case_path);
     model->run_steady();
     EXPECT_EQ(head_at_inlet(*model), series{100.0f});
+}
+
+// A writer of a container file killed part-way through a flush leaves the flush for the next writer of
+// the file to set back. When the file is deleted or replaced meanwhile (a save deletes the output, a
+// steady run puts a new output in its place, a new case replaces the case), none of that may be set back
+// into the next file at the path: that file would take pages of the old one.
+TEST_F(Runs, WhatAKilledWriterLeftIsNeverSetBackIntoTheNextFileAtItsPath)
+{
+    const auto kill_writer_mid_flush = [](const std::string& file) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // A flush that needs only survive a killed process, killed with its journal written.
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN IMMEDIATE; DELETE FROM zunto_data", nullptr, nullptr,
+                             nullptr) == SQLITE_OK)
+                raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(writer, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(fs::exists(file + "-journal"));
+    };
+    const auto expect_nothing_left = [](const std::string& file) {
+        EXPECT_FALSE(fs::exists(file + "-journal"));
+        sqlite3* db = nullptr;
+        std::string verdict;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            sqlite3_exec(
+                db, "PRAGMA integrity_check",
+                [](void* into, int, char** values, char**) {
+                    *static_cast<std::string*>(into) += values[0] ? values[0] : "";
+                    return 0;
+                },
+                &verdict, nullptr);
+        sqlite3_close(db);
+        EXPECT_EQ(verdict, "ok");
+    };
+    copy_pipeline();
+    {
+        SCOPED_TRACE("the output, deleted by a save and written anew by the run that follows");
+        auto model = std::make_unique<flumo_model>(case_path, installation());
+        model->run_steady();
+        kill_writer_mid_flush(output_path());
+        model->get_component("S upstream").get_property("Head").set_scalar(90.0f);
+        model->run_steady();
+        EXPECT_EQ(head_at_inlet(*model), series{90.0f});
+        expect_nothing_left(output_path());
+    }
+    {
+        SCOPED_TRACE("the output, replaced by a steady run");
+        auto model = std::make_unique<flumo_model>(case_path, installation());
+        kill_writer_mid_flush(output_path());
+        model->run_steady();
+        EXPECT_EQ(head_at_inlet(*model), series{90.0f});
+        expect_nothing_left(output_path());
+        model->run_unsteady(false);
+        EXPECT_EQ(model->get_time_steps().size(), 21u);
+    }
+    {
+        SCOPED_TRACE("the case, replaced by a new case");
+        kill_writer_mid_flush(case_path);
+        flumo_model model(path("other.hxi"), installation());
+        model.new_flumo_case(case_path);
+        expect_nothing_left(case_path);
+        flumo_model reopened(case_path, installation());
+        EXPECT_TRUE(reopened.get_all_components().empty());
+        EXPECT_EQ(reopened.get_property("Density").get_scalar_float(), 1000.0f);
+    }
 }
 
 TEST_F(Runs, TransientModeMustBeExactlyOne)
