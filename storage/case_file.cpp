@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -230,7 +231,12 @@ std::string flumo_model::get_file_version(const std::string& executable)
     std::ifstream file(executable, std::ios::binary);
     if (!file)
         throw std::runtime_error(std::string(msg::no_version_record));
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // Read in blocks: a simulator's image runs to megabytes, read at every save, and a read byte by byte
+    // costs a debugging build most of the save.
+    std::string bytes;
+    std::array<char, 1 << 16> block;
+    while (file.read(block.data(), block.size()) || file.gcount() > 0)
+        bytes.append(block.data(), static_cast<std::size_t>(file.gcount()));
     constexpr std::size_t words = sizeof(layout::version_record_words) / sizeof(std::uint32_t);
     for (std::size_t at = bytes.find(layout::version_record_tag); at != std::string::npos;
          at = bytes.find(layout::version_record_tag, at + 1)) {

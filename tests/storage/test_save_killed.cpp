@@ -111,12 +111,13 @@ TEST_F(SaveKilled, AKilledSaveLeavesOneWholeGeneration)
         close(report[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended on its own";
 
-        const int generation = stored_generation(case_path);
         SCOPED_TRACE(round);
+        // The case opens as any other, setting back a save the kill left part-way through its flush, as
+        // the next handle open for writing does; handles that only read wait for that.
+        flumo_model reopened(case_path, installation());
+        const int generation = stored_generation(case_path);
         EXPECT_GT(generation, last);
         last = generation;
-        // The case opens as any other.
-        flumo_model reopened(case_path, installation());
         EXPECT_EQ(reopened.get_property("Density").get_scalar_float(), static_cast<float>(generation));
         // One pipe came with each whole save after the first, at generation 2.
         EXPECT_EQ(reopened.get_all_components().size(), static_cast<std::size_t>(generation - 2));
