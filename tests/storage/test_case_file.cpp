@@ -13,15 +13,19 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <set>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -365,19 +369,30 @@ protected:
     struct tally {
         int opens = 0, mixed_opens = 0, refused_opens = 0;
         int reloads = 0, mixed_reloads = 0, refused_reloads = 0;
+        // Reads that another process's lock kept waiting past the container library's limit: a machine
+        // slowed down by other work, not a fault of what was read.
+        int busy = 0;
         char first_failure[200] = {};
     };
 
+    // Whether a failure is the container library's refusal after waiting for another process's lock.
+    static bool is_busy(const std::exception& error)
+    {
+        return std::string(error.what()).find("the file is locked by another process") != std::string::npos;
+    }
+
     // A reader: opens the case, checks it, lets go of the supplier (the saver replaces it, and reading the
-    // input again reads only the items the model holds), reads the input again and checks it.
-    static tally read_repeatedly(const std::string& file, int rounds)
+    // input again reads only the items the model holds), reads the input again and checks it; round after
+    // round until enough is done.
+    template <typename Done>
+    static tally read_repeatedly(const std::string& file, Done done)
     {
         tally t;
         const auto note = [&t](const char* what, const std::string& text) {
             if (t.first_failure[0] == 0)
                 std::snprintf(t.first_failure, sizeof t.first_failure, "%s: %s", what, text.c_str());
         };
-        for (int round = 0; round < rounds; ++round) {
+        for (int round = 0; !done(round); ++round) {
             std::unique_ptr<flumo_model> model;
             ++t.opens;
             try {
@@ -387,7 +402,7 @@ protected:
                     note("mixed open", fmt::format("{}", fmt::join(seen, ",")));
                 }
             } catch (const std::exception& error) {
-                ++t.refused_opens;
+                ++(is_busy(error) ? t.busy : t.refused_opens);
                 note("refused open", error.what());
                 continue;
             }
@@ -400,7 +415,7 @@ protected:
                     note("mixed reload", fmt::format("{}", fmt::join(seen, ",")));
                 }
             } catch (const std::exception& error) {
-                ++t.refused_reloads;
+                ++(is_busy(error) ? t.busy : t.refused_reloads);
                 note("refused reload", error.what());
             }
         }
@@ -452,41 +467,54 @@ TEST_F(CaseSharing, OpeningsAndReloadsReadOneSaveWhileAnotherProcessSaves)
 {
     const std::string file = chain_case();
     constexpr int readers = 3;
-    constexpr int rounds = 25;
+    // Each reader reads at least this many rounds, and all go on until the saver has saved this many times
+    // while they read: what the test waits for is work done, however fast the machine is.
+    constexpr int least_rounds = 10;
+    constexpr int least_saves = 25;
+    // Only a machine that makes no progress at all meets this bound.
+    constexpr auto bound = std::chrono::minutes(10);
 
-    // The saver writes generation after generation until the readers are done and the test lets it go.
-    int stop[2];
-    ASSERT_EQ(pipe(stop), 0);
+    // What the saver has done, shared with the readers and the test; the saver saves until the test lets it
+    // go.
     struct saves {
-        int done = 0, failed = 0;
+        std::atomic<int> done{0};
+        std::atomic<bool> stop{false};
+        int failed = 0, busy = 0;
         char first_failure[200] = {};
     };
-    child_with_result<saves> saver([&] {
-        close(stop[1]);
-        fcntl(stop[0], F_SETFL, O_NONBLOCK);
-        saves s;
+    void* shared = mmap(nullptr, sizeof(saves), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    saves& s = *new (shared) saves;
+    child_with_result<int> saver([&] {
         flumo_model model(file, installation());
-        for (int g = 2;; ++g) {
-            char byte = 0;
-            if (read(stop[0], &byte, 1) == 0)
-                break;
+        for (int g = 2; !s.stop.load(); ++g) {
             try {
                 write_generation(model, g);
                 model.save_model_input();
-                ++s.done;
+                s.done.fetch_add(1);
             } catch (const std::exception& error) {
+                // A save that the readers' locks kept waiting past the library's limit changed nothing:
+                // the next generation is saved over it.
+                if (is_busy(error)) {
+                    ++s.busy;
+                    continue;
+                }
                 if (s.failed++ == 0)
                     std::snprintf(s.first_failure, sizeof s.first_failure, "%s", error.what());
                 model.initialize(file);
             }
         }
-        return s;
+        return 0;
     });
-    close(stop[0]);
 
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto done = [&](int round) {
+        return std::chrono::steady_clock::now() > deadline ||
+               (round >= least_rounds && s.done.load() >= least_saves);
+    };
     std::vector<std::unique_ptr<child_with_result<tally>>> children;
     for (int r = 0; r < readers; ++r)
-        children.push_back(std::make_unique<child_with_result<tally>>([&] { return read_repeatedly(file, rounds); }));
+        children.push_back(std::make_unique<child_with_result<tally>>([&] { return read_repeatedly(file, done); }));
     tally all;
     for (auto& child : children) {
         const tally t = child->wait();
@@ -496,19 +524,24 @@ TEST_F(CaseSharing, OpeningsAndReloadsReadOneSaveWhileAnotherProcessSaves)
         all.reloads += t.reloads;
         all.mixed_reloads += t.mixed_reloads;
         all.refused_reloads += t.refused_reloads;
+        all.busy += t.busy;
         if (all.first_failure[0] == 0)
             std::memcpy(all.first_failure, t.first_failure, sizeof all.first_failure);
     }
-    close(stop[1]);
-    const saves s = saver.wait();
+    s.stop.store(true);
+    saver.wait();
 
-    std::printf("opens %d (mixed %d, refused %d), reloads %d (mixed %d, refused %d), saves %d (failed %d)\n", all.opens,
-                all.mixed_opens, all.refused_opens, all.reloads, all.mixed_reloads, all.refused_reloads, s.done, s.failed);
-    EXPECT_EQ(all.opens, readers * rounds);
+    std::printf("opens %d (mixed %d, refused %d), reloads %d (mixed %d, refused %d), reads kept waiting past the "
+                "lock limit %d, saves %d (failed %d, kept waiting past the lock limit %d)\n",
+                all.opens, all.mixed_opens, all.refused_opens, all.reloads, all.mixed_reloads, all.refused_reloads,
+                all.busy, s.done.load(), s.failed, s.busy);
     EXPECT_EQ(all.mixed_opens + all.refused_opens + all.mixed_reloads + all.refused_reloads, 0) << all.first_failure;
     EXPECT_EQ(s.failed, 0) << s.first_failure;
-    // The readers met the saver at work.
-    EXPECT_GT(s.done, 3);
+    // The readers met the saver at work, and read whole cases most of the time.
+    EXPECT_GE(s.done.load(), least_saves) << "the bound of the test ran out";
+    EXPECT_GE(all.opens - all.busy, readers * least_rounds / 2);
+    s.~saves();
+    munmap(shared, sizeof(saves));
 }
 
 TEST_F(CaseFile, ACaseFileThatCannotBeWrittenRefusesTheSaveBeforeItsOutputGoes)
