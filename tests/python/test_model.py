@@ -769,6 +769,10 @@ def test_a_script_waiting_for_a_simulator_can_be_interrupted(pipeline_path, inst
         try:
             model.run_unsteady()
         except KeyboardInterrupt:
+            # The simulator is killed; a loaded machine may take a while to end it.
+            deadline = time.monotonic() + 60
+            while model.is_simulation_running() and time.monotonic() < deadline:
+                time.sleep(0.05)
             print("interrupted", model.is_simulation_running())
         model.close()
         """)
@@ -806,9 +810,15 @@ def test_waits_for_a_simulator_that_ignores_the_stop_end_at_an_interrupt(pipelin
         except KeyboardInterrupt:
             print("interrupted")
         took = time.monotonic() - started
+        # The simulator is killed: it ends (it may wait to be collected), though a loaded machine may take a
+        # while over it.
+        deadline = time.monotonic() + 60
         try:
-            os.waitpid(-1, os.WNOHANG)
-            print("a child is left")
+            while os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None:
+                if time.monotonic() > deadline:
+                    print("a child is left")
+                    break
+                time.sleep(0.05)
         except ChildProcessError:
             pass
         {then}

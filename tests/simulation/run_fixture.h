@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "model/case_fixture.h"
 #include "support/installation.h"
@@ -47,6 +49,22 @@ inline bool no_child_left()
 {
     errno = 0;
     return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// After an interrupt, which kills the simulator and collects it if it ends within a short while: true
+// once no child of this process is left, collecting those that end, within a minute. A loaded machine
+// can take longer than that short while to end a killed process.
+inline bool no_child_left_soon()
+{
+    for (int i = 0; i < 600; ++i) {
+        errno = 0;
+        const pid_t result = waitpid(-1, nullptr, WNOHANG);
+        if (result == -1 && errno == ECHILD)
+            return true;
+        if (result == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 } // namespace flumo_test

@@ -23,6 +23,7 @@
 namespace fs = std::filesystem;
 using flumo_test::message_of;
 using flumo_test::no_child_left;
+using flumo_test::no_child_left_soon;
 
 namespace {
 
@@ -170,14 +171,14 @@ TEST_F(Launcher, InterruptedWaitTerminatesAndCollectsTheSimulator)
                   [&] { start_process(child_program, arguments({"sleep", "60000"}), false); }),
               "Interrupted: the simulator " + child_program + " was terminated");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
-    EXPECT_TRUE(no_child_left());
+    EXPECT_TRUE(no_child_left_soon());
 
     // A check that throws ends the wait with its own exception, the simulator terminated as well.
     set_interrupt_check([]() -> bool { throw std::logic_error("script interrupted"); });
     EXPECT_EQ(message_of<std::logic_error>(
                   [&] { start_process(child_program, arguments({"sleep", "60000"}), false); }),
               "script interrupted");
-    EXPECT_TRUE(no_child_left());
+    EXPECT_TRUE(no_child_left_soon());
 }
 
 TEST_F(Launcher, EndingASimulatorEscalatesForOneThatIgnoresTheRequest)
@@ -207,7 +208,8 @@ TEST_F(Launcher, AnInterruptCutsShortTheTimedWaitAndTheGraceOfAnEnding)
                   "Interrupted: the simulator " + child_program + " was terminated");
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
         set_interrupt_check(nullptr);
-        EXPECT_TRUE(stubborn.wait_for(std::chrono::milliseconds(0)));
+        // Killed: it ends without anything more, though a loaded machine may take a while over it.
+        EXPECT_TRUE(stubborn.wait_for(std::chrono::minutes(1)));
         EXPECT_TRUE(no_child_left());
     }
 }

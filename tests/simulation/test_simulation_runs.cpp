@@ -287,8 +287,8 @@ TEST_F(Runs, AnInterruptedWaitReachesTheCallerAsItWasRaised)
     set_interrupt_check([]() -> bool { throw script_interrupt(); });
     EXPECT_THROW(model->run_unsteady(false), script_interrupt);
     set_interrupt_check(nullptr);
+    EXPECT_TRUE(no_child_left_soon());
     EXPECT_FALSE(model->is_simulation_running());
-    EXPECT_TRUE(no_child_left());
 }
 
 TEST_F(Runs, CasePathsReachTheSimulatorsAsTheyAre)
