@@ -219,8 +219,15 @@ void container::refresh_unless_known(const std::string &elm, const std::string *
 }
 
 // Reads every definition and checks it, so a damaged file is refused here and never reaches a read or
-// a write. What this handle defined or wrote and has not flushed is kept.
+// a write. What this handle defined or wrote and has not flushed is kept. The definitions and the
+// version they are known by come from one flushed state: read apart, a flush of another process between
+// them would leave this handle with older definitions (a group's highest index short of its cells) under
+// the newer version, which it would then never read again.
 void container::load_definitions() {
+  in_one_state([&] { load_definitions_in_one_state(); });
+}
+
+void container::load_definitions_in_one_state() {
   std::unordered_map<std::string, element_def> elements;
   std::unordered_map<std::string, std::vector<std::string>> cells;
   std::vector<group_def> groups;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,29 @@ extern "C" int sqlite3_blob_open(sqlite3 *db, const char *schema, const char *ta
     sqlite3_close(other);
   }
   return real(db, schema, table, column, row, flags, blob);
+}
+
+// While armed with a file, the next step of a statement that asks for the data version first has another
+// connection raise the highest index of group "LIST" of that file by five and commit, as a writer in
+// another process does when it flushes new cells.
+namespace {
+std::atomic<const char *> raise_list_of{nullptr};
+}
+
+extern "C" int sqlite3_step(sqlite3_stmt *statement) {
+  using step = int (*)(sqlite3_stmt *);
+  static auto real = reinterpret_cast<step>(dlsym(RTLD_NEXT, "sqlite3_step"));
+  const char *sql = sqlite3_sql(statement);
+  if (raise_list_of.load() && sql && std::string_view(sql) == "PRAGMA data_version")
+    if (const char *file = raise_list_of.exchange(nullptr)) {
+      sqlite3 *other = nullptr;
+      // No waiting: while the library reads in one state, the write must find the file held and give up.
+      if (sqlite3_open_v2(file, &other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(other, "UPDATE zunto_group SET max_index = max_index + 5 WHERE name = 'LIST'", nullptr, nullptr,
+                     nullptr);
+      sqlite3_close(other);
+    }
+  return real(statement);
 }
 
 namespace {
@@ -127,6 +151,30 @@ TEST_F(ZuntoTest, AWriteReadsItsChunkFromOneStateOfTheFile) {
   EXPECT_EQ(rewrite_rows_of.load(), nullptr) << "the write read its chunk from the file";
   ok(Clszun(&h));
   EXPECT_EQ(counts(2), (std::vector<int>{1, 2}));
+}
+
+// Another process flushes while a handle opens the file, between its reading of the definitions and of
+// the version they belong to: the handle must not keep definitions older than the version it notes, which
+// it would never read again (a group's highest index stays short of the cells the other process added).
+TEST_F(ZuntoTest, DefinitionsAreReadInOneStateWithTheirVersion) {
+  make_closed_sample();
+  const auto highest = [](int &handle) {
+    int max_index = -1;
+    ok(Inqmxi(&handle, "LIST", &max_index));
+    return max_index;
+  };
+  for (char mode : {'r', 'u'}) {
+    SCOPED_TRACE(mode);
+    int h = 0;
+    raise_list_of = path.c_str();
+    ok(Crezun(&h, path.c_str(), path.c_str(), ' ', mode));
+    EXPECT_EQ(raise_list_of.load(), nullptr) << "the definitions were read without asking for the version";
+    int fresh = 0;
+    ok(Crezun(&fresh, path.c_str(), path.c_str(), ' ', 'r'));
+    EXPECT_EQ(highest(h), highest(fresh));
+    ok(Clszun(&fresh));
+    ok(Clszun(&h));
+  }
 }
 
 // Two handles define the same names, and one flushes first. The same definitions are one: both flush and

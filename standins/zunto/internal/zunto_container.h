@@ -89,6 +89,7 @@ class container {
   void refresh();
   void refresh_unless_known(const std::string &elm, const std::string *grp);
   void load_definitions();
+  void load_definitions_in_one_state();
   bool flushed_by_another(const char *sql_text, const char *kind, const std::string &name,
                           const std::vector<std::string> &fields);
   void index_groups();
@@ -142,10 +143,11 @@ class container {
 };
 
 // Runs f inside a read transaction, so all it reads comes from one flushed state of the file; inside a
-// flush or a begin_read span, the transaction already open serves.
+// flush, a begin_read span or another such read (a read that loads the definitions again), the transaction
+// already open serves.
 template <typename F>
 void container::in_one_state(F f) {
-  const bool own_transaction = read_depth_ == 0 && !flushing_;
+  const bool own_transaction = sqlite3_get_autocommit(db_) != 0;
   if (own_transaction) run(sql::begin_read);
   try {
     f();
