@@ -5,6 +5,7 @@
 #include "simulation/flumo_interrupt.h"
 #include "simulation/flumo_launcher.h"
 #include "support/exception_text.h"
+#include "support/killed_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -145,23 +146,7 @@ TEST_F(Runs, ARunOnACaseAnotherProgramReplacedIsRefused)
 // into the next file at the path: that file would take pages of the old one.
 TEST_F(Runs, WhatAKilledWriterLeftIsNeverSetBackIntoTheNextFileAtItsPath)
 {
-    const auto kill_writer_mid_flush = [](const std::string& file) {
-        const pid_t writer = fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            // A flush that needs only survive a killed process, killed with its journal written.
-            sqlite3* db = nullptr;
-            if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN IMMEDIATE; DELETE FROM zunto_data", nullptr, nullptr,
-                             nullptr) == SQLITE_OK)
-                raise(SIGKILL);
-            _exit(1);
-        }
-        int status = 0;
-        waitpid(writer, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        ASSERT_TRUE(fs::exists(file + "-journal"));
-    };
+    using flumo_test::kill_writer_mid_flush;
     const auto expect_nothing_left = [](const std::string& file) {
         EXPECT_FALSE(fs::exists(file + "-journal"));
         sqlite3* db = nullptr;

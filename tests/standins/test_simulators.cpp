@@ -5,6 +5,7 @@
 #include "model/case_fixture.h"
 #include "simulation/flumo_launcher.h"
 #include "support/installation.h"
+#include "support/killed_writer.h"
 #include "support/simulator_hooks.h"
 
 #include <gtest/gtest.h>
@@ -275,21 +276,9 @@ TEST_F(Simulators, ATransientRunSetsBackAFlushALastRunLeftUnfinished)
     store_run_control(case_path, 0.0f, 1.0f, 0.01f);
     ASSERT_EQ(run("steady.exe", case_path), 0);
     const std::string output = output_of(case_path);
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        // A flush that needs only survive a killed process, killed with its journal written.
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(output.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN IMMEDIATE; DELETE FROM zunto_data", nullptr, nullptr,
-                         nullptr) == SQLITE_OK)
-            raise(SIGKILL);
-        _exit(1);
-    }
-    int status = 0;
-    waitpid(writer, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_TRUE(fs::exists(output + "-journal"));
+    flumo_test::kill_writer_mid_flush(output);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(run("unsteady.exe", case_path), 0);
     EXPECT_EQ(container_reader{output}.times().size(), 101u);
     EXPECT_FALSE(fs::exists(output + "-journal"));
