@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "items/flumo_component_links.h"
 #include "items/flumo_item.h"
 
 class flumo_def;
@@ -188,7 +189,8 @@ private:
 
         bool valid = false;        // the record describes the last calculation, which changed none of its inputs
         std::uint64_t changes = 0; // the properties' stamp once the calculation had stored its results
-        std::vector<float> globals; // the global values it was handed
+        // The global values it was handed: every component of one calculation run shares one list.
+        std::shared_ptr<const std::vector<float>> globals;
         bool pipe = false;          // whether the component was a pipe
         // One connection point as the calculation saw it.
         struct point {
@@ -202,7 +204,7 @@ private:
     // The columns as get_table_data gives them, for a calculation that keeps no pointer.
     table_data tables_for_calc();
     // Takes down what the calculation about to run is handed (tables before the library may write them).
-    void note_calc_inputs(const std::vector<float>& globals);
+    void note_calc_inputs(std::shared_ptr<const std::vector<float>> globals);
     // After the calculation has stored its results: keeps the record when the library succeeded and changed
     // neither the input values (handed to it, returned as it left them) nor the tables it was handed. A
     // failed calculation is not kept: the next one reports its error again.
@@ -231,9 +233,9 @@ private:
     int num_hcs = 0;                        // "N_hydr_calc_spec"
     float angle = 0.0f;                     // diagram rotation in degrees, counter-clockwise
     int num_elements = 0;                   // calculation elements of a pipe
-    std::unordered_map<int, flumo_node*> nodes;   // node per hydraulic connection point; non-owning
-    std::multimap<int, flumo_sig_line*> input_sig_lines;  // lines ending here, by channel or point; non-owning
-    std::multimap<int, flumo_sig_line*> output_sig_lines; // lines starting here, by channel or point; non-owning
+    flumo_node_links nodes;                 // node per hydraulic connection point; non-owning
+    flumo_line_links input_sig_lines;       // lines ending here, by channel or point; non-owning
+    flumo_line_links output_sig_lines;      // lines starting here, by channel or point; non-owning
     int number_of_connect_points = 1;       // hydraulic connection points; 1 for a sensor
     bool controlable = false;               // "Comp_contrl_code" is -1
     int comp_num = -999;                    // component number given by the case storage; -999: none yet

@@ -33,11 +33,7 @@ bool same_floats(const std::vector<float>& a, const std::vector<float>& b)
 }
 
 // The node at the connection point, or null.
-const flumo_node* node_at(const std::unordered_map<int, flumo_node*>& nodes, int point)
-{
-    const auto found = nodes.find(point);
-    return found == nodes.end() ? nullptr : found->second;
-}
+const flumo_node* node_at(const flumo_node_links& nodes, int point) { return nodes.find(point); }
 
 // The height a calculation is handed for a connection point with this node (none: null).
 float height_of(const flumo_node* node)
@@ -121,14 +117,15 @@ table_data flumo_component::tables_for_calc()
     return data;
 }
 
-void flumo_component::note_calc_inputs(const std::vector<float>& globals)
+void flumo_component::note_calc_inputs(std::shared_ptr<const std::vector<float>> globals)
 {
     // A calculation changes what the component holds: the model's journal learns of it, whatever follows.
     note_change();
     last_calc.valid = false;
-    last_calc.globals = globals;
+    last_calc.globals = std::move(globals);
     last_calc.pipe = is_pipe();
     last_calc.points.clear();
+    last_calc.points.reserve(static_cast<std::size_t>(std::max(number_of_connect_points, 0)));
     for (int point = 1; point <= number_of_connect_points; ++point) {
         const flumo_node* node = node_at(nodes, point);
         last_calc.points.push_back({node, node == nullptr ? 0 : node->properties.changes(), flumo_unset_value});
@@ -177,7 +174,7 @@ bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) c
     // handed out earlier does not, so the columns are compared as well.
     if (!last_calc.valid || last_calc.changes != properties.changes() || last_calc.pipe != is_pipe())
         return false;
-    if (!same_floats(globals, last_calc.globals))
+    if (last_calc.globals == nullptr || !same_floats(globals, *last_calc.globals))
         return false;
     if (static_cast<int>(last_calc.points.size()) != number_of_connect_points)
         return false;

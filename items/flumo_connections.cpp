@@ -33,15 +33,9 @@ void flumo_component::disconnect(flumo_node& node)
 {
     // A node may be registered at several points of one component; it is released from all of them, so
     // that no point keeps a pointer to a node that no longer knows this component.
-    bool removed = false;
-    for (auto entry = nodes.begin(); entry != nodes.end();) {
-        if (entry->first != 0 && entry->second->get_key() == node.get_key()) {
-            entry = nodes.erase(entry);
-            removed = true;
-        } else {
-            ++entry;
-        }
-    }
+    const bool removed = nodes.erase_if([&node](int point, const flumo_node* held) {
+        return point != 0 && held->get_key() == node.get_key();
+    }) != 0;
     if (!removed)
         throw std::invalid_argument(msg::node_not_connected);
     mark_modified();
@@ -52,12 +46,9 @@ void flumo_component::disconnect(flumo_sig_line& line)
     // Only the named line is released: other lines that fan in to or out of the same channel keep
     // their registration.
     for (auto* side : {&input_sig_lines, &output_sig_lines}) {
-        for (auto entry = side->begin(); entry != side->end(); ++entry) {
-            if (entry->second->get_key() == line.get_key()) {
-                side->erase(entry);
-                mark_modified();
-                return;
-            }
+        if (side->erase_first([&line](const flumo_sig_line* held) { return held->get_key() == line.get_key(); })) {
+            mark_modified();
+            return;
         }
     }
     throw std::invalid_argument(msg::signal_line_text + line.get_complete_name_spec() + msg::line_not_connected);
@@ -92,10 +83,10 @@ flumo_node& flumo_component::get_connected_node(int point) const
 {
     if (point > number_of_connect_points)
         throw std::invalid_argument(msg::point_above_count + get_complete_name_spec());
-    const auto found = nodes.find(point);
-    if (found == nodes.end())
+    flumo_node* node = nodes.find(point);
+    if (node == nullptr)
         throw std::invalid_argument(msg::no_node_at_point);
-    return *found->second;
+    return *node;
 }
 
 std::vector<flumo_node*> flumo_component::get_connected_nodes() const
@@ -127,7 +118,7 @@ std::vector<flumo_sig_line*> flumo_component::get_connected_sigline(int point, b
     std::vector<flumo_sig_line*> result;
     if (side.empty())
         return result;
-    if (side.lower_bound(point) == side.end())
+    if (!side.any_from(point))
         throw std::invalid_argument(msg::no_lines_at_point);
     const auto [first, last] = side.equal_range(point);
     for (auto entry = first; entry != last; ++entry)
@@ -135,7 +126,7 @@ std::vector<flumo_sig_line*> flumo_component::get_connected_sigline(int point, b
     return result;
 }
 
-bool flumo_component::is_node_connected(int point) const { return nodes.count(point) != 0; }
+bool flumo_component::is_node_connected(int point) const { return nodes.contains(point); }
 
 bool flumo_component::is_sigline_connected(int point, bool input_side) const
 {
@@ -147,8 +138,8 @@ bool flumo_component::is_sigline_connected(int point, bool input_side) const
 bool flumo_component::has_valid_connections_hydraulic_component() const
 {
     for (int point = 1; point <= number_of_connect_points; ++point) {
-        const auto found = nodes.find(point);
-        if (found == nodes.end() || found->second->is_disused())
+        const flumo_node* node = nodes.find(point);
+        if (node == nullptr || node->is_disused())
             return false;
     }
     return true;
@@ -167,8 +158,8 @@ bool flumo_component::has_valid_connection_control_connection_point(int channel)
 
 bool flumo_component::has_valid_connection_sensor() const
 {
-    const auto found = nodes.find(1);
-    if (found != nodes.end() && !found->second->is_disused())
+    const flumo_node* node = nodes.find(1);
+    if (node != nullptr && !node->is_disused())
         return true;
     return has_valid_connection_control_connection_point(1);
 }
@@ -207,8 +198,8 @@ std::vector<int> flumo_component::get_unconnected_connection_points_physical_com
     if (disused || has_valid_connections_hydraulic_component())
         return points;
     for (int point = 1; point <= number_of_connect_points; ++point) {
-        const auto found = nodes.find(point);
-        if (found == nodes.end() || found->second->is_disused())
+        const flumo_node* node = nodes.find(point);
+        if (node == nullptr || node->is_disused())
             points.push_back(point);
     }
     return points;
@@ -229,11 +220,11 @@ std::vector<int> flumo_component::get_unconnected_connection_points_control_comp
 
 std::vector<int> flumo_component::get_unconnected_connection_points_sensor() const
 {
-    const auto node = nodes.find(1);
+    const flumo_node* node = nodes.find(1);
     const auto [first, last] = input_sig_lines.equal_range(1);
-    if (node == nodes.end() && first == last)
+    if (node == nullptr && first == last)
         return {1};
-    if (node != nodes.end() && node->second->is_disused())
+    if (node != nullptr && node->is_disused())
         return {1};
     if (first != last) {
         bool all_disused = true;

@@ -33,11 +33,11 @@ void flumo_component::fill_profile_table()
         flumo_property& length = get_property("Length");
         // The elevations are looked up only for a given, changed length.
         const bool length_changed = length.get_spec_status() && length.is_modified();
-        if (length_changed && nodes.at(1)->get_const_property("Elevation").get_spec_status() &&
-            nodes.at(2)->get_const_property("Elevation").get_spec_status()) {
+        if (length_changed && nodes.find(1)->get_const_property("Elevation").get_spec_status() &&
+            nodes.find(2)->get_const_property("Elevation").get_spec_status()) {
             const float l = length.get_scalar_float();
-            const float h1 = nodes.at(1)->get_const_property("Elevation").get_scalar_float();
-            const float h2 = nodes.at(2)->get_const_property("Elevation").get_scalar_float();
+            const float h1 = nodes.find(1)->get_const_property("Elevation").get_scalar_float();
+            const float h2 = nodes.find(2)->get_const_property("Elevation").get_scalar_float();
             table.set_float_column("X-distance", {0.0f, std::sqrt(square(l) - square(h2 - h1))});
             table.set_float_column("Height", {h1, h2});
             table.set_float_column("S-distance", {0.0f, l});

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -97,7 +98,13 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
     // The columns handed become the component's own first (a table shares its columns with its type
     // until then), so that what is noted below is what the library may write.
     table_data tables = component.tables_for_calc();
-    component.note_calc_inputs(globals);
+    // Compared bit for bit, as the component compares them before the next calculation.
+    const bool same_globals = last_globals != nullptr && last_globals->size() == globals.size() &&
+                              (globals.empty() ||
+                               std::memcmp(last_globals->data(), globals.data(), globals.size() * sizeof(float)) == 0);
+    if (!same_globals)
+        last_globals = std::make_shared<const std::vector<float>>(globals);
+    component.note_calc_inputs(last_globals);
     std::vector<float> inputs = component.get_his_values();
     const std::vector<float> handed = inputs;
     std::vector<float> heights = component.get_height_nodes();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,4 +74,7 @@ private:
     void* module = nullptr;    // the loaded library, or null
     flumo_component_dll_entry::calc_call calculate = nullptr;    // calc_hcs_c, or null
     flumo_component_dll_entry::error_call error_text = nullptr;  // ERRORMSG_HCS, or null
+    // The global values of the last calculation: the components that a run calculates with the same values
+    // keep one list of them between them.
+    std::shared_ptr<const std::vector<float>> last_globals;
 };
