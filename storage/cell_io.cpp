@@ -299,7 +299,8 @@ const value_cell& value_cell_store::read(int cell)
     std::vector<int> visible;
     if (names.visible != nullptr)
         visible = read_ints(file, group, names.visible, cell, last, layout::value_slots);
-    loaded.assign(count, value_cell());
+    // Every field of every cell is overwritten below: the block's cells are not made blank first.
+    loaded.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         value_cell& made = loaded[i];
         std::copy_n(numbers.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.numbers.begin());
@@ -308,6 +309,8 @@ const value_cell& value_cell_store::read(int cell)
                     made.texts.begin());
         if (!visible.empty())
             std::copy_n(visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.visible.begin());
+        else
+            made.visible.fill(0);
     }
     loaded_first = cell;
     return loaded.front();

@@ -10,6 +10,7 @@
 #include "model/flumo_component_dll.h"
 #include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
+#include "storage/internal/key_index.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 #include "storage/internal/value_cells.h"
@@ -34,13 +35,12 @@ constexpr const char* common_cells = layout::common_values_group;
 constexpr const char* oper_cells = layout::operational_values_group;
 
 // Key text -> 0-based cell; a key that occurs twice maps to its later cell, and free cells are left out.
-std::unordered_map<std::string, int> cell_lookup(const std::vector<std::string>& keys)
+key_index<int> cell_lookup(const std::vector<std::string>& keys)
 {
-    std::unordered_map<std::string, int> lookup;
-    lookup.reserve(keys.size());
+    key_index<int> lookup(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (!is_exactly_free(keys[i]))
-            lookup.insert_or_assign(keys[i], static_cast<int>(i));
+            lookup.add(keys[i], static_cast<int>(i));
     return lookup;
 }
 
@@ -205,14 +205,18 @@ void flumo_model::read_phys_component_input()
     // Every component must have its record before any is changed: one added since the case was saved has
     // nothing to read.
     for (auto& [key, component] : phys_components)
-        if (!record_of.count(key))
+        if (record_of.find(key) == nullptr)
             throw std::out_of_range(std::string(msg::component_not_in_case) + key);
     for (auto& [key, component] : phys_components)
-        component.set_comp_num(record_of.at(key) + 1);
+        component.set_comp_num(*record_of.find(key) + 1);
     // Nodes deleted since the last save: the records still name them, but the components let go of them.
     std::unordered_set<std::string> deleted_nodes;
     for (int number : deleted_node_keys)
         deleted_nodes.insert(fmt::format("{}{:0>7}", flumo_model_layout::node_letter, number));
+    // The nodes by key, found by their numbers rather than by hashing the texts the records name.
+    key_index<flumo_node*> node_of(nodes.size());
+    for (auto& [key, node] : nodes)
+        node_of.add(key, &node);
 
     // By sort key and description: the first table read without data, which later ones alike share.
     std::unordered_map<std::string, const flumo_table*> alike_tables;
@@ -221,6 +225,7 @@ void flumo_model::read_phys_component_input()
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
     std::optional<std::vector<float>> globals; // of the component calculation
+    const std::string count_name(layout::element_count_property);
     for (flumo_component* component : by_cell(phys_components)) {
         component->set_number_of_species(&number_of_species);
         const int k = component->get_comp_num();
@@ -239,23 +244,23 @@ void flumo_model::read_phys_component_input()
         // The value cells usually stand at the record's own cell number; otherwise their keys find them.
         int o = std::min(p, k);
         if (o < 1 || oper_own_keys[static_cast<std::size_t>(o - 1)] != oper_keys[i]) {
-            const auto found = oper_of.find(oper_keys[i]);
-            if (found == oper_of.end())
+            const int* found = oper_of.find(oper_keys[i]);
+            if (found == nullptr)
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "operational",
                                                      oper_keys[i], oper_cells));
-            o = found->second + 1;
+            o = *found + 1;
         }
         check_type(*component, "operational", oper_keys[i], oper_cells, oper_types[static_cast<std::size_t>(o - 1)]);
         component->set_oper_index(o);
         const std::string& common_key = oper_common_keys[static_cast<std::size_t>(o - 1)];
         int c = std::min(m, o);
         if (c < 1 || common_keys[static_cast<std::size_t>(c - 1)] != common_key) {
-            const auto found = common_of.find(common_key);
-            if (found == common_of.end())
+            const int* found = common_of.find(common_key);
+            if (found == nullptr)
                 throw std::runtime_error(
                     fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "common",
                                                      common_key, common_cells));
-            c = found->second + 1;
+            c = *found + 1;
         }
         check_type(*component, "common", common_key, common_cells, common_types[static_cast<std::size_t>(c - 1)]);
         component->set_com_index(c);
@@ -267,10 +272,10 @@ void flumo_model::read_phys_component_input()
             const std::string& node_key = node_keys[i * layout::node_key_slots + static_cast<std::size_t>(j - 1)];
             if (node_key == flumo_unreferenced_key || node_key.empty())
                 continue;
-            const auto node = nodes.find(node_key);
-            if (node == nodes.end() && deleted_nodes.count(node_key))
+            flumo_node* const* node = node_of.find(node_key);
+            if (node == nullptr && deleted_nodes.count(node_key))
                 continue;
-            if (node == nodes.end())
+            if (node == nullptr)
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::node_not_in_case), component->get_complete_name_spec(), j,
                                                      node_key));
             if (j > points)
@@ -278,9 +283,9 @@ void flumo_model::read_phys_component_input()
                                                      component->get_complete_name_spec(), j, points));
             // Read again, a point the model has since connected elsewhere keeps its node; the file's node
             // then must not list the component.
-            component->connect(node->second, j);
-            if (&component->get_connected_node(j) == &node->second)
-                node->second.connect(*component);
+            component->connect(**node, j);
+            if (&component->get_connected_node(j) == *node)
+                (*node)->connect(*component);
         }
 
         component->property_slots().set_group_index_of(flumo_property_types::his, k);
@@ -341,7 +346,6 @@ void flumo_model::read_phys_component_input()
             if (!globals)
                 globals = get_globvar_hcs();
             library.calc_hcs(*component, *globals);
-            const std::string count_name(layout::element_count_property);
             if (component->contains_property(count_name)) {
                 int count =
                     calculated_element_count(*component, component->get_property_slot(count_name).get_scalar_float());
