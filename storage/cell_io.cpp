@@ -28,6 +28,24 @@ std::vector<std::string> read_texts(const zunto_file& file, const char* group, c
     return values;
 }
 
+text_column::text_column(const zunto_file& file, const char* group, const char* element, int first, int last,
+                         int width)
+    : width(static_cast<std::size_t>(std::max(width, 1)))
+{
+    if (last >= first)
+        file.get_string_bytes(group, element, {first, last, 1}, static_cast<int>(this->width),
+                              static_cast<std::size_t>(last - first + 1), fields);
+}
+
+std::string_view text_column::operator[](std::size_t i) const
+{
+    const char* field = fields.data() + i * width;
+    std::size_t length = width;
+    while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0'))
+        --length;
+    return {field, length};
+}
+
 std::vector<int> read_ints(const zunto_file& file, const char* group, const char* element, int first, int last,
                            int per_cell)
 {

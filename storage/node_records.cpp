@@ -118,9 +118,9 @@ void flumo_model::read_phys_node_input()
         return;
     const int n = cell_count(case_file, records);
     const auto keys = read_texts(case_file, records, layout::node_key_element, 1, n, layout::key_width);
-    const auto comments = read_texts(case_file, records, layout::comment_element, 1, n, layout::comment_width);
-    const auto users = read_texts(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
-    const auto dates = read_texts(case_file, records, layout::date_element, 1, n, layout::date_width);
+    const text_column comments(case_file, records, layout::comment_element, 1, n, layout::comment_width);
+    const text_column users(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
+    const text_column dates(case_file, records, layout::date_element, 1, n, layout::date_width);
     const auto sequences = read_ints(case_file, records, layout::sequence_element, 1, n);
     std::unordered_map<std::string, int> position;
     position.reserve(keys.size());
@@ -142,10 +142,10 @@ void flumo_model::read_phys_node_input()
     for (const auto& [p, node] : ordered) {
         const auto at = static_cast<std::size_t>(p);
         const int c = p + 1;
-        node->set_comment(comments[at]);
-        node->set_date_mod(dates[at]);
+        node->set_comment(std::string(comments[at]));
+        node->set_date_mod(std::string(dates[at]));
         node->set_sequence_number(sequences[at]);
-        node->set_user_name(users[at]);
+        node->set_user_name(std::string(users[at]));
         const value_cell& cell = values.read(c);
         node->property_slots().set_group_index_of(flumo_property_types::nis, c);
         node->property_slots().for_each_slot([&](flumo_slot_ref property) {

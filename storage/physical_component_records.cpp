@@ -167,13 +167,12 @@ void flumo_model::read_phys_component_input()
     const auto action_keys =
         read_texts(case_file, records, layout::action_table_origin_element, 1, n, layout::key_width);
     const auto use_action = read_ints(case_file, records, layout::use_action_table_element, 1, n);
-    const auto comments = read_texts(case_file, records, layout::comment_element, 1, n, layout::comment_width);
-    const auto users = read_texts(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
-    const auto dates = read_texts(case_file, records, layout::date_element, 1, n, layout::date_width);
-    const auto model_names = read_texts(case_file, records, layout::model_name_element, 1, n, layout::model_name_width);
-    const auto references = read_texts(case_file, records, layout::reference_element, 1, n, layout::reference_width);
-    const auto materials =
-        read_texts(case_file, records, layout::material_name_element, 1, n, layout::material_name_width);
+    const text_column comments(case_file, records, layout::comment_element, 1, n, layout::comment_width);
+    const text_column users(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
+    const text_column dates(case_file, records, layout::date_element, 1, n, layout::date_width);
+    const text_column model_names(case_file, records, layout::model_name_element, 1, n, layout::model_name_width);
+    const text_column references(case_file, records, layout::reference_element, 1, n, layout::reference_width);
+    const text_column materials(case_file, records, layout::material_name_element, 1, n, layout::material_name_width);
     const auto sequences = read_ints(case_file, records, layout::sequence_element, 1, n);
     const auto angles = read_floats(case_file, records, layout::angle_element, 1, n);
     const auto flips = read_ints(case_file, records, layout::flip_horizontal_element, 1, n);
@@ -230,14 +229,14 @@ void flumo_model::read_phys_component_input()
         component->set_number_of_species(&number_of_species);
         const int k = component->get_comp_num();
         const auto i = static_cast<std::size_t>(k - 1);
-        component->set_comment(comments[i]);
-        component->set_date_mod(dates[i]);
+        component->set_comment(std::string(comments[i]));
+        component->set_date_mod(std::string(dates[i]));
         if (component->is_pipe())
-            component->set_material_name(materials[i]);
-        component->set_model_name(model_names[i]);
-        component->set_ref_id(references[i]);
+            component->set_material_name(std::string(materials[i]));
+        component->set_model_name(std::string(model_names[i]));
+        component->set_ref_id(std::string(references[i]));
         component->set_sequence_number(sequences[i]);
-        component->set_user_name(users[i]);
+        component->set_user_name(std::string(users[i]));
         component->set_angle(angles[i]);
         component->set_flipped(flips[i] != 0);
 

@@ -33,6 +33,20 @@ std::vector<int> read_ints(const zunto_file& file, const char* group, const char
 std::vector<float> read_floats(const zunto_file& file, const char* group, const char* element, int first, int last,
                                int per_cell = 1);
 
+// The texts of one element over cells first to last, as read_texts gives them, kept as the file's fields of
+// width bytes: a text is made only where a caller takes one, so that the many empty texts of a group (the
+// comments, user names and references that most items lack) cost no string each.
+class text_column {
+public:
+    text_column(const zunto_file& file, const char* group, const char* element, int first, int last, int width);
+    // The text of the i-th cell read (0-based), without its trailing blanks and NULs.
+    std::string_view operator[](std::size_t i) const;
+
+private:
+    std::vector<char> fields; // one field of `width` bytes per cell, cell after cell
+    std::size_t width;
+};
+
 // One cell's values.
 void write_texts(zunto_file& file, const char* group, const char* element, int cell, int width,
                  std::vector<std::string> values);

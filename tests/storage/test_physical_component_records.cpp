@@ -97,6 +97,27 @@ TEST_F(PhysicalRecords, ValueCellsAreFoundByTheirKeysWhenNotAtTheRecordsNumber)
     EXPECT_EQ(p2.get_const_property("Initial discharge").get_scalar_float(), 0.1f);
 }
 
+TEST_F(PhysicalRecords, ValueCellKeysOfEveryFormFindTheirCellsByTheirExactText)
+{
+    // P1 and P2 swap their operational cells through keys of each form: the library's own (a letter and
+    // seven digits), ones of another letter, case or length, a blank within, and a number far beyond the cells.
+    struct row {
+        const char* p1_cell_key; // the key of the cell at P1's record number, which P2's record names
+        const char* p2_cell_key; // the key of the cell at P2's record number, which P1's record names
+    };
+    for (const row& r : {row{"O0000702", "O0000715"}, row{"O0000715", "Q0000702"}, row{"O000715", "o0000702"},
+                         row{"O9999999", "O0000703"}, row{"X", "O00 0715"}}) {
+        const std::string file = fixture("every_type");
+        set_cell_texts(file, "H_OPE_SPEC_VAL", "Spec_oper_key", p1_cell, {r.p1_cell_key});
+        set_cell_texts(file, "H_OPE_SPEC_VAL", "Spec_oper_key", p2_cell, {r.p2_cell_key});
+        set_cell_texts(file, "H_COMPONENTS", "Spec_oper_key", p1_cell, {r.p2_cell_key});
+        set_cell_texts(file, "H_COMPONENTS", "Spec_oper_key", p2_cell, {r.p1_cell_key});
+        flumo_model model(file, installation());
+        EXPECT_EQ(access::phys_components(model).at("H0000021").get_oper_index(), p2_cell) << r.p2_cell_key;
+        EXPECT_EQ(access::phys_components(model).at("H0000033").get_oper_index(), p1_cell) << r.p1_cell_key;
+    }
+}
+
 TEST_F(PhysicalRecords, AFlipIsSavedAlsoWhenNothingElseChanged)
 {
     const std::string file = fixture("every_type");
