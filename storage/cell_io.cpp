@@ -29,12 +29,13 @@ std::vector<std::string> read_texts(const zunto_file& file, const char* group, c
 }
 
 text_column::text_column(const zunto_file& file, const char* group, const char* element, int first, int last,
-                         int width)
+                         int width, int per_cell)
     : width(static_cast<std::size_t>(std::max(width, 1)))
 {
     if (last >= first)
         file.get_string_bytes(group, element, {first, last, 1}, static_cast<int>(this->width),
-                              static_cast<std::size_t>(last - first + 1), fields);
+                              static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(per_cell),
+                              fields);
 }
 
 std::string_view text_column::operator[](std::size_t i) const

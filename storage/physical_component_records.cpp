@@ -35,7 +35,7 @@ constexpr const char* common_cells = layout::common_values_group;
 constexpr const char* oper_cells = layout::operational_values_group;
 
 // Key text -> 0-based cell; a key that occurs twice maps to its later cell, and free cells are left out.
-key_index<int> cell_lookup(const std::vector<std::string>& keys)
+key_index<int> cell_lookup(const text_column& keys)
 {
     key_index<int> lookup(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -162,10 +162,9 @@ void flumo_model::read_phys_component_input()
     if (num_phys_comps == 0)
         return;
     const int n = cell_count(case_file, records);
-    const auto keys = read_texts(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
-    const auto oper_keys = read_texts(case_file, records, layout::oper_key_element, 1, n, layout::key_width);
-    const auto action_keys =
-        read_texts(case_file, records, layout::action_table_origin_element, 1, n, layout::key_width);
+    const text_column keys(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
+    const text_column oper_keys(case_file, records, layout::oper_key_element, 1, n, layout::key_width);
+    const text_column action_keys(case_file, records, layout::action_table_origin_element, 1, n, layout::key_width);
     const auto use_action = read_ints(case_file, records, layout::use_action_table_element, 1, n);
     const text_column comments(case_file, records, layout::comment_element, 1, n, layout::comment_width);
     const text_column users(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
@@ -177,20 +176,20 @@ void flumo_model::read_phys_component_input()
     const auto angles = read_floats(case_file, records, layout::angle_element, 1, n);
     const auto flips = read_ints(case_file, records, layout::flip_horizontal_element, 1, n);
     const auto elements = read_ints(case_file, records, layout::elements_count_element, 1, n);
-    const auto node_keys =
-        read_texts(case_file, records, layout::node_keys_element, 1, n, layout::key_width, layout::node_key_slots);
+    const text_column node_keys(case_file, records, layout::node_keys_element, 1, n, layout::key_width,
+                                layout::node_key_slots);
 
     const int m = cell_count(case_file, common_cells);
-    const auto common_keys = read_texts(case_file, common_cells, layout::comm_key_element, 1, m, layout::key_width);
-    const auto common_types = read_texts(case_file, common_cells, layout::class_sort_key_element, 1, m, layout::key_width);
+    const text_column common_keys(case_file, common_cells, layout::comm_key_element, 1, m, layout::key_width);
+    const text_column common_types(case_file, common_cells, layout::class_sort_key_element, 1, m, layout::key_width);
     const int p = cell_count(case_file, oper_cells);
-    const auto oper_common_keys = read_texts(case_file, oper_cells, layout::comm_key_element, 1, p, layout::key_width);
-    const auto oper_own_keys = read_texts(case_file, oper_cells, layout::oper_key_element, 1, p, layout::key_width);
-    const auto oper_types = read_texts(case_file, oper_cells, layout::class_sort_key_element, 1, p, layout::key_width);
+    const text_column oper_common_keys(case_file, oper_cells, layout::comm_key_element, 1, p, layout::key_width);
+    const text_column oper_own_keys(case_file, oper_cells, layout::oper_key_element, 1, p, layout::key_width);
+    const text_column oper_types(case_file, oper_cells, layout::class_sort_key_element, 1, p, layout::key_width);
     // A value cell carries the type of the component it was made for: a record that names the cell of a
     // component of another type is a damaged link, which would give each component the other's values.
-    const auto check_type = [this](const flumo_component& component, const char* which, const std::string& key,
-                                   const char* group, const std::string& type) {
+    const auto check_type = [this](const flumo_component& component, const char* which, std::string_view key,
+                                   const char* group, std::string_view type) {
         if (type != component.get_class_sort_key())
             throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_of_other_type),
                                                  component.get_complete_name_spec(), which, key, group,
@@ -251,7 +250,7 @@ void flumo_model::read_phys_component_input()
         }
         check_type(*component, "operational", oper_keys[i], oper_cells, oper_types[static_cast<std::size_t>(o - 1)]);
         component->set_oper_index(o);
-        const std::string& common_key = oper_common_keys[static_cast<std::size_t>(o - 1)];
+        const std::string_view common_key = oper_common_keys[static_cast<std::size_t>(o - 1)];
         int c = std::min(m, o);
         if (c < 1 || common_keys[static_cast<std::size_t>(c - 1)] != common_key) {
             const int* found = common_of.find(common_key);
@@ -268,11 +267,11 @@ void flumo_model::read_phys_component_input()
 
         const int points = component->get_number_of_connnect_points();
         for (int j = 1; j <= layout::node_key_slots; ++j) {
-            const std::string& node_key = node_keys[i * layout::node_key_slots + static_cast<std::size_t>(j - 1)];
+            const std::string_view node_key = node_keys[i * layout::node_key_slots + static_cast<std::size_t>(j - 1)];
             if (node_key == flumo_unreferenced_key || node_key.empty())
                 continue;
             flumo_node* const* node = node_of.find(node_key);
-            if (node == nullptr && deleted_nodes.count(node_key))
+            if (node == nullptr && deleted_nodes.count(std::string(node_key)))
                 continue;
             if (node == nullptr)
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::node_not_in_case), component->get_complete_name_spec(), j,

@@ -38,9 +38,12 @@ std::vector<float> read_floats(const zunto_file& file, const char* group, const 
 // comments, user names and references that most items lack) cost no string each.
 class text_column {
 public:
-    text_column(const zunto_file& file, const char* group, const char* element, int first, int last, int width);
-    // The text of the i-th cell read (0-based), without its trailing blanks and NULs.
+    text_column(const zunto_file& file, const char* group, const char* element, int first, int last, int width,
+                int per_cell = 1);
+    // The i-th text read (0-based; per_cell texts per cell, cell after cell), without its trailing blanks and
+    // NULs.
     std::string_view operator[](std::size_t i) const;
+    std::size_t size() const { return fields.size() / width; }
 
 private:
     std::vector<char> fields; // one field of `width` bytes per cell, cell after cell
