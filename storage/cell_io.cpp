@@ -291,10 +291,32 @@ void value_cell::normalize()
     }
 }
 
+namespace {
+
+// The cells are read and written as blocks of fixed-width fields: an element of another length or width
+// would be read shifted into the wrong slots and cells, and written back so.
+void refuse_other_cell_size(const zunto_file& file, const char* group, const char* element, int width)
+{
+    const int values = file.get_element_dimension(element);
+    const int bytes = file.get_element_size(element);
+    if (values != layout::value_slots || bytes != width)
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_size), group, element, values, bytes,
+                                             layout::value_slots, width));
+}
+
+} // namespace
+
 value_cell_store::value_cell_store(zunto_file& file, const char* group,
                                    const layout::value_cell_elements& names, int block)
     : file(file), group(group), names(names), block(std::max(block, 1)), cells(cell_count(file, group))
 {
+    refuse_other_cell_size(file, group, names.numbers, static_cast<int>(sizeof(float)));
+    refuse_other_cell_size(file, group, names.status, layout::flag_width);
+    refuse_other_cell_size(file, group, names.texts, layout::value_text_width);
+    if (names.letters != nullptr)
+        refuse_other_cell_size(file, group, names.letters, layout::flag_width);
+    if (names.visible != nullptr)
+        refuse_other_cell_size(file, group, names.visible, static_cast<int>(sizeof(int)));
 }
 
 const value_cell& value_cell_store::read(int cell)

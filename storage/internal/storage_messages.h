@@ -76,6 +76,9 @@ inline constexpr std::string_view unit_group_unknown =
     "and UNIT_GROUP_USER";
 inline constexpr std::string_view choice_outside_list = "{} {} of {} is no choice of {}, which has the choices 1 to {}";
 
+inline constexpr std::string_view value_cell_size =
+    "{}: {} holds {} values of {} bytes per cell; a value cell holds {} of {} bytes";
+
 // Table chains. A column is named by its description and key.
 inline constexpr std::string_view chain_cell_size = "{}: {} holds {} values per cell; a chain cell holds {}";
 inline constexpr std::string_view chain_cell_missing = "Column {} needs the table cell {}, which the case does not hold";

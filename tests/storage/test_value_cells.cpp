@@ -158,4 +158,41 @@ TEST_F(ValueCells, AControlChoiceKeepsItsTextAndShownMarkAndASensorItsQuantity)
     EXPECT_EQ(access::ctrl_components(model).at("C0000040").get_property("Quantity").get_scalar_float(), 2.0f);
 }
 
+// The cells are read as blocks of fixed-width fields: an element of another length or width, which put
+// values in the wrong slots and cells (or a table's column key in a choice's place), is refused by name.
+TEST_F(ValueCells, ACellElementOfAnotherLengthOrWidthIsRefused)
+{
+    struct row {
+        const char* element;
+        const char* field;
+        int value;
+        const char* message;
+    };
+    const row rows[] = {
+        {"Spec_status_his", "size", 2, "H_COM_SPEC_VAL: Spec_status_his holds 36 values of 2 bytes per cell"},
+        {"Spec_chrval_his", "size", 20, "Spec_chrval_his holds 36 values of 20 bytes per cell"},
+        {"Spec_numval_his", "dims", 50, "Spec_numval_his holds 50 values of 4 bytes per cell"},
+        {"Spec_ip_fld_his", "dims", 40, "Spec_ip_fld_his holds 40 values of 1 bytes per cell"},
+        {"Spec_chrval_nis", "dims", 40, "H_NODES: Spec_chrval_nis holds 40 values of 16 bytes per cell"},
+        {"Spec_numval_cis", "dims", 60, "C_COMPONENTS: Spec_numval_cis holds 60 values of 4 bytes per cell"},
+    };
+    for (const row& r : rows) {
+        flumo_test::json damaged = template_source();
+        for (auto& element : damaged["elements"])
+            if (element["name"] == r.element) {
+                const bool length = std::string(r.field) == "dims";
+                element[r.field] = length ? flumo_test::json::array({r.value}) : flumo_test::json(r.value);
+            }
+        const std::string name = std::string(r.element) + "_" + r.field;
+        const std::string file = build_case(name, flumo_test::fixture_source("every_type"), damaged);
+        try {
+            flumo_model model(file, installation());
+            ADD_FAILURE() << name << ": opened";
+        } catch (const std::runtime_error& refused) {
+            EXPECT_NE(std::string(refused.what()).find(r.message), std::string::npos) << refused.what();
+            EXPECT_NE(std::string(refused.what()).find("a value cell holds 36 of"), std::string::npos) << refused.what();
+        }
+    }
+}
+
 } // namespace
