@@ -14,6 +14,7 @@
 #include "items/flumo_owned_record.h"
 #include "items/flumo_property_map.h"
 #include "items/flumo_type.h"
+#include "items/flumo_unit_factors.h"
 
 // Items are owned by value by the model's maps and copied from the type prototypes of the definitions.
 // An item owns its properties (and through them their tables); `number_of_species` points at the

@@ -1,6 +1,5 @@
 // The slots of an item's properties: their block of values and flags, the reference through which the
-// library's walks read and store a slot's value without building its property, and the unit factors the
-// items of a type share.
+// library's walks read and store a slot's value without building its property.
 #include "items/flumo_property_slots.h"
 
 #include <algorithm>
@@ -128,22 +127,3 @@ void flumo_slot_ref::set_modified(bool value) const
 const flumo_table& flumo_slot_ref::get_table() const { return type_property().get_table(); }
 
 bool flumo_slot_ref::has_choices() const { return !type_property().fixed->list.empty(); }
-
-// ---- unit factors ----
-
-std::shared_ptr<const std::vector<float>>
-flumo_unit_factor_cache::factors(const std::shared_ptr<const flumo_type_layout>& layout, flumo_unit_table& unit_table,
-                                 flumo_unit_selection& current_units)
-{
-    if (layout == nullptr)
-        return nullptr;
-    if (const auto found = cached.find(layout.get()); found != cached.end())
-        return found->second.factors;
-    auto made = std::make_shared<std::vector<float>>(layout->size());
-    for (std::size_t slot = 0; slot < layout->size(); ++slot)
-        (*made)[slot] = flumo_property::unit_factor_of(layout->prototype(slot).get_unit_dim(), unit_table, current_units);
-    // A layout that one item holds alone (a control component's own) is not kept: it would outlive it.
-    if (layout.use_count() > 1)
-        cached.emplace(layout.get(), entry{layout, made});
-    return made;
-}

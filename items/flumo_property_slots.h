@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "items/flumo_property.h"
+#include "items/flumo_unit_factors.h"
 
 class flumo_property_map;
 class flumo_table;
@@ -66,24 +66,6 @@ struct flumo_slot_defaults {
     bool elements_set = false;                              // elements applies
     bool outputs_disused = false;                           // the disused flag of the outputs with a series
     bool governing_links = false;                           // each property points at its governing one
-};
-
-// The unit factors of the slots of each layout for the units in use, so that the items of a type share one
-// list of them. The holder forgets them whenever the units in use change.
-class flumo_unit_factor_cache {
-public:
-    // The factors of every slot of the layout (flumo_property::set_unit_factor of its prototype).
-    std::shared_ptr<const std::vector<float>> factors(const std::shared_ptr<const flumo_type_layout>& layout,
-                                                             flumo_unit_table& unit_table,
-                                                             flumo_unit_selection& current_units);
-    void clear() { cached.clear(); }
-
-private:
-    struct entry {
-        std::shared_ptr<const flumo_type_layout> layout; // held, so that its address names no other layout
-        std::shared_ptr<const std::vector<float>> factors;
-    };
-    std::unordered_map<const flumo_type_layout*, entry> cached;
 };
 
 // One property of a map as the library's own walks see it: a slot of the layout, built or not, or a
