@@ -107,19 +107,34 @@ bool flumo_model::is_modified() const
 void flumo_model::reset_modified()
 {
     modified = false;
-    const changed_items items = items_to_look_at();
-    const auto reset = [&items](const auto& list) {
-        for (flumo_item* item : list) {
-            item->reset_modified();
-            // A look at every item clears every link's period too (see flumo_change_journal::start_afresh).
-            if (items.every_item)
-                item->forget_journal_entry();
-        }
-    };
-    reset(items.physical);
-    reset(items.control);
-    reset(items.nodes);
-    reset(items.signal_lines);
+    if (!items_of_save && !journal_is_complete()) {
+        // Every item, as an opening has them: walked in their maps, not gathered into lists first. A look
+        // at every item clears every link's period too (see flumo_change_journal::start_afresh).
+        const auto reset_all = [](auto& map) {
+            for (auto& entry : map) {
+                entry.second.reset_modified();
+                entry.second.forget_journal_entry();
+            }
+        };
+        reset_all(phys_components);
+        reset_all(ctrl_components);
+        reset_all(nodes);
+        reset_all(sig_lines);
+    } else {
+        const changed_items items = items_to_look_at();
+        const auto reset = [&items](const auto& list) {
+            for (flumo_item* item : list) {
+                item->reset_modified();
+                // A look at every item clears every link's period too (see flumo_change_journal::start_afresh).
+                if (items.every_item)
+                    item->forget_journal_entry();
+            }
+        };
+        reset(items.physical);
+        reset(items.control);
+        reset(items.nodes);
+        reset(items.signal_lines);
+    }
     journal.start_afresh();
     // The modes and options keep their flags: the view mask is written at every save anyway.
     for (auto& [name, property] : global_variables)

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace layout = flumo_storage_layout;
@@ -282,13 +283,18 @@ void value_cell::set_text(int slot, std::string_view text)
 void value_cell::normalize()
 {
     // A text read comes back without its trailing blanks and NULs and is written back padded with blanks.
-    for (std::size_t slot = 0; slot < slots; ++slot) {
-        const std::size_t length = text(static_cast<int>(slot)).size();
-        char* field = texts.data() + slot * text_width;
-        std::fill(field + length, field + text_width, ' ');
-        if (status[slot] == '\0')
-            status[slot] = ' ';
+    // Only a field that holds a NUL can change: padding of blanks alone is already what is written, and
+    // every cell of a save passes here, so the fields are looked at only when one holds a NUL.
+    if (std::memchr(texts.data(), '\0', texts.size()) != nullptr) {
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            char* field = texts.data() + slot * text_width;
+            if (std::memchr(field, '\0', text_width) == nullptr)
+                continue;
+            const std::size_t length = text(static_cast<int>(slot)).size();
+            std::fill(field + length, field + text_width, ' ');
+        }
     }
+    std::replace(status.begin(), status.end(), '\0', ' ');
 }
 
 namespace {
