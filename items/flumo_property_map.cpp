@@ -193,6 +193,8 @@ flumo_property_entry& flumo_property_map::build(std::size_t slot) const
     built[slot] = made;
     slots.set(slot, flumo_slot_block::built, true);
     adopt(property);
+    if (slots.has(slot, flumo_slot_block::table_modified))
+        property.table_of().set_modified(true);
     relink_to_own(property);
     if (defaults.governing_links && layout->governing(slot) != flumo_type_layout::npos)
         property.set_related_property_pointer(&build(layout->governing(slot)).second);
@@ -398,7 +400,7 @@ bool flumo_property_map::any_input_modified() const
                   (property.has_table() && property.get_table().is_modified());
             return;
         }
-        any = (ref.is_input() && ref.is_modified()) || (ref.has_table() && ref.get_table().is_modified());
+        any = (ref.is_input() && ref.is_modified()) || (ref.has_table() && ref.table_modified());
     });
     if (!any)
         input_flags_checked();

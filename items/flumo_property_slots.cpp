@@ -50,7 +50,7 @@ flumo_slot_block& flumo_slot_block::operator=(flumo_slot_block&& other) noexcept
 void flumo_slot_block::clear_modified(std::size_t count)
 {
     for (std::size_t slot = 0; slot < count; ++slot)
-        flag_bytes[slot] = static_cast<std::uint8_t>(flag_bytes[slot] & ~modified);
+        flag_bytes[slot] = static_cast<std::uint8_t>(flag_bytes[slot] & ~(modified | table_modified));
 }
 
 // ---- one slot ----
@@ -113,17 +113,34 @@ void flumo_slot_ref::set_spec_status(bool value) const
 
 void flumo_slot_ref::set_modified(bool value) const
 {
-    // A table's own flag is the table's: setting it needs the property's own table.
+    // A table's own flag is the table's; while the table is still the type's, the slot keeps it, and the
+    // property takes it over when it is built. Only clearing a flag the type's table itself holds needs
+    // the property's own table.
     const flumo_property& rules = type_property();
-    if (is_built() || (rules.has_table() && (value || rules.get_table().is_modified()))) {
+    if (is_built() || (rules.has_table() && !value && rules.get_table().is_modified())) {
         property().set_modified(value);
         return;
     }
     map->slots.set(position, flumo_slot_block::modified, value);
+    if (rules.has_table())
+        map->slots.set(position, flumo_slot_block::table_modified, value);
     if (value)
-        map->mark.note_flag(rules.is_input());
+        map->mark.note_flag(rules.is_input() || rules.has_table());
 }
 
 const flumo_table& flumo_slot_ref::get_table() const { return type_property().get_table(); }
+
+bool flumo_slot_ref::table_modified() const
+{
+    return get_table().is_modified() || (!is_built() && map->slots.has(position, flumo_slot_block::table_modified));
+}
+
+void flumo_slot_ref::restore_table_modified(bool value) const
+{
+    if (is_built())
+        property().get_table().set_modified(value);
+    else if (!get_table().is_modified())
+        map->slots.set(position, flumo_slot_block::table_modified, value);
+}
 
 bool flumo_slot_ref::has_choices() const { return !type_property().fixed->list.empty(); }

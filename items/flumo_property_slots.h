@@ -26,6 +26,7 @@ public:
         modified = 2,  // the value changed since the last reset
         built = 4,     // a property object stands for the slot: its value and flags are the property's
         absent = 8,    // erased from the map: no lookup finds it
+        table_modified = 16, // a table property's table counts as modified while it is still the type's
     };
 
     flumo_slot_block() = default;
@@ -43,7 +44,7 @@ public:
         std::uint8_t& bits = flags(slot);
         bits = static_cast<std::uint8_t>(on ? bits | f : bits & ~f);
     }
-    // Clears the modified flag of every slot.
+    // Clears the modified flags (the value's and the table's) of every slot.
     void clear_modified(std::size_t count);
     bool empty() const { return block == nullptr; }
 
@@ -102,6 +103,11 @@ public:
     void set_modified(bool value) const;
     // The table to read; the prototype's while the property is not built.
     const flumo_table& get_table() const;
+    // Whether the property's table is modified: a new item's table counts as modified while it still
+    // shares the type's, so that marking it builds nothing.
+    bool table_modified() const;
+    // Gives the table's modified flag back, as table_modified() read it.
+    void restore_table_modified(bool value) const;
     // Whether its choice list holds any text.
     bool has_choices() const;
 

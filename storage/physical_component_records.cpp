@@ -538,7 +538,7 @@ void flumo_model::save_phys_comp_input()
                         return;
                     }
                     const flumo_table* table = &property.get_table();
-                    if (spec_code == 'C' || table->is_modified() || new_cells)
+                    if (spec_code == 'C' || property.table_modified() || new_cells)
                         table = &save_table_of(property);
                     for (const std::string& column : table->get_descriptions()) {
                         const int slot = column_slot(*component, property, column);

@@ -3,10 +3,10 @@
 
 namespace {
 
-flumo_save_state::table_state capture_table(const flumo_table& table, flumo_table* global, flumo_item* item,
-                                            std::size_t position)
+flumo_save_state::table_state capture_table(const flumo_table& table, bool modified, flumo_table* global,
+                                            flumo_item* item, std::size_t position)
 {
-    flumo_save_state::table_state state{global, item, position, table.is_modified(), {}};
+    flumo_save_state::table_state state{global, item, position, modified, {}};
     for (const std::string& description : table.get_descriptions())
         state.keys.emplace_back(description, table.get_key(description));
     return state;
@@ -22,7 +22,7 @@ void capture_tables(flumo_item& item, std::vector<flumo_save_state::table_state>
             return;
         std::size_t at = 0;
         map.find_slot(property.description(), at);
-        tables.push_back(capture_table(property.get_table(), nullptr, &item, at));
+        tables.push_back(capture_table(property.get_table(), property.table_modified(), nullptr, &item, at));
     });
 }
 
@@ -31,9 +31,11 @@ void restore_table(const flumo_save_state::table_state& state)
     flumo_table* table = state.table;
     if (table == nullptr) {
         const flumo_slot_ref property = state.item->property_slots().slot_at(state.position);
-        // Never built: it still holds what it held.
-        if (!property.is_built())
+        // Never built: it still holds its keys; only its flag may have been taken over.
+        if (!property.is_built()) {
+            property.restore_table_modified(state.modified);
             return;
+        }
         table = &property.property().get_table();
     }
     for (const auto& [description, key] : state.keys)
@@ -71,8 +73,10 @@ flumo_save_state flumo_model::capture_save_state()
     for (flumo_sig_line* line : items.signal_lines)
         capture_item(*line, 0);
     for (auto& [name, property] : global_variables)
-        if (property.has_table())
-            state.global_tables.push_back(capture_table(property.get_table(), &property.get_table(), nullptr, 0));
+        if (property.has_table()) {
+            flumo_table& table = property.get_table();
+            state.global_tables.push_back(capture_table(table, table.is_modified(), &table, nullptr, 0));
+        }
     return state;
 }
 

@@ -367,7 +367,7 @@ const flumo_table& flumo_model::save_table_of(const flumo_slot_ref& property)
 {
     if (!property.is_built()) {
         const flumo_table& table = property.get_table();
-        bool nothing = !table.is_modified() && !table.has_data();
+        bool nothing = !property.table_modified() && !table.has_data();
         for (const std::string& description : table.get_descriptions()) {
             const std::string key = table.get_key(description);
             nothing = nothing && (key == flumo_unreferenced_key || key.empty());

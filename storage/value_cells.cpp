@@ -52,7 +52,7 @@ bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool n
 {
     if (property.get_property_type() == kind && (new_cell || property.is_modified()))
         return true;
-    return property.has_table() && property.get_table().is_modified();
+    return property.has_table() && property.table_modified();
 }
 
 void store_value(const flumo_slot_ref& property, value_cell& cell, int slot, bool choice_text_always)
@@ -143,7 +143,7 @@ const table_shape& layout_variants::shape_of(const flumo_item& item, const flumo
 bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property,
                                 const std::vector<std::string_view>& keys)
 {
-    if (property.is_built() || property.get_table().is_modified())
+    if (property.is_built() || property.table_modified())
         return false;
     for (std::string_view key : keys)
         if (!names_no_data(key))

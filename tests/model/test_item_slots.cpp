@@ -206,4 +206,24 @@ TEST_F(ItemSlots, APropertyBuiltAfterAnOpeningShowsWhatWasRead)
               (std::vector<float>{0.0f, 60.0f, 120.0f}));
 }
 
+// A new pipe's table counts as modified without a table of its own: the flag passes to the table once the
+// property is built, and the save that writes the table clears it, built or not.
+TEST_F(ItemSlots, ANewItemsTableIsModifiedWithoutBeingBuilt)
+{
+    flumo_component& kept = model->add_component("Pipe", at(0, 0), "Kept");
+    flumo_component& built = model->add_component("Pipe", at(1, 0), "Built");
+    for (flumo_component* pipe : {&kept, &built}) {
+        EXPECT_FALSE(is_built(*pipe, "Profile"));
+        EXPECT_TRUE(slot_of(*pipe, "Profile").table_modified());
+        EXPECT_TRUE(slot_of(*pipe, "Profile").is_modified());
+        EXPECT_FALSE(slot_of(*pipe, "Profile").get_table().is_modified()); // the type's table stays as it was
+    }
+    EXPECT_TRUE(built.get_property("Profile").get_table().is_modified());
+    EXPECT_TRUE(slot_of(built, "Profile").table_modified());
+    model->save_model_input();
+    EXPECT_FALSE(slot_of(kept, "Profile").table_modified());
+    EXPECT_FALSE(built.get_property("Profile").get_table().is_modified());
+    EXPECT_FALSE(kept.get_property("Profile").get_table().is_modified());
+}
+
 } // namespace
