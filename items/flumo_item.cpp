@@ -2,6 +2,7 @@
 #include "items/flumo_item.h"
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -279,7 +280,22 @@ std::string flumo_item::key_text(flumo_type item_type, int key)
     case flumo_type::node: letter = 'N'; break;
     case flumo_type::signal_line: letter = 'S'; break;
     }
-    return fmt::format("{}{:0>7}", letter, key);
+    return letter_key(letter, key);
+}
+
+std::string flumo_item::letter_key(char letter, long long number)
+{
+    // Made by hand: a key is made for every item added or read, and a formatting call costs more than
+    // the item's other texts.
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    std::string text(1, letter);
+    text.reserve(1 + std::max<std::size_t>(count, 7));
+    if (count < 7)
+        text.append(7 - count, '0');
+    text.append(digits, count);
+    return text;
 }
 
 std::string flumo_item::get_name() const { return name; }

@@ -126,6 +126,9 @@ public:
     const_iterator find(const std::string& description) const { return properties.find(description); }
     // The key text of an item of that kind and key number (see get_key_as_string).
     static std::string key_text(flumo_type kind, int key);
+    // A letter and a number of at least seven digits, zeros in front ("H0000012"); every item key has
+    // this form. The number is not negative.
+    static std::string letter_key(char letter, long long number);
     // Pointers into this item, valid while the item lives and no property is removed.
     std::vector<flumo_property*> get_all_properties();
     std::string get_convert2component() const;

@@ -20,7 +20,7 @@ std::string flumo_make_key(char letter, long long number)
     // Eight characters hold a letter and seven digits; a longer key would be cut or refused when saved.
     if (number < 0 || number > layout::max_key_number)
         throw std::runtime_error(fmt::format(fmt::runtime(msg::key_number_too_large), number));
-    return fmt::format(fmt::runtime(layout::key_format), letter, number);
+    return flumo_item::letter_key(letter, number);
 }
 
 std::string flumo_model::get_unique_key(const std::vector<std::string>& keys, char letter, int& counter)

@@ -16,7 +16,6 @@ inline constexpr char directory_separator = '/';
 
 // Item keys: a letter and the number in at least seven digits. The case file keeps keys in elements of
 // eight characters, so a number above max_key_number cannot be stored.
-inline constexpr std::string_view key_format = "{}{:0>7}";
 inline constexpr int max_key_number = 9999999;
 inline constexpr char physical_letter = 'H';
 inline constexpr char control_letter = 'C';
