@@ -53,7 +53,10 @@ const char *set_attribute =
     "INSERT INTO zunto_attribute(grp, name, value) VALUES(?,?,?)"
     " ON CONFLICT(grp, name) DO UPDATE SET value = excluded.value";
 const char *chunk_rowid = "SELECT rowid FROM zunto_data WHERE grp=? AND elm=? AND chunk=?";
-const char *write_chunk = "INSERT OR REPLACE INTO zunto_data VALUES(?,?,?,?)";
+// An upsert keeps the row where it is: a replace would delete it and insert it again under a new rowid,
+// which cost most of a small save's flush on a large file.
+const char *write_chunk = "INSERT INTO zunto_data VALUES(?,?,?,?)"
+                          " ON CONFLICT(grp, elm, chunk) DO UPDATE SET bytes = excluded.bytes";
 const char *create_spill =
     "CREATE TEMP TABLE IF NOT EXISTS zunto_spill(gen INTEGER, grp TEXT, elm TEXT, chunk INTEGER,"
     " version INTEGER, bytes BLOB, mask BLOB, PRIMARY KEY(gen, grp, elm, chunk))";

@@ -324,10 +324,12 @@ TEST_F(ZuntoTest, TheBuilderRefusesDefinitionsTooLargeToAddress) {
   }
 }
 
-// What flushing one change asks of the disk, in order.
+// What flushing one change asks of the disk, in order. Each call stores another value: a value stored
+// again as it stands changes no page, and such a flush asks nothing of the disk.
 std::vector<std::string> disk_calls_of_one_flush(int &h) {
   auto one = table({{1, 1, 1}});
-  int value = 5;
+  static int value = 5;
+  ++value;
   EXPECT_EQ(Putelt(&h, "LIST", "Count", one.data(), kOrder, &value), 0) << last_error();
   {
     std::lock_guard<std::mutex> lock(disk_mutex);
