@@ -122,10 +122,8 @@ public:
     const flumo_type_layout* get_layout() const { return layout.get(); }
     const std::shared_ptr<const flumo_type_layout>& layout_of_slots() const { return layout; }
 
-    // What the properties reported (see flumo_edit_mark): the stamp of their state, and the flag hints.
+    // What the properties reported (see flumo_edit_mark): the stamp of their state.
     std::uint64_t changes() const { return mark.changes; }
-    bool may_hold_flags() const { return mark.flags; }
-    bool may_hold_input_flags() const { return mark.input_flags; }
     // After a look at every property found no input or table flag set.
     void input_flags_checked() const { mark.input_flags = false; }
 
