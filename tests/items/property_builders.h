@@ -56,4 +56,16 @@ inline flumo_property make_table_property(const std::string& description, std::v
     return property;
 }
 
+// A choice, an input it governs (shown for the choice's first text), an input table and a pipe-wide output.
+inline flumo_property_set governed_sample_set()
+{
+    flumo_property_set set;
+    set.emplace("Mode", make_choice("Mode", {"One", "Two"}));
+    set.emplace("Size", make_property({.description = "Size", .list_dependency = "Mode", .view_list_mask = 1}));
+    set.emplace("Curve", make_table_property("Curve", {"X", "Y"}));
+    set.emplace("Head", make_property({.description = "Head", .kind = flumo_property_types::glo_quant,
+                                       .group_code = "HEAD"}));
+    return set;
+}
+
 } // namespace items_test

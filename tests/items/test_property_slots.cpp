@@ -13,24 +13,19 @@
 #include "property_builders.h"
 #include "sample_items.h"
 
-using items_test::make_choice;
+using items_test::governed_sample_set;
 using items_test::make_property;
-using items_test::make_table_property;
 using items_test::message_of;
 using items_test::sample_def;
 using kind = flumo_property_types;
 
 namespace {
 
-// A choice, an input it governs, an input table, a calculated value and a pipe-wide output.
+// The shared sample with a calculated value added and its output taken per pipe, not per point.
 flumo_property_set sample_set()
 {
-    flumo_property_set set;
-    set.emplace("Mode", make_choice("Mode", {"One", "Two"}));
-    set.emplace("Size", make_property({.description = "Size", .list_dependency = "Mode", .view_list_mask = 1}));
-    set.emplace("Curve", make_table_property("Curve", {"X", "Y"}));
+    flumo_property_set set = governed_sample_set();
     set.emplace("Area", make_property({.description = "Area", .kind = kind::hcs, .group_code = "HCS"}));
-    set.emplace("Head", make_property({.description = "Head", .kind = kind::glo_quant, .group_code = "HEAD"}));
     set.at("Head").set_con_point_quant(false);
     return set;
 }

@@ -10,22 +10,16 @@
 #include "property_builders.h"
 #include "sample_items.h"
 
-using items_test::make_choice;
-using items_test::make_property;
-using items_test::make_table_property;
+using items_test::governed_sample_set;
 using items_test::sample_def;
 using kind = flumo_property_types;
 
 namespace {
 
-// A set of a choice, a property it governs, an input table and an output.
+// The shared sample with its governing link already made inside the set.
 flumo_property_set sample_set()
 {
-    flumo_property_set set;
-    set.emplace("Mode", make_choice("Mode", {"One", "Two"}));
-    set.emplace("Size", make_property({.description = "Size", .list_dependency = "Mode", .view_list_mask = 1}));
-    set.emplace("Curve", make_table_property("Curve", {"X", "Y"}));
-    set.emplace("Head", make_property({.description = "Head", .kind = kind::glo_quant, .group_code = "HEAD"}));
+    flumo_property_set set = governed_sample_set();
     set.at("Size").set_related_property_pointer(&set.at("Mode"));
     return set;
 }
