@@ -15,8 +15,7 @@ flumo_slot_block::flumo_slot_block(std::size_t count, const flumo_property* prot
 {
     if (count == 0)
         return;
-    block = std::make_unique<std::byte[]>(count * (sizeof(float) + 1));
-    flag_bytes = reinterpret_cast<std::uint8_t*>(block.get() + count * sizeof(float));
+    allocate(count);
     for (std::size_t slot = 0; slot < count; ++slot) {
         const flumo_property& prototype = prototypes[slot];
         values()[slot] = prototype.value;
@@ -29,10 +28,16 @@ flumo_slot_block::flumo_slot_block(const flumo_slot_block& other, std::size_t co
 {
     if (other.block == nullptr || count == 0)
         return;
+    const std::size_t bytes = allocate(count);
+    std::copy(other.block.get(), other.block.get() + bytes, block.get());
+}
+
+std::size_t flumo_slot_block::allocate(std::size_t count)
+{
     const std::size_t bytes = count * (sizeof(float) + 1);
     block = std::make_unique<std::byte[]>(bytes);
-    std::copy(other.block.get(), other.block.get() + bytes, block.get());
     flag_bytes = reinterpret_cast<std::uint8_t*>(block.get() + count * sizeof(float));
+    return bytes;
 }
 
 flumo_slot_block::flumo_slot_block(flumo_slot_block&& other) noexcept
