@@ -14,6 +14,18 @@ namespace msg = flumo_storage_messages;
 
 namespace flumo_storage {
 
+namespace {
+
+// A text field as read: without its trailing blanks and NULs.
+std::string_view trimmed_field(const char* field, std::size_t width)
+{
+    while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0'))
+        --width;
+    return {field, width};
+}
+
+} // namespace
+
 int cell_count(const zunto_file& file, const char* group)
 {
     return std::max(file.get_maxdim_index(group), 0);
@@ -41,11 +53,7 @@ text_column::text_column(const zunto_file& file, const char* group, const char* 
 
 std::string_view text_column::operator[](std::size_t i) const
 {
-    const char* field = fields.data() + i * width;
-    std::size_t length = width;
-    while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0'))
-        --length;
-    return {field, length};
+    return trimmed_field(fields.data() + i * width, width);
 }
 
 std::vector<int> read_ints(const zunto_file& file, const char* group, const char* element, int first, int last,
@@ -265,11 +273,7 @@ void value_cell::set_status(int slot, std::string_view letter)
 
 std::string_view value_cell::text(int slot) const
 {
-    const char* field = texts.data() + static_cast<std::size_t>(slot) * text_width;
-    std::size_t length = text_width;
-    while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0'))
-        --length;
-    return {field, length};
+    return trimmed_field(texts.data() + static_cast<std::size_t>(slot) * text_width, text_width);
 }
 
 void value_cell::set_text(int slot, std::string_view text)
