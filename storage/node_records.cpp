@@ -157,9 +157,7 @@ void flumo_model::read_phys_node_input()
             }
             std::vector<std::string_view> keys;
             for (const table_shape::column& column : variants.shape_of(*node, property).columns)
-                keys.push_back(cell.text(column.index >= 0 && column.index < layout::value_slots
-                                             ? column.index
-                                             : column_slot(*node, property, column.description)));
+                keys.push_back(cell.text(column_slot(*node, property, column)));
             if (variants.take_keys(*node, property, keys))
                 return;
             flumo_table& table = property.property().get_table();

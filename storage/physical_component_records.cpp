@@ -310,10 +310,8 @@ void flumo_model::read_phys_component_input()
                     keys.push_back(action_keys[i]);
                     continue;
                 }
-                const int slot = column.index >= 0 && column.index < layout::value_slots
-                                     ? column.index
-                                     : column_slot(*component, property, column.description);
-                keys.push_back((column.spec_code == 'C' ? common : oper).text(slot));
+                const value_cell& cell = column.spec_code == 'C' ? common : oper;
+                keys.push_back(cell.text(column_slot(*component, property, column)));
             }
             // A table that names no data in the file stays its type's, with the keys it read.
             if (variants.take_keys(*component, property, keys))

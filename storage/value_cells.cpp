@@ -112,6 +112,14 @@ bool names_no_data(std::string_view key)
     return key == flumo_unreferenced_key || key.empty() || key.front() == '\0' || key == layout::no_column_key;
 }
 
+int column_slot(const flumo_item& item, const flumo_slot_ref& property, const table_shape::column& column)
+{
+    // A slot inside the cell is taken as it stands, without the text a refusal names.
+    if (column.index >= 0 && column.index < layout::value_slots)
+        return column.index;
+    return column_slot(item, property, column.description);
+}
+
 namespace {
 
 void shape_into(table_shape& shape, const flumo_table& table)
@@ -126,7 +134,6 @@ void shape_into(table_shape& shape, const flumo_table& table)
 
 const table_shape& layout_variants::shape_of(const flumo_item& item, const flumo_slot_ref& property)
 {
-    (void)item;
     if (property.is_built()) {
         shape_into(built_shape, property.get_table());
         return built_shape;

@@ -69,6 +69,9 @@ struct table_shape {
     std::vector<column> columns;
 };
 
+// The slot of a column of the shape, refused as column_slot refuses it when a value cell has no room.
+int column_slot(const flumo_item& item, const flumo_slot_ref& property, const table_shape::column& column);
+
 // The layouts that items of a type share when a table reads alike in each of them (no data, the same keys),
 // made once per reading, so that such a table costs an item no property of its own.
 class layout_variants {
