@@ -44,21 +44,20 @@ key_index<int> cell_lookup(const text_column& keys)
     return lookup;
 }
 
-// The components of a map ordered by their record cell, so that cells are read and written in runs.
+// Components ordered by their record cell, so that cells are read and written in runs.
+std::vector<flumo_component*> by_cell(std::vector<flumo_component*> components)
+{
+    sort_by_cell(components, [](const flumo_component& component) { return component.get_comp_num(); });
+    return components;
+}
+
 std::vector<flumo_component*> by_cell(flumo_model::component_map& components)
 {
     std::vector<flumo_component*> ordered;
     ordered.reserve(components.size());
     for (auto& [key, component] : components)
         ordered.push_back(&component);
-    sort_by_cell(ordered, [](const flumo_component& component) { return component.get_comp_num(); });
-    return ordered;
-}
-
-std::vector<flumo_component*> by_cell(std::vector<flumo_component*> components)
-{
-    sort_by_cell(components, [](const flumo_component& component) { return component.get_comp_num(); });
-    return components;
+    return by_cell(std::move(ordered));
 }
 
 // Fewer components than this read their cells one by one.
