@@ -218,16 +218,11 @@ TEST_F(GeneralItems, WhatTheFileCannotHoldIsRefusedBeforeTheSave)
     EXPECT_EQ(stored_floats(path("a.hxi"), "CALC_CONTR_DATA", "Fluid_density", 4)[3], 1000.0f);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(GeneralItems, DamagedValuesAreRefusedWithTheCaseAndTheirElement)
 {
     // Each would otherwise be reported as a fault of the installation's definitions, or without the case
     // and the field, or only later, when the value is first used.
     const std::string file = path("a.hxi");
-    { flumo_model made(file, installation()); }
     struct row {
         const char* element;
         std::function<void()> damage;
