@@ -12,6 +12,8 @@ import time
 
 import pyflumo
 
+USAGE = __doc__.strip().splitlines()[-1]
+
 
 def build_pipeline(model):
     """An upstream supplier holding a head of 100 m, a pipe of 1000 m and a downstream supplier drawing
@@ -55,15 +57,14 @@ def usable(installation, folder):
     """The installation folder ending in '/', as the library takes it, once it holds the type definitions,
     and the folder for the case, made if need be, once it can be written; ends the script saying what is
     wrong otherwise (exit code 2 for a wrong call, 1 for a folder that cannot be had)."""
-    usage = __doc__.strip().splitlines()[-1]
     given = installation
     if not installation.endswith("/"):
         installation += "/"
     if not os.path.isfile(installation + "FlumoDef.dat"):
-        print(f"{given} is not an installation folder: it holds no FlumoDef.dat\n{usage}", file=sys.stderr)
+        print(f"{given} is not an installation folder: it holds no FlumoDef.dat\n{USAGE}", file=sys.stderr)
         sys.exit(2)
     if not folder:
-        print(f"the name of the folder for the case is empty\n{usage}", file=sys.stderr)
+        print(f"the name of the folder for the case is empty\n{USAGE}", file=sys.stderr)
         sys.exit(2)
     try:
         os.makedirs(folder, exist_ok=True)
@@ -123,6 +124,6 @@ def main(installation, folder):
 
 if __name__ == "__main__":
     if len(sys.argv) not in (2, 3):
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        print(USAGE, file=sys.stderr)
         sys.exit(2)
     main(*usable(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else "."))
