@@ -455,16 +455,10 @@ void zunto_file::get_float_element(std::string_view group, std::string_view elem
 void zunto_file::get_string_element(const std::string& group, const std::string& element, zunto_uindex range,
                                     int width, std::vector<std::string>& result) const
 {
-    const std::uint64_t count = checked_count(text_read, range);
-    if (result.size() < count)
-        throw std::invalid_argument(msg::text_result_too_small);
-    refuse_negative_width(text_read, width);
-    const std::size_t slot = static_cast<std::size_t>(width == 0 ? get_element_size(element) : width);
-    // One more than the slots fill, so the library may end the last text with a NUL (the sum saturates
-    // like the product, and a saturated size is refused before anything is allocated).
-    const std::uint64_t bytes = std::min(product(result.size(), slot), UINT64_MAX - 1) + 1;
-    const std::vector<char> buffer =
-        request(*this, handle, text_read, group, element, range).read_zero_filled(bytes, true);
+    std::vector<char> buffer;
+    get_string_bytes(group, element, range, width, result.size(), buffer);
+    // The bytes are exactly the results' fields.
+    const std::size_t slot = result.empty() ? 0 : buffer.size() / result.size();
     for (std::size_t i = 0; i < result.size(); ++i)
         result[i] = trimmed_slot(buffer.data() + i * slot, slot);
 }
@@ -477,7 +471,8 @@ void zunto_file::get_string_bytes(std::string_view group, std::string_view eleme
         throw std::invalid_argument(msg::text_result_too_small);
     refuse_negative_width(text_read, width);
     const std::size_t slot = static_cast<std::size_t>(width == 0 ? get_element_size(element) : width);
-    // As get_string_element: one byte more than the fields, for a NUL the library may end the last text with.
+    // One more than the fields fill, so the library may end the last text with a NUL (the sum saturates
+    // like the product, and a saturated size is refused before anything is allocated).
     const std::uint64_t size = std::min(product(values, slot), UINT64_MAX - 1) + 1;
     const request source(*this, handle, text_read, group, element, range);
     source.refuse_oversized(size);
