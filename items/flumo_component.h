@@ -201,8 +201,27 @@ private:
         std::vector<point> points;
         std::vector<column> columns; // every column of every table property but the action table
     };
-    // The columns as get_table_data gives them, for a calculation that keeps no pointer.
-    table_data tables_for_calc();
+    // Calls visit(flumo_slot_ref) for each property that serves that purpose of the calculation, in the
+    // map's order: only the slots the layout lists while the map follows its layout, else every property.
+    template <typename Visit>
+    void for_each_calc_slot(flumo_calc_slots::purpose what, Visit&& visit);
+    // The height a calculation is handed for a connection point with this node (none: null).
+    static float height_of(const flumo_node* node);
+    // What get_his_values and get_height_nodes give, into buffers a calculation reuses.
+    void his_values_into(std::vector<float>& values) const;
+    void heights_into(std::vector<float>& heights) const;
+    // The columns as get_table_data gives them, into buffers a calculation reuses; it keeps no pointer.
+    void tables_for_calc(table_data& data);
+    // The number of calculated specifications, and the size a result list needs: the library writes each
+    // result at its property's index, whatever their number.
+    std::pair<int, std::size_t> result_extent();
+    // set_hsc_results and set_length_from_hsc on a calculation's buffers.
+    void store_results(const std::vector<float>& results);
+    void store_length(const std::vector<float>& input_values);
+    // The library reads every column of the profile (of a pipe) and of the pump curve up to one count per
+    // slot: their columns are brought to one length. A table without data has nothing to bring to one
+    // length: it stays its type's.
+    void even_calc_tables();
     // Takes down what the calculation about to run is handed (tables before the library may write them).
     void note_calc_inputs(std::shared_ptr<const std::vector<float>> globals);
     // After the calculation has stored its results: keeps the record when the library succeeded and changed

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -19,9 +20,6 @@ namespace msg = flumo_connection_messages;
 namespace item_msg = flumo_item_messages;
 
 namespace {
-// The calculated specification that gives a pipe its number of elements.
-const std::string element_count_property = "Pipe element count";
-const std::string length_property = "Length";
 // Calculated results below this value mean "not calculated": the property keeps its value.
 constexpr double no_result_limit = -1e20;
 
@@ -35,16 +33,36 @@ bool same_floats(const std::vector<float>& a, const std::vector<float>& b)
 // The node at the connection point, or null.
 const flumo_node* node_at(const flumo_node_links& nodes, int point) { return nodes.find(point); }
 
-// The height a calculation is handed for a connection point with this node (none: null).
-float height_of(const flumo_node* node)
+// The slot of a description in the layout of a map, or npos where it has none.
+std::size_t calc_slot(const flumo_property_map& map, std::size_t flumo_calc_slots::*which)
 {
-    static const std::string elevation_name("Elevation");
-    if (node == nullptr)
-        return flumo_unset_value;
-    const flumo_slot_ref elevation = node->get_property_slot(elevation_name);
-    return elevation.get_spec_status() ? elevation.get_scalar_float() : flumo_unset_value;
+    const flumo_type_layout* layout = map.get_layout();
+    return layout == nullptr ? flumo_calc_slots::npos : layout->calc().*which;
 }
 } // namespace
+
+template <typename Visit>
+void flumo_component::for_each_calc_slot(flumo_calc_slots::purpose what, Visit&& visit)
+{
+    if (properties.follows_layout()) {
+        for (const std::size_t slot : properties.get_layout()->calc().slots(what))
+            visit(properties.slot_at(slot));
+        return;
+    }
+    properties.for_each_slot([&](flumo_slot_ref property) {
+        if (flumo_calc_slots::serves(what, property.type_property(), property.description()))
+            visit(property);
+    });
+}
+
+float flumo_component::height_of(const flumo_node* node)
+{
+    if (node == nullptr)
+        return flumo_unset_value;
+    const flumo_slot_ref elevation =
+        node->get_property_slot(calc_slot(node->properties, &flumo_calc_slots::elevation), flumo_elevation_name);
+    return elevation.get_spec_status() ? elevation.get_scalar_float() : flumo_unset_value;
+}
 
 int flumo_component::slot_of(const flumo_property& property) const
 {
@@ -53,47 +71,56 @@ int flumo_component::slot_of(const flumo_property& property) const
 
 std::vector<float> flumo_component::get_his_values() const
 {
+    std::vector<float> values;
+    his_values_into(values);
+    return values;
+}
+
+void flumo_component::his_values_into(std::vector<float>& values) const
+{
     const int slots = num_common_specs + num_oper_specs;
-    std::vector<float> values(static_cast<std::size_t>(slots > 0 ? slots : 0), 0.0f);
+    values.assign(static_cast<std::size_t>(slots > 0 ? slots : 0), 0.0f);
     if (values.empty())
-        return values;
-    const_cast<property_map&>(properties).for_each_slot([&](flumo_slot_ref property) {
-        if (!property.is_input() || property.description() == flumo_action_table_name)
-            return;
+        return;
+    const_cast<flumo_component*>(this)->for_each_calc_slot(flumo_calc_slots::purpose::inputs, [&](flumo_slot_ref property) {
         const int slot = slot_of(property.type_property());
         if (slot < 0 || slot >= slots)
             throw std::runtime_error(
                 fmt::format("{}{}{}", property.description(), msg::slot_out_of_range, get_complete_name_spec()));
         values[static_cast<std::size_t>(slot)] = property.get_spec_status() ? property.get_scalar_float() : flumo_unset_value;
     });
-    return values;
 }
 
 std::vector<float> flumo_component::get_height_nodes() const
 {
     std::vector<float> heights;
+    heights_into(heights);
+    return heights;
+}
+
+void flumo_component::heights_into(std::vector<float>& heights) const
+{
+    heights.clear();
     for (int point = 1; point <= number_of_connect_points; ++point)
         heights.push_back(height_of(node_at(nodes, point)));
-    return heights;
 }
 
 table_data flumo_component::get_table_data()
 {
     properties.journal_link().watch();
-    return tables_for_calc();
+    table_data data;
+    tables_for_calc(data);
+    return data;
 }
 
-table_data flumo_component::tables_for_calc()
+void flumo_component::tables_for_calc(table_data& data)
 {
-    table_data data;
     data.num_slots = num_common_specs + num_oper_specs;
     const std::size_t slots = static_cast<std::size_t>(data.num_slots > 0 ? data.num_slots : 0);
     data.first_column.assign(slots, nullptr);
     data.second_column.assign(slots, nullptr);
     data.column_lengths.assign(slots, 0);
-    properties.for_each_slot([&](flumo_slot_ref slot_of_property) {
-        if (!slot_of_property.has_table() || slot_of_property.description() == flumo_action_table_name)
-            return;
+    for_each_calc_slot(flumo_calc_slots::purpose::tables, [&](flumo_slot_ref slot_of_property) {
         // A table without data is handed as none: it stays its type's, without a property of its own.
         if (!slot_of_property.is_built() && !slot_of_property.get_table().has_data())
             return;
@@ -114,7 +141,32 @@ table_data flumo_component::tables_for_calc()
             data.column_lengths[static_cast<std::size_t>(slot)] = static_cast<int>(column->floats.size());
         }
     });
-    return data;
+}
+
+void flumo_component::even_calc_tables()
+{
+    const auto even_columns = [this](std::size_t flumo_calc_slots::*which, std::string_view description) {
+        std::size_t position = 0;
+        if (!properties.find_slot(calc_slot(properties, which), description, position))
+            return;
+        const flumo_slot_ref table_property = properties.slot_at(position);
+        if (table_property.is_built() || table_property.get_table().get_max_column_size() > 0)
+            get_property_slot(calc_slot(properties, which), description).property().get_table().resize_table_to_max_column_size();
+    };
+    if (is_pipe())
+        even_columns(&flumo_calc_slots::profile, flumo_profile_name);
+    even_columns(&flumo_calc_slots::pump_curve, flumo_pump_curve_name);
+}
+
+std::pair<int, std::size_t> flumo_component::result_extent()
+{
+    int count = 0;
+    std::size_t size = 0;
+    for_each_calc_slot(flumo_calc_slots::purpose::results, [&](flumo_slot_ref property) {
+        ++count;
+        size = std::max(size, static_cast<std::size_t>(std::max(property.get_index(), 0)) + 1);
+    });
+    return {count, size};
 }
 
 void flumo_component::note_calc_inputs(std::shared_ptr<const std::vector<float>> globals)
@@ -131,9 +183,7 @@ void flumo_component::note_calc_inputs(std::shared_ptr<const std::vector<float>>
         last_calc.points.push_back({node, node == nullptr ? 0 : node->properties.changes(), flumo_unset_value});
     }
     last_calc.columns.clear();
-    properties.for_each_slot([&](flumo_slot_ref property) {
-        if (!property.has_table() || property.description() == flumo_action_table_name)
-            return;
+    for_each_calc_slot(flumo_calc_slots::purpose::tables, [&](flumo_slot_ref property) {
         // What the calculation was handed of a table never built is the type's, which holds no data.
         if (!property.is_built())
             return;
@@ -196,12 +246,12 @@ bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) c
     return true;
 }
 
-void flumo_component::set_hsc_results(std::vector<float> results)
+void flumo_component::set_hsc_results(std::vector<float> results) { store_results(results); }
+
+void flumo_component::store_results(const std::vector<float>& results)
 {
     // Check every index and the element count first, so that a refused result list changes nothing.
-    properties.for_each_slot([&](flumo_slot_ref property) {
-        if (property.get_property_type() != flumo_property_types::hcs)
-            return;
+    for_each_calc_slot(flumo_calc_slots::purpose::results, [&](flumo_slot_ref property) {
         const int index = property.get_index();
         if (index < 0 || static_cast<std::size_t>(index) >= results.size())
             throw std::invalid_argument(
@@ -209,7 +259,8 @@ void flumo_component::set_hsc_results(std::vector<float> results)
     });
     std::size_t count_position = 0;
     std::optional<int> count;
-    if (properties.find_slot(element_count_property, count_position)) {
+    if (properties.find_slot(calc_slot(properties, &flumo_calc_slots::element_count), flumo_element_count_name,
+                             count_position)) {
         const flumo_slot_ref property = properties.slot_at(count_position);
         // The count the store below leaves in the property: its result unless that says "not calculated".
         float value = 0.0f;
@@ -226,9 +277,7 @@ void flumo_component::set_hsc_results(std::vector<float> results)
                 fmt::format(item_msg::element_count_outside, get_complete_name_spec(), value, flumo_max_pipe_elements));
         count = static_cast<int>(whole);
     }
-    properties.for_each_slot([&](flumo_slot_ref property) {
-        if (property.get_property_type() != flumo_property_types::hcs)
-            return;
+    for_each_calc_slot(flumo_calc_slots::purpose::results, [&](flumo_slot_ref property) {
         const float value = results[static_cast<std::size_t>(property.get_index())];
         if (static_cast<double>(value) < no_result_limit)
             return;
@@ -238,10 +287,12 @@ void flumo_component::set_hsc_results(std::vector<float> results)
         set_num_elements(*count);
 }
 
-void flumo_component::set_length_from_hsc(std::vector<float> input_values)
+void flumo_component::set_length_from_hsc(std::vector<float> input_values) { store_length(input_values); }
+
+void flumo_component::store_length(const std::vector<float>& input_values)
 {
     std::size_t position = 0;
-    if (!properties.find_slot(length_property, position))
+    if (!properties.find_slot(calc_slot(properties, &flumo_calc_slots::length), flumo_length_name, position))
         return;
     const flumo_slot_ref length = properties.slot_at(position);
     const int slot = slot_of(length.type_property());

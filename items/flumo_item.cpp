@@ -333,10 +333,16 @@ bool flumo_item::contains_property(const std::string& description) const
 
 flumo_slot_ref flumo_item::get_property_slot(const std::string& description) const
 {
+    const flumo_type_layout* layout = properties.get_layout();
+    return get_property_slot(layout == nullptr ? flumo_type_layout::npos : layout->find(description), description);
+}
+
+flumo_slot_ref flumo_item::get_property_slot(std::size_t layout_slot, std::string_view description) const
+{
     auto& map = const_cast<property_map&>(properties);
     std::size_t position = 0;
-    if (!map.find_slot(description, position))
-        throw std::invalid_argument(msg::property_missing + description);
+    if (!map.find_slot(layout_slot, description, position))
+        throw std::invalid_argument(msg::property_missing + std::string(description));
     const flumo_slot_ref property = map.slot_at(position);
     // A species quantity beyond the case's species count exists in the type but not in this case.
     if (number_of_species != nullptr && property.type_property().get_species_number() > *number_of_species)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -176,6 +177,8 @@ protected:
     // A field that a save or the calculation reads changed without marking the item modified (a flip, a
     // type text, a key): the model's journal learns of it.
     void note_change() const { properties.journal_link().note(); }
+    // get_property_slot for a description whose slot in the item's layout is known (npos: the layout lacks it).
+    flumo_slot_ref get_property_slot(std::size_t layout_slot, std::string_view description) const;
 
     // Stores a type text (or list), giving this item a record of its own only when the value differs.
     template <typename T>

@@ -215,17 +215,44 @@ bool flumo_property_map::find_slot(const std::string& description, std::size_t& 
     return position != end_position();
 }
 
+bool flumo_property_map::find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const
+{
+    position = position_of(layout_slot, description);
+    return position != end_position();
+}
+
 std::size_t flumo_property_map::position_of(const std::string& description) const
 {
-    if (layout != nullptr) {
-        const std::size_t slot = layout->find(description);
-        if (slot != flumo_type_layout::npos)
-            return is_absent(slot) ? end_position() : slot;
-    }
+    return position_of(layout == nullptr ? flumo_type_layout::npos : layout->find(description), description);
+}
+
+std::size_t flumo_property_map::position_of(std::size_t layout_slot, std::string_view description) const
+{
+    if (layout != nullptr && layout_slot != flumo_type_layout::npos)
+        return is_absent(layout_slot) ? end_position() : layout_slot;
     for (std::size_t i = 0; i < extras.size(); ++i)
         if (extras[i]->key == description)
             return slot_count + i;
     return end_position();
+}
+
+bool flumo_property_map::follows_layout() const
+{
+    if (layout == nullptr || absent_count > 0 || !extras.empty())
+        return false;
+    if (built == nullptr)
+        return true;
+    for (std::size_t slot = 0; slot < slot_count; ++slot) {
+        if (built[slot] == nullptr)
+            continue;
+        const flumo_property& property = built[slot]->second;
+        const flumo_property& rules = prototype(slot);
+        // What decides the purposes of a property (see flumo_calc_slots::serves) besides its description.
+        if (property.get_property_type() != rules.get_property_type() ||
+            property.get_property_spec_inp_fld() != rules.get_property_spec_inp_fld())
+            return false;
+    }
+    return true;
 }
 
 flumo_property& flumo_property_map::at(const std::string& description)

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,13 @@ public:
     }
     // The slot of a description the layout has and the map holds, as a reference, or null.
     bool find_slot(const std::string& description, std::size_t& position) const;
+    // The same for a description whose slot in the map's layout is known already (npos: the layout lacks it),
+    // so that the description is not looked up again.
+    bool find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const;
+    // Whether the layout's lists by purpose name exactly the map's properties of each purpose: no slot is
+    // erased, no property stands outside the layout, and every property built for a slot keeps the kind and
+    // the field letter of the slot's prototype.
+    bool follows_layout() const;
     flumo_slot_ref slot_at(std::size_t position) { return {*this, position}; }
 
     // ---- what every property of a kind or purpose takes at once ----
@@ -194,8 +202,10 @@ private:
     bool is_absent(std::size_t slot) const { return slots.has(slot, flumo_slot_block::absent); }
     bool is_built(std::size_t slot) const { return slots.has(slot, flumo_slot_block::built); }
     std::size_t end_position() const { return slot_count + extras.size(); }
-    // The position of that description (see basic_iterator), or end_position().
+    // The position of that description (see basic_iterator), or end_position(); layout_slot is its slot in
+    // the layout, or npos.
     std::size_t position_of(const std::string& description) const;
+    std::size_t position_of(std::size_t layout_slot, std::string_view description) const;
     // The property of the slot, built first from the prototype, the slot and the defaults when there is none.
     flumo_property_entry& build(std::size_t slot) const;
     // The entry of a built slot.

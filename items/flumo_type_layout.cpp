@@ -36,7 +36,19 @@ void flumo_type_layout::index_slots()
             table_slots.push_back(slot);
         if (property.has_series())
             output_slots.push_back(slot);
+        using purpose = flumo_calc_slots::purpose;
+        if (flumo_calc_slots::serves(purpose::inputs, property, name(slot)))
+            calc_slots.inputs.push_back(slot);
+        if (flumo_calc_slots::serves(purpose::results, property, name(slot)))
+            calc_slots.results.push_back(slot);
+        if (flumo_calc_slots::serves(purpose::tables, property, name(slot)))
+            calc_slots.tables.push_back(slot);
     }
+    calc_slots.element_count = find(flumo_element_count_name);
+    calc_slots.length = find(flumo_length_name);
+    calc_slots.elevation = find(flumo_elevation_name);
+    calc_slots.profile = find(flumo_profile_name);
+    calc_slots.pump_curve = find(flumo_pump_curve_name);
     governing_slots.assign(size(), npos);
     for (std::size_t slot = 0; slot < size(); ++slot) {
         const std::string dependency = prototypes[slot].get_list_dependency();
@@ -78,6 +90,26 @@ std::shared_ptr<const flumo_type_layout> flumo_type_layout::with_prototype(std::
             return &layout->prototypes[static_cast<std::size_t>(link - prototypes.data())];
         });
     return layout;
+}
+
+bool flumo_calc_slots::serves(purpose what, const flumo_property& property, std::string_view description)
+{
+    switch (what) {
+    case purpose::inputs: return property.is_input() && description != flumo_action_table_name;
+    case purpose::results: return property.is_calculated();
+    case purpose::tables: return property.has_table() && description != flumo_action_table_name;
+    }
+    return false;
+}
+
+const std::vector<std::size_t>& flumo_calc_slots::slots(purpose what) const
+{
+    switch (what) {
+    case purpose::inputs: return inputs;
+    case purpose::results: return results;
+    case purpose::tables: return tables;
+    }
+    return tables;
 }
 
 std::size_t flumo_type_layout::find(std::string_view description) const

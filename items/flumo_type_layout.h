@@ -39,6 +39,40 @@ struct flumo_type_texts {
     std::string node_type;                        // nodes: node type of the class; empty for a node of no type
 };
 
+// What the component calculation reads and stores of an item of the type, found once per type so that a
+// calculation visits only the slots it needs and matches no description. The lists name the slots whose
+// prototype serves the purpose, in slot order; they hold for an item whose map follows its layout (see
+// flumo_property_map::follows_layout), and serves() tells the purpose of any other property.
+struct flumo_calc_slots {
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    enum class purpose {
+        inputs,  // input specifications, whose values are handed (the action table is handed by no slot)
+        results, // calculated specifications, stored from the results at their index
+        tables,  // table properties whose columns are handed, the action table again excepted
+    };
+    // Whether a property of that description and these facts serves the purpose.
+    static bool serves(purpose what, const flumo_property& property, std::string_view description);
+    const std::vector<std::size_t>& slots(purpose what) const;
+
+    std::vector<std::size_t> inputs;
+    std::vector<std::size_t> results;
+    std::vector<std::size_t> tables;
+    // The slots of the properties the calculation finds by description; npos where the type has none.
+    std::size_t element_count = npos; // flumo_element_count_name
+    std::size_t length = npos;        // flumo_length_name
+    std::size_t elevation = npos;     // flumo_elevation_name
+    std::size_t profile = npos;       // flumo_profile_name
+    std::size_t pump_curve = npos;    // flumo_pump_curve_name
+};
+
+// The descriptions of the properties that the component calculation finds by name.
+inline constexpr std::string_view flumo_element_count_name = "Pipe element count"; // a pipe's element count
+inline constexpr std::string_view flumo_length_name = "Length";                    // the library may derive it
+inline constexpr std::string_view flumo_elevation_name = "Elevation";              // a node's height
+inline constexpr std::string_view flumo_profile_name = "Profile";                  // a pipe's profile table
+inline constexpr std::string_view flumo_pump_curve_name = "QHE_table";             // a pump's curve
+
 // A layout never changes once made; maps hold it through a shared pointer, so it lives as long as the last
 // item that uses it, a copy that a script keeps after its model is gone among them.
 class flumo_type_layout {
@@ -75,6 +109,8 @@ public:
     const std::vector<std::size_t>& calculated() const { return calculated_slots; }
     const std::vector<std::size_t>& tables() const { return table_slots; }
     const std::vector<std::size_t>& outputs() const { return output_slots; }
+    // The slots the component calculation reads and stores.
+    const flumo_calc_slots& calc() const { return calc_slots; }
 
 private:
     flumo_type_layout() = default;
@@ -90,6 +126,7 @@ private:
     std::vector<std::size_t> calculated_slots;
     std::vector<std::size_t> table_slots;
     std::vector<std::size_t> output_slots;
+    flumo_calc_slots calc_slots;
     std::vector<std::size_t> governing_slots;                  // per slot: see governing()
     bool dependency_missing = false;
 };

@@ -20,6 +20,18 @@
 namespace layout = flumo_model_layout;
 namespace messages = flumo_model_messages;
 
+// What one calculation hands the library, kept from one calculation to the next so that each reuses the
+// room of the last; the library may write into any of it.
+struct flumo_component_dll::calc_buffers {
+    std::vector<float> globals;        // the global values
+    std::vector<float> inputs;         // the input values, as the library leaves them
+    std::vector<float> handed;         // the input values as handed
+    std::vector<float> heights;        // the heights of the connection points, as the library leaves them
+    std::vector<float> handed_heights; // the heights as handed
+    std::vector<float> results;        // the calculated values, each at its property's index
+    table_data tables;                 // the table columns
+};
+
 flumo_component_dll::flumo_component_dll() : object_tag(flumo_object_tag("FlumoComponentDll Object")) {}
 
 flumo_component_dll::~flumo_component_dll() { unload(); }
@@ -76,28 +88,18 @@ void flumo_component_dll::unload() noexcept
     directory.clear();
 }
 
-void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float> globals)
+void flumo_component_dll::calc_hcs(flumo_component& component, const std::vector<float>& globals)
 {
     if (calculate == nullptr)
         throw std::bad_function_call();
+    if (buffers == nullptr)
+        buffers = std::make_unique<calc_buffers>();
+    calc_buffers& handed = *buffers;
 
-    // The library reads every column of a table up to one count per slot. A table without data has
-    // nothing to bring to one length: it stays its type's.
-    const auto even_columns = [&component](const std::string& description) {
-        std::size_t position = 0;
-        if (!component.property_slots().find_slot(description, position))
-            return;
-        const flumo_slot_ref table_property = component.property_slots().slot_at(position);
-        if (table_property.is_built() || table_property.get_table().get_max_column_size() > 0)
-            component.get_property(description).get_table().resize_table_to_max_column_size();
-    };
-    if (component.is_pipe())
-        even_columns(layout::profile_property);
-    even_columns(layout::pump_curve_property);
-
+    component.even_calc_tables();
     // The columns handed become the component's own first (a table shares its columns with its type
     // until then), so that what is noted below is what the library may write.
-    table_data tables = component.tables_for_calc();
+    component.tables_for_calc(handed.tables);
     // Compared bit for bit, as the component compares them before the next calculation.
     const bool same_globals = last_globals != nullptr && last_globals->size() == globals.size() &&
                               (globals.empty() ||
@@ -105,45 +107,38 @@ void flumo_component_dll::calc_hcs(flumo_component& component, std::vector<float
     if (!same_globals)
         last_globals = std::make_shared<const std::vector<float>>(globals);
     component.note_calc_inputs(last_globals);
-    std::vector<float> inputs = component.get_his_values();
-    const std::vector<float> handed = inputs;
-    std::vector<float> heights = component.get_height_nodes();
-    const std::vector<float> handed_heights = heights; // the library may write into its copy
+    component.his_values_into(handed.inputs);
+    handed.handed = handed.inputs;
+    component.heights_into(handed.heights);
+    handed.handed_heights = handed.heights;
+    const auto [n_results, result_size] = component.result_extent();
+    handed.results.assign(result_size, 0.0f);
+    handed.globals = globals;
 
-    // The library writes each calculated value at its property's index, so the buffer reaches the largest
-    // index, whatever the number of calculated properties.
-    std::int32_t n_calculated = 0;
-    std::size_t result_size = 0;
-    component.property_slots().for_each_slot([&](flumo_slot_ref property) {
-        if (property.get_property_type() == flumo_property_types::hcs) {
-            ++n_calculated;
-            result_size = std::max(result_size, static_cast<std::size_t>(std::max(property.get_index(), 0)) + 1);
-        }
-    });
-    std::vector<float> results(result_size, 0.0f);
-
+    std::int32_t n_calculated = n_results;
     char mode = !globals.empty() && globals.back() == 1.0f ? 'T' : 'E';
     std::string key = component.get_class_sort_key();
-    std::int32_t n_inputs = static_cast<std::int32_t>(inputs.size());
-    std::int32_t n_globals = static_cast<std::int32_t>(globals.size());
-    std::int32_t n_points = static_cast<std::int32_t>(heights.size());
+    std::int32_t n_inputs = static_cast<std::int32_t>(handed.inputs.size());
+    std::int32_t n_globals = static_cast<std::int32_t>(handed.globals.size());
+    std::int32_t n_points = static_cast<std::int32_t>(handed.heights.size());
     const std::int32_t status =
-        calculate(&mode, key.data(), &n_inputs, inputs.data(), tables.first_column.data(), tables.second_column.data(),
-                  tables.column_lengths.data(), &n_globals, globals.data(), &n_calculated,
-                  n_calculated > 0 ? results.data() : nullptr, &n_points, heights.data(), 1, key.size() + 1);
+        calculate(&mode, key.data(), &n_inputs, handed.inputs.data(), handed.tables.first_column.data(),
+                  handed.tables.second_column.data(), handed.tables.column_lengths.data(), &n_globals,
+                  handed.globals.data(), &n_calculated, n_calculated > 0 ? handed.results.data() : nullptr,
+                  &n_points, handed.heights.data(), 1, key.size() + 1);
     if (status != 0)
         component.set_hcs_error(get_error_message());
 
     try {
-        component.set_hsc_results(results);
+        component.store_results(handed.results);
     } catch (const std::invalid_argument& refused) {
         // A count no pipe can have (not finite, or beyond the limit) is the library's failure, not the
         // caller's: report it where calculation errors are reported and keep the component as it was.
         component.set_hcs_error(refused.what());
         return;
     }
-    component.set_length_from_hsc(inputs);
-    component.keep_calc_inputs(status == 0, handed, inputs, handed_heights);
+    component.store_length(handed.inputs);
+    component.keep_calc_inputs(status == 0, handed.handed, handed.inputs, handed.handed_heights);
 }
 
 bool flumo_component_dll::calc_hcs_when_changed(flumo_component& component, const std::vector<float>& globals)

@@ -53,7 +53,7 @@ public:
     // A failure the library reports is stored as the component's calculation error text; so is a result
     // the component refuses (an element count that is not finite or out of range), and then nothing of
     // the calculation is stored. Without a loaded library: std::bad_function_call.
-    void calc_hcs(flumo_component& component, std::vector<float> globals);
+    void calc_hcs(flumo_component& component, const std::vector<float>& globals);
     // calc_hcs, unless the component's last calculation was handed exactly these global values and the
     // inputs and tables the component holds now, and nothing that calculation stored has changed since:
     // the library would store the same results again. True when it calculated.
@@ -77,4 +77,6 @@ private:
     // The global values of the last calculation: the components that a run calculates with the same values
     // keep one list of them between them.
     std::shared_ptr<const std::vector<float>> last_globals;
+    struct calc_buffers;
+    std::unique_ptr<calc_buffers> buffers; // what the last calculation handed; null before the first
 };

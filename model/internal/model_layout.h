@@ -90,9 +90,8 @@ inline constexpr std::string_view density = "Density";
 inline constexpr std::string_view gravitational_acceleration = "Gravitational acceleration";
 inline constexpr std::string_view time_step = "Time step";
 inline constexpr std::string_view bulk_modulus = "Bulk modulus";
-// Tables brought to one length before a calculation: a pipe's profile, any component's pump curves.
+// A pipe's profile table.
 inline constexpr const char* profile_property = "Profile";
-inline constexpr const char* pump_curve_property = "QHE_table";
 
 // PTF template files: fields are separated by a TAB; a table block opens with a line ending in the table
 // keyword (the name ends at the first colon) and closes with a row beginning with the end keyword.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "property_builders.h"
 #include "sample_items.h"
 #include "items/flumo_object_tag.h"
 
@@ -89,6 +90,65 @@ TEST(Component, InputValuesHeightsAndTableDataBySlot)
     node.get_property("Elevation").set_scalar(3.5f);
     pipe.connect(node, 2);
     EXPECT_EQ(pipe.get_height_nodes(), (std::vector<float>{-999.0f, 3.5f}));
+}
+
+// The calculation finds the properties it hands and stores through the type's slots; a component whose
+// properties no longer match those slots (one erased, one given another kind, one outside the type) hands
+// and stores what its own properties say.
+TEST(Component, PropertiesThatStrayFromTheTypeAreHandedAsTheyAreNow)
+{
+    const struct {
+        const char* change;
+        void (*apply)(flumo_component& pump);
+        float slot_0; // where the property outside the type stands
+        float slot_4; // "Rated speed"
+    } cases[] = {
+        {"none", [](flumo_component&) {}, -999.0f, 1500.0f},
+        {"an input erased", [](flumo_component& pump) { pump.property_slots().erase("Rated speed"); }, -999.0f, 0.0f},
+        {"an input made an output",
+         [](flumo_component& pump) {
+             flumo_property& rated = pump.get_property("Rated speed");
+             rated.set_hxo_postfix("HOS");
+             rated.settype();
+         },
+         -999.0f, 0.0f},
+        {"an input outside the type",
+         [](flumo_component& pump) {
+             flumo_property extra = items_test::make_property({.description = "Extra"});
+             extra.set_scalar(7.0f);
+             pump.property_slots().insert({"Extra", extra});
+         },
+         7.0f, 1500.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        flumo_component pump = make_component("PUMP", 1, "PU1");
+        pump.get_property("Speed").set_scalar(1450.0f);
+        pump.get_property("Rated speed").set_scalar(1500.0f);
+        c.apply(pump);
+        const std::vector<float> values = pump.get_his_values();
+        ASSERT_EQ(values.size(), 8u);
+        EXPECT_EQ(values[0], c.slot_0);
+        EXPECT_EQ(values[4], c.slot_4);
+        EXPECT_EQ(values[6], 1450.0f);
+    }
+
+    // A calculated value erased takes no result: a list too short for its index is taken.
+    flumo_component pipe = make_component("PIPE", 1, "P1");
+    pipe.property_slots().erase("Flow area");
+    pipe.set_hsc_results({5.0f, 10.0f});
+    EXPECT_EQ(pipe.get_property("Wave speed").get_scalar_float(), 5.0f);
+    EXPECT_EQ(pipe.get_num_elements(), 10);
+    // Nor does an erased length take the derived one, nor an erased elevation give a height.
+    pipe.property_slots().erase("Length");
+    std::vector<float> derived = pipe.get_his_values();
+    derived[1] = 80.0f;
+    pipe.set_length_from_hsc(derived);
+    EXPECT_FALSE(pipe.contains_property("Length"));
+    flumo_node node = make_node("HNODE", 1, "N1");
+    node.property_slots().erase("Elevation");
+    pipe.connect(node, 1);
+    EXPECT_EQ(message_of([&] { pipe.get_height_nodes(); }), "Property doesn't exist: Elevation");
 }
 
 TEST(Component, CalculatedResultsAndElementCount)
