@@ -399,6 +399,29 @@ void flumo_property_map::set_unit_factors(const std::shared_ptr<const std::vecto
     defaults.unit_factors = shared;
 }
 
+void flumo_property_map::set_inputs_modified(flumo_property_types kind)
+{
+    bool noted = false;
+    bool counts_for_item = false;
+    for_each_input([&](flumo_slot_ref ref) {
+        const flumo_property& rules = ref.type_property();
+        if (rules.get_property_type() != kind)
+            return;
+        if (ref.is_built()) {
+            ref.set_modified(true);
+            return;
+        }
+        // What flumo_slot_ref::set_modified(true) stores; the report waits for the last slot.
+        slots.set(ref.position, flumo_slot_block::modified, true);
+        if (rules.has_table())
+            slots.set(ref.position, flumo_slot_block::table_modified, true);
+        noted = true;
+        counts_for_item = true; // an input
+    });
+    if (noted)
+        mark.note_flag(counts_for_item);
+}
+
 void flumo_property_map::clear_modified()
 {
     if (!mark.flags)

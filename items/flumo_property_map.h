@@ -141,6 +141,25 @@ public:
             if (position >= slot_count || !is_absent(position))
                 visit(flumo_slot_ref(*this, position));
     }
+    // Calls visit(flumo_slot_ref) for every input property the map holds (see flumo_property::is_input), in
+    // the order of iteration: through the layout's list of input slots while the map holds only its slots.
+    template <typename Visit>
+    void for_each_input(Visit&& visit)
+    {
+        if (layout == nullptr || absent_count > 0 || !extras.empty()) {
+            for_each_slot([&](flumo_slot_ref ref) {
+                if (ref.is_input())
+                    visit(ref);
+            });
+            return;
+        }
+        for (const std::size_t slot : layout->inputs())
+            if (!is_built(slot) || built_entry(slot).second.is_input())
+                visit(flumo_slot_ref(*this, slot));
+    }
+    // set_modified(true) of every input property of that kind, as each would do it, with one report to the
+    // mark for the slots: what a new item does to all of its inputs at once.
+    void set_inputs_modified(flumo_property_types kind);
     // The slot of a description the layout has and the map holds, as a reference, or null.
     bool find_slot(const std::string& description, std::size_t& position) const;
     // The same for a description whose slot in the map's layout is known already (npos: the layout lacks it),

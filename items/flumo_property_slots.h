@@ -114,6 +114,8 @@ public:
     bool has_choices() const;
 
 private:
+    friend class flumo_property_map;
+
     flumo_property_map* map;
     std::size_t position; // a slot, or the slot count plus the index of an entry outside the layout
 };

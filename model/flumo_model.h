@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -313,6 +314,8 @@ public:
 private:
     friend struct flumo_model_testing; // tests reach the private steps through it
 
+    using node_map = std::unordered_map<std::string, flumo_node>;
+
     // ---------------------------------------------------------------------------------------------------
     // Core, keys and modification state (model/)
     // ---------------------------------------------------------------------------------------------------
@@ -414,16 +417,19 @@ private:
     // Adds a signal line of the signal type at the position, linked to nothing; the connecting operations
     // link it at once (and delete it again when a link is refused).
     flumo_sig_line& add_sigline(std::string type, std::vector<float> position);
-    // The steps of adding (model/flumo_model_add.cpp). An item is built whole and checked before it goes
-    // into the model, so a refused addition changes nothing but the key numbers it drew.
+    // The steps of adding (model/flumo_model_add.cpp). An item is built in the entry of its map that it
+    // keeps, and checked there before the model takes it in (the name index, the journal, the counts):
+    // until then the entry goes again on a refusal, so a refused addition changes nothing but the key
+    // numbers it drew.
+    template <typename Map>
+    class placed_item;
     std::string default_item_name(const std::string& name_prefix, const std::string& key);
-    flumo_component build_component(const std::string& type_name, std::vector<float> position, std::string& key);
-    flumo_component& insert_component(const std::string& key, flumo_component component);
-    // A copy of the source with its type, input data, keywords and a free name, not yet in the model.
-    flumo_component build_component_copy(const flumo_component& source, std::vector<float> position,
-                                         std::string& key);
-    flumo_node build_node(const std::string& type_name, std::vector<float> position, std::string& key);
-    flumo_node& insert_node(const std::string& key, flumo_node node);
+    placed_item<component_map> build_component(const std::string& type_name, std::vector<float> position);
+    flumo_component& insert_component(placed_item<component_map>& placed);
+    // A copy of the source with its type, input data, keywords and a free name, not yet taken in.
+    placed_item<component_map> build_component_copy(const flumo_component& source, std::vector<float> position);
+    placed_item<node_map> build_node(const std::string& type_name, std::vector<float> position);
+    flumo_node& insert_node(placed_item<node_map>& placed);
     // A name the caller asked for, refused when another item has it.
     void give_requested_name(flumo_item& item, const std::string& key, const std::string& name);
     // The name of a copy: the source's name, else it with "_0", "_1", ... when taken for the copy's key.
@@ -657,7 +663,7 @@ private:
     // Items, by item key. Pointers into these maps stay valid while the item stays in its map.
     component_map phys_components;                                   // physical components
     component_map ctrl_components;                                   // control components
-    std::unordered_map<std::string, flumo_node> nodes;               // nodes
+    node_map nodes;                                                  // nodes
     std::unordered_map<std::string, flumo_sig_line> sig_lines;       // signal lines
     std::unordered_map<std::string, flumo_diagram_lines> diagram_lines; // drawn lines of nodes and signal lines
     std::unordered_map<std::string, diagram_text> text_boxes;        // text boxes of the diagram
@@ -769,6 +775,55 @@ std::string flumo_model::get_unique_map_key(const Map& map, char letter, int& co
     counter = static_cast<int>(number); // flumo_make_key refused every number above 9999999
     return key;
 }
+
+// An item that an addition placed in its map while it makes the item: unless kept, its entry goes again
+// when this goes, taking the item with it, so that a refused addition leaves the map holding what it held
+// (an entry added and erased again moves no other entry in the order of iteration). Nothing but the map
+// may point at the item before it is kept.
+template <typename Map>
+class flumo_model::placed_item {
+public:
+    // Places an item made of the arguments under a key the map does not hold.
+    template <typename... Args>
+    static placed_item make(Map& map, const std::string& key, Args&&... args)
+    {
+        const auto [entry, inserted] = map.try_emplace(key, std::forward<Args>(args)...);
+        if (!inserted)
+            throw std::logic_error("an item's key is taken"); // a drawn key is free
+        return placed_item(map, entry);
+    }
+    placed_item(placed_item&& other) noexcept : map(std::exchange(other.map, nullptr)), entry(other.entry) {}
+    placed_item(const placed_item&) = delete;
+    placed_item& operator=(const placed_item&) = delete;
+    ~placed_item()
+    {
+        if (map != nullptr)
+            map->erase(entry);
+    }
+
+    typename Map::mapped_type& item() const { return entry->second; }
+    const std::string& key() const { return entry->first; }
+    // Moves the entry to another key that the map does not hold; the item stays where it is.
+    void change_key(std::string key)
+    {
+        Map* const holder = std::exchange(map, nullptr); // while the item is outside the map, its handle owns it
+        auto handle = holder->extract(entry);
+        handle.key() = std::move(key);
+        auto placed = holder->insert(std::move(handle));
+        if (!placed.inserted)
+            throw std::logic_error("an item's key is taken"); // the refused node goes with `placed`
+        entry = placed.position;
+        map = holder;
+    }
+    // The model holds the item from now on.
+    void keep() { map = nullptr; }
+
+private:
+    placed_item(Map& map, typename Map::iterator entry) : map(&map), entry(entry) {}
+
+    Map* map; // null once kept
+    typename Map::iterator entry;
+};
 
 // Makes a new case at case_path (replacing any case there) and returns its model, which the caller owns.
 flumo_model* create_new_flumo_case(std::string case_path, std::string program_dir);

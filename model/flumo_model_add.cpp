@@ -14,8 +14,9 @@
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 
-// Every addition builds the whole item and runs every check on it before the item goes into the model,
-// so a refused addition leaves the model as it was; only the key numbers it drew stay spent.
+// Every addition builds the item in the entry of its map and runs every check on it there; only then does
+// the model take it in (name index, journal, counts). A refusal before that takes the entry out again, so
+// it leaves the model as it was; only the key numbers it drew stay spent.
 
 namespace {
 
@@ -27,14 +28,14 @@ bool is_obsolete_mask(const std::string& mask) { return mask.find(layout::obsole
 // quantities are known only once it is connected): it stays unset until the list is filled.
 void mark_new_inputs(flumo_item& item, flumo_property_types input_kind, bool first_choices)
 {
-    item.property_slots().for_each_slot([&](flumo_slot_ref property) {
-        if (property.get_property_type() != input_kind)
-            return;
-        if (first_choices && property.get_property_spec_inp_fld() == layout::choice_field &&
-            property.has_choices())
-            property.set_scalar(1.0f);
-        property.set_modified(true);
-    });
+    flumo_property_map& properties = item.property_slots();
+    if (first_choices)
+        properties.for_each_input([&](flumo_slot_ref property) {
+            if (property.get_property_type() == input_kind &&
+                property.get_property_spec_inp_fld() == layout::choice_field && property.has_choices())
+                property.set_scalar(1.0f);
+        });
+    properties.set_inputs_modified(input_kind);
 }
 
 } // namespace
@@ -65,8 +66,8 @@ std::string flumo_model::default_item_name(const std::string& name_prefix, const
     return name;
 }
 
-flumo_component flumo_model::build_component(const std::string& type_name, std::vector<float> position,
-                                             std::string& key)
+flumo_model::placed_item<flumo_model::component_map>
+flumo_model::build_component(const std::string& type_name, std::vector<float> position)
 {
     const std::string sort_key = definitions->find_class_sort_key(type_name);
     if (definitions->is_hydraulic_sort(sort_key)) {
@@ -74,11 +75,12 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         const flumo_component& prototype = definitions->get_component_prototype(sort_key);
         if (is_obsolete_mask(prototype.get_default_mask()))
             throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
-        key = draw_item_key(phys_components, layout::physical_letter);
+        const std::string key = draw_item_key(phys_components, layout::physical_letter);
         const int number = key_counter;
         if (type_name == layout::species_tank && number_of_species >= max_species)
             throw std::runtime_error(std::string(msg::too_many_species) + std::to_string(max_species));
-        flumo_component component = prototype;
+        auto placed = placed_item<component_map>::make(phys_components, key, prototype);
+        flumo_component& component = placed.item();
         component.set_comp_key(number);
         component.set_name(default_item_name(component.get_name_prefix(), key));
         component.set_new(true);
@@ -86,20 +88,20 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         component.set_position(std::move(position));
         component.set_unit_factors(unit_factors, unit_table, current_units);
         mark_new_inputs(component, flumo_property_types::his, false);
-        // Governing-property links point into the component's own properties; moving the component into
-        // the map keeps the properties where they are, so the links stay valid.
+        // Governing-property links point into the component's own properties, which stay where they are.
         component.set_related_property_pointers();
-        return component;
+        return placed;
     }
     if (definitions->is_control_class(sort_key)) {
         if (definitions->is_obsolete(sort_key))
             throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
-        key = draw_item_key(ctrl_components, layout::control_letter);
+        const std::string key = draw_item_key(ctrl_components, layout::control_letter);
         const int number = key_counter;
         const std::string prefix = definitions->get_ctrl_name_prefix(sort_key);
-        flumo_component component(number, definitions->get_ctrl_class_name(sort_key), sort_key, prefix,
-                                  default_item_name(prefix, key), flumo_type::control, type_name, type_name,
-                                  definitions.get());
+        auto placed = placed_item<component_map>::make(
+            ctrl_components, key, number, definitions->get_ctrl_class_name(sort_key), sort_key, prefix,
+                  default_item_name(prefix, key), flumo_type::control, type_name, type_name, definitions.get());
+        flumo_component& component = placed.item();
         component.set_new(true);
         component.set_modified(true);
         component.set_position(std::move(position));
@@ -109,24 +111,24 @@ flumo_component flumo_model::build_component(const std::string& type_name, std::
         component.set_unit_factors(unit_factors, unit_table, current_units);
         mark_new_inputs(component, flumo_property_types::cis, true);
         component.set_related_property_pointers();
-        return component;
+        return placed;
     }
     if (definitions->is_obsolete(sort_key))
         throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
     throw std::invalid_argument(type_name + std::string(msg::not_a_component));
 }
 
-flumo_component& flumo_model::insert_component(const std::string& key, flumo_component component)
+flumo_component& flumo_model::insert_component(placed_item<component_map>& placed)
 {
-    flumo_component* inserted = nullptr;
+    flumo_component& component = placed.item();
     if (component.get_item_type() == flumo_type::physical) {
-        inserted = &phys_components.emplace(key, std::move(component)).first->second;
-        hold_item(*inserted, key);
-        index_name(*inserted);
+        hold_item(component, placed.key());
+        index_name(component);
+        placed.keep();
         ++num_phys_comps;
-        if (inserted->get_type_name() == layout::species_tank)
+        if (component.get_type_name() == layout::species_tank)
             ++number_of_species;
-        inserted->set_number_of_species(&number_of_species);
+        component.set_number_of_species(&number_of_species);
     } else {
         // The first control component switches the case to controlled transient runs.
         if (get_property(std::string(layout::control)).get_scalar_float() == 0.0f) {
@@ -135,19 +137,18 @@ flumo_component& flumo_model::insert_component(const std::string& key, flumo_com
             get_property(std::string(layout::control)).set_scalar(1.0f);
             get_property(std::string(layout::cavitation)).set_scalar(1.0f);
         }
-        inserted = &ctrl_components.emplace(key, std::move(component)).first->second;
-        hold_item(*inserted, key);
+        hold_item(component, placed.key());
+        placed.keep();
         ++num_ctrl_comps;
     }
     route_graph_stale = true;
-    return *inserted;
+    return component;
 }
 
 flumo_component& flumo_model::add_component(std::string type_name, std::vector<float> position)
 {
-    std::string key;
-    flumo_component component = build_component(type_name, std::move(position), key);
-    return insert_component(key, std::move(component));
+    placed_item<component_map> placed = build_component(type_name, std::move(position));
+    return insert_component(placed);
 }
 
 void flumo_model::give_requested_name(flumo_item& item, const std::string& key, const std::string& name)
@@ -161,10 +162,9 @@ void flumo_model::give_requested_name(flumo_item& item, const std::string& key, 
 
 flumo_component& flumo_model::add_component(std::string type_name, std::vector<float> position, std::string name)
 {
-    std::string key;
-    flumo_component component = build_component(type_name, std::move(position), key);
-    give_requested_name(component, key, name);
-    return insert_component(key, std::move(component));
+    placed_item<component_map> placed = build_component(type_name, std::move(position));
+    give_requested_name(placed.item(), placed.key(), name);
+    return insert_component(placed);
 }
 
 std::string flumo_model::copy_name(const flumo_item& source, const flumo_item& copy, const std::string& key)
@@ -183,21 +183,22 @@ std::string flumo_model::copy_name(const flumo_item& source, const flumo_item& c
     }
 }
 
-flumo_component flumo_model::build_component_copy(const flumo_component& source, std::vector<float> position,
-                                                  std::string& key)
+flumo_model::placed_item<flumo_model::component_map>
+flumo_model::build_component_copy(const flumo_component& source, std::vector<float> position)
 {
     if (source.get_item_type() != flumo_type::physical && source.get_item_type() != flumo_type::control)
         throw std::runtime_error(std::string(msg::unknown_component_type));
-    flumo_component component = build_component(source.get_type_name(), std::move(position), key);
+    placed_item<component_map> placed = build_component(source.get_type_name(), std::move(position));
+    flumo_component& component = placed.item();
     // The copy keeps the source's key when this model does not use it yet, so that copying a case into an
     // empty one keeps its keys.
     const auto& same_kind = component.get_item_type() == flumo_type::physical ? phys_components : ctrl_components;
-    const std::string source_key = source.get_key_as_string();
+    std::string source_key = source.get_key_as_string();
     if (source.get_item_type() == component.get_item_type() && same_kind.count(source_key) == 0) {
-        key = source_key;
+        placed.change_key(std::move(source_key));
         component.set_comp_key(source.get_key());
     }
-    const std::string name = copy_name(source, component, key);
+    const std::string name = copy_name(source, component, placed.key());
     component.copy_input(source);
     // A copied sensor measures nothing yet: the list and choice of what its source measures would be a
     // choice that the case, read again, could not hold.
@@ -205,19 +206,19 @@ flumo_component flumo_model::build_component_copy(const flumo_component& source,
     for (const std::string& keyword : source.get_keywords())
         component.add_keyword(keyword);
     component.set_name(name);
-    return component;
+    return placed;
 }
 
 flumo_component& flumo_model::add_component(flumo_component* source, std::vector<float> position)
 {
     if (source == nullptr)
         throw std::runtime_error(std::string(msg::unknown_component_type));
-    std::string key;
-    flumo_component component = build_component_copy(*source, std::move(position), key);
-    return insert_component(key, std::move(component));
+    placed_item<component_map> placed = build_component_copy(*source, std::move(position));
+    return insert_component(placed);
 }
 
-flumo_node flumo_model::build_node(const std::string& type_name, std::vector<float> position, std::string& key)
+flumo_model::placed_item<flumo_model::node_map> flumo_model::build_node(const std::string& type_name,
+                                                                        std::vector<float> position)
 {
     const std::string sort_key = definitions->find_class_sort_key(type_name);
     if (!definitions->is_node_class(sort_key)) {
@@ -228,8 +229,9 @@ flumo_node flumo_model::build_node(const std::string& type_name, std::vector<flo
     const flumo_node& prototype = definitions->get_node_prototype(sort_key);
     if (is_obsolete_mask(prototype.get_default_mask()))
         throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
-    key = draw_item_key(nodes, layout::node_letter);
-    flumo_node node = prototype;
+    const std::string key = draw_item_key(nodes, layout::node_letter);
+    auto placed = placed_item<node_map>::make(nodes, key, prototype);
+    flumo_node& node = placed.item();
     node.set_comp_key(key_counter);
     node.set_name(default_item_name(node.get_name_prefix(), key));
     node.set_new(true);
@@ -238,50 +240,49 @@ flumo_node flumo_model::build_node(const std::string& type_name, std::vector<flo
     // Unit factors as for components: a node's values are read and given in the case's units at once.
     node.set_unit_factors(unit_factors, unit_table, current_units);
     mark_new_inputs(node, flumo_property_types::nis, true);
-    return node;
+    return placed;
 }
 
-flumo_node& flumo_model::insert_node(const std::string& key, flumo_node node)
+flumo_node& flumo_model::insert_node(placed_item<node_map>& placed)
 {
-    flumo_node& inserted = nodes.emplace(key, std::move(node)).first->second;
-    hold_item(inserted, key);
-    index_name(inserted);
+    flumo_node& node = placed.item();
+    hold_item(node, placed.key());
+    index_name(node);
+    placed.keep();
     ++num_nodes;
     route_graph_stale = true;
-    return inserted;
+    return node;
 }
 
 flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> position)
 {
-    std::string key;
-    flumo_node node = build_node(type_name, std::move(position), key);
-    return insert_node(key, std::move(node));
+    placed_item<node_map> placed = build_node(type_name, std::move(position));
+    return insert_node(placed);
 }
 
 flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> position, std::string name)
 {
-    std::string key;
-    flumo_node node = build_node(type_name, std::move(position), key);
-    give_requested_name(node, key, name);
-    return insert_node(key, std::move(node));
+    placed_item<node_map> placed = build_node(type_name, std::move(position));
+    give_requested_name(placed.item(), placed.key(), name);
+    return insert_node(placed);
 }
 
 flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> position)
 {
     if (source == nullptr)
         throw std::invalid_argument(std::string(msg::no_source_node));
-    std::string key;
-    flumo_node node = build_node(source->get_type_name(), std::move(position), key);
-    const std::string source_key = source->get_key_as_string();
+    placed_item<node_map> placed = build_node(source->get_type_name(), std::move(position));
+    flumo_node& node = placed.item();
+    std::string source_key = source->get_key_as_string();
     if (nodes.count(source_key) == 0) {
-        key = source_key;
+        placed.change_key(std::move(source_key));
         node.set_comp_key(source->get_key());
     }
     for (const std::string& keyword : source->get_keywords())
         node.add_keyword(keyword);
-    node.set_name(copy_name(*source, node, key));
+    node.set_name(copy_name(*source, node, placed.key()));
     node.copy_input(*source);
-    return insert_node(key, std::move(node));
+    return insert_node(placed);
 }
 
 flumo_sig_line& flumo_model::add_sigline(std::string type, std::vector<float> position)

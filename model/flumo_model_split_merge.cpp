@@ -344,25 +344,25 @@ flumo_node& flumo_model::split_pipe(flumo_component& pipe, float location)
     flumo_component_dll::get_instance(flumobin);
     get_globvar_hcs();
 
-    // The new pipe and the node between the parts are built whole, outside the model, so that what they
-    // refuse (a value below a minimum, say) is refused before the model changes.
+    // The new pipe and the node between the parts are built whole before the model takes them in, so that
+    // what they refuse (a value below a minimum, say) is refused before the model changes.
     std::vector<float> position = old_pipe->get_position();
     position.resize(std::max<std::size_t>(position.size(), 2), 0.0f);
     position[0] += layout::split_pipe_offset_x;
-    std::string pipe_key;
-    flumo_component copy = build_component_copy(*old_pipe, position, pipe_key);
+    placed_item<component_map> placed_pipe = build_component_copy(*old_pipe, position);
+    flumo_component& copy = placed_pipe.item();
     if (geometry.new_length)
         copy.get_property(text(layout::pipe_length)).set_scalar(*geometry.new_length);
     if (!geometry.new_part.empty())
         reshape_profile(copy, geometry.new_part);
-    std::string node_key;
-    flumo_node joint = build_node(get_default_node_type(*old_pipe, 2), midpoint(*old_pipe, copy), node_key);
+    placed_item<node_map> placed_joint = build_node(get_default_node_type(*old_pipe, 2), midpoint(*old_pipe, copy));
+    flumo_node& joint = placed_joint.item();
     if (geometry.elevation && joint.contains_property(text(layout::node_elevation)))
         joint.get_property(text(layout::node_elevation)).set_scalar(*geometry.elevation);
 
     // From here on nothing refuses.
-    flumo_component& new_pipe = insert_component(pipe_key, std::move(copy));
-    flumo_node& middle = insert_node(node_key, std::move(joint));
+    flumo_component& new_pipe = insert_component(placed_pipe);
+    flumo_node& middle = insert_node(placed_joint);
     old_pipe->disconnect(2);
     const auto links = old_pipe->get_node_links();
     if (std::none_of(links.begin(), links.end(), [&](const auto& link) { return link.second == &far_node; }))

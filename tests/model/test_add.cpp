@@ -28,20 +28,31 @@ protected:
         model = std::make_unique<flumo_model>(path("a.hxi"), installation());
     }
 
-    // What an addition may change; a refused one changes none of it.
+    // What an addition may change; a refused one changes none of it: the entries of the maps and name
+    // indexes in their order of iteration, the counts, and the change journal.
     struct census {
-        std::size_t physical, control, nodes, lines, physical_names, node_names;
+        std::vector<std::string> physical, control, nodes, lines, physical_names, node_names;
+        std::vector<std::pair<flumo_type, int>> journal;
         int physical_count, control_count, node_count, line_count, species;
         bool operator==(const census&) const = default;
     };
-    census count() const
+    static census count(flumo_model& m)
     {
-        flumo_model& m = *model;
-        return {access::phys_components(m).size(), access::ctrl_components(m).size(), access::nodes(m).size(),
-                access::sig_lines(m).size(),       access::phys_comp_names(m).size(),  access::node_names(m).size(),
-                access::num_phys_comps(m),         access::num_ctrl_comps(m),          access::num_nodes(m),
-                access::num_sig_lines(m),          access::number_of_species(m)};
+        const auto keys = [](const auto& map) {
+            std::vector<std::string> in_order;
+            for (const auto& entry : map)
+                in_order.push_back(entry.first);
+            return in_order;
+        };
+        std::vector<std::pair<flumo_type, int>> journal;
+        for (const flumo_change_journal::entry& entry : access::journal(m).entries())
+            journal.emplace_back(entry.kind, entry.key);
+        return {keys(access::phys_components(m)),  keys(access::ctrl_components(m)), keys(access::nodes(m)),
+                keys(access::sig_lines(m)),        keys(access::phys_comp_names(m)), keys(access::node_names(m)),
+                std::move(journal),                access::num_phys_comps(m),        access::num_ctrl_comps(m),
+                access::num_nodes(m),              access::num_sig_lines(m),         access::number_of_species(m)};
     }
+    census count() const { return count(*model); }
 
     float mode(const char* name) { return model->get_property(name).get_scalar_float(); }
 
@@ -172,6 +183,11 @@ TEST_F(Adding, RefusedAdditionsLeaveTheModelAsItWas)
          "Component with name Junction already exists"},
         {"short position", [&] { model->add_component("PID controller", {1.0f}); },
          "Position needs an x and a y value"},
+        {"short pipe position", [&] { model->add_component("Pipe", {1.0f}); }, "Position needs an x and a y value"},
+        {"short position of a copy", [&] { model->add_component(&model->get_component("P Taken"), {}); },
+         "Position needs an x and a y value"},
+        {"short position of a node copy", [&] { model->add_node(&model->get_node("N Junction"), {}); },
+         "Position needs an x and a y value"},
         {"short node position", [&] { model->add_node("Heat node", {}); }, "Position needs an x and a y value"},
         {"name too long", [&] { model->add_component("Valve", {0, 0}, std::string(129, 'v')); },
          "String is longer than 128 characters: " + std::string(129, 'v')},
@@ -185,6 +201,41 @@ TEST_F(Adding, RefusedAdditionsLeaveTheModelAsItWas)
     }
     // The first control component's switch of modes waits until it is really added.
     EXPECT_EQ(mode("Control"), 0.0f);
+    // The keys the refusals drew stay spent, and nothing else of theirs is left: the next item takes the
+    // next key and the name of its number.
+    const int counter = access::key_counter(*model);
+    const flumo_component& next = model->add_component("Pipe", {0, 0});
+    EXPECT_EQ(next.get_key(), counter + 1);
+    EXPECT_EQ(next.get_complete_name_spec(), "P P" + std::to_string(counter + 1));
+}
+
+TEST_F(Adding, RefusalsAtTheGrowthOfAMapLeaveItsOrderAsIfNeverTried)
+{
+    // Two models take the same items under the same keys; one of them refuses an addition before each, the
+    // first refusal when its pipe map is full, so that the refused item comes when the map grows. Both must
+    // walk their items in the same order.
+    flumo_model& refusing = *model;
+    flumo_model plain(path("b.hxi"), installation());
+    for (flumo_model* m : {&refusing, &plain})
+        m->add_component("Pipe", {0, 0}, "Main");
+    auto& pipes = access::phys_components(refusing);
+    while (pipes.size() + 1 <= pipes.bucket_count() * pipes.max_load_factor())
+        for (flumo_model* m : {&refusing, &plain})
+            m->add_component("Pipe", {0, 0});
+    const std::size_t buckets = pipes.bucket_count();
+    for (int item = 0; item < 12; ++item) {
+        EXPECT_EQ(message_of([&] { refusing.add_component("Pipe", {0, 0}, "Main"); }),
+                  "Component with name Main already exists");
+        EXPECT_EQ(message_of([&] { refusing.add_component("Pipe", {0}); }), "Position needs an x and a y value");
+        EXPECT_EQ(message_of([&] { refusing.add_node("Hydraulic node", {0}); }), "Position needs an x and a y value");
+        access::key_counter(plain) = access::key_counter(refusing);
+        for (flumo_model* m : {&refusing, &plain}) {
+            m->add_component("Pipe", {0, 0});
+            m->add_node("Hydraulic node", {0, 0});
+        }
+    }
+    EXPECT_GT(pipes.bucket_count(), buckets);
+    EXPECT_EQ(count(refusing), count(plain));
 }
 
 TEST_F(Adding, RequestedNameEqualToTheDefaultOrFree)
