@@ -30,6 +30,7 @@
 #include "items/flumo_table.h"
 #include "model/flumo_global_tables.h"
 #include "model/flumo_graph.h"
+#include "model/flumo_name_index.h"
 #include "model/flumo_process.h"
 #include "model/flumo_run_lock.h"
 
@@ -668,8 +669,8 @@ private:
     std::unordered_map<std::string, flumo_diagram_lines> diagram_lines; // drawn lines of nodes and signal lines
     std::unordered_map<std::string, diagram_text> text_boxes;        // text boxes of the diagram
     // Name indexes: the complete name of every physical component and every node, and nothing else.
-    std::unordered_map<std::string, flumo_component*> phys_comp_names; // non-owning, into phys_components
-    std::unordered_map<std::string, flumo_node*> node_names;           // non-owning, into nodes
+    flumo_name_index<flumo_component> phys_comp_names; // non-owning, into phys_components
+    flumo_name_index<flumo_node> node_names;           // non-owning, into nodes
     bool numbers_counted = false; // the two ceilings below hold for the maps as they are
     long long key_ceiling = -1;   // no key of the item maps ends in a higher number
     long long name_ceiling = -1;  // no complete name of the name indexes ends in a higher number

@@ -24,13 +24,13 @@ namespace {
 // while its new name may be another item's entry: the entry that points at the item is the one that goes,
 // so the index never leads to a deleted item nor loses another.
 template <typename Item>
-void drop_from_index(std::unordered_map<std::string, Item*>& index, const Item& item)
+void drop_from_index(flumo_name_index<Item>& index, const Item& item)
 {
     if (const auto filed = index.find(item.get_complete_name_spec()); filed != index.end() && filed->second == &item) {
         index.erase(filed);
         return;
     }
-    std::erase_if(index, [&](const auto& entry) { return entry.second == &item; });
+    erase_if(index, [&](const auto& entry) { return entry.second == &item; });
 }
 
 } // namespace

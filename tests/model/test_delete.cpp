@@ -203,9 +203,10 @@ TEST_F(Deleting, AnItemRenamedThroughItsOwnSetterLeavesItsIndexWhole)
 
     m.delete_component(pipe);
     m.delete_node(node);
-    EXPECT_EQ(access::phys_comp_names(m),
-              (std::unordered_map<std::string, flumo_component*>{{"P Other", &other_pipe}}));
-    EXPECT_EQ(access::node_names(m), (std::unordered_map<std::string, flumo_node*>{{"N Other", &other_node}}));
+    const auto entries = [](const auto& index) { return std::vector(index.begin(), index.end()); };
+    EXPECT_EQ(entries(access::phys_comp_names(m)),
+              (std::vector<std::pair<std::string, flumo_component*>>{{"P Other", &other_pipe}}));
+    EXPECT_EQ(entries(access::node_names(m)), (std::vector<std::pair<std::string, flumo_node*>>{{"N Other", &other_node}}));
     EXPECT_EQ(message_of<std::invalid_argument>([&] { m.get_node("N Old"); }),
               "N Olddoes not exist in FlumoModel object");
 }
