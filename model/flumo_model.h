@@ -378,11 +378,14 @@ private:
         std::vector<flumo_node*> nodes;
         std::vector<flumo_sig_line*> signal_lines;
         bool every_item = false; // the journal was incomplete: the lists hold every item of the model
+        std::size_t entries = 0; // the journal's entries the lists were made from
     };
     // The items the journal names, or every item while the journal cannot be trusted (it links another
     // number of items than the maps hold, or was never started). While a save runs, the items it found when
     // it started (see items_of_save).
     changed_items items_to_look_at();
+    // Adds the items that the journal's entries from `first` on name, keeping each once.
+    void add_journal_items(changed_items& items, std::size_t first);
     bool journal_is_complete() const;
     // The item of the model that a journal entry names, or null.
     flumo_item* journal_item(const flumo_change_journal::entry& entry);
@@ -658,7 +661,8 @@ private:
     std::optional<std::vector<float>> calc_globals;
     // While a save runs: the items it looks at, found once for its checks, calculation, rollback state and
     // writers. What the save itself changes in them (cells, keys, calculated values) makes no item new or
-    // modified, so the list stays right until the flag reset, which finds the items again.
+    // modified, so the list stays right until the flag reset, which takes the items the journal entered
+    // since as well.
     std::optional<changed_items> items_of_save;
 
     // Items, by item key. Pointers into these maps stay valid while the item stays in its map.

@@ -3,6 +3,7 @@
 #include "model/flumo_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -64,7 +65,15 @@ flumo_model::changed_items flumo_model::items_to_look_at()
         list_all(sig_lines, items.signal_lines);
         return items;
     }
-    for (const flumo_change_journal::entry& entry : journal.entries()) {
+    add_journal_items(items, 0);
+    return items;
+}
+
+void flumo_model::add_journal_items(changed_items& items, std::size_t first)
+{
+    const std::vector<flumo_change_journal::entry>& entries = journal.entries();
+    for (std::size_t i = first; i < entries.size(); ++i) {
+        const flumo_change_journal::entry& entry = entries[i];
         flumo_item* item = journal_item(entry);
         if (item == nullptr)
             continue; // deleted, or entered under another key since
@@ -79,7 +88,7 @@ flumo_model::changed_items flumo_model::items_to_look_at()
     drop_repeats(items.control);
     drop_repeats(items.nodes);
     drop_repeats(items.signal_lines);
-    return items;
+    items.entries = entries.size();
 }
 
 void flumo_model::hold_sig_line(flumo_sig_line& line, const std::string& key)
@@ -107,7 +116,11 @@ bool flumo_model::is_modified() const
 void flumo_model::reset_modified()
 {
     modified = false;
-    if (!items_of_save && !journal_is_complete()) {
+    // A save hands over the items it found when it started; the journal may have entered more since (a
+    // calculation of the save may change an input of a component it did not name): the reset takes those
+    // too, which is what a fresh look at the journal would find.
+    std::optional<changed_items> of_save = std::exchange(items_of_save, std::nullopt);
+    if (!journal_is_complete()) {
         // Every item, as an opening has them: walked in their maps, not gathered into lists first. A look
         // at every item clears every link's period too (see flumo_change_journal::start_afresh).
         const auto reset_all = [](auto& map) {
@@ -121,7 +134,14 @@ void flumo_model::reset_modified()
         reset_all(nodes);
         reset_all(sig_lines);
     } else {
-        const changed_items items = items_to_look_at();
+        changed_items items;
+        if (of_save && !of_save->every_item) {
+            items = std::move(*of_save);
+            if (items.entries < journal.entries().size())
+                add_journal_items(items, items.entries);
+        } else {
+            items = items_to_look_at();
+        }
         const auto reset = [&items](const auto& list) {
             for (flumo_item* item : list) {
                 item->reset_modified();

@@ -338,8 +338,9 @@ void flumo_model::save_model_input()
         throw;
     }
     stored_next_key = next_key_to_store(key_counter);
-    items_kept.reset();
+    // The flag reset takes over the items the save kept.
     reset_modified();
+    items_kept.reset();
     remember_stored_general_items();
     const std::string side_path = flumo_companion_path(case_file.get_filename(), flumo_model_layout::side_suffix);
     if (cells_changed && file_exists(side_path))

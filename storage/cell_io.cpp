@@ -332,8 +332,18 @@ value_cell_store::value_cell_store(zunto_file& file, const char* group,
 const value_cell& value_cell_store::read(int cell)
 {
     constexpr std::size_t slots = value_cell::slots;
-    if (const auto found = pending.find(cell); found != pending.end())
-        return found->second;
+    if (in_run(cell)) {
+        const auto i = static_cast<std::size_t>(cell - run_first);
+        std::copy_n(run_numbers.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, from_run.numbers.begin());
+        std::copy_n(run_texts.begin() + static_cast<std::ptrdiff_t>(i * from_run.texts.size()), from_run.texts.size(),
+                    from_run.texts.begin());
+        std::copy_n(run_status.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, from_run.status.begin());
+        if (names.visible != nullptr)
+            std::copy_n(run_visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, from_run.visible.begin());
+        else
+            from_run.visible.fill(0);
+        return from_run;
+    }
     if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
         return loaded[static_cast<std::size_t>(cell - loaded_first)];
     if (cell > cells)
@@ -369,29 +379,56 @@ const value_cell& value_cell_store::read(int cell)
 
 void value_cell_store::write(int cell, const value_cell& contents)
 {
-    // A block read before keeps answering for the cells it holds: it takes the new contents too.
-    value_cell& written = pending[cell];
-    written = contents;
+    constexpr std::size_t slots = value_cell::slots;
+    constexpr std::size_t text_bytes = slots * value_cell::text_width;
     // The slots taken over from the file as they stood are written back as a text read and written again
     // would be.
+    value_cell written = contents;
     written.normalize();
+    // A block read before keeps answering for the cells it holds: it takes the new contents too.
     if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
         loaded[static_cast<std::size_t>(cell - loaded_first)] = written;
+    // A cell that does not follow the run (or one the file has from an earlier run) starts a run of its
+    // own: written again, the file keeps the last contents, as it would from one write.
+    if (!in_run(cell)) {
+        if (run_cells > 0 && (cell != run_first + run_cells || run_cells >= block))
+            write_run();
+        if (run_cells == 0)
+            run_first = cell;
+        ++run_cells;
+        const auto cells_now = static_cast<std::size_t>(run_cells);
+        run_numbers.resize(cells_now * slots);
+        run_texts.resize(cells_now * text_bytes);
+        run_status.resize(cells_now * slots);
+        if (names.visible != nullptr)
+            run_visible.resize(cells_now * slots);
+    }
+    const auto i = static_cast<std::size_t>(cell - run_first);
+    std::copy_n(written.numbers.begin(), slots, run_numbers.begin() + static_cast<std::ptrdiff_t>(i * slots));
+    std::copy_n(written.texts.begin(), text_bytes, run_texts.begin() + static_cast<std::ptrdiff_t>(i * text_bytes));
+    std::copy_n(written.status.begin(), slots, run_status.begin() + static_cast<std::ptrdiff_t>(i * slots));
+    if (names.visible != nullptr)
+        std::copy_n(written.visible.begin(), slots, run_visible.begin() + static_cast<std::ptrdiff_t>(i * slots));
+}
+
+void value_cell_store::write_run()
+{
+    if (run_cells == 0)
+        return;
+    // Each element of the run in one call: numbers, texts, status letters, then the shown marks.
+    const zunto_uindex range{run_first, run_first + run_cells - 1, 1};
+    file.write_float_elements(group, names.numbers, range, run_numbers);
+    file.write_string_bytes(group, names.texts, range, layout::value_text_width, run_texts);
+    file.write_string_bytes(group, names.status, range, layout::flag_width, run_status);
+    if (names.visible != nullptr)
+        file.write_int_elements(group, names.visible, range, run_visible);
+    run_cells = 0;
+    run_first = 0;
 }
 
 void value_cell_store::flush()
 {
-    run_writer run(file, group, block);
-    for (const auto& [cell, contents] : pending) {
-        run.begin_cell(cell);
-        run.floats(names.numbers, contents.numbers.data(), contents.numbers.size());
-        run.text_fields(names.texts, layout::value_text_width, contents.texts.data(), contents.texts.size());
-        run.text_fields(names.status, layout::flag_width, contents.status.data(), contents.status.size());
-        if (names.visible != nullptr)
-            run.ints(names.visible, contents.visible.data(), contents.visible.size());
-    }
-    run.flush();
-    pending.clear();
+    write_run();
 }
 
 } // namespace flumo_storage

@@ -13,16 +13,18 @@ flumo_save_state::table_state capture_table(const flumo_table& table, bool modif
 }
 
 // A table property not built yet holds its type's table, which the save may build and change: its keys and
-// flag are kept like those of a built one.
-void capture_tables(flumo_item& item, std::vector<flumo_save_state::table_state>& tables)
+// flag are kept like those of a built one. The record writers give a table its keys only where they store
+// the property (see flumo_storage::is_stored): in a new item's cell, or where the property or its table is
+// modified; every other table leaves the save as it came.
+void capture_tables(flumo_item& item, bool is_new, std::vector<flumo_save_state::table_state>& tables)
 {
-    flumo_property_map& map = item.property_slots();
-    map.for_each_slot([&](flumo_slot_ref property) {
+    item.property_slots().for_each_slot([&](flumo_slot_ref property) {
         if (!property.has_table())
             return;
-        std::size_t at = 0;
-        map.find_slot(property.description(), at);
-        tables.push_back(capture_table(property.get_table(), property.table_modified(), nullptr, &item, at));
+        const bool table_modified = property.table_modified();
+        if (is_new || table_modified || property.is_modified())
+            tables.push_back(
+                capture_table(property.get_table(), table_modified, nullptr, &item, property.position_in_map()));
     });
 }
 
@@ -60,7 +62,7 @@ flumo_save_state flumo_model::capture_save_state()
                                      item.get_oper_index(),
                                      comp_num,
                                      {}};
-        capture_tables(item, entry.tables);
+        capture_tables(item, entry.is_new, entry.tables);
         state.items.push_back(std::move(entry));
     };
     // The journal names every item that is new or changed, which are those a save writes.

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -195,19 +194,33 @@ public:
     // The cell's contents (1-based); a cell past the group's end reads empty. The reference lasts until
     // the next call.
     const value_cell& read(int cell);
-    // Replaces the cell's contents; written to the file at flush, in runs of consecutive cells.
+    // Replaces the cell's contents. Cells written one after another, each following the one before, go to
+    // the file together, each element of a run of up to a block of them in one call, when the run ends;
+    // flush writes the last run.
     void write(int cell, const value_cell& contents);
     void flush();
 
 private:
+    // Whether the run being gathered holds the cell.
+    bool in_run(int cell) const { return run_cells > 0 && cell >= run_first && cell < run_first + run_cells; }
+    void write_run();
+
     zunto_file& file;
     const char* group;
     flumo_storage_layout::value_cell_elements names;
-    int block;                            // cells read at once
+    int block;                            // cells read at once, and written at once at most
     int cells;                            // cells of the group as last asked
     int loaded_first = 0;                 // first cell of the block read; 0 when none
-    std::vector<value_cell> loaded;       // the block read
-    std::map<int, value_cell> pending;    // cells written and not flushed yet, by cell
+    std::vector<value_cell> loaded;       // the block read; takes what is written over its cells
+    // The run of consecutive cells written and not yet gone to the file, element by element as the file
+    // takes them.
+    int run_first = 0;
+    int run_cells = 0;
+    std::vector<float> run_numbers;
+    std::vector<char> run_texts;
+    std::vector<char> run_status;
+    std::vector<int> run_visible;
+    value_cell from_run;                  // a cell of the run, as read() answers it
     value_cell empty;                     // the contents of a cell past the group's end
 };
 

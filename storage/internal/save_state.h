@@ -26,7 +26,7 @@ struct flumo_save_state {
         int com_index;                   // common value cell of a physical component
         int oper_index;                  // operational value cell of a physical component
         int comp_num;                    // component number; components only
-        std::vector<table_state> tables; // the item's table properties
+        std::vector<table_state> tables; // the item's table properties the save may write
     };
 
     int key_counter = 0;
