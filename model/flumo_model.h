@@ -499,7 +499,7 @@ private:
     // The save between its guards: frees deleted cells, writes every record and the stamps; true when
     // item cells were freed or added. Runs inside the save's transaction, which discards the file's
     // changes and restores the model's save bookkeeping when it throws.
-    bool write_case(const std::string& steady_version);
+    bool write_case(const std::string& steady_version, const flumo_save_state& state);
     // Refuse, before anything is written, what a save could not store (texts too wide, too many units,
     // values an element cannot hold); check_records_writable does so for the records of every kind.
     void check_case_writable();
@@ -518,7 +518,7 @@ private:
     void read_physical_comp();
     void read_phys_component_input();
     bool save_new_phys_comp();
-    void save_phys_comp_input();
+    void save_phys_comp_input(const flumo_save_state& state);
     // Nodes: "H_NODES".
     void read_nodes();
     void read_phys_node_input();
@@ -526,7 +526,7 @@ private:
     void save_node_input(flumo_node& node);
     // What save_node_input writes, for every node: the changed nodes in cell order, their records and value
     // cells written in runs.
-    void save_nodes_input();
+    void save_nodes_input(const flumo_save_state& state);
     // Signal lines: "SIGNAL_LINES".
     void read_signal_lines();
     void save_new_sig_line(flumo_sig_line& line);

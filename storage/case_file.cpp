@@ -330,7 +330,7 @@ void flumo_model::save_model_input()
     flumo_save_state state = capture_save_state();
     bool cells_changed = false;
     try {
-        cells_changed = write_case(steady_version);
+        cells_changed = write_case(steady_version, state);
         case_file.flush();
     } catch (...) {
         discard_case_changes();
@@ -374,7 +374,7 @@ void flumo_model::check_case_writable()
     check_records_writable();
 }
 
-bool flumo_model::write_case(const std::string& steady_version)
+bool flumo_model::write_case(const std::string& steady_version, const flumo_save_state& state)
 {
     std::vector<std::string> saved_by{std::string(layout::saved_by)};
     case_file.write_string_elements(layout::case_information, layout::saved_by_element,
@@ -405,7 +405,7 @@ bool flumo_model::write_case(const std::string& steady_version)
 
     // The records, each writer deciding which items and elements it writes of those the journal names.
     cells_changed = save_new_phys_comp() || cells_changed;
-    save_phys_comp_input();
+    save_phys_comp_input(state);
     const changed_items items = items_to_look_at();
     // New control components and signal lines take cells in the order they were added (their keys).
     for (flumo_component* component : in_key_order(items.control)) {
@@ -417,7 +417,7 @@ bool flumo_model::write_case(const std::string& steady_version)
         component->set_new(false);
     }
     cells_changed = save_new_node() || cells_changed;
-    save_nodes_input();
+    save_nodes_input(state);
     for (flumo_sig_line* line : in_key_order(items.signal_lines)) {
         if (line->is_new()) {
             save_new_sig_line(*line);

@@ -352,14 +352,19 @@ const value_cell& value_cell_store::read(int cell)
         return empty;
     const int last = std::min(cell + block - 1, cells);
     const auto count = static_cast<std::size_t>(last - cell + 1);
-    const std::vector<float> numbers = read_floats(file, group, names.numbers, cell, last, layout::value_slots);
-    std::vector<char> status;
-    file.get_string_bytes(group, names.status, {cell, last, 1}, layout::flag_width, count * slots, status);
-    std::vector<char> texts;
-    file.get_string_bytes(group, names.texts, {cell, last, 1}, layout::value_text_width, count * slots, texts);
-    std::vector<int> visible;
-    if (names.visible != nullptr)
-        visible = read_ints(file, group, names.visible, cell, last, layout::value_slots);
+    const zunto_uindex range{cell, last, 1};
+    std::vector<float>& numbers = read_numbers;
+    numbers.assign(count * slots, 0.0f);
+    file.get_float_element(group, names.numbers, range, numbers);
+    std::vector<char>& status = read_status;
+    file.get_string_bytes(group, names.status, range, layout::flag_width, count * slots, status);
+    std::vector<char>& texts = read_texts;
+    file.get_string_bytes(group, names.texts, range, layout::value_text_width, count * slots, texts);
+    std::vector<int>& visible = read_visible;
+    if (names.visible != nullptr) {
+        visible.assign(count * slots, 0);
+        file.get_int_element(group, names.visible, range, visible);
+    }
     // Every field of every cell is overwritten below: the block's cells are not made blank first.
     loaded.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -368,7 +373,7 @@ const value_cell& value_cell_store::read(int cell)
         std::copy_n(status.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.status.begin());
         std::copy_n(texts.begin() + static_cast<std::ptrdiff_t>(i * made.texts.size()), made.texts.size(),
                     made.texts.begin());
-        if (!visible.empty())
+        if (names.visible != nullptr)
             std::copy_n(visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.visible.begin());
         else
             made.visible.fill(0);

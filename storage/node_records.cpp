@@ -6,6 +6,7 @@
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
+#include "storage/internal/save_state.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 #include "storage/internal/value_cells.h"
@@ -246,11 +247,11 @@ void flumo_model::save_node_input(flumo_node& node)
     values.flush();
 }
 
-void flumo_model::save_nodes_input()
+void flumo_model::save_nodes_input(const flumo_save_state& state)
 {
     std::vector<flumo_node*> changed;
     for (flumo_node* node : items_to_look_at().nodes)
-        if (node->is_modified())
+        if (state.modified(*node) || node->is_modified())
             changed.push_back(node);
     if (changed.empty())
         return;

@@ -11,6 +11,7 @@
 #include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/key_index.h"
+#include "storage/internal/save_state.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 #include "storage/internal/value_cells.h"
@@ -447,7 +448,7 @@ bool flumo_model::save_new_phys_comp()
     return true;
 }
 
-void flumo_model::save_phys_comp_input()
+void flumo_model::save_phys_comp_input(const flumo_save_state& state)
 {
     const int n = cell_count(case_file, records);
     if (n == 0)
@@ -474,7 +475,7 @@ void flumo_model::save_phys_comp_input()
         component->set_new(false);
         const int flip = component->get_is_flipped() ? 1 : 0;
         // An unchanged component has neither a changed record element nor a changed value.
-        const bool changed = new_cells || component->is_modified();
+        const bool changed = new_cells || state.modified(*component) || component->is_modified();
 
         if (changed) {
             const bool with_action_table = component->has_action_table();

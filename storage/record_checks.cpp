@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,16 +23,25 @@ using namespace flumo_storage;
 
 namespace {
 
-// Texts against the widths they are written with; an element written at its own width is asked once.
+// Texts against the widths they are written with; an element written at its own width is asked once. The
+// subject that a refusal names is a text, or a function that makes it: made only for a text that does not
+// fit, since nearly every text of a save does.
 class text_checks {
 public:
     explicit text_checks(const zunto_file& file) : file(file) {}
 
-    void check(const std::string& subject, const std::string& text, const char* element, int width)
+    template <typename Subject>
+    void check(const Subject& subject, const std::string& text, const char* element, int width)
     {
         const int limit = width > 0 ? width : own_width(element);
-        if (text.size() > static_cast<std::size_t>(limit))
-            throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), subject, text, limit));
+        if (text.size() <= static_cast<std::size_t>(limit))
+            return;
+        std::string named;
+        if constexpr (std::is_invocable_v<const Subject&>)
+            named = subject();
+        else
+            named = subject;
+        throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), named, text, limit));
     }
 
 private:
@@ -43,14 +54,15 @@ private:
     }
 
     const zunto_file& file;
-    std::unordered_map<std::string, int> widths;
+    std::unordered_map<std::string_view, int> widths; // by element name, a text of the layout
 };
 
 void check_record_texts(text_checks& texts, const flumo_item& item, const std::string& keywords)
 {
-    const std::string name = item.get_complete_name_spec();
-    texts.check("Name of " + name, item.get_name(), layout::name_element, layout::own_width);
-    texts.check("Keywords of " + name, keywords, layout::keywords_element, layout::keywords_width);
+    texts.check([&item] { return "Name of " + item.get_complete_name_spec(); }, item.get_name(), layout::name_element,
+                layout::own_width);
+    texts.check([&item] { return "Keywords of " + item.get_complete_name_spec(); }, keywords,
+                layout::keywords_element, layout::keywords_width);
 }
 
 void check_table(text_checks& texts, const flumo_item& item, const flumo_slot_ref& property)
@@ -100,7 +112,7 @@ void check_values(text_checks& texts, flumo_item& item, flumo_property_types kin
         value_slot(item, property);
         if (property.get_property_spec_inp_fld() != 'C')
             return;
-        const std::string subject = description + " of " + item.get_complete_name_spec();
+        const auto subject = [&] { return description + " of " + item.get_complete_name_spec(); };
         if (sensor && is_sensor_quantity(static_cast<flumo_component&>(item), property) && property.get_spec_status())
             texts.check(subject, measured_quantity(static_cast<flumo_component&>(item), property),
                         layout::control_values.texts, layout::value_text_width);

@@ -1,6 +1,8 @@
 // Keeping and restoring what a save changes in memory, for the save that fails part-way.
 #include "storage/internal/save_state.h"
 
+#include <algorithm>
+
 namespace {
 
 flumo_save_state::table_state capture_table(const flumo_table& table, bool modified, flumo_table* global,
@@ -74,6 +76,11 @@ flumo_save_state flumo_model::capture_save_state()
         capture_item(*node, 0);
     for (flumo_sig_line* line : items.signal_lines)
         capture_item(*line, 0);
+    // An item not new stands among them for being modified.
+    for (const flumo_save_state::item_state& entry : state.items)
+        if (!entry.is_new)
+            state.modified_items.push_back(entry.item);
+    std::sort(state.modified_items.begin(), state.modified_items.end());
     for (auto& [name, property] : global_variables)
         if (property.has_table()) {
             flumo_table& table = property.get_table();

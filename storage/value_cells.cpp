@@ -50,9 +50,10 @@ void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot
 
 bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool new_cell)
 {
-    if (property.get_property_type() == kind && (new_cell || property.is_modified()))
+    const flumo_property& rules = property.type_property();
+    if (rules.get_property_type() == kind && (new_cell || property.is_modified()))
         return true;
-    return property.has_table() && property.table_modified();
+    return rules.has_table() && property.table_modified();
 }
 
 void store_value(const flumo_slot_ref& property, value_cell& cell, int slot, bool choice_text_always)

@@ -212,6 +212,12 @@ private:
     int cells;                            // cells of the group as last asked
     int loaded_first = 0;                 // first cell of the block read; 0 when none
     std::vector<value_cell> loaded;       // the block read; takes what is written over its cells
+    // The elements of the block as read, kept for the next block: a block's texts alone run to more than
+    // a hundred kilobytes, which the heap would hand back to the system and take again at each block.
+    std::vector<float> read_numbers;
+    std::vector<char> read_status;
+    std::vector<char> read_texts;
+    std::vector<int> read_visible;
     // The run of consecutive cells written and not yet gone to the file, element by element as the file
     // takes them.
     int run_first = 0;
