@@ -255,7 +255,7 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
     bool stored = new_cell;
     value_cell cell;
     bool loaded = new_cell;
-    component.property_slots().for_each_slot([&](flumo_slot_ref property) {
+    for_each_storable(component, [&](flumo_slot_ref property) {
         if (!is_stored(property, flumo_property_types::cis, new_cell))
             return;
         if (!loaded) {

@@ -50,7 +50,7 @@ void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& no
     write_record(run, node, keywords);
     bool stored = false;
     value_cell cell;
-    node.property_slots().for_each_slot([&](flumo_slot_ref property) {
+    for_each_storable(node, [&](flumo_slot_ref property) {
         if (!is_stored(property, flumo_property_types::nis, false))
             return;
         if (!stored) {
@@ -213,7 +213,7 @@ bool flumo_model::save_new_node()
 
             // The cell may have held a deleted node: it starts empty and takes every input value now.
             value_cell cell;
-            node->property_slots().for_each_slot([&](flumo_slot_ref property) {
+            for_each_storable(*node, [&](flumo_slot_ref property) {
                 if (!is_stored(property, flumo_property_types::nis, true))
                     return;
                 if (is_value_letter(property.get_property_spec_inp_fld())) {

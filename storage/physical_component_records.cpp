@@ -521,7 +521,7 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
             }
         };
         if (changed) {
-            component->property_slots().for_each_slot([&](flumo_slot_ref property) {
+            for_each_storable(*component, [&](flumo_slot_ref property) {
                 if (!is_stored(property, flumo_property_types::his, new_cells))
                     return;
                 buffers();

@@ -98,7 +98,7 @@ void check_table(text_checks& texts, const flumo_item& item, const flumo_slot_re
 // The properties a save stores into the item's value cell, as the record writers choose them.
 void check_values(text_checks& texts, flumo_item& item, flumo_property_types kind, bool new_cell, bool sensor)
 {
-    item.property_slots().for_each_slot([&](flumo_slot_ref property) {
+    for_each_storable(item, [&](flumo_slot_ref property) {
         if (!is_stored(property, kind, new_cell))
             return;
         const std::string& description = property.description();

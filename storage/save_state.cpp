@@ -1,6 +1,8 @@
 // Keeping and restoring what a save changes in memory, for the save that fails part-way.
 #include "storage/internal/save_state.h"
 
+#include "storage/internal/value_cells.h"
+
 #include <algorithm>
 
 namespace {
@@ -20,14 +22,15 @@ flumo_save_state::table_state capture_table(const flumo_table& table, bool modif
 // modified; every other table leaves the save as it came.
 void capture_tables(flumo_item& item, bool is_new, std::vector<flumo_save_state::table_state>& tables)
 {
-    item.property_slots().for_each_slot([&](flumo_slot_ref property) {
+    const auto capture = [&](flumo_slot_ref property) {
         if (!property.has_table())
             return;
         const bool table_modified = property.table_modified();
         if (is_new || table_modified || property.is_modified())
             tables.push_back(
                 capture_table(property.get_table(), table_modified, nullptr, &item, property.position_in_map()));
-    });
+    };
+    flumo_storage::for_each_storable(item, capture);
 }
 
 void restore_table(const flumo_save_state::table_state& state)

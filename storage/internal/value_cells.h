@@ -38,6 +38,38 @@ void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot
 // a changed input property of that kind or a property whose table changed.
 bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool new_cell);
 
+// Calls visit(flumo_slot_ref) for every property of the item that a save may store (see is_stored: an input
+// property or a table property), in the order of the item's map, and possibly for others. A slot that no
+// property object was built for is what its type's layout says: one the layout lists neither among its
+// inputs nor among its tables is skipped without a look at its property.
+template <typename Visit>
+void for_each_storable(flumo_item& item, Visit&& visit)
+{
+    flumo_property_map& map = item.property_slots();
+    const flumo_type_layout* layout = map.get_layout();
+    if (layout == nullptr) {
+        map.for_each_slot(visit);
+        return;
+    }
+    const std::vector<std::size_t>& inputs = layout->inputs();
+    const std::vector<std::size_t>& tables = layout->tables();
+    auto input = inputs.begin();
+    auto table = tables.begin();
+    map.for_each_slot([&](flumo_slot_ref property) {
+        // Within the layout's slots, a place in the map is the slot; the entries outside it come after.
+        const std::size_t slot = property.position_in_map();
+        if (slot < layout->size() && !property.is_built()) {
+            while (input != inputs.end() && *input < slot)
+                ++input;
+            while (table != tables.end() && *table < slot)
+                ++table;
+            if ((input == inputs.end() || *input != slot) && (table == tables.end() || *table != slot))
+                return;
+        }
+        visit(property);
+    });
+}
+
 // Stores a value property: status "-" first, then the number and "H" when the value is given; a choice
 // also stores its chosen text, when given or, with choice_text_always, in any case.
 void store_value(const flumo_slot_ref& property, value_cell& cell, int slot, bool choice_text_always);
