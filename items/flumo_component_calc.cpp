@@ -122,7 +122,7 @@ void flumo_component::tables_for_calc(table_data& data)
     data.column_lengths.assign(slots, 0);
     for_each_calc_slot(flumo_calc_slots::purpose::tables, [&](flumo_slot_ref slot_of_property) {
         // A table without data is handed as none: it stays its type's, without a property of its own.
-        if (!slot_of_property.is_built() && !slot_of_property.get_table().has_data())
+        if (!slot_of_property.is_built() && !slot_of_property.table_has_data())
             return;
         flumo_property& property = slot_of_property.property();
         flumo_table& table = property.get_table();

@@ -148,4 +148,9 @@ void flumo_slot_ref::restore_table_modified(bool value) const
         map->slots.set(position, flumo_slot_block::table_modified, value);
 }
 
+bool flumo_slot_ref::table_has_data() const
+{
+    return is_built() ? property().get_table().has_data() : map->layout->table_has_data(position);
+}
+
 bool flumo_slot_ref::has_choices() const { return !type_property().fixed->list.empty(); }

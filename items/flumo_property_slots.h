@@ -112,6 +112,9 @@ public:
     bool table_modified() const;
     // Gives the table's modified flag back, as table_modified() read it.
     void restore_table_modified(bool value) const;
+    // Whether its table holds data (see flumo_table::has_data): while the property is not built, its type's
+    // answer, which the layout keeps.
+    bool table_has_data() const;
     // Whether its choice list holds any text.
     bool has_choices() const;
 

@@ -25,6 +25,7 @@ std::shared_ptr<const flumo_type_layout> flumo_type_layout::make(const flumo_pro
 void flumo_type_layout::index_slots()
 {
     index.reserve(size());
+    tables_with_data.assign(size(), false);
     for (std::size_t slot = 0; slot < size(); ++slot) {
         index.emplace(name(slot), slot);
         const flumo_property& property = prototypes[slot];
@@ -32,8 +33,12 @@ void flumo_type_layout::index_slots()
             input_slots.push_back(slot);
         if (property.is_calculated())
             calculated_slots.push_back(slot);
-        if (property.has_table())
+        if (property.has_table()) {
             table_slots.push_back(slot);
+            // A table not made yet would be made empty.
+            const flumo_table* table = property.table_if_any();
+            tables_with_data[slot] = table != nullptr && table->has_data();
+        }
         if (property.has_series())
             output_slots.push_back(slot);
         using purpose = flumo_calc_slots::purpose;

@@ -111,6 +111,8 @@ public:
     const std::vector<std::size_t>& outputs() const { return output_slots; }
     // The slots the component calculation reads and stores.
     const flumo_calc_slots& calc() const { return calc_slots; }
+    // Whether the slot's prototype has a table that holds data (see flumo_table::has_data).
+    bool table_has_data(std::size_t slot) const { return tables_with_data[slot]; }
 
 private:
     flumo_type_layout() = default;
@@ -127,6 +129,7 @@ private:
     std::vector<std::size_t> table_slots;
     std::vector<std::size_t> output_slots;
     flumo_calc_slots calc_slots;
+    std::vector<bool> tables_with_data;                        // per slot: see table_has_data()
     std::vector<std::size_t> governing_slots;                  // per slot: see governing()
     bool dependency_missing = false;
 };
