@@ -355,6 +355,10 @@ private:
     // Clears the modified flags of every item that may hold one (see items_to_look_at) and starts the change
     // journal afresh.
     void reset_modified();
+    // reset_modified, calling after_physical(component) for each physical component once every other item's
+    // flags and its own are clear, when it walks every item; false when it walked only the journal's items.
+    template <typename Visit>
+    bool reset_modified_walking(Visit&& after_physical);
     bool glob_var_modified() const;
     // True when the global variables, modes/options or units differ from what the case file holds, so a
     // simulator run must save first even when is_modified() is false.
@@ -393,6 +397,11 @@ private:
     // After the input was read and the physical components calculated with the global values in
     // calc_globals (none when no component was): which calculations the next save must look at.
     void note_calculations_read();
+    // The same for one component, into calc_pending.
+    void note_calculation_read(const flumo_component& component);
+    // As reading the input ends: reset_modified, then note_calculations_read; where both walk every physical
+    // component, as after an opening, one walk does both.
+    void reset_after_reading();
     // Marks a signal line the model entered into its map under `key` as its own and links it to the change
     // journal (hold_item does the same for the other items).
     void hold_sig_line(flumo_sig_line& line, const std::string& key);

@@ -91,6 +91,11 @@ void flumo_model::note_calculations_read()
     if (!calc_globals)
         return; // nothing was calculated: the next save looks at every component
     for (const auto& [key, component] : phys_components)
-        if (!flumo_component_dll::is_calc_current(component, *calc_globals))
-            calc_pending.push_back(component.get_key());
+        note_calculation_read(component);
+}
+
+void flumo_model::note_calculation_read(const flumo_component& component)
+{
+    if (!flumo_component_dll::is_calc_current(component, *calc_globals))
+        calc_pending.push_back(component.get_key());
 }

@@ -113,26 +113,31 @@ bool flumo_model::is_modified() const
            any_modified(sig_lines);
 }
 
-void flumo_model::reset_modified()
+template <typename Visit>
+bool flumo_model::reset_modified_walking(Visit&& after_physical)
 {
     modified = false;
     // A save hands over the items it found when it started; the journal may have entered more since (a
     // calculation of the save may change an input of a component it did not name): the reset takes those
     // too, which is what a fresh look at the journal would find.
     std::optional<changed_items> of_save = std::exchange(items_of_save, std::nullopt);
-    if (!journal_is_complete()) {
+    const bool every_item = !journal_is_complete();
+    if (every_item) {
         // Every item, as an opening has them: walked in their maps, not gathered into lists first. A look
         // at every item clears every link's period too (see flumo_change_journal::start_afresh).
-        const auto reset_all = [](auto& map) {
+        const auto reset_all = [](auto& map, auto&& after) {
             for (auto& entry : map) {
                 entry.second.reset_modified();
                 entry.second.forget_journal_entry();
+                after(entry.second);
             }
         };
-        reset_all(phys_components);
-        reset_all(ctrl_components);
-        reset_all(nodes);
-        reset_all(sig_lines);
+        // The physical components last, so that what after_physical looks at has every flag clear.
+        const auto nothing = [](const auto&) {};
+        reset_all(ctrl_components, nothing);
+        reset_all(nodes, nothing);
+        reset_all(sig_lines, nothing);
+        reset_all(phys_components, after_physical);
     } else {
         changed_items items;
         if (of_save && !of_save->every_item) {
@@ -159,4 +164,21 @@ void flumo_model::reset_modified()
     // The modes and options keep their flags: the view mask is written at every save anyway.
     for (auto& [name, property] : global_variables)
         property.set_modified(false);
+    return every_item;
+}
+
+void flumo_model::reset_modified()
+{
+    reset_modified_walking([](const flumo_component&) {});
+}
+
+void flumo_model::reset_after_reading()
+{
+    calc_pending.clear();
+    const bool every_item = reset_modified_walking([this](const flumo_component& component) {
+        if (calc_globals)
+            note_calculation_read(component);
+    });
+    if (!every_item)
+        note_calculations_read();
 }

@@ -208,8 +208,7 @@ void flumo_model::reload_input()
         load_lines_diagram_information();
         load_diagram_text_boxes();
     }
-    reset_modified();
-    note_calculations_read();
+    reset_after_reading();
     remember_stored_general_items();
 }
 
