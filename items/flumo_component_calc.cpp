@@ -150,7 +150,7 @@ void flumo_component::even_calc_tables()
         if (!properties.find_slot(calc_slot(properties, which), description, position))
             return;
         const flumo_slot_ref table_property = properties.slot_at(position);
-        if (table_property.is_built() || table_property.get_table().get_max_column_size() > 0)
+        if (table_property.is_built() || table_property.longest_table_column() > 0)
             get_property_slot(calc_slot(properties, which), description).property().get_table().resize_table_to_max_column_size();
     };
     if (is_pipe())

@@ -153,4 +153,9 @@ bool flumo_slot_ref::table_has_data() const
     return is_built() ? property().get_table().has_data() : map->layout->table_has_data(position);
 }
 
+std::size_t flumo_slot_ref::longest_table_column() const
+{
+    return is_built() ? property().get_table().get_max_column_size() : map->layout->longest_table_column(position);
+}
+
 bool flumo_slot_ref::has_choices() const { return !type_property().fixed->list.empty(); }

@@ -115,6 +115,8 @@ public:
     // Whether its table holds data (see flumo_table::has_data): while the property is not built, its type's
     // answer, which the layout keeps.
     bool table_has_data() const;
+    // The length of its table's longest column (see flumo_table::get_max_column_size), kept alike.
+    std::size_t longest_table_column() const;
     // Whether its choice list holds any text.
     bool has_choices() const;
 

@@ -25,7 +25,7 @@ std::shared_ptr<const flumo_type_layout> flumo_type_layout::make(const flumo_pro
 void flumo_type_layout::index_slots()
 {
     index.reserve(size());
-    tables_with_data.assign(size(), false);
+    type_tables.assign(size(), {});
     for (std::size_t slot = 0; slot < size(); ++slot) {
         index.emplace(name(slot), slot);
         const flumo_property& property = prototypes[slot];
@@ -37,7 +37,8 @@ void flumo_type_layout::index_slots()
             table_slots.push_back(slot);
             // A table not made yet would be made empty.
             const flumo_table* table = property.table_if_any();
-            tables_with_data[slot] = table != nullptr && table->has_data();
+            if (table != nullptr)
+                type_tables[slot] = {table->has_data(), table->get_max_column_size()};
         }
         if (property.has_series())
             output_slots.push_back(slot);

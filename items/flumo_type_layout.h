@@ -111,8 +111,10 @@ public:
     const std::vector<std::size_t>& outputs() const { return output_slots; }
     // The slots the component calculation reads and stores.
     const flumo_calc_slots& calc() const { return calc_slots; }
-    // Whether the slot's prototype has a table that holds data (see flumo_table::has_data).
-    bool table_has_data(std::size_t slot) const { return tables_with_data[slot]; }
+    // What the slot's prototype table holds: whether any data (see flumo_table::has_data), and the length of
+    // its longest column (flumo_table::get_max_column_size).
+    bool table_has_data(std::size_t slot) const { return type_tables[slot].has_data; }
+    std::size_t longest_table_column(std::size_t slot) const { return type_tables[slot].longest_column; }
 
 private:
     flumo_type_layout() = default;
@@ -129,7 +131,11 @@ private:
     std::vector<std::size_t> table_slots;
     std::vector<std::size_t> output_slots;
     flumo_calc_slots calc_slots;
-    std::vector<bool> tables_with_data;                        // per slot: see table_has_data()
+    struct table_facts {
+        bool has_data = false;
+        std::size_t longest_column = 0;
+    };
+    std::vector<table_facts> type_tables;                      // per slot: see table_has_data()
     std::vector<std::size_t> governing_slots;                  // per slot: see governing()
     bool dependency_missing = false;
 };
