@@ -3,6 +3,7 @@
 #include "model/flumo_model.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,17 @@ void drop_repeats(std::vector<Item*>& items)
 {
     std::sort(items.begin(), items.end());
     items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+// Asks the processor for an item's object while the item before it is looked at: a walk over every item of
+// a large model would otherwise wait on memory for each item in turn.
+template <typename Item>
+void fetch_ahead(const Item& item)
+{
+    constexpr std::size_t line = 64; // bytes the processor fetches at once
+    const char* object = reinterpret_cast<const char*>(&item);
+    for (std::size_t at = 0; at < sizeof(Item); at += line)
+        __builtin_prefetch(object + at);
 }
 
 template <typename Map>
@@ -126,10 +138,13 @@ bool flumo_model::reset_modified_walking(Visit&& after_physical)
         // Every item, as an opening has them: walked in their maps, not gathered into lists first. A look
         // at every item clears every link's period too (see flumo_change_journal::start_afresh).
         const auto reset_all = [](auto& map, auto&& after) {
-            for (auto& entry : map) {
-                entry.second.reset_modified();
-                entry.second.forget_journal_entry();
-                after(entry.second);
+            for (auto it = map.begin(); it != map.end();) {
+                auto& item = it->second;
+                if (++it != map.end())
+                    fetch_ahead(it->second);
+                item.reset_modified();
+                item.forget_journal_entry();
+                after(item);
             }
         };
         // The physical components last, so that what after_physical looks at has every flag clear.
