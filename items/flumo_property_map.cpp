@@ -435,6 +435,12 @@ void flumo_property_map::clear_modified()
     mark.flags = mark.input_flags = false;
 }
 
+void flumo_property_map::note_read()
+{
+    mark.note_change();
+    flumo_property::note_value_change();
+}
+
 bool flumo_property_map::any_input_modified() const
 {
     if (!mark.input_flags)

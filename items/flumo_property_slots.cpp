@@ -133,6 +133,25 @@ void flumo_slot_ref::set_modified(bool value) const
         map->mark.note_flag(rules.is_input() || rules.has_table());
 }
 
+void flumo_slot_ref::read_scalar(bool given, float value) const
+{
+    // A table's flags and a built property's own take the setters' way.
+    if (is_built() || map->prototype(position).has_table()) {
+        if (given)
+            set_scalar(value);
+        else
+            set_spec_status(false);
+        set_modified(false);
+        return;
+    }
+    if (given) {
+        map->prototype(position).check_scalar(value);
+        map->slots.set_value(position, value);
+    }
+    map->slots.set(position, flumo_slot_block::given, given);
+    map->slots.set(position, flumo_slot_block::modified, false);
+}
+
 const flumo_table& flumo_slot_ref::get_table() const { return type_property().get_table(); }
 
 bool flumo_slot_ref::table_modified() const

@@ -105,6 +105,11 @@ public:
     void set_scalar(float value) const;
     void set_spec_status(bool value) const;
     void set_modified(bool value) const;
+    // Takes a value as a case file holds it, given with its number or not given (keeping the value): what
+    // was just read is the item's unchanged state, so the slot ends unmodified and no change is reported on
+    // the way; the reader reports each item's new state once (flumo_property_map::note_read). A number is
+    // refused as set_scalar refuses it.
+    void read_scalar(bool given, float value) const;
     // The table to read; the prototype's while the property is not built.
     const flumo_table& get_table() const;
     // Whether the property's table is modified: a new item's table counts as modified while it still

@@ -287,16 +287,15 @@ void flumo_model::read_phys_component_input()
         }
 
         component->property_slots().set_group_index_of(flumo_property_types::his, k);
-        component->property_slots().for_each_slot([&](flumo_slot_ref property) {
+        component->property_slots().for_each_input([&](flumo_slot_ref property) {
             if (property.get_property_type() != flumo_property_types::his)
                 return;
             const char spec_code = property.get_property_spec_code();
             if (is_value_letter(property.get_property_spec_inp_fld())) {
-                if (spec_code == 'C')
-                    read_value(property, common, value_slot(*component, property));
-                else if (spec_code == 'O')
-                    read_value(property, oper, value_slot(*component, property));
-                property.set_modified(false);
+                if (spec_code == 'C' || spec_code == 'O')
+                    read_value(property, spec_code == 'C' ? common : oper, value_slot(*component, property));
+                else
+                    property.set_modified(false);
                 return;
             }
             const std::string& description = property.description();
@@ -335,6 +334,7 @@ void flumo_model::read_phys_component_input()
                     table.share_equal_columns(*alike->second);
             }
         });
+        component->property_slots().note_read();
 
         if (component->is_pipe() && !component->is_disused()) {
             // The global values are read once, for the first pipe: no calculation changes them.

@@ -42,10 +42,7 @@ int column_slot(const flumo_item& item, const flumo_slot_ref& property, const st
 
 void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot)
 {
-    if (cell.given(slot))
-        property.set_scalar(cell.numbers[static_cast<std::size_t>(slot)]);
-    else
-        property.set_spec_status(false);
+    property.read_scalar(cell.given(slot), cell.numbers[static_cast<std::size_t>(slot)]);
 }
 
 bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool new_cell)

@@ -28,9 +28,10 @@ bool is_value_letter(char letter);
 int value_slot(const flumo_item& item, const flumo_slot_ref& property);
 int column_slot(const flumo_item& item, const flumo_slot_ref& property, const std::string& column);
 
-// Reads a value property from its slot: given exactly when the status is "H", and then the slot's number
-// through the property's own setter (which refuses what the property cannot hold); otherwise the value
-// stays and only the given flag is cleared.
+// Reads a value property from its slot: given exactly when the status is "H", and then the slot's number,
+// refused as the property's own setter refuses what it cannot hold; otherwise the value stays and only the
+// given flag is cleared. The property ends unmodified and reports nothing: the reader calls note_read of
+// the item's property map once it has read the item's values.
 void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot);
 
 // Whether a save stores the property into its item's value cell: every input property of the item's kind
