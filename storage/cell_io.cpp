@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,9 +17,19 @@ namespace flumo_storage {
 
 namespace {
 
-// A text field as read: without its trailing blanks and NULs.
+// A text field as read: without its trailing blanks and NULs. Most fields of a case are empty or short in a
+// wide field (a reference takes 120 bytes), so the padding is passed eight bytes at a time: a byte is a blank
+// or a NUL exactly when setting its blank bit makes it a blank.
 std::string_view trimmed_field(const char* field, std::size_t width)
 {
+    constexpr std::uint64_t blanks = 0x2020202020202020u;
+    while (width >= sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, field + width - sizeof word, sizeof word);
+        if ((word | blanks) != blanks)
+            break;
+        width -= sizeof word;
+    }
     while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0'))
         --width;
     return {field, width};
@@ -43,17 +54,16 @@ std::vector<std::string> read_texts(const zunto_file& file, const char* group, c
 
 text_column::text_column(const zunto_file& file, const char* group, const char* element, int first, int last,
                          int width, int per_cell)
-    : width(static_cast<std::size_t>(std::max(width, 1)))
 {
-    if (last >= first)
-        file.get_string_bytes(group, element, {first, last, 1}, static_cast<int>(this->width),
-                              static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(per_cell),
-                              fields);
-}
-
-std::string_view text_column::operator[](std::size_t i) const
-{
-    return trimmed_field(fields.data() + i * width, width);
+    if (last < first)
+        return;
+    const std::size_t texts = static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(per_cell);
+    file.get_string_bytes(group, element, {first, last, 1}, width, texts, fields);
+    // The bytes are exactly the fields, of the width asked for or of the element's own.
+    this->width = fields.size() / texts;
+    lengths.resize(texts);
+    for (std::size_t i = 0; i < texts; ++i)
+        lengths[i] = static_cast<std::uint32_t>(trimmed_field(fields.data() + i * this->width, this->width).size());
 }
 
 std::vector<int> read_ints(const zunto_file& file, const char* group, const char* element, int first, int last,

@@ -33,20 +33,23 @@ std::vector<float> read_floats(const zunto_file& file, const char* group, const 
                                int per_cell = 1);
 
 // The texts of one element over cells first to last, as read_texts gives them, kept as the file's fields of
-// width bytes: a text is made only where a caller takes one, so that the many empty texts of a group (the
-// comments, user names and references that most items lack) cost no string each.
+// width bytes (0: the element's own width): a text is made only where a caller takes one, so that the many
+// empty texts of a group (the comments, user names and references that most items lack) cost no string
+// each. The length of every text is found in one pass over the fields as they are read, so that taking an
+// empty text later touches none of its field's bytes.
 class text_column {
 public:
     text_column(const zunto_file& file, const char* group, const char* element, int first, int last, int width,
                 int per_cell = 1);
     // The i-th text read (0-based; per_cell texts per cell, cell after cell), without its trailing blanks and
     // NULs.
-    std::string_view operator[](std::size_t i) const;
-    std::size_t size() const { return fields.size() / width; }
+    std::string_view operator[](std::size_t i) const { return {fields.data() + i * width, lengths[i]}; }
+    std::size_t size() const { return lengths.size(); }
 
 private:
-    std::vector<char> fields; // one field of `width` bytes per cell, cell after cell
-    std::size_t width;
+    std::vector<char> fields;           // one field of `width` bytes per text, cell after cell
+    std::vector<std::uint32_t> lengths; // per text: its length without the padding
+    std::size_t width = 0;
 };
 
 // One cell's values.
