@@ -6,6 +6,7 @@
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
+#include "storage/internal/key_index.h"
 #include "storage/internal/save_state.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -77,35 +78,51 @@ void flumo_model::read_nodes()
     const int n = cell_count(case_file, records);
     if (n <= 0)
         return;
-    const auto class_names = read_texts(case_file, records, layout::class_name_element, 1, n, layout::key_width);
-    const auto names = read_texts(case_file, records, layout::name_element, 1, n, layout::own_width);
-    const auto keys = read_texts(case_file, records, layout::node_key_element, 1, n, layout::key_width);
-    const auto keywords = read_texts(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
+    const text_column class_names(case_file, records, layout::class_name_element, 1, n, layout::key_width);
+    const text_column names(case_file, records, layout::name_element, 1, n, layout::own_width);
+    const text_column keys(case_file, records, layout::node_key_element, 1, n, layout::key_width);
+    const text_column keywords(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
     const auto disused = read_ints(case_file, records, layout::disused_element, 1, n);
     const auto positions = read_floats(case_file, records, layout::node_position_element, 1, n, 2);
 
     nodes.reserve(nodes.size() + static_cast<std::size_t>(n));
     node_names.reserve(node_names.size() + static_cast<std::size_t>(n));
+    // The class of the cells before: the definitions are asked about a class once per run of its cells.
+    std::string_view class_of_run;
+    const flumo_node* prototype = nullptr;
     for (int i = 0; i < n; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        const std::string& key = keys[at];
+        const std::string_view key = keys[at];
         if (is_exactly_free(key))
             continue;
         const int number = key_number(case_file, key, records, i + 1, flumo_model_layout::node_letter, "node");
-        // A second cell of one key would merge two nodes into one, and the links of both into it.
-        if (nodes.count(key))
+        // A second cell of one key would merge two nodes into one, and the links of both into it; it is named
+        // before anything is said of its class.
+        const auto refuse_repeated = [&] {
             throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), i + 1, records, key));
-        if (!definitions->is_node_class(class_names[at]))
-            throw std::runtime_error(
-                fmt::format(fmt::runtime(msg::type_of_other_kind), i + 1, records, class_names[at], "node"));
-        flumo_node& node = nodes.try_emplace(key, definitions->get_node_prototype(class_names[at])).first->second;
-        node.set_name(names[at]);
+        };
+        if (prototype == nullptr || class_names[at] != class_of_run) {
+            if (nodes.count(std::string(key)))
+                refuse_repeated();
+            const std::string class_name(class_names[at]);
+            if (!definitions->is_node_class(class_name))
+                throw std::runtime_error(
+                    fmt::format(fmt::runtime(msg::type_of_other_kind), i + 1, records, class_name, "node"));
+            prototype = &definitions->get_node_prototype(class_name);
+            class_of_run = class_names[at];
+        }
+        const auto [entry, added] = nodes.try_emplace(std::string(key), *prototype);
+        if (!added)
+            refuse_repeated();
+        flumo_node& node = entry->second;
+        node.set_name(std::string(names[at]));
         node.set_comp_key(number);
-        hold_item(node, key);
+        hold_item(node, entry->first);
         ++num_nodes;
         node.set_disused(disused[at] != 0);
-        for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[at]))
-            node.add_keyword(std::move(keyword));
+        if (const std::string_view words = keywords[at]; !words.empty())
+            for (std::string& keyword : flumo_helper_functions::split_keywords(std::string(words)))
+                node.add_keyword(std::move(keyword));
         node.set_position({positions[2 * at], positions[2 * at + 1]});
         node.set_new(false);
         node.set_group_index(i);
@@ -118,23 +135,23 @@ void flumo_model::read_phys_node_input()
     if (num_nodes <= 0)
         return;
     const int n = cell_count(case_file, records);
-    const auto keys = read_texts(case_file, records, layout::node_key_element, 1, n, layout::key_width);
+    const text_column keys(case_file, records, layout::node_key_element, 1, n, layout::key_width);
     const text_column comments(case_file, records, layout::comment_element, 1, n, layout::comment_width);
     const text_column users(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
     const text_column dates(case_file, records, layout::date_element, 1, n, layout::date_width);
     const auto sequences = read_ints(case_file, records, layout::sequence_element, 1, n);
-    std::unordered_map<std::string, int> position;
-    position.reserve(keys.size());
-    for (int i = 0; i < n; ++i)
-        position.insert_or_assign(keys[static_cast<std::size_t>(i)], i);
+    // The cell of each key, a key of two cells at its later one.
+    key_index<int> position(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        position.add(keys[i], static_cast<int>(i));
 
     // In cell order, so that the value cells are read in blocks. A node added since the last save has no
     // cell yet: there is nothing of it to read, and it keeps what it holds.
     std::vector<std::pair<int, flumo_node*>> ordered;
     ordered.reserve(nodes.size());
     for (auto& [key, node] : nodes)
-        if (const auto found = position.find(node.get_key_as_string()); found != position.end())
-            ordered.emplace_back(found->second, &node);
+        if (const int* found = position.find(node.get_key_as_string()))
+            ordered.emplace_back(*found, &node);
     std::sort(ordered.begin(), ordered.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
 

@@ -52,15 +52,6 @@ std::vector<flumo_component*> by_cell(std::vector<flumo_component*> components)
     return components;
 }
 
-std::vector<flumo_component*> by_cell(flumo_model::component_map& components)
-{
-    std::vector<flumo_component*> ordered;
-    ordered.reserve(components.size());
-    for (auto& [key, component] : components)
-        ordered.push_back(&component);
-    return by_cell(std::move(ordered));
-}
-
 // Fewer components than this read their cells one by one.
 constexpr std::size_t few_cells = 64;
 
@@ -105,54 +96,73 @@ void flumo_model::read_physical_comp()
     const int n = cell_count(case_file, records);
     if (n <= 0)
         return;
-    const auto class_names = read_texts(case_file, records, layout::class_name_element, 1, n, layout::key_width);
-    const auto sort_keys = read_texts(case_file, records, layout::class_sort_key_element, 1, n, layout::key_width);
-    const auto names = read_texts(case_file, records, layout::name_element, 1, n, layout::own_width);
-    const auto comp_types = read_texts(case_file, records, layout::comp_type_element, 1, n, layout::key_width);
-    const auto keys = read_texts(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
-    const auto keywords = read_texts(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
+    const text_column class_names(case_file, records, layout::class_name_element, 1, n, layout::key_width);
+    const text_column sort_keys(case_file, records, layout::class_sort_key_element, 1, n, layout::key_width);
+    const text_column names(case_file, records, layout::name_element, 1, n, layout::own_width);
+    const text_column comp_types(case_file, records, layout::comp_type_element, 1, n, layout::key_width);
+    const text_column keys(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
+    const text_column keywords(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
     const auto disused = read_ints(case_file, records, layout::disused_element, 1, n);
     const auto elements = read_ints(case_file, records, layout::elements_count_element, 1, n);
     const auto positions = read_floats(case_file, records, layout::centre_position_element, 1, n, 2);
 
     phys_components.reserve(static_cast<std::size_t>(n));
     phys_comp_names.reserve(static_cast<std::size_t>(n));
+    // The type of the cells before: cells of one type mostly follow each other, so the definitions are asked
+    // about a type once per run of its cells.
+    std::string_view type_of_run;
+    const flumo_component* prototype = nullptr;
+    bool with_composition = false;
     for (int k = 1; k <= n; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
-        const std::string& key = keys[i];
+        const std::string_view key = keys[i];
         if (holds_free(key))
             continue;
-        if (sort_keys[i] == layout::multi_species_tank && ++number_of_species > max_species)
+        const std::string_view sort_key = sort_keys[i];
+        if (sort_key == layout::multi_species_tank && ++number_of_species > max_species)
             throw std::runtime_error(std::string(msg::too_many_species) + std::to_string(max_species));
         const int number = key_number(case_file, key, records, k, flumo_model_layout::physical_letter, "physical component");
-        // A second cell of one key would give one component the type of one cell and the values of the other.
-        if (phys_components.count(key))
+        // A second cell of one key would give one component the type of one cell and the values of the other;
+        // it is named before anything is said of its type.
+        const auto refuse_repeated = [&] {
             throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), k, records, key));
-        // A type the definitions hold as a control component or node would be built as one; an unknown type
-        // is refused by the definitions themselves.
-        if (!definitions->is_hydraulic_sort(sort_keys[i]) &&
-            (definitions->is_control_class(sort_keys[i]) || definitions->is_node_class(sort_keys[i])))
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::type_of_other_kind), k, records, sort_keys[i],
-                                                 "physical component"));
-        flumo_component& component =
-            phys_components.try_emplace(key, definitions->get_component_prototype(sort_keys[i])).first->second;
-        component.set_physcomp_type(comp_types[i]);
-        component.set_name(names[i]);
+        };
+        if (prototype == nullptr || sort_key != type_of_run) {
+            if (phys_components.count(std::string(key)))
+                refuse_repeated();
+            // A type the definitions hold as a control component or node would be built as one; an unknown
+            // type is refused by the definitions themselves.
+            const std::string type(sort_key);
+            if (!definitions->is_hydraulic_sort(type) &&
+                (definitions->is_control_class(type) || definitions->is_node_class(type)))
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::type_of_other_kind), k, records, type,
+                                                     "physical component"));
+            prototype = &definitions->get_component_prototype(type);
+            type_of_run = sort_key;
+            with_composition = prototype->contains_property(std::string(layout::composition_property));
+        }
+        const auto [entry, added] = phys_components.try_emplace(std::string(key), *prototype);
+        if (!added)
+            refuse_repeated();
+        flumo_component& component = entry->second;
+        component.set_physcomp_type(std::string(comp_types[i]));
+        component.set_name(std::string(names[i]));
         component.set_num_elements(elements[i]);
         component.set_comp_key(number);
-        hold_item(component, key);
-        component.set_class_name(class_names[i]);
+        hold_item(component, entry->first);
+        component.set_class_name(std::string(class_names[i]));
         component.set_group_index(k - 1);
         component.set_related_property_pointers();
         component.set_disused(disused[i] != 0);
-        for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[i]))
-            component.add_keyword(std::move(keyword));
+        if (const std::string_view words = keywords[i]; !words.empty())
+            for (std::string& keyword : flumo_helper_functions::split_keywords(std::string(words)))
+                component.add_keyword(std::move(keyword));
         component.set_position({positions[2 * i], positions[2 * i + 1]});
         component.set_comp_num(k);
         component.set_new(false);
         ++num_phys_comps;
         index_name(component);
-        if (component.contains_property(std::string(layout::composition_property)))
+        if (with_composition)
             composition_rows += component.get_number_of_connnect_points() + component.get_num_elements() - 1;
     }
 }
@@ -197,16 +207,26 @@ void flumo_model::read_phys_component_input()
     };
 
     const auto record_of = cell_lookup(keys);
-    const auto oper_of = cell_lookup(oper_own_keys);
-    const auto common_of = cell_lookup(common_keys);
+    // Made on the first value cell that does not stand at its component's cell number.
+    std::optional<key_index<int>> oper_of;
+    std::optional<key_index<int>> common_of;
 
     // Every component must have its record before any is changed: one added since the case was saved has
-    // nothing to read.
-    for (auto& [key, component] : phys_components)
-        if (record_of.find(key) == nullptr)
+    // nothing to read. One walk of the map finds every record cell (each walk of its scattered entries
+    // costs more than the look-ups); the components are then taken in cell order, so that cells are read
+    // in blocks. Each key names one cell, so no two components share one.
+    std::vector<std::pair<int, flumo_component*>> in_cells;
+    in_cells.reserve(phys_components.size());
+    for (auto& [key, component] : phys_components) {
+        const int* record = record_of.find(key);
+        if (record == nullptr)
             throw std::out_of_range(std::string(msg::component_not_in_case) + key);
-    for (auto& [key, component] : phys_components)
-        component.set_comp_num(*record_of.find(key) + 1);
+        in_cells.emplace_back(*record + 1, &component);
+    }
+    std::sort(in_cells.begin(), in_cells.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [k, component] : in_cells)
+        component->set_comp_num(k);
     // Nodes deleted since the last save: the records still name them, but the components let go of them.
     std::unordered_set<std::string> deleted_nodes;
     for (int number : deleted_node_keys)
@@ -224,9 +244,8 @@ void flumo_model::read_phys_component_input()
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
     std::optional<std::vector<float>> globals; // of the component calculation
     const std::string count_name(layout::element_count_property);
-    for (flumo_component* component : by_cell(phys_components)) {
+    for (const auto& [k, component] : in_cells) {
         component->set_number_of_species(&number_of_species);
-        const int k = component->get_comp_num();
         const auto i = static_cast<std::size_t>(k - 1);
         component->set_comment(std::string(comments[i]));
         component->set_date_mod(std::string(dates[i]));
@@ -242,7 +261,9 @@ void flumo_model::read_phys_component_input()
         // The value cells usually stand at the record's own cell number; otherwise their keys find them.
         int o = std::min(p, k);
         if (o < 1 || oper_own_keys[static_cast<std::size_t>(o - 1)] != oper_keys[i]) {
-            const int* found = oper_of.find(oper_keys[i]);
+            if (!oper_of)
+                oper_of = cell_lookup(oper_own_keys);
+            const int* found = oper_of->find(oper_keys[i]);
             if (found == nullptr)
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "operational",
                                                      oper_keys[i], oper_cells));
@@ -253,7 +274,9 @@ void flumo_model::read_phys_component_input()
         const std::string_view common_key = oper_common_keys[static_cast<std::size_t>(o - 1)];
         int c = std::min(m, o);
         if (c < 1 || common_keys[static_cast<std::size_t>(c - 1)] != common_key) {
-            const int* found = common_of.find(common_key);
+            if (!common_of)
+                common_of = cell_lookup(common_keys);
+            const int* found = common_of->find(common_key);
             if (found == nullptr)
                 throw std::runtime_error(
                     fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "common",
