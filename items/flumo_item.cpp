@@ -17,11 +17,13 @@ namespace {
 
 constexpr std::string_view item_object_name = "FlumoItem Object";
 
-// Refuses a text wider than the slot the case file keeps for it, so that a save never cuts it.
-void check_length(const std::string& text, std::size_t limit, const std::string& message)
+// Refuses a text wider than the slot the case file keeps for it, so that a save never cuts it: the message,
+// followed by the text when it names it. The message is made only for a refusal: the setters run for every
+// item an opening reads.
+void check_length(const std::string& text, std::size_t limit, const char* message, bool names_text = false)
 {
     if (text.size() > limit)
-        throw std::length_error(message);
+        throw std::length_error(names_text ? message + text : std::string(message));
 }
 
 flumo_shared_record<flumo_type_texts> type_texts_of(std::string class_sort_key, std::string name_prefix,
@@ -68,7 +70,7 @@ flumo_type flumo_item::get_item_type() const { return item_type; }
 
 void flumo_item::set_name(std::string value)
 {
-    check_length(value, flumo_name_max_length, msg::name_too_long + value);
+    check_length(value, flumo_name_max_length, msg::name_too_long, true);
     name = std::move(value);
     mark_modified();
 }
@@ -194,14 +196,14 @@ void flumo_item::set_use_action_table(bool value)
 
 void flumo_item::set_comment(std::string value)
 {
-    check_length(value, flumo_comment_max_length, msg::comment_too_long + value);
+    check_length(value, flumo_comment_max_length, msg::comment_too_long, true);
     set_note(&notes_part::comment, std::move(value));
     mark_modified();
 }
 
 void flumo_item::set_user_name(std::string value)
 {
-    check_length(value, flumo_user_name_max_length, msg::user_name_too_long + value);
+    check_length(value, flumo_user_name_max_length, msg::user_name_too_long, true);
     set_note(&notes_part::user_name, std::move(value));
     mark_modified();
 }
