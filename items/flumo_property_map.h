@@ -143,6 +143,8 @@ public:
     }
     // Calls visit(flumo_slot_ref) for every input property the map holds (see flumo_property::is_input), in
     // the order of iteration: through the layout's list of input slots while the map holds only its slots.
+    // A built property may have been given another kind since, an input kind among them: once any is
+    // built, the built ones answer for themselves.
     template <typename Visit>
     void for_each_input(Visit&& visit)
     {
@@ -153,9 +155,19 @@ public:
             });
             return;
         }
-        for (const std::size_t slot : layout->inputs())
-            if (!is_built(slot) || built_entry(slot).second.is_input())
+        const std::vector<std::size_t>& inputs = layout->inputs();
+        if (built == nullptr) {
+            for (const std::size_t slot : inputs)
                 visit(flumo_slot_ref(*this, slot));
+            return;
+        }
+        auto input = inputs.begin();
+        for (std::size_t slot = 0; slot < slot_count; ++slot) {
+            const bool listed = input != inputs.end() && *input == slot;
+            input += listed ? 1 : 0;
+            if (built[slot] != nullptr ? built[slot]->second.is_input() : listed)
+                visit(flumo_slot_ref(*this, slot));
+        }
     }
     // set_modified(true) of every input property of that kind, as each would do it, with one report to the
     // mark for the slots: what a new item does to all of its inputs at once.

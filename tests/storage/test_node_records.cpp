@@ -68,4 +68,24 @@ TEST_F(NodeRecords, NewNodesTakeTheFreeCellThenNewOnesAndTheGroupRecordsOneMore)
               (std::vector<float>{1.0f, 2.0f}));
 }
 
+TEST_F(NodeRecords, ReadingAgainTakesAPropertyGivenAnInputKindFromTheFile)
+{
+    // A script makes J2's output an input value of its own; the save stores it like any input, and reading
+    // the case again takes back what the file holds, as for every input.
+    const std::string file = fixture("every_type");
+    flumo_model model(file, installation());
+    flumo_node& j2 = access::nodes(model).at("N0000002");
+    flumo_property& head = j2.get_property("Pressure head");
+    head.set_hxo_postfix("NIS");
+    head.settype();
+    head.set_property_spec_inp_fld('R');
+    head.set_index(5);
+    head.set_scalar(5.0f);
+    model.save_model_input();
+    head.set_scalar(7.0f);
+    model.reload_input();
+    EXPECT_EQ(head.get_scalar_float(), 5.0f);
+    EXPECT_FALSE(model.is_modified());
+}
+
 } // namespace
