@@ -430,10 +430,10 @@ private:
     // Adds a signal line of the signal type at the position, linked to nothing; the connecting operations
     // link it at once (and delete it again when a link is refused).
     flumo_sig_line& add_sigline(std::string type, std::vector<float> position);
-    // The steps of adding (model/flumo_model_add.cpp). An item is built in the entry of its map that it
-    // keeps, and checked there before the model takes it in (the name index, the journal, the counts):
-    // until then the entry goes again on a refusal, so a refused addition changes nothing but the key
-    // numbers it drew.
+    // The steps of adding (model/flumo_model_add.cpp). An item is built in a node of its map's kind that
+    // the map takes over as it is, and checked there before the model takes it in (the map, the name index,
+    // the journal, the counts): until then the node goes on a refusal, so a refused addition changes
+    // nothing but the key numbers it drew.
     template <typename Map>
     class placed_item;
     std::string default_item_name(const std::string& name_prefix, const std::string& key);
@@ -790,53 +790,50 @@ std::string flumo_model::get_unique_map_key(const Map& map, char letter, int& co
     return key;
 }
 
-// An item that an addition placed in its map while it makes the item: unless kept, its entry goes again
-// when this goes, taking the item with it, so that a refused addition leaves the map holding what it held
-// (an entry added and erased again moves no other entry in the order of iteration). Nothing but the map
-// may point at the item before it is kept.
+// An item that an addition makes for a map, built in a node of the map's own kind outside it: kept, the node
+// goes into the map, and the item with it, without being moved; otherwise it goes with this. A refused
+// addition so leaves the map as it was, its buckets and order of iteration too (an entry added and erased
+// again may have grown the map, which reorders it). Nothing but this may point at the item before it is kept.
 template <typename Map>
 class flumo_model::placed_item {
 public:
-    // Places an item made of the arguments under a key the map does not hold.
+    // An item made of the arguments, for a key the map does not hold.
     template <typename... Args>
     static placed_item make(Map& map, const std::string& key, Args&&... args)
     {
-        const auto [entry, inserted] = map.try_emplace(key, std::forward<Args>(args)...);
-        if (!inserted)
-            throw std::logic_error("an item's key is taken"); // a drawn key is free
-        return placed_item(map, entry);
-    }
-    placed_item(placed_item&& other) noexcept : map(std::exchange(other.map, nullptr)), entry(other.entry) {}
-    placed_item(const placed_item&) = delete;
-    placed_item& operator=(const placed_item&) = delete;
-    ~placed_item()
-    {
-        if (map != nullptr)
-            map->erase(entry);
+        refuse_taken(map, key);
+        Map maker(1);
+        maker.try_emplace(key, std::forward<Args>(args)...);
+        return placed_item(map, maker.extract(maker.begin()));
     }
 
-    typename Map::mapped_type& item() const { return entry->second; }
-    const std::string& key() const { return entry->first; }
-    // Moves the entry to another key that the map does not hold; the item stays where it is.
+    typename Map::mapped_type& item() const { return node.mapped(); }
+    const std::string& key() const { return node.key(); }
+    // Gives the item another key that the map does not hold.
     void change_key(std::string key)
     {
-        Map* const holder = std::exchange(map, nullptr); // while the item is outside the map, its handle owns it
-        auto handle = holder->extract(entry);
-        handle.key() = std::move(key);
-        auto placed = holder->insert(std::move(handle));
-        if (!placed.inserted)
-            throw std::logic_error("an item's key is taken"); // the refused node goes with `placed`
-        entry = placed.position;
-        map = holder;
+        refuse_taken(*map, key);
+        node.key() = std::move(key);
     }
-    // The model holds the item from now on.
-    void keep() { map = nullptr; }
+    // The model holds the item from now on, under its key.
+    typename Map::value_type& keep()
+    {
+        const auto placed = map->insert(std::move(node));
+        if (!placed.inserted)
+            throw std::logic_error("an item's key is taken"); // the refused item goes with `placed`
+        return *placed.position;
+    }
 
 private:
-    placed_item(Map& map, typename Map::iterator entry) : map(&map), entry(entry) {}
+    placed_item(Map& map, typename Map::node_type node) : map(&map), node(std::move(node)) {}
+    static void refuse_taken(const Map& map, const std::string& key)
+    {
+        if (map.count(key) != 0)
+            throw std::logic_error("an item's key is taken"); // a drawn key is free
+    }
 
-    Map* map; // null once kept
-    typename Map::iterator entry;
+    Map* map;
+    typename Map::node_type node; // the item until kept; empty after
 };
 
 // Makes a new case at case_path (replacing any case there) and returns its model, which the caller owns.

@@ -14,9 +14,10 @@
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 
-// Every addition builds the item in the entry of its map and runs every check on it there; only then does
-// the model take it in (name index, journal, counts). A refusal before that takes the entry out again, so
-// it leaves the model as it was; only the key numbers it drew stay spent.
+// Every addition builds the item in a node of its map's kind, outside the map, and runs every check on it
+// there; only then does the model take the node in (map, name index, journal, counts) without moving the
+// item. A refusal before that drops the node, so it leaves the model as it was; only the key numbers it
+// drew stay spent.
 
 namespace {
 
@@ -120,25 +121,23 @@ flumo_model::build_component(const std::string& type_name, std::vector<float> po
 
 flumo_component& flumo_model::insert_component(placed_item<component_map>& placed)
 {
-    flumo_component& component = placed.item();
-    if (component.get_item_type() == flumo_type::physical) {
-        hold_item(component, placed.key());
+    const bool physical = placed.item().get_item_type() == flumo_type::physical;
+    // The first control component switches the case to controlled transient runs.
+    if (!physical && get_property(std::string(layout::control)).get_scalar_float() == 0.0f) {
+        get_property(std::string(layout::engineering_mode)).set_scalar(0.0f);
+        get_property(std::string(layout::transient_mode)).set_scalar(1.0f);
+        get_property(std::string(layout::control)).set_scalar(1.0f);
+        get_property(std::string(layout::cavitation)).set_scalar(1.0f);
+    }
+    auto& [key, component] = placed.keep();
+    hold_item(component, key);
+    if (physical) {
         index_name(component);
-        placed.keep();
         ++num_phys_comps;
         if (component.get_type_name() == layout::species_tank)
             ++number_of_species;
         component.set_number_of_species(&number_of_species);
     } else {
-        // The first control component switches the case to controlled transient runs.
-        if (get_property(std::string(layout::control)).get_scalar_float() == 0.0f) {
-            get_property(std::string(layout::engineering_mode)).set_scalar(0.0f);
-            get_property(std::string(layout::transient_mode)).set_scalar(1.0f);
-            get_property(std::string(layout::control)).set_scalar(1.0f);
-            get_property(std::string(layout::cavitation)).set_scalar(1.0f);
-        }
-        hold_item(component, placed.key());
-        placed.keep();
         ++num_ctrl_comps;
     }
     route_graph_stale = true;
@@ -245,10 +244,9 @@ flumo_model::placed_item<flumo_model::node_map> flumo_model::build_node(const st
 
 flumo_node& flumo_model::insert_node(placed_item<node_map>& placed)
 {
-    flumo_node& node = placed.item();
-    hold_item(node, placed.key());
+    auto& [key, node] = placed.keep();
+    hold_item(node, key);
     index_name(node);
-    placed.keep();
     ++num_nodes;
     route_graph_stale = true;
     return node;

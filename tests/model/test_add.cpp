@@ -213,7 +213,7 @@ TEST_F(Adding, RefusalsAtTheGrowthOfAMapLeaveItsOrderAsIfNeverTried)
 {
     // Two models take the same items under the same keys; one of them refuses an addition before each, the
     // first refusal when its pipe map is full, so that the refused item comes when the map grows. Both must
-    // walk their items in the same order.
+    // walk their items in the same order, right after the refusals as after the next additions.
     flumo_model& refusing = *model;
     flumo_model plain(path("b.hxi"), installation());
     for (flumo_model* m : {&refusing, &plain})
@@ -228,6 +228,8 @@ TEST_F(Adding, RefusalsAtTheGrowthOfAMapLeaveItsOrderAsIfNeverTried)
                   "Component with name Main already exists");
         EXPECT_EQ(message_of([&] { refusing.add_component("Pipe", {0}); }), "Position needs an x and a y value");
         EXPECT_EQ(message_of([&] { refusing.add_node("Hydraulic node", {0}); }), "Position needs an x and a y value");
+        EXPECT_EQ(refusing.get_all_components_str(), plain.get_all_components_str());
+        EXPECT_EQ(count(refusing), count(plain));
         access::key_counter(plain) = access::key_counter(refusing);
         for (flumo_model* m : {&refusing, &plain}) {
             m->add_component("Pipe", {0, 0});
