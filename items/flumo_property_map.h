@@ -202,9 +202,10 @@ public:
                           flumo_unit_selection& current_units);
     // Clears the modified flag of every property and table.
     void clear_modified();
-    // After a reader stored the values of a case file through flumo_slot_ref::read_scalar, which reports
+    // For a reader that stores the values of a case file through flumo_slot_ref::read_scalar, which reports
     // nothing: the properties hold a new state (a stamp of their own, the journal told, the process's value
-    // count moved on), though no flag is set.
+    // count moved on), though no flag is set. Called before the values are stored, so that a value refused
+    // part-way leaves none stored unreported.
     void note_read();
     // Whether an input property or a table holds its modified flag.
     bool any_input_modified() const;

@@ -145,6 +145,7 @@ void flumo_model::read_ctrl_component_input()
 
         const value_cell& cell = values.read(c);
         component->property_slots().set_group_index_of(flumo_property_types::cis, c);
+        component->property_slots().note_read();
         component->property_slots().for_each_input([&](flumo_slot_ref property) {
             if (property.get_property_type() != flumo_property_types::cis)
                 return;
@@ -167,7 +168,6 @@ void flumo_model::read_ctrl_component_input()
                 table.set_key(column, std::string(cell.text(column_slot(*component, property, column))));
             read_table(table);
         });
-        component->property_slots().note_read();
     }
 }
 

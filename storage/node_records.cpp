@@ -166,6 +166,7 @@ void flumo_model::read_phys_node_input()
         node->set_user_name(std::string(users[at]));
         const value_cell& cell = values.read(c);
         node->property_slots().set_group_index_of(flumo_property_types::nis, c);
+        node->property_slots().note_read();
         node->property_slots().for_each_input([&](flumo_slot_ref property) {
             if (property.get_property_type() != flumo_property_types::nis)
                 return;
@@ -184,7 +185,6 @@ void flumo_model::read_phys_node_input()
                 table.set_key(column, std::string(keys[at++]));
             read_table(table);
         });
-        node->property_slots().note_read();
     }
 }
 

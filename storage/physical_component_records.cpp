@@ -310,6 +310,7 @@ void flumo_model::read_phys_component_input()
         }
 
         component->property_slots().set_group_index_of(flumo_property_types::his, k);
+        component->property_slots().note_read();
         component->property_slots().for_each_input([&](flumo_slot_ref property) {
             if (property.get_property_type() != flumo_property_types::his)
                 return;
@@ -357,7 +358,6 @@ void flumo_model::read_phys_component_input()
                     table.share_equal_columns(*alike->second);
             }
         });
-        component->property_slots().note_read();
 
         if (component->is_pipe() && !component->is_disused()) {
             // The global values are read once, for the first pipe: no calculation changes them.

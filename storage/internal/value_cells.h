@@ -31,7 +31,7 @@ int column_slot(const flumo_item& item, const flumo_slot_ref& property, const st
 // Reads a value property from its slot: given exactly when the status is "H", and then the slot's number,
 // refused as the property's own setter refuses what it cannot hold; otherwise the value stays and only the
 // given flag is cleared. The property ends unmodified and reports nothing: the reader calls note_read of
-// the item's property map once it has read the item's values.
+// the item's property map once, before it reads the item's values.
 void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot);
 
 // Whether a save stores the property into its item's value cell: every input property of the item's kind

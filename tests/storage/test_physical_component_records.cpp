@@ -9,12 +9,14 @@
 
 namespace {
 
+using flumo_test::cell_floats;
 using flumo_test::cell_ints;
 using flumo_test::cell_text;
 using flumo_test::cell_texts;
 using flumo_test::cells_of;
 using flumo_test::installation;
 using flumo_test::message_of;
+using flumo_test::set_cell_floats;
 using flumo_test::set_cell_ints;
 using flumo_test::set_cell_texts;
 using access = flumo_model_testing;
@@ -191,6 +193,29 @@ TEST_F(PhysicalRecords, ReadingAgainKeepsEveryLinkOnBothSides)
     EXPECT_FALSE(access::phys_components(model).at("H0000036").is_node_connected(2));
     EXPECT_FALSE(access::phys_components(model).at("H0000037").is_node_connected(1));
     EXPECT_EQ(access::phys_components(model).at("H0000037").get_property("Head").get_scalar_float(), 30.0f);
+}
+
+TEST_F(PhysicalRecords, AValueRefusedPartWayLeavesTheValuesReadBeforeItToBeCalculated)
+{
+    // Another program gives P1 a new diameter and a wall thickness that no pipe can have: reading the case
+    // again stops at the thickness. The diameter read before it is P1's now, and the next save calculates P1
+    // with it. The slots are looked at through the type, so that no property of P1 is built before the read.
+    const std::string file = fixture("every_type");
+    flumo_model model(file, installation());
+    model.save_model_input();
+    flumo_component& p1 = access::phys_components(model).at("H0000021");
+    const flumo_type_layout& type = *p1.property_slots().get_layout();
+    const auto slot = [&](const char* description) {
+        return static_cast<std::size_t>(type.prototype(type.find(description)).get_index());
+    };
+    std::vector<float> values = cell_floats(file, "H_COM_SPEC_VAL", "Spec_numval_his", p1.get_com_index(), 36);
+    values[slot("Inner diameter")] = 0.2f;
+    values[slot("Wall thickness")] = -1.0f;
+    set_cell_floats(file, "H_COM_SPEC_VAL", "Spec_numval_his", p1.get_com_index(), values);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.reload_input(); }), "Wall thickness value below minimum value");
+    model.save_model_input();
+    EXPECT_EQ(p1.get_property("Inner diameter").get_scalar_float(), 0.2f);
+    EXPECT_FLOAT_EQ(p1.get_property("Flow area").get_scalar_float(), 0.25f * 3.14159265f * 0.2f * 0.2f);
 }
 
 TEST_F(PhysicalRecords, MoreSpeciesThanTheLimitRefuseTheCase)
