@@ -79,7 +79,7 @@ public:
     flumo_slot_ref(flumo_property_map& map, std::size_t position) : map(&map), position(position) {}
 
     const std::string& description() const;
-    // Where the property stands in its map: slot_at(position()) of the map gives this reference again.
+    // Where the property stands in its map: slot_at(position_in_map()) of the map gives this reference again.
     std::size_t position_in_map() const { return position; }
     // What the definitions give the property (kind, index, letters, limits, list, table layout): the built
     // property, or else the type's prototype, whose value and flags are not this item's.

@@ -137,7 +137,10 @@ TEST(PropertySlots, AVariantLayoutKeepsTheTextsOfPropertiesBuiltBefore)
 
 TEST(PropertySlots, ItemsOfATypeBuildOnlyWhatIsAskedFor)
 {
-    const flumo_component& prototype = sample_def().get_component_prototype("PIPE");
+    // Definitions of its own: a look at the shared prototype through a const accessor builds the property
+    // there, and every later copy carries it.
+    flumo_def def(items_test::installation());
+    const flumo_component& prototype = def.get_component_prototype("PIPE");
     flumo_component pipe = prototype;
     pipe.set_related_property_pointers();
     pipe.set_num_elements(4);
