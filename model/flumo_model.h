@@ -797,12 +797,12 @@ std::string flumo_model::get_unique_map_key(const Map& map, char letter, int& co
 template <typename Map>
 class flumo_model::placed_item {
 public:
-    // An item made of the arguments, for a key the map does not hold.
+    // An item made of the arguments, for a key the map does not hold (keep() refuses one it holds).
     template <typename... Args>
     static placed_item make(Map& map, const std::string& key, Args&&... args)
     {
-        refuse_taken(map, key);
-        Map maker(1);
+        // Empty between additions; it keeps its buckets, so that making a node allocates only the node.
+        static thread_local Map maker;
         maker.try_emplace(key, std::forward<Args>(args)...);
         return placed_item(map, maker.extract(maker.begin()));
     }
