@@ -97,7 +97,7 @@ std::vector<std::string_view> given_columns(std::string_view mode)
 
 const flumo_table& profile_of(const flumo_component& pipe)
 {
-    return pipe.get_const_property(layout::profile_property).get_table();
+    return pipe.get_const_property(std::string(flumo_profile_name)).get_table();
 }
 
 // Columns of a pipe's profile, each with a value in every row and every one as long as the first.
@@ -122,7 +122,7 @@ profile_columns read_columns(const flumo_component& pipe, const std::vector<std:
 // The given columns bring the derived ones and the length along with them.
 void reshape_profile(flumo_component& pipe, const profile_columns& columns)
 {
-    flumo_table& table = pipe.get_property(layout::profile_property).get_table();
+    flumo_table& table = pipe.get_property(std::string(flumo_profile_name)).get_table();
     // Every column to the new number of rows: a longer column left from another geometry input would
     // otherwise pad these with zeros when the table is next brought to one length for a calculation.
     table.resize_columns(columns.front().second.size());

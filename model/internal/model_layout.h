@@ -90,8 +90,6 @@ inline constexpr std::string_view density = "Density";
 inline constexpr std::string_view gravitational_acceleration = "Gravitational acceleration";
 inline constexpr std::string_view time_step = "Time step";
 inline constexpr std::string_view bulk_modulus = "Bulk modulus";
-// A pipe's profile table.
-inline constexpr const char* profile_property = "Profile";
 
 // PTF template files: fields are separated by a TAB; a table block opens with a line ending in the table
 // keyword (the name ends at the first colon) and closes with a row beginning with the end keyword.
