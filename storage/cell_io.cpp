@@ -35,6 +35,21 @@ std::string_view trimmed_field(const char* field, std::size_t width)
     return {field, width};
 }
 
+// Fills a cell from the i-th cell of elements laid out cell after cell; without shown marks, none is shown.
+void unpack_cell(value_cell& made, std::size_t i, const std::vector<float>& numbers, const std::vector<char>& texts,
+                 const std::vector<char>& status, const std::vector<int>& visible, bool with_visible)
+{
+    constexpr std::size_t slots = value_cell::slots;
+    std::copy_n(numbers.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.numbers.begin());
+    std::copy_n(status.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.status.begin());
+    std::copy_n(texts.begin() + static_cast<std::ptrdiff_t>(i * made.texts.size()), made.texts.size(),
+                made.texts.begin());
+    if (with_visible)
+        std::copy_n(visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.visible.begin());
+    else
+        made.visible.fill(0);
+}
+
 } // namespace
 
 int cell_count(const zunto_file& file, const char* group)
@@ -343,15 +358,8 @@ const value_cell& value_cell_store::read(int cell)
 {
     constexpr std::size_t slots = value_cell::slots;
     if (in_run(cell)) {
-        const auto i = static_cast<std::size_t>(cell - run_first);
-        std::copy_n(run_numbers.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, from_run.numbers.begin());
-        std::copy_n(run_texts.begin() + static_cast<std::ptrdiff_t>(i * from_run.texts.size()), from_run.texts.size(),
-                    from_run.texts.begin());
-        std::copy_n(run_status.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, from_run.status.begin());
-        if (names.visible != nullptr)
-            std::copy_n(run_visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, from_run.visible.begin());
-        else
-            from_run.visible.fill(0);
+        unpack_cell(from_run, static_cast<std::size_t>(cell - run_first), run_numbers, run_texts, run_status,
+                    run_visible, names.visible != nullptr);
         return from_run;
     }
     if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
@@ -377,17 +385,8 @@ const value_cell& value_cell_store::read(int cell)
     }
     // Every field of every cell is overwritten below: the block's cells are not made blank first.
     loaded.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        value_cell& made = loaded[i];
-        std::copy_n(numbers.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.numbers.begin());
-        std::copy_n(status.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.status.begin());
-        std::copy_n(texts.begin() + static_cast<std::ptrdiff_t>(i * made.texts.size()), made.texts.size(),
-                    made.texts.begin());
-        if (names.visible != nullptr)
-            std::copy_n(visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.visible.begin());
-        else
-            made.visible.fill(0);
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        unpack_cell(loaded[i], i, numbers, texts, status, visible, names.visible != nullptr);
     loaded_first = cell;
     return loaded.front();
 }
