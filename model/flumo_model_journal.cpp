@@ -162,13 +162,10 @@ bool flumo_model::reset_modified_walking(Visit&& after_physical)
         } else {
             items = items_to_look_at();
         }
-        const auto reset = [&items](const auto& list) {
-            for (flumo_item* item : list) {
+        // The journal is complete here, so the lists are the journal's items, never every item.
+        const auto reset = [](const auto& list) {
+            for (flumo_item* item : list)
                 item->reset_modified();
-                // A look at every item clears every link's period too (see flumo_change_journal::start_afresh).
-                if (items.every_item)
-                    item->forget_journal_entry();
-            }
         };
         reset(items.physical);
         reset(items.control);
