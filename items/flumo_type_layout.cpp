@@ -31,8 +31,6 @@ void flumo_type_layout::index_slots()
         const flumo_property& property = prototypes[slot];
         if (property.is_input())
             input_slots.push_back(slot);
-        if (property.is_calculated())
-            calculated_slots.push_back(slot);
         if (property.has_table()) {
             table_slots.push_back(slot);
             // A table not made yet would be made empty.

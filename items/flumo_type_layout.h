@@ -103,10 +103,9 @@ public:
     // each holding its own property.
     std::shared_ptr<const flumo_type_layout> with_prototype(std::size_t slot, const flumo_property& prototype) const;
 
-    // Slots by purpose, each list ascending: inputs (his, cis, nis), calculated specifications, table
-    // properties and outputs with a series.
+    // Slots by purpose, each list ascending: inputs (his, cis, nis), table properties and outputs with a
+    // series (the calculated specifications are calc().results).
     const std::vector<std::size_t>& inputs() const { return input_slots; }
-    const std::vector<std::size_t>& calculated() const { return calculated_slots; }
     const std::vector<std::size_t>& tables() const { return table_slots; }
     const std::vector<std::size_t>& outputs() const { return output_slots; }
     // The slots the component calculation reads and stores.
@@ -127,7 +126,6 @@ private:
     std::vector<flumo_property> prototypes;                    // per slot: the property it starts as
     std::unordered_map<std::string_view, std::size_t> index;   // description (views into names) to slot
     std::vector<std::size_t> input_slots;
-    std::vector<std::size_t> calculated_slots;
     std::vector<std::size_t> table_slots;
     std::vector<std::size_t> output_slots;
     flumo_calc_slots calc_slots;
