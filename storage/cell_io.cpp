@@ -67,11 +67,14 @@ std::vector<std::string> read_texts(const zunto_file& file, const char* group, c
     return values;
 }
 
-text_column::text_column(const zunto_file& file, const char* group, const char* element, int first, int last,
-                         int width, int per_cell)
+void text_column::read(const zunto_file& file, const char* group, const char* element, int first, int last, int width,
+                       int per_cell)
 {
-    if (last < first)
+    if (last < first) {
+        fields.clear();
+        lengths.clear();
         return;
+    }
     const std::size_t texts = static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(per_cell);
     file.get_string_bytes(group, element, {first, last, 1}, width, texts, fields);
     // The bytes are exactly the fields, of the width asked for or of the element's own.

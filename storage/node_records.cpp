@@ -78,21 +78,23 @@ void flumo_model::read_nodes()
     const int n = cell_count(case_file, records);
     if (n <= 0)
         return;
-    const text_column class_names(case_file, records, layout::class_name_element, 1, n, layout::key_width);
-    const text_column names(case_file, records, layout::name_element, 1, n, layout::own_width);
-    const text_column keys(case_file, records, layout::node_key_element, 1, n, layout::key_width);
-    const text_column keywords(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
-    const auto disused = read_ints(case_file, records, layout::disused_element, 1, n);
-    const auto positions = read_floats(case_file, records, layout::node_position_element, 1, n, 2);
+    // The cells are taken in order: the record's elements are read a block of cells at a time.
+    using texts = column_blocks<std::string_view>;
+    texts class_names(case_file, records, layout::class_name_element, n, layout::key_width);
+    texts names(case_file, records, layout::name_element, n, layout::own_width);
+    texts keys(case_file, records, layout::node_key_element, n, layout::key_width);
+    texts keywords(case_file, records, layout::keywords_element, n, layout::keywords_width);
+    column_blocks<int> disused(case_file, records, layout::disused_element, n);
+    column_blocks<float> positions(case_file, records, layout::node_position_element, n, 2);
 
     nodes.reserve(nodes.size() + static_cast<std::size_t>(n));
     node_names.reserve(node_names.size() + static_cast<std::size_t>(n));
     // The class of the cells before: the definitions are asked about a class once per run of its cells.
-    std::string_view class_of_run;
+    std::string class_of_run;
     const flumo_node* prototype = nullptr;
     for (int i = 0; i < n; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const std::string_view key = keys[at];
+        const int c = i + 1;
+        const std::string_view key = keys.at(c);
         if (is_exactly_free(key))
             continue;
         const int number = key_number(case_file, key, records, i + 1, flumo_model_layout::node_letter, "node");
@@ -101,29 +103,28 @@ void flumo_model::read_nodes()
         const auto refuse_repeated = [&] {
             throw std::runtime_error(fmt::format(fmt::runtime(msg::repeated_key), i + 1, records, key));
         };
-        if (prototype == nullptr || class_names[at] != class_of_run) {
+        if (const std::string_view class_name = class_names.at(c); prototype == nullptr || class_name != class_of_run) {
             if (nodes.count(std::string(key)))
                 refuse_repeated();
-            const std::string class_name(class_names[at]);
-            if (!definitions->is_node_class(class_name))
+            class_of_run = class_name;
+            if (!definitions->is_node_class(class_of_run))
                 throw std::runtime_error(
-                    fmt::format(fmt::runtime(msg::type_of_other_kind), i + 1, records, class_name, "node"));
-            prototype = &definitions->get_node_prototype(class_name);
-            class_of_run = class_names[at];
+                    fmt::format(fmt::runtime(msg::type_of_other_kind), i + 1, records, class_of_run, "node"));
+            prototype = &definitions->get_node_prototype(class_of_run);
         }
         const auto [entry, added] = nodes.try_emplace(std::string(key), *prototype);
         if (!added)
             refuse_repeated();
         flumo_node& node = entry->second;
-        node.set_name(std::string(names[at]));
+        node.set_name(std::string(names.at(c)));
         node.set_comp_key(number);
         hold_item(node, entry->first);
         ++num_nodes;
-        node.set_disused(disused[at] != 0);
-        if (const std::string_view words = keywords[at]; !words.empty())
+        node.set_disused(disused.at(c) != 0);
+        if (const std::string_view words = keywords.at(c); !words.empty())
             for (std::string& keyword : flumo_helper_functions::split_keywords(std::string(words)))
                 node.add_keyword(std::move(keyword));
-        node.set_position({positions[2 * at], positions[2 * at + 1]});
+        node.set_position({positions.at(c, 0), positions.at(c, 1)});
         node.set_new(false);
         node.set_group_index(i);
         index_name(node);
@@ -136,10 +137,12 @@ void flumo_model::read_phys_node_input()
         return;
     const int n = cell_count(case_file, records);
     const text_column keys(case_file, records, layout::node_key_element, 1, n, layout::key_width);
-    const text_column comments(case_file, records, layout::comment_element, 1, n, layout::comment_width);
-    const text_column users(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
-    const text_column dates(case_file, records, layout::date_element, 1, n, layout::date_width);
-    const auto sequences = read_ints(case_file, records, layout::sequence_element, 1, n);
+    // The nodes are read in cell order: the rest of their records a block of cells at a time.
+    using texts = column_blocks<std::string_view>;
+    texts comments(case_file, records, layout::comment_element, n, layout::comment_width);
+    texts users(case_file, records, layout::user_name_element, n, layout::user_name_width);
+    texts dates(case_file, records, layout::date_element, n, layout::date_width);
+    column_blocks<int> sequences(case_file, records, layout::sequence_element, n);
     // The cell of each key, a key of two cells at its later one.
     key_index<int> position(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -158,12 +161,11 @@ void flumo_model::read_phys_node_input()
     value_cell_store values(case_file, records, layout::node_values);
     layout_variants variants;
     for (const auto& [p, node] : ordered) {
-        const auto at = static_cast<std::size_t>(p);
         const int c = p + 1;
-        node->set_comment(std::string(comments[at]));
-        node->set_date_mod(std::string(dates[at]));
-        node->set_sequence_number(sequences[at]);
-        node->set_user_name(std::string(users[at]));
+        node->set_comment(std::string(comments.at(c)));
+        node->set_date_mod(std::string(dates.at(c)));
+        node->set_sequence_number(sequences.at(c));
+        node->set_user_name(std::string(users.at(c)));
         const value_cell& cell = values.read(c);
         node->property_slots().set_group_index_of(flumo_property_types::nis, c);
         node->property_slots().note_read();

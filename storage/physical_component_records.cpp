@@ -96,29 +96,30 @@ void flumo_model::read_physical_comp()
     const int n = cell_count(case_file, records);
     if (n <= 0)
         return;
-    const text_column class_names(case_file, records, layout::class_name_element, 1, n, layout::key_width);
-    const text_column sort_keys(case_file, records, layout::class_sort_key_element, 1, n, layout::key_width);
-    const text_column names(case_file, records, layout::name_element, 1, n, layout::own_width);
-    const text_column comp_types(case_file, records, layout::comp_type_element, 1, n, layout::key_width);
-    const text_column keys(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
-    const text_column keywords(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
-    const auto disused = read_ints(case_file, records, layout::disused_element, 1, n);
-    const auto elements = read_ints(case_file, records, layout::elements_count_element, 1, n);
-    const auto positions = read_floats(case_file, records, layout::centre_position_element, 1, n, 2);
+    // The cells are taken in order: the record's elements are read a block of cells at a time.
+    using texts = column_blocks<std::string_view>;
+    texts class_names(case_file, records, layout::class_name_element, n, layout::key_width);
+    texts sort_keys(case_file, records, layout::class_sort_key_element, n, layout::key_width);
+    texts names(case_file, records, layout::name_element, n, layout::own_width);
+    texts comp_types(case_file, records, layout::comp_type_element, n, layout::key_width);
+    texts keys(case_file, records, layout::physical_key_element, n, layout::key_width);
+    texts keywords(case_file, records, layout::keywords_element, n, layout::keywords_width);
+    column_blocks<int> disused(case_file, records, layout::disused_element, n);
+    column_blocks<int> elements(case_file, records, layout::elements_count_element, n);
+    column_blocks<float> positions(case_file, records, layout::centre_position_element, n, 2);
 
     phys_components.reserve(static_cast<std::size_t>(n));
     phys_comp_names.reserve(static_cast<std::size_t>(n));
     // The type of the cells before: cells of one type mostly follow each other, so the definitions are asked
     // about a type once per run of its cells.
-    std::string_view type_of_run;
+    std::string type_of_run;
     const flumo_component* prototype = nullptr;
     bool with_composition = false;
     for (int k = 1; k <= n; ++k) {
-        const auto i = static_cast<std::size_t>(k - 1);
-        const std::string_view key = keys[i];
+        const std::string_view key = keys.at(k);
         if (holds_free(key))
             continue;
-        const std::string_view sort_key = sort_keys[i];
+        const std::string_view sort_key = sort_keys.at(k);
         if (sort_key == layout::multi_species_tank && ++number_of_species > max_species)
             throw std::runtime_error(std::string(msg::too_many_species) + std::to_string(max_species));
         const int number = key_number(case_file, key, records, k, flumo_model_layout::physical_letter, "physical component");
@@ -132,32 +133,32 @@ void flumo_model::read_physical_comp()
                 refuse_repeated();
             // A type the definitions hold as a control component or node would be built as one; an unknown
             // type is refused by the definitions themselves.
-            const std::string type(sort_key);
+            type_of_run = sort_key;
+            const std::string& type = type_of_run;
             if (!definitions->is_hydraulic_sort(type) &&
                 (definitions->is_control_class(type) || definitions->is_node_class(type)))
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::type_of_other_kind), k, records, type,
                                                      "physical component"));
             prototype = &definitions->get_component_prototype(type);
-            type_of_run = sort_key;
             with_composition = prototype->contains_property(std::string(layout::composition_property));
         }
         const auto [entry, added] = phys_components.try_emplace(std::string(key), *prototype);
         if (!added)
             refuse_repeated();
         flumo_component& component = entry->second;
-        component.set_physcomp_type(std::string(comp_types[i]));
-        component.set_name(std::string(names[i]));
-        component.set_num_elements(elements[i]);
+        component.set_physcomp_type(std::string(comp_types.at(k)));
+        component.set_name(std::string(names.at(k)));
+        component.set_num_elements(elements.at(k));
         component.set_comp_key(number);
         hold_item(component, entry->first);
-        component.set_class_name(std::string(class_names[i]));
+        component.set_class_name(std::string(class_names.at(k)));
         component.set_group_index(k - 1);
         component.set_related_property_pointers();
-        component.set_disused(disused[i] != 0);
-        if (const std::string_view words = keywords[i]; !words.empty())
+        component.set_disused(disused.at(k) != 0);
+        if (const std::string_view words = keywords.at(k); !words.empty())
             for (std::string& keyword : flumo_helper_functions::split_keywords(std::string(words)))
                 component.add_keyword(std::move(keyword));
-        component.set_position({positions[2 * i], positions[2 * i + 1]});
+        component.set_position({positions.at(k, 0), positions.at(k, 1)});
         component.set_comp_num(k);
         component.set_new(false);
         ++num_phys_comps;
@@ -173,21 +174,22 @@ void flumo_model::read_phys_component_input()
         return;
     const int n = cell_count(case_file, records);
     const text_column keys(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
-    const text_column oper_keys(case_file, records, layout::oper_key_element, 1, n, layout::key_width);
-    const text_column action_keys(case_file, records, layout::action_table_origin_element, 1, n, layout::key_width);
+    // The components are read in cell order: the rest of their records a block of cells at a time.
+    using texts = column_blocks<std::string_view>;
+    texts oper_keys(case_file, records, layout::oper_key_element, n, layout::key_width);
+    texts action_keys(case_file, records, layout::action_table_origin_element, n, layout::key_width);
     const auto use_action = read_ints(case_file, records, layout::use_action_table_element, 1, n);
-    const text_column comments(case_file, records, layout::comment_element, 1, n, layout::comment_width);
-    const text_column users(case_file, records, layout::user_name_element, 1, n, layout::user_name_width);
-    const text_column dates(case_file, records, layout::date_element, 1, n, layout::date_width);
-    const text_column model_names(case_file, records, layout::model_name_element, 1, n, layout::model_name_width);
-    const text_column references(case_file, records, layout::reference_element, 1, n, layout::reference_width);
-    const text_column materials(case_file, records, layout::material_name_element, 1, n, layout::material_name_width);
+    texts comments(case_file, records, layout::comment_element, n, layout::comment_width);
+    texts users(case_file, records, layout::user_name_element, n, layout::user_name_width);
+    texts dates(case_file, records, layout::date_element, n, layout::date_width);
+    texts model_names(case_file, records, layout::model_name_element, n, layout::model_name_width);
+    texts references(case_file, records, layout::reference_element, n, layout::reference_width);
+    texts materials(case_file, records, layout::material_name_element, n, layout::material_name_width);
     const auto sequences = read_ints(case_file, records, layout::sequence_element, 1, n);
     const auto angles = read_floats(case_file, records, layout::angle_element, 1, n);
     const auto flips = read_ints(case_file, records, layout::flip_horizontal_element, 1, n);
     const auto elements = read_ints(case_file, records, layout::elements_count_element, 1, n);
-    const text_column node_keys(case_file, records, layout::node_keys_element, 1, n, layout::key_width,
-                                layout::node_key_slots);
+    texts node_keys(case_file, records, layout::node_keys_element, n, layout::key_width, layout::node_key_slots);
 
     const int m = cell_count(case_file, common_cells);
     const text_column common_keys(case_file, common_cells, layout::comm_key_element, 1, m, layout::key_width);
@@ -247,29 +249,30 @@ void flumo_model::read_phys_component_input()
     for (const auto& [k, component] : in_cells) {
         component->set_number_of_species(&number_of_species);
         const auto i = static_cast<std::size_t>(k - 1);
-        component->set_comment(std::string(comments[i]));
-        component->set_date_mod(std::string(dates[i]));
+        component->set_comment(std::string(comments.at(k)));
+        component->set_date_mod(std::string(dates.at(k)));
         if (component->is_pipe())
-            component->set_material_name(std::string(materials[i]));
-        component->set_model_name(std::string(model_names[i]));
-        component->set_ref_id(std::string(references[i]));
+            component->set_material_name(std::string(materials.at(k)));
+        component->set_model_name(std::string(model_names.at(k)));
+        component->set_ref_id(std::string(references.at(k)));
         component->set_sequence_number(sequences[i]);
-        component->set_user_name(std::string(users[i]));
+        component->set_user_name(std::string(users.at(k)));
         component->set_angle(angles[i]);
         component->set_flipped(flips[i] != 0);
 
         // The value cells usually stand at the record's own cell number; otherwise their keys find them.
+        const std::string_view oper_key = oper_keys.at(k);
         int o = std::min(p, k);
-        if (o < 1 || oper_own_keys[static_cast<std::size_t>(o - 1)] != oper_keys[i]) {
+        if (o < 1 || oper_own_keys[static_cast<std::size_t>(o - 1)] != oper_key) {
             if (!oper_of)
                 oper_of = cell_lookup(oper_own_keys);
-            const int* found = oper_of->find(oper_keys[i]);
+            const int* found = oper_of->find(oper_key);
             if (found == nullptr)
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "operational",
-                                                     oper_keys[i], oper_cells));
+                                                     oper_key, oper_cells));
             o = *found + 1;
         }
-        check_type(*component, "operational", oper_keys[i], oper_cells, oper_types[static_cast<std::size_t>(o - 1)]);
+        check_type(*component, "operational", oper_key, oper_cells, oper_types[static_cast<std::size_t>(o - 1)]);
         component->set_oper_index(o);
         const std::string_view common_key = oper_common_keys[static_cast<std::size_t>(o - 1)];
         int c = std::min(m, o);
@@ -290,7 +293,7 @@ void flumo_model::read_phys_component_input()
 
         const int points = component->get_number_of_connnect_points();
         for (int j = 1; j <= layout::node_key_slots; ++j) {
-            const std::string_view node_key = node_keys[i * layout::node_key_slots + static_cast<std::size_t>(j - 1)];
+            const std::string_view node_key = node_keys.at(k, j - 1);
             if (node_key == flumo_unreferenced_key || node_key.empty())
                 continue;
             flumo_node* const* node = node_of.find(node_key);
@@ -330,7 +333,7 @@ void flumo_model::read_phys_component_input()
             keys.clear();
             for (const table_shape::column& column : variants.shape_of(*component, property).columns) {
                 if (action_table) {
-                    keys.push_back(action_keys[i]);
+                    keys.push_back(action_keys.at(k));
                     continue;
                 }
                 const value_cell& cell = column.spec_code == 'C' ? common : oper;

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -39,8 +41,15 @@ std::vector<float> read_floats(const zunto_file& file, const char* group, const 
 // empty text later touches none of its field's bytes.
 class text_column {
 public:
+    text_column() = default;
     text_column(const zunto_file& file, const char* group, const char* element, int first, int last, int width,
-                int per_cell = 1);
+                int per_cell = 1)
+    {
+        read(file, group, element, first, last, width, per_cell);
+    }
+    // Reads the texts of cells first to last in place of those held, into the buffers these held.
+    void read(const zunto_file& file, const char* group, const char* element, int first, int last, int width,
+              int per_cell = 1);
     // The i-th text read (0-based; per_cell texts per cell, cell after cell), without its trailing blanks and
     // NULs.
     std::string_view operator[](std::size_t i) const { return {fields.data() + i * width, lengths[i]}; }
@@ -50,6 +59,85 @@ private:
     std::vector<char> fields;           // one field of `width` bytes per text, cell after cell
     std::vector<std::uint32_t> lengths; // per text: its length without the padding
     std::size_t width = 0;
+};
+
+// One element of the cells 1 to `cells` of a group, for a reader that takes the cells in rising order: read a
+// block of cells at a time, into buffers kept from block to block. A reading loop then goes through memory
+// of one block, still in the cache when the next block comes, instead of fresh memory as large as the group,
+// which the system must hand out page by page. Value is std::string_view for texts (as text_column gives
+// them), else int or float. The first block is read when the column is made, so that an element the file
+// lacks is refused before the reader changes anything.
+template <typename Value>
+class column_blocks {
+    static constexpr bool texts = std::is_same_v<Value, std::string_view>;
+    static_assert(texts || std::is_same_v<Value, int> || std::is_same_v<Value, float>);
+
+public:
+    static constexpr int default_block = 512;
+
+    // Numbers, per_cell of them per cell.
+    column_blocks(const zunto_file& file, const char* group, const char* element, int cells, int per_cell = 1)
+        requires(!texts)
+        : file(file), group(group), element(element), cells(cells), per_cell(per_cell)
+    {
+        load(1);
+    }
+    // Texts in fields of width bytes (0: the element's own width), per_cell of them per cell.
+    column_blocks(const zunto_file& file, const char* group, const char* element, int cells, int width,
+                  int per_cell = 1)
+        requires(texts)
+        : file(file), group(group), element(element), cells(cells), width(width), per_cell(per_cell)
+    {
+        load(1);
+    }
+    column_blocks(const column_blocks&) = delete;
+    column_blocks& operator=(const column_blocks&) = delete;
+
+    // The j-th value of cell (1-based; 0 <= j < per_cell). A text lasts until a cell of another block is
+    // asked for.
+    Value at(int cell, int j = 0)
+    {
+        if (cell < first || cell > last)
+            load(cell);
+        const std::size_t i = static_cast<std::size_t>(cell - first) * static_cast<std::size_t>(per_cell) +
+                              static_cast<std::size_t>(j);
+        if constexpr (texts)
+            return fields[i];
+        else
+            return numbers[i];
+    }
+
+private:
+    // The block from cell on; a cell outside the group has no value to give.
+    void load(int cell)
+    {
+        if (cells < 1)
+            return;
+        if (cell < 1 || cell > cells)
+            throw std::out_of_range("cell outside the group read");
+        first = cell;
+        last = std::min(cell + default_block - 1, cells);
+        if constexpr (texts) {
+            fields.read(file, group, element, first, last, width, per_cell);
+        } else {
+            numbers.assign(static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(per_cell), Value{});
+            if constexpr (std::is_same_v<Value, int>)
+                file.get_int_element(group, element, {first, last, 1}, numbers);
+            else
+                file.get_float_element(group, element, {first, last, 1}, numbers);
+        }
+    }
+
+    const zunto_file& file;
+    const char* group;
+    const char* element;
+    int cells;
+    int width = 0;
+    int per_cell;
+    int first = 0; // the block held: cells first to last
+    int last = -1;
+    text_column fields;         // texts
+    std::vector<Value> numbers; // numbers; unused for texts
 };
 
 // One cell's values.
