@@ -37,13 +37,15 @@ std::string_view trimmed_field(const char* field, std::size_t width)
 
 // Fills a cell from the i-th cell of elements laid out cell after cell; without shown marks, none is shown.
 void unpack_cell(value_cell& made, std::size_t i, const std::vector<float>& numbers, const std::vector<char>& texts,
-                 const std::vector<char>& status, const std::vector<int>& visible, bool with_visible)
+                 const std::vector<char>& status, const std::vector<int>& visible, bool with_visible,
+                 bool with_texts = true)
 {
     constexpr std::size_t slots = value_cell::slots;
     std::copy_n(numbers.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.numbers.begin());
     std::copy_n(status.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.status.begin());
-    std::copy_n(texts.begin() + static_cast<std::ptrdiff_t>(i * made.texts.size()), made.texts.size(),
-                made.texts.begin());
+    if (with_texts)
+        std::copy_n(texts.begin() + static_cast<std::ptrdiff_t>(i * made.texts.size()), made.texts.size(),
+                    made.texts.begin());
     if (with_visible)
         std::copy_n(visible.begin() + static_cast<std::ptrdiff_t>(i * slots), slots, made.visible.begin());
     else
@@ -357,7 +359,7 @@ value_cell_store::value_cell_store(zunto_file& file, const char* group,
         refuse_other_cell_size(file, group, names.visible, static_cast<int>(sizeof(int)));
 }
 
-const value_cell& value_cell_store::read(int cell)
+const value_cell& value_cell_store::read(int cell, bool with_texts)
 {
     constexpr std::size_t slots = value_cell::slots;
     if (in_run(cell)) {
@@ -365,8 +367,11 @@ const value_cell& value_cell_store::read(int cell)
                     run_visible, names.visible != nullptr);
         return from_run;
     }
-    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
+    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size())) {
+        if (with_texts && !loaded_texts)
+            read_block_texts();
         return loaded[static_cast<std::size_t>(cell - loaded_first)];
+    }
     if (cell > cells)
         cells = cell_count(file, group); // cells made since the store was made
     if (cell < 1 || cell > cells)
@@ -380,7 +385,8 @@ const value_cell& value_cell_store::read(int cell)
     std::vector<char>& status = read_status;
     file.get_string_bytes(group, names.status, range, layout::flag_width, count * slots, status);
     std::vector<char>& texts = read_texts;
-    file.get_string_bytes(group, names.texts, range, layout::value_text_width, count * slots, texts);
+    if (with_texts)
+        file.get_string_bytes(group, names.texts, range, layout::value_text_width, count * slots, texts);
     std::vector<int>& visible = read_visible;
     if (names.visible != nullptr) {
         visible.assign(count * slots, 0);
@@ -389,9 +395,21 @@ const value_cell& value_cell_store::read(int cell)
     // Every field of every cell is overwritten below: the block's cells are not made blank first.
     loaded.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        unpack_cell(loaded[i], i, numbers, texts, status, visible, names.visible != nullptr);
+        unpack_cell(loaded[i], i, numbers, texts, status, visible, names.visible != nullptr, with_texts);
     loaded_first = cell;
+    loaded_texts = with_texts;
     return loaded.front();
+}
+
+void value_cell_store::read_block_texts()
+{
+    const auto count = loaded.size();
+    const zunto_uindex range{loaded_first, loaded_first + static_cast<int>(count) - 1, 1};
+    file.get_string_bytes(group, names.texts, range, layout::value_text_width, count * value_cell::slots, read_texts);
+    const std::size_t bytes = value_cell::slots * value_cell::text_width;
+    for (std::size_t i = 0; i < count; ++i)
+        std::copy_n(read_texts.begin() + static_cast<std::ptrdiff_t>(i * bytes), bytes, loaded[i].texts.begin());
+    loaded_texts = true;
 }
 
 void value_cell_store::write(int cell, const value_cell& contents)
@@ -402,9 +420,13 @@ void value_cell_store::write(int cell, const value_cell& contents)
     // would be.
     value_cell written = contents;
     written.normalize();
-    // A block read before keeps answering for the cells it holds: it takes the new contents too.
-    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size()))
+    // A block read before keeps answering for the cells it holds: it takes the new contents too, its texts
+    // read first, so that a later read of them does not bring back what the file held.
+    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size())) {
+        if (!loaded_texts)
+            read_block_texts();
         loaded[static_cast<std::size_t>(cell - loaded_first)] = written;
+    }
     // A cell that does not follow the run (or one the file has from an earlier run) starts a run of its
     // own: written again, the file keeps the last contents, as it would from one write.
     if (!in_run(cell)) {

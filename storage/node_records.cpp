@@ -166,7 +166,8 @@ void flumo_model::read_phys_node_input()
         node->set_date_mod(std::string(dates.at(c)));
         node->set_sequence_number(sequences.at(c));
         node->set_user_name(std::string(users.at(c)));
-        const value_cell& cell = values.read(c);
+        // Texts are read only for the tables that take their column keys from them.
+        const value_cell& cell = values.read_values(c);
         node->property_slots().set_group_index_of(flumo_property_types::nis, c);
         node->property_slots().note_read();
         node->property_slots().for_each_input([&](flumo_slot_ref property) {
@@ -178,7 +179,7 @@ void flumo_model::read_phys_node_input()
             }
             std::vector<std::string_view> keys;
             for (const table_shape::column& column : variants.shape_of(*node, property).columns)
-                keys.push_back(cell.text(column_slot(*node, property, column)));
+                keys.push_back(values.with_texts(c).text(column_slot(*node, property, column)));
             if (variants.take_keys(*node, property, keys))
                 return;
             flumo_table& table = property.property().get_table();

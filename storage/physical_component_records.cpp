@@ -288,8 +288,9 @@ void flumo_model::read_phys_component_input()
         }
         check_type(*component, "common", common_key, common_cells, common_types[static_cast<std::size_t>(c - 1)]);
         component->set_com_index(c);
-        const value_cell& common = common_store.read(c);
-        const value_cell& oper = oper_store.read(o);
+        // Texts are read only for the tables that take their column keys from them.
+        const value_cell& common = common_store.read_values(c);
+        const value_cell& oper = oper_store.read_values(o);
 
         const int points = component->get_number_of_connnect_points();
         for (int j = 1; j <= layout::node_key_slots; ++j) {
@@ -336,7 +337,7 @@ void flumo_model::read_phys_component_input()
                     keys.push_back(action_keys.at(k));
                     continue;
                 }
-                const value_cell& cell = column.spec_code == 'C' ? common : oper;
+                const value_cell& cell = column.spec_code == 'C' ? common_store.with_texts(c) : oper_store.with_texts(o);
                 keys.push_back(cell.text(column_slot(*component, property, column)));
             }
             // A table that names no data in the file stays its type's, with the keys it read.

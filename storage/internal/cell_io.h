@@ -284,7 +284,13 @@ public:
 
     // The cell's contents (1-based); a cell past the group's end reads empty. The reference lasts until
     // the next call.
-    const value_cell& read(int cell);
+    const value_cell& read(int cell) { return read(cell, true); }
+    // The same without the texts, which are not read (the cell's texts hold nothing to go by) unless its
+    // block's texts were read before: a reader that takes the texts of few cells (the column keys of
+    // tables) leaves the texts of the rest of the block unread. with_texts (or read) of a cell of the block
+    // reads the block's texts, and references to its cells stay valid.
+    const value_cell& read_values(int cell) { return read(cell, false); }
+    const value_cell& with_texts(int cell) { return read(cell, true); }
     // Replaces the cell's contents. Cells written one after another, each following the one before, go to
     // the file together, each element of a run of up to a block of them in one call, when the run ends;
     // flush writes the last run.
@@ -292,6 +298,9 @@ public:
     void flush();
 
 private:
+    const value_cell& read(int cell, bool with_texts);
+    // Reads the texts of the block held into its cells.
+    void read_block_texts();
     // Whether the run being gathered holds the cell.
     bool in_run(int cell) const { return run_cells > 0 && cell >= run_first && cell < run_first + run_cells; }
     void write_run();
@@ -303,6 +312,7 @@ private:
     int cells;                            // cells of the group as last asked
     int loaded_first = 0;                 // first cell of the block read; 0 when none
     std::vector<value_cell> loaded;       // the block read; takes what is written over its cells
+    bool loaded_texts = false;            // whether the block's texts were read
     // The elements of the block as read, kept for the next block: a block's texts alone run to more than
     // a hundred kilobytes, which the heap would hand back to the system and take again at each block.
     std::vector<float> read_numbers;
