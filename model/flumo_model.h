@@ -30,6 +30,7 @@
 #include "items/flumo_table.h"
 #include "model/flumo_global_tables.h"
 #include "model/flumo_graph.h"
+#include "model/flumo_item_map.h"
 #include "model/flumo_name_index.h"
 #include "model/flumo_process.h"
 #include "model/flumo_run_lock.h"
@@ -75,7 +76,7 @@ struct flumo_route_item {
 // Nothing here takes a lock; one model is used from one thread at a time.
 class flumo_model {
 public:
-    using component_map = std::unordered_map<std::string, flumo_component>;
+    using component_map = flumo_item_map<flumo_component>;
     using iterator = component_map::iterator;
     using const_iterator = component_map::const_iterator;
 
@@ -315,7 +316,7 @@ public:
 private:
     friend struct flumo_model_testing; // tests reach the private steps through it
 
-    using node_map = std::unordered_map<std::string, flumo_node>;
+    using node_map = flumo_item_map<flumo_node>;
 
     // ---------------------------------------------------------------------------------------------------
     // Core, keys and modification state (model/)
@@ -430,10 +431,10 @@ private:
     // Adds a signal line of the signal type at the position, linked to nothing; the connecting operations
     // link it at once (and delete it again when a link is refused).
     flumo_sig_line& add_sigline(std::string type, std::vector<float> position);
-    // The steps of adding (model/flumo_model_add.cpp). An item is built in a node of its map's kind that
-    // the map takes over as it is, and checked there before the model takes it in (the map, the name index,
-    // the journal, the counts): until then the node goes on a refusal, so a refused addition changes
-    // nothing but the key numbers it drew.
+    // The steps of adding (model/flumo_model_add.cpp). An item is built in a cell of its map, outside the
+    // map, and checked there before the model takes it in (the map, the name index, the journal, the
+    // counts): until then the item goes on a refusal, so a refused addition changes nothing but the key
+    // numbers it drew.
     template <typename Map>
     class placed_item;
     std::string default_item_name(const std::string& name_prefix, const std::string& key);
@@ -699,9 +700,9 @@ private:
 
     // Items and drawn records deleted while the model lives. Their memory is kept, not freed, so that a
     // reference a script still holds never points at freed memory; they are linked to nothing, counted
-    // nowhere and found by no lookup. They go with the model.
+    // nowhere and found by no lookup. They go with the model, before the maps whose cells they hold.
     std::vector<component_map::node_type> parked_components;
-    std::vector<std::unordered_map<std::string, flumo_node>::node_type> parked_nodes;
+    std::vector<node_map::node_type> parked_nodes;
     std::vector<std::unordered_map<std::string, flumo_sig_line>::node_type> parked_sig_lines;
     std::vector<std::unordered_map<std::string, flumo_diagram_lines>::node_type> parked_diagram_lines;
     std::vector<std::unordered_map<std::string, diagram_text>::node_type> parked_text_boxes;
@@ -790,10 +791,9 @@ std::string flumo_model::get_unique_map_key(const Map& map, char letter, int& co
     return key;
 }
 
-// An item that an addition makes for a map, built in a node of the map's own kind outside it: kept, the node
-// goes into the map, and the item with it, without being moved; otherwise it goes with this. A refused
-// addition so leaves the map as it was, its buckets and order of iteration too (an entry added and erased
-// again may have grown the map, which reorders it). Nothing but this may point at the item before it is kept.
+// An item that an addition makes for a map, built where it will stay but outside the map: kept, it goes into
+// the map without being moved; otherwise it goes with this. A refused addition so leaves the map as it was,
+// its order of iteration too. Nothing but this may point at the item before it is kept.
 template <typename Map>
 class flumo_model::placed_item {
 public:
@@ -801,10 +801,7 @@ public:
     template <typename... Args>
     static placed_item make(Map& map, const std::string& key, Args&&... args)
     {
-        // Empty between additions; it keeps its buckets, so that making a node allocates only the node.
-        static thread_local Map maker;
-        maker.try_emplace(key, std::forward<Args>(args)...);
-        return placed_item(map, maker.extract(maker.begin()));
+        return placed_item(map, map.make_node(key, std::forward<Args>(args)...));
     }
 
     typename Map::mapped_type& item() const { return node.mapped(); }

@@ -145,7 +145,7 @@ void flumo_model::load_diagram_text_boxes()
 }
 
 std::unordered_map<std::string, const flumo_item*>
-flumo_storage::drawn_line_owners(const std::unordered_map<std::string, flumo_node>& nodes,
+flumo_storage::drawn_line_owners(const flumo_item_map<flumo_node>& nodes,
                                  const flumo_name_index<flumo_node>& node_names,
                                  const std::unordered_map<std::string, flumo_sig_line>& sig_lines,
                                  const std::unordered_map<std::string, flumo_diagram_lines>& diagram_lines)

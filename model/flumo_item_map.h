@@ -1,0 +1,281 @@
+// The model's map of items by key: each item built once where it stays, in blocks, behind a small index.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// A model builds an entry for every item it reads or adds, and looks keys up while it reads and saves. In a
+// node-based map of whole items, every entry is an allocation of its own, and a lookup reads each entry it
+// passes twice, at its key and at the hash cached a kilobyte further on. This map builds its items side by
+// side in blocks that it never moves or frees while it lives, so an item costs no allocation of its own,
+// and finds them through an index of small entries (a key's text, its hash and its item) that a lookup
+// walks without reading any item but the one it finds.
+//
+// The index is a standard hash map keyed by views of the items' keys. Its order is the order of iteration,
+// and the same calls (insert, erase, reserve) leave it as they would leave a standard map of the items
+// themselves: what the model does in the order of its items (the keys a copy of a model draws, say) does
+// not change with the way the items are stored.
+//
+// An entry taken out (extract, make_node) is held by a node handle: its item stays where it is until the
+// handle goes, and a handle given back (insert) puts the item back without moving it. Handles must go
+// before their map. The key of an entry in the map must not be changed: only a handle's key may be. A map
+// is neither copied nor moved, as the items it holds are pointed at.
+template <typename Item>
+class flumo_item_map {
+    struct cell;
+    using index_type = std::unordered_map<std::string_view, cell*>;
+
+public:
+    using key_type = std::string;
+    using mapped_type = Item;
+    using value_type = std::pair<std::string, Item>;
+    using size_type = std::size_t;
+
+    template <bool Const>
+    class basic_iterator {
+        using base = std::conditional_t<Const, typename index_type::const_iterator, typename index_type::iterator>;
+
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = flumo_item_map::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+
+        basic_iterator() = default;
+        operator basic_iterator<true>() const
+            requires(!Const)
+        {
+            return basic_iterator<true>(at);
+        }
+
+        reference operator*() const { return at->second->value(); }
+        pointer operator->() const { return &at->second->value(); }
+        basic_iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        basic_iterator operator++(int)
+        {
+            basic_iterator before = *this;
+            ++at;
+            return before;
+        }
+        friend bool operator==(const basic_iterator& a, const basic_iterator& b) { return a.at == b.at; }
+
+    private:
+        friend class flumo_item_map;
+        template <bool>
+        friend class basic_iterator;
+        explicit basic_iterator(base at) : at(at) {}
+
+        base at{};
+    };
+    using iterator = basic_iterator<false>;
+    using const_iterator = basic_iterator<true>;
+
+    // An entry outside its map: it owns the item, which it destroys when it goes (the memory stays the
+    // map's, for another entry).
+    class node_type {
+    public:
+        node_type() = default;
+        node_type(node_type&& other) noexcept : owner(other.owner), held(std::exchange(other.held, nullptr)) {}
+        node_type& operator=(node_type&& other) noexcept
+        {
+            if (this != &other) {
+                reset();
+                owner = other.owner;
+                held = std::exchange(other.held, nullptr);
+            }
+            return *this;
+        }
+        ~node_type() { reset(); }
+
+        bool empty() const { return held == nullptr; }
+        explicit operator bool() const { return held != nullptr; }
+        std::string& key() const { return held->value().first; }
+        Item& mapped() const { return held->value().second; }
+
+    private:
+        friend class flumo_item_map;
+        node_type(flumo_item_map* owner, cell* held) : owner(owner), held(held) {}
+        void reset()
+        {
+            if (held != nullptr)
+                owner->drop(std::exchange(held, nullptr));
+        }
+
+        flumo_item_map* owner = nullptr;
+        cell* held = nullptr;
+    };
+
+    struct insert_return_type {
+        iterator position;
+        bool inserted = false;
+        node_type node; // the handle given, when its key was taken
+    };
+
+    flumo_item_map() = default;
+    flumo_item_map(const flumo_item_map&) = delete;
+    flumo_item_map& operator=(const flumo_item_map&) = delete;
+    ~flumo_item_map()
+    {
+        for (const auto& [key, entry] : index)
+            std::destroy_at(&entry->value());
+    }
+
+    iterator begin() { return iterator(index.begin()); }
+    iterator end() { return iterator(index.end()); }
+    const_iterator begin() const { return const_iterator(index.begin()); }
+    const_iterator end() const { return const_iterator(index.end()); }
+    std::size_t size() const { return index.size(); }
+    bool empty() const { return index.empty(); }
+    // The index's buckets and its greatest load: it grows when an entry would take it past them.
+    std::size_t bucket_count() const { return index.bucket_count(); }
+    float max_load_factor() const { return index.max_load_factor(); }
+
+    iterator find(std::string_view key) { return iterator(index.find(key)); }
+    const_iterator find(std::string_view key) const { return const_iterator(index.find(key)); }
+    std::size_t count(std::string_view key) const { return index.count(key); }
+    bool contains(std::string_view key) const { return index.count(key) != 0; }
+    Item& at(std::string_view key) { return index.at(key)->value().second; }
+    const Item& at(std::string_view key) const { return index.at(key)->value().second; }
+
+    // Builds the item of the arguments under the key unless the key is taken; answers the entry of the key
+    // and whether it was built now.
+    template <typename... Args>
+    std::pair<iterator, bool> try_emplace(std::string key, Args&&... args)
+    {
+        if (const auto found = index.find(key); found != index.end())
+            return {iterator(found), false};
+        node_type made = make_node(std::move(key), std::forward<Args>(args)...);
+        const auto entered = index.emplace(std::string_view(made.key()), made.held).first;
+        made.held = nullptr;
+        return {iterator(entered), true};
+    }
+    template <typename... Args>
+    std::pair<iterator, bool> emplace(std::string key, Args&&... args)
+    {
+        return try_emplace(std::move(key), std::forward<Args>(args)...);
+    }
+
+    // Builds the item of the arguments under the key outside the map, where insert() will take it in.
+    template <typename... Args>
+    node_type make_node(std::string key, Args&&... args)
+    {
+        cell* made = take_cell();
+        try {
+            ::new (static_cast<void*>(made->bytes)) value_type(std::piecewise_construct,
+                                                               std::forward_as_tuple(std::move(key)),
+                                                               std::forward_as_tuple(std::forward<Args>(args)...));
+        } catch (...) {
+            spare.push_back(made); // take_cell left room for it
+            throw;
+        }
+        return node_type(this, made);
+    }
+
+    // Takes in the item of a handle of this map under the handle's key unless that is taken (the handle is
+    // then handed back as it was). The item does not move.
+    insert_return_type insert(node_type&& node)
+    {
+        if (node.empty())
+            return {end(), false, {}};
+        if (node.owner != this)
+            throw std::logic_error("an item goes back into another map than its own");
+        const auto [entered, inserted] = index.emplace(std::string_view(node.key()), node.held);
+        if (!inserted)
+            return {iterator(entered), false, std::move(node)};
+        node.held = nullptr;
+        return {iterator(entered), true, {}};
+    }
+
+    // Takes the entry out of the map: its item stays where it is, held by the handle answered (empty when
+    // no entry has the key).
+    node_type extract(std::string_view key)
+    {
+        const auto found = index.find(key);
+        if (found == index.end())
+            return {};
+        cell* entry = found->second;
+        index.erase(found);
+        return node_type(this, entry);
+    }
+    node_type extract(const_iterator entry) { return extract(entry->first); }
+
+    // Room for that many entries without growing the index or making cells again.
+    void reserve(std::size_t wanted)
+    {
+        index.reserve(wanted);
+        const std::size_t ready = index.size() + spare.size() + fresh_left;
+        if (wanted > ready)
+            add_block(wanted - ready);
+    }
+
+private:
+    // The memory of one entry.
+    struct cell {
+        alignas(value_type) unsigned char bytes[sizeof(value_type)];
+        value_type& value() { return *std::launder(reinterpret_cast<value_type*>(bytes)); }
+    };
+    static_assert(std::is_trivially_default_constructible_v<cell>);
+    static constexpr std::size_t min_block = 16;
+    static constexpr std::size_t max_block = 4096; // cells made at once without a reserve
+
+    // An unused cell: one given back, else the next one of the newest block, else one of a new block.
+    // Leaves room among the spares for the cell to be given back.
+    cell* take_cell()
+    {
+        if (!spare.empty()) {
+            cell* taken = spare.back();
+            spare.pop_back();
+            return taken;
+        }
+        if (fresh_left == 0)
+            add_block(std::clamp(cells_made / 2, min_block, max_block));
+        spare.reserve(spare.size() + 1);
+        --fresh_left;
+        return fresh++;
+    }
+    void add_block(std::size_t count)
+    {
+        // Left uninitialised: memory is touched only as entries are built in it.
+        blocks.push_back(std::unique_ptr<cell[]>(new cell[count]));
+        // The cells of the block before that were never used become spares.
+        spare.reserve(spare.size() + fresh_left + 1);
+        for (; fresh_left != 0; --fresh_left)
+            spare.push_back(fresh++);
+        fresh = blocks.back().get();
+        fresh_left = count;
+        cells_made += count;
+    }
+    // Destroys the item of a cell out of the map and keeps the cell for another entry.
+    void drop(cell* entry) noexcept
+    {
+        std::destroy_at(&entry->value());
+        try {
+            spare.push_back(entry);
+        } catch (...) {
+            // The cell stays unused until the map goes.
+        }
+    }
+
+    index_type index;                            // every entry of the map, by key; the order of iteration
+    std::vector<std::unique_ptr<cell[]>> blocks; // every cell ever made
+    std::vector<cell*> spare;                    // cells with no item, to be used again
+    cell* fresh = nullptr;                       // the next cell of the newest block not used yet
+    std::size_t fresh_left = 0;                  // cells of the newest block not used yet
+    std::size_t cells_made = 0;
+};
