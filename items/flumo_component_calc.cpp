@@ -61,7 +61,7 @@ float flumo_component::height_of(const flumo_node* node)
         return flumo_unset_value;
     const flumo_slot_ref elevation =
         node->get_property_slot(calc_slot(node->properties, &flumo_calc_slots::elevation), flumo_elevation_name);
-    return elevation.get_spec_status() ? elevation.get_scalar_float() : flumo_unset_value;
+    return elevation.value_or(flumo_unset_value);
 }
 
 int flumo_component::slot_of(const flumo_property& property) const
@@ -87,7 +87,7 @@ void flumo_component::his_values_into(std::vector<float>& values) const
         if (slot < 0 || slot >= slots)
             throw std::runtime_error(
                 fmt::format("{}{}{}", property.description(), msg::slot_out_of_range, get_complete_name_spec()));
-        values[static_cast<std::size_t>(slot)] = property.get_spec_status() ? property.get_scalar_float() : flumo_unset_value;
+        values[static_cast<std::size_t>(slot)] = property.value_or(flumo_unset_value);
     });
 }
 
@@ -277,11 +277,13 @@ void flumo_component::store_results(const std::vector<float>& results)
                 fmt::format(item_msg::element_count_outside, get_complete_name_spec(), value, flumo_max_pipe_elements));
         count = static_cast<int>(whole);
     }
+    // The properties report their changes once for all the results, not once for each.
+    bool reported = false;
     for_each_calc_slot(flumo_calc_slots::purpose::results, [&](flumo_slot_ref property) {
         const float value = results[static_cast<std::size_t>(property.get_index())];
         if (static_cast<double>(value) < no_result_limit)
             return;
-        property.set_scalar(value);
+        property.set_scalar_reporting_once(value, reported);
     });
     if (count)
         set_num_elements(*count);

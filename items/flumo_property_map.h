@@ -305,3 +305,12 @@ inline const flumo_property& flumo_slot_ref::type_property() const
         return map->extras[position - map->slot_count]->entry.second;
     return map->is_built(position) ? map->built_entry(position).second : map->prototype(position);
 }
+
+inline float flumo_slot_ref::value_or(float otherwise) const
+{
+    if (position < map->slot_count && !map->is_built(position))
+        return map->slots.has(position, flumo_slot_block::given) ? map->slots.value(position) : otherwise;
+    // A built property or one outside the layout: type_property() is the property itself.
+    const flumo_property& held = type_property();
+    return held.get_spec_status() ? held.get_scalar_float() : otherwise;
+}

@@ -105,6 +105,26 @@ void flumo_slot_ref::set_scalar(float value) const
     flumo_property::note_value_change();
 }
 
+void flumo_slot_ref::set_scalar_reporting_once(float value, bool& reported) const
+{
+    if (is_built()) {
+        property().set_scalar(value);
+        return;
+    }
+    const flumo_property& rules = map->prototype(position);
+    rules.check_scalar(value);
+    if (!reported) {
+        map->mark.note_flag(rules.is_input());
+        flumo_property::note_value_change();
+        reported = true;
+    } else if (rules.is_input()) {
+        map->mark.input_flags = true;
+    }
+    map->slots.set_value(position, value);
+    map->slots.set(position, flumo_slot_block::given, true);
+    map->slots.set(position, flumo_slot_block::modified, true);
+}
+
 void flumo_slot_ref::set_spec_status(bool value) const
 {
     if (is_built()) {

@@ -100,9 +100,15 @@ public:
     // The value and flags, as the property's own operations of these names treat them.
     bool get_spec_status() const;
     float get_scalar_float() const;
+    // The value when one was given (get_scalar_float), else otherwise: what a calculation is handed.
+    float value_or(float otherwise) const;
     std::string get_selected_item() const;
     bool is_modified() const;
     void set_scalar(float value) const;
+    // set_scalar of several slots of one map in turn, the first store (`reported` false) reporting for all
+    // of them: a slot without a property object reports its change to the map only then, and sets
+    // `reported`. A built property reports its own, as set_scalar does.
+    void set_scalar_reporting_once(float value, bool& reported) const;
     void set_spec_status(bool value) const;
     void set_modified(bool value) const;
     // Takes a value as a case file holds it, given with its number or not given (keeping the value): what

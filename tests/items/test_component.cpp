@@ -1,8 +1,10 @@
 // Components: construction, channels, core quantities, calculation data, pipes and sensors.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,25 @@ TEST(Component, CalculatedResultsAndElementCount)
     EXPECT_EQ(pipe.get_property("Head 1").get_number_of_elements(), 0);
     pipe.set_hsc_results({-1.0e20f, 10.0f, 1.0f});
     EXPECT_EQ(pipe.get_property("Wave speed").get_scalar_float(), 5.0f);
+
+    // Results stored in slots that no property object stands for yet: each is stored and flagged as a
+    // built property's would be, and the item takes a new stamp; calculated values leave it unmodified.
+    flumo_component fresh = make_component("PIPE", 2, "P2");
+    fresh.reset_modified();
+    const std::uint64_t stamp = fresh.property_slots().changes();
+    const std::uint64_t value_changes = flumo_property::value_changes();
+    fresh.set_hsc_results({7.0f, 3.0f, 2.0f});
+    EXPECT_NE(fresh.property_slots().changes(), stamp);
+    EXPECT_NE(flumo_property::value_changes(), value_changes);
+    EXPECT_FALSE(fresh.is_modified());
+    const std::pair<const char*, float> stored[] = {{"Wave speed", 7.0f}, {"Pipe element count", 3.0f}, {"Flow area", 2.0f}};
+    for (const auto& [description, value] : stored) {
+        const flumo_slot_ref slot = fresh.get_property_slot(description);
+        EXPECT_FALSE(slot.is_built()) << description;
+        EXPECT_EQ(slot.get_scalar_float(), value) << description;
+        EXPECT_TRUE(slot.is_modified()) << description;
+    }
+    EXPECT_EQ(fresh.get_num_elements(), 3);
     // A result list too short for an index is refused before anything changes.
     EXPECT_THROW(pipe.set_hsc_results({1.0f}), std::invalid_argument);
     EXPECT_EQ(pipe.get_property("Flow area").get_scalar_float(), 1.0f);
