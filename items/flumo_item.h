@@ -151,6 +151,9 @@ public:
     const property_map& property_slots() const { return properties; }
     // The property of that description as a slot, refused as get_property refuses it; builds nothing.
     flumo_slot_ref get_property_slot(const std::string& description) const;
+    // The same for a description whose slot in the item's layout is known (npos: the layout lacks it), so
+    // that a walk over many items of a type does not look the description up for each.
+    flumo_slot_ref get_property_slot(std::size_t layout_slot, std::string_view description) const;
     // For the model that holds the item in its maps, so that it tells its own items from copies without a
     // search and learns of their changes: links the item to the model's change journal under its present key
     // and kind when that is the key of its entry (else leaves it unlinked, which the journal's count shows),
@@ -177,8 +180,6 @@ protected:
     // A field that a save or the calculation reads changed without marking the item modified (a flip, a
     // type text, a key): the model's journal learns of it.
     void note_change() const { properties.journal_link().note(); }
-    // get_property_slot for a description whose slot in the item's layout is known (npos: the layout lacks it).
-    flumo_slot_ref get_property_slot(std::size_t layout_slot, std::string_view description) const;
 
     // Stores a type text (or list), giving this item a record of its own only when the value differs.
     template <typename T>

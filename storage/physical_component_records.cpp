@@ -244,6 +244,7 @@ void flumo_model::read_phys_component_input()
     std::vector<std::string_view> column_keys; // of one table's columns
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
+    flumo_component_dll* library = nullptr;   // the component calculation's, once a pipe needs it
     std::optional<std::vector<float>> globals; // of the component calculation
     const std::string count_name(layout::element_count_property);
     for (const auto& [k, component] : in_cells) {
@@ -364,14 +365,20 @@ void flumo_model::read_phys_component_input()
         });
 
         if (component->is_pipe() && !component->is_disused()) {
-            // The global values are read once, for the first pipe: no calculation changes them.
-            flumo_component_dll& library = flumo_component_dll::get_instance(flumobin);
+            // The library and the global values are found once, for the first pipe: no calculation
+            // changes them.
+            if (library == nullptr)
+                library = &flumo_component_dll::get_instance(flumobin);
             if (!globals)
                 globals = get_globvar_hcs();
-            library.calc_hcs(*component, *globals);
-            if (component->contains_property(count_name)) {
-                int count =
-                    calculated_element_count(*component, component->get_property_slot(count_name).get_scalar_float());
+            library->calc_hcs(*component, *globals);
+            // The count's slot is the type's: its description is not looked up for every pipe.
+            const flumo_type_layout* shape = component->property_slots().get_layout();
+            const std::size_t count_slot = shape == nullptr ? flumo_type_layout::npos : shape->calc().element_count;
+            std::size_t count_position = 0;
+            if (component->property_slots().find_slot(count_slot, count_name, count_position)) {
+                int count = calculated_element_count(
+                    *component, component->get_property_slot(count_slot, count_name).get_scalar_float());
                 if (count == 0)
                     count = elements[i];
                 component->set_num_elements(count);
