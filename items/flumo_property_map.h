@@ -177,6 +177,18 @@ public:
     // The same for a description whose slot in the map's layout is known already (npos: the layout lacks it),
     // so that the description is not looked up again.
     bool find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const;
+    // Asks the processor for the slots' values and flags and for the list of built properties, which a walk
+    // over the map reads first: a walk over many items then waits less on memory for each of them in turn.
+    void fetch_ahead() const
+    {
+        if (!slots.empty()) {
+            __builtin_prefetch(slots.data());
+            __builtin_prefetch(slots.flag_data());
+        }
+        if (built != nullptr)
+            for (std::size_t at = 0; at < slot_count * sizeof(void*); at += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(built.get()) + at);
+    }
     // Whether the layout's lists by purpose name exactly the map's properties of each purpose: no slot is
     // erased, no property stands outside the layout, and every property built for a slot keeps the kind and
     // the field letter of the slot's prototype.

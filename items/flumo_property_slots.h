@@ -47,6 +47,9 @@ public:
     // Clears the modified flags (the value's and the table's) of every slot.
     void clear_modified(std::size_t count);
     bool empty() const { return block == nullptr; }
+    // Where the values and the flags start in memory.
+    const void* data() const { return block.get(); }
+    const std::uint8_t* flag_data() const { return flag_bytes; }
 
 private:
     // The count is the layout's, which the block does not keep: the map knows it.

@@ -1,5 +1,6 @@
 // The calculated specifications of physical components, which the component-calculation library of the
 // program directory computes: the global values every calculation takes, one component, all of them.
+#include "items/flumo_item_walk.h"
 #include "model/flumo_component_dll.h"
 #include "model/flumo_model.h"
 #include "model/internal/model_layout.h"
@@ -77,11 +78,11 @@ void flumo_model::re_calculate_changed_hcs()
         components.erase(std::unique(components.begin(), components.end()), components.end());
     }
     calc_pending.clear();
-    for (flumo_component* component : components) {
-        library.calc_hcs_when_changed(*component, globals);
-        if (!flumo_component_dll::is_calc_current(*component, globals))
-            calc_pending.push_back(component->get_key());
-    }
+    flumo_for_each_fetched(components, [&](flumo_component& component) {
+        library.calc_hcs_when_changed(component, globals);
+        if (!flumo_component_dll::is_calc_current(component, globals))
+            calc_pending.push_back(component.get_key());
+    });
     calc_globals = globals;
 }
 

@@ -2,6 +2,8 @@
 // model's modification state read from it.
 #include "model/flumo_model.h"
 
+#include "items/flumo_item_walk.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -164,8 +166,7 @@ bool flumo_model::reset_modified_walking(Visit&& after_physical)
         }
         // The journal is complete here, so the lists are the journal's items, never every item.
         const auto reset = [](const auto& list) {
-            for (flumo_item* item : list)
-                item->reset_modified();
+            flumo_for_each_fetched(list, [](flumo_item& item) { item.reset_modified(); });
         };
         reset(items.physical);
         reset(items.control);

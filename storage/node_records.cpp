@@ -4,6 +4,7 @@
 
 #include "container/flumo_helper_functions.h"
 #include "definitions/flumo_def.h"
+#include "items/flumo_item_walk.h"
 #include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/key_index.h"
@@ -281,9 +282,10 @@ void flumo_model::save_nodes_input(const flumo_save_state& state)
     constexpr std::size_t few = 64;
     run_writer run(case_file, records);
     value_cell_store values(case_file, records, layout::node_values, changed.size() < few ? 1 : 256);
-    for (flumo_node* node : changed)
-        write_node(run, values, node->get_group_index() + 1, *node, keywords2_list(node->get_keywords()),
+    flumo_for_each_fetched(changed, [&](flumo_node& node) {
+        write_node(run, values, node.get_group_index() + 1, node, keywords2_list(node.get_keywords()),
                    [&](const flumo_slot_ref& property) -> const flumo_table& { return save_table_of(property); });
+    });
     run.flush();
     values.flush();
 }

@@ -6,6 +6,7 @@
 
 #include "container/flumo_helper_functions.h"
 #include "definitions/flumo_def.h"
+#include "items/flumo_item_walk.h"
 #include "items/internal/item_messages.h"
 #include "model/flumo_component_dll.h"
 #include "model/internal/model_layout.h"
@@ -501,7 +502,8 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
     // The save calculated every component a moment ago (re_calculate_hcs) with the same global values, and
     // nothing since has changed an input: calculating again here, for every pipe and for each stored
     // profile, would only give the same results again.
-    for (flumo_component* component : components) {
+    flumo_for_each_fetched(components, [&](flumo_component& each) {
+        flumo_component* const component = &each;
         const int k = component->get_comp_num();
         const int o = component->get_oper_index();
         const int c = component->get_com_index();
@@ -591,7 +593,7 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
             oper_store.write(o, oper);
             common_store.write(c, common);
         }
-    }
+    });
     record_run.flush();
     oper_store.flush();
     common_store.flush();

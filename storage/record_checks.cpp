@@ -4,6 +4,7 @@
 // file untouched; the record writers would otherwise stop half-way on the same problem.
 #include "model/flumo_model.h"
 
+#include "items/flumo_item_walk.h"
 #include "storage/internal/line_owners.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -129,21 +130,19 @@ void flumo_model::check_records_writable()
     // An item that is neither new nor changed has nothing to write (a changed value or table marks its item
     // changed); the journal names every item that may be either.
     const changed_items items = items_to_look_at();
-    for (flumo_component* each : items.physical) {
-        flumo_component& component = *each;
+    flumo_for_each_fetched(items.physical, [&](flumo_component& component) {
         const bool new_cells = component.is_new();
         if (!new_cells && !component.is_modified())
-            continue;
+            return;
         check_record_texts(texts, component, keywords2_list(component.get_keywords()));
         check_values(texts, component, flumo_property_types::his, new_cells, false);
-    }
-    for (flumo_node* each : items.nodes) {
-        flumo_node& node = *each;
+    });
+    flumo_for_each_fetched(items.nodes, [&](flumo_node& node) {
         if (!node.is_new() && !node.is_modified())
-            continue;
+            return;
         check_record_texts(texts, node, keywords2_list(node.get_keywords()));
         check_values(texts, node, flumo_property_types::nis, node.is_new(), false);
-    }
+    });
     for (flumo_component* each : items.control) {
         flumo_component& component = *each;
         const bool new_cell = component.is_new();

@@ -1,6 +1,7 @@
 // Keeping and restoring what a save changes in memory, for the save that fails part-way.
 #include "storage/internal/save_state.h"
 
+#include "items/flumo_item_walk.h"
 #include "storage/internal/value_cells.h"
 
 #include <algorithm>
@@ -73,10 +74,8 @@ flumo_save_state flumo_model::capture_save_state()
     // The journal names every item that is new or changed, which are those a save writes.
     const changed_items items = items_to_look_at();
     for (const auto* list : {&items.physical, &items.control})
-        for (flumo_component* component : *list)
-            capture_item(*component, component->get_comp_num());
-    for (flumo_node* node : items.nodes)
-        capture_item(*node, 0);
+        flumo_for_each_fetched(*list, [&](flumo_component& each) { capture_item(each, each.get_comp_num()); });
+    flumo_for_each_fetched(items.nodes, [&](flumo_node& node) { capture_item(node, 0); });
     for (flumo_sig_line* line : items.signal_lines)
         capture_item(*line, 0);
     // An item not new stands among them for being modified.
