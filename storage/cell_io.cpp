@@ -314,21 +314,24 @@ void value_cell::set_text(int slot, std::string_view text)
     std::fill(std::copy(text.begin(), text.end(), field), field + text_width, ' ');
 }
 
-void value_cell::normalize()
+void value_cell::normalize() { normalize_fields(texts.data(), status.data()); }
+
+void value_cell::normalize_fields(char* texts, char* status)
 {
     // A text read comes back without its trailing blanks and NULs and is written back padded with blanks.
     // Only a field that holds a NUL can change: padding of blanks alone is already what is written, and
     // every cell of a save passes here, so the fields are looked at only when one holds a NUL.
-    if (std::memchr(texts.data(), '\0', texts.size()) != nullptr) {
+    constexpr std::size_t text_bytes = slots * text_width;
+    if (std::memchr(texts, '\0', text_bytes) != nullptr) {
         for (std::size_t slot = 0; slot < slots; ++slot) {
-            char* field = texts.data() + slot * text_width;
+            char* field = texts + slot * text_width;
             if (std::memchr(field, '\0', text_width) == nullptr)
                 continue;
-            const std::size_t length = text(static_cast<int>(slot)).size();
+            const std::size_t length = trimmed_field(field, text_width).size();
             std::fill(field + length, field + text_width, ' ');
         }
     }
-    std::replace(status.begin(), status.end(), '\0', ' ');
+    std::replace(status, status + slots, '\0', ' ');
 }
 
 namespace {
@@ -361,13 +364,31 @@ value_cell_store::value_cell_store(zunto_file& file, const char* group,
 
 const value_cell& value_cell_store::read(int cell, bool with_texts)
 {
+    return held(cell, with_texts);
+}
+
+value_cell& value_cell_store::change(int cell, bool blank)
+{
+    if (blank) {
+        editing = empty;
+        return editing;
+    }
+    value_cell& found = held(cell, true);
+    if (&found != &empty)
+        return found;
+    editing = empty;
+    return editing;
+}
+
+value_cell& value_cell_store::held(int cell, bool with_texts)
+{
     constexpr std::size_t slots = value_cell::slots;
     if (in_run(cell)) {
         unpack_cell(from_run, static_cast<std::size_t>(cell - run_first), run_numbers, run_texts, run_status,
                     run_visible, names.visible != nullptr);
         return from_run;
     }
-    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size())) {
+    if (is_loaded(cell)) {
         if (with_texts && !loaded_texts)
             read_block_texts();
         return loaded[static_cast<std::size_t>(cell - loaded_first)];
@@ -416,17 +437,6 @@ void value_cell_store::write(int cell, const value_cell& contents)
 {
     constexpr std::size_t slots = value_cell::slots;
     constexpr std::size_t text_bytes = slots * value_cell::text_width;
-    // The slots taken over from the file as they stood are written back as a text read and written again
-    // would be.
-    value_cell written = contents;
-    written.normalize();
-    // A block read before keeps answering for the cells it holds: it takes the new contents too, its texts
-    // read first, so that a later read of them does not bring back what the file held.
-    if (loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size())) {
-        if (!loaded_texts)
-            read_block_texts();
-        loaded[static_cast<std::size_t>(cell - loaded_first)] = written;
-    }
     // A cell that does not follow the run (or one the file has from an earlier run) starts a run of its
     // own: written again, the file keeps the last contents, as it would from one write.
     if (!in_run(cell)) {
@@ -442,12 +452,36 @@ void value_cell_store::write(int cell, const value_cell& contents)
         if (names.visible != nullptr)
             run_visible.resize(cells_now * slots);
     }
+    // The slots taken over from the file as they stood are written back as a text read and written again
+    // would be. A block read before keeps answering for the cells it holds: it takes the new contents too,
+    // its texts read first, so that a later read of them does not bring back what the file held. The
+    // contents are made so in place there (where change() handed them out) and copied from there.
     const auto i = static_cast<std::size_t>(cell - run_first);
-    std::copy_n(written.numbers.begin(), slots, run_numbers.begin() + static_cast<std::ptrdiff_t>(i * slots));
-    std::copy_n(written.texts.begin(), text_bytes, run_texts.begin() + static_cast<std::ptrdiff_t>(i * text_bytes));
-    std::copy_n(written.status.begin(), slots, run_status.begin() + static_cast<std::ptrdiff_t>(i * slots));
+    const value_cell* source = &contents;
+    if (is_loaded(cell)) {
+        value_cell& kept = loaded[static_cast<std::size_t>(cell - loaded_first)];
+        if (!loaded_texts) {
+            // Reading the texts would overwrite what is written when it is the block's own cell.
+            if (&kept == &contents)
+                editing = contents;
+            read_block_texts();
+            kept = &kept == &contents ? editing : contents;
+        } else if (&kept != &contents) {
+            kept = contents;
+        }
+        kept.normalize();
+        source = &kept;
+    }
+    const auto at = [i](auto& run, std::size_t per_cell) {
+        return run.begin() + static_cast<std::ptrdiff_t>(i * per_cell);
+    };
+    std::copy_n(source->numbers.begin(), slots, at(run_numbers, slots));
+    std::copy_n(source->texts.begin(), text_bytes, at(run_texts, text_bytes));
+    std::copy_n(source->status.begin(), slots, at(run_status, slots));
     if (names.visible != nullptr)
-        std::copy_n(written.visible.begin(), slots, run_visible.begin() + static_cast<std::ptrdiff_t>(i * slots));
+        std::copy_n(source->visible.begin(), slots, at(run_visible, slots));
+    if (source == &contents)
+        value_cell::normalize_fields(run_texts.data() + i * text_bytes, run_status.data() + i * slots);
 }
 
 void value_cell_store::write_run()

@@ -544,16 +544,15 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
             write_ints(case_file, records, layout::flip_horizontal_element, k, {flip});
         }
 
-        // The value cells: a cell made in this save starts empty and takes every input value.
+        // The value cells: a cell made in this save starts empty and takes every input value. Each cell is
+        // changed where its store holds it, not in a copy of its own.
         bool stored = false;
-        value_cell oper;
-        value_cell common;
-        bool loaded = new_cells;
+        value_cell* oper = nullptr;
+        value_cell* common = nullptr;
         const auto buffers = [&]() {
-            if (!loaded) {
-                oper = oper_store.read(o);
-                common = common_store.read(c);
-                loaded = true;
+            if (oper == nullptr) {
+                oper = &oper_store.change(o, new_cells);
+                common = &common_store.change(c, new_cells);
             }
         };
         if (changed) {
@@ -565,7 +564,7 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
                 const char spec_code = property.get_property_spec_code();
                 const bool value = is_value_letter(property.get_property_spec_inp_fld());
                 if (spec_code == 'O' || spec_code == 'C') {
-                    value_cell& own = spec_code == 'O' ? oper : common;
+                    value_cell& own = spec_code == 'O' ? *oper : *common;
                     own.set_status(value_slot(*component, property), layout::not_given_status);
                     if (value) {
                         store_value(property, own, value_slot(*component, property), true);
@@ -577,8 +576,9 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
                     for (const std::string& column : table->get_descriptions()) {
                         const int slot = column_slot(*component, property, column);
                         if (spec_code == 'C')
-                            common.set_status(slot, layout::not_given_status);
-                        store_column(table->get_spec_code(column) == 'O' ? oper : common, slot, table->get_key(column));
+                            common->set_status(slot, layout::not_given_status);
+                        value_cell& holder = table->get_spec_code(column) == 'O' ? *oper : *common;
+                        store_column(holder, slot, table->get_key(column));
                     }
                 } else if (property.description() == flumo_action_table_name) {
                     const flumo_table& table = save_table_of(property);
@@ -590,8 +590,8 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
             });
         }
         if (stored) {
-            oper_store.write(o, oper);
-            common_store.write(c, common);
+            oper_store.write(o, *oper);
+            common_store.write(c, *common);
         }
     });
     record_run.flush();

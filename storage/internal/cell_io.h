@@ -266,6 +266,8 @@ struct value_cell {
     // Makes padding of NULs, which a file may hold, the blanks a text is written with; the status of a slot
     // that holds a NUL becomes blank.
     void normalize();
+    // The same for the texts and status letters of a cell laid out as the file holds them.
+    static void normalize_fields(char* texts, char* status);
 
     std::array<float, slots> numbers{};
     std::array<char, slots> status;              // one letter per slot; blank: no status
@@ -291,6 +293,9 @@ public:
     // reads the block's texts, and references to its cells stay valid.
     const value_cell& read_values(int cell) { return read(cell, false); }
     const value_cell& with_texts(int cell) { return read(cell, true); }
+    // The cell's contents, texts and all, to change in place and then hand to write(), without a copy of
+    // its own; blank: a cell made in this save, which starts empty. The reference lasts until the next call.
+    value_cell& change(int cell, bool blank);
     // Replaces the cell's contents. Cells written one after another, each following the one before, go to
     // the file together, each element of a run of up to a block of them in one call, when the run ends;
     // flush writes the last run.
@@ -303,6 +308,13 @@ private:
     void read_block_texts();
     // Whether the run being gathered holds the cell.
     bool in_run(int cell) const { return run_cells > 0 && cell >= run_first && cell < run_first + run_cells; }
+    // Whether the block read holds the cell.
+    bool is_loaded(int cell) const
+    {
+        return loaded_first > 0 && cell >= loaded_first && cell < loaded_first + static_cast<int>(loaded.size());
+    }
+    // The cell as read() answers it, which change() may change.
+    value_cell& held(int cell, bool with_texts);
     void write_run();
 
     zunto_file& file;
@@ -329,6 +341,7 @@ private:
     std::vector<int> run_visible;
     value_cell from_run;                  // a cell of the run, as read() answers it
     value_cell empty;                     // the contents of a cell past the group's end
+    value_cell editing;                   // a cell that change() hands out where no cell is held
 };
 
 } // namespace flumo_storage
