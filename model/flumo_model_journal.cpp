@@ -19,17 +19,6 @@ void drop_repeats(std::vector<Item*>& items)
     items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
-// Asks the processor for an item's object while the item before it is looked at: a walk over every item of
-// a large model would otherwise wait on memory for each item in turn.
-template <typename Item>
-void fetch_ahead(const Item& item)
-{
-    constexpr std::size_t line = 64; // bytes the processor fetches at once
-    const char* object = reinterpret_cast<const char*>(&item);
-    for (std::size_t at = 0; at < sizeof(Item); at += line)
-        __builtin_prefetch(object + at);
-}
-
 template <typename Map>
 void list_all(Map& map, std::vector<typename Map::mapped_type*>& items)
 {
@@ -142,8 +131,9 @@ bool flumo_model::reset_modified_walking(Visit&& after_physical)
         const auto reset_all = [](auto& map, auto&& after) {
             for (auto it = map.begin(); it != map.end();) {
                 auto& item = it->second;
+                // The object of the next item is asked for while this one is looked at.
                 if (++it != map.end())
-                    fetch_ahead(it->second);
+                    flumo_fetch_object(it->second);
                 item.reset_modified();
                 item.forget_journal_entry();
                 after(item);
