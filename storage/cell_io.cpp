@@ -234,6 +234,13 @@ void run_writer::texts(const char* element, int width, std::vector<std::string> 
     all.insert(all.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
 }
 
+void run_writer::text(const char* element, int width, std::string value)
+{
+    column& c = column_for(element, 1, 0);
+    c.width = width;
+    std::get<0>(c.values).push_back(std::move(value));
+}
+
 void run_writer::ints(const char* element, std::vector<int> values)
 {
     column& c = column_for(element, values.size(), 1);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <stdexcept>
 #include <string_view>
@@ -214,9 +215,15 @@ public:
     // Starts the next cell; shape tells apart cells that write different sets of elements.
     void begin_cell(int cell, unsigned shape = 0);
     void texts(const char* element, int width, std::vector<std::string> values);
-    void text(const char* element, int width, std::string value) { texts(element, width, {std::move(value)}); }
+    void text(const char* element, int width, std::string value);
     void ints(const char* element, std::vector<int> values);
     void floats(const char* element, std::vector<float> values);
+    // The few values of a cell written as a list in place: no vector is made for them.
+    void ints(const char* element, std::initializer_list<int> values) { ints(element, values.begin(), values.size()); }
+    void floats(const char* element, std::initializer_list<float> values)
+    {
+        floats(element, values.begin(), values.size());
+    }
     // Values taken from a buffer: numbers, and texts already laid out in fields of the element's width.
     void ints(const char* element, const int* values, std::size_t count);
     void floats(const char* element, const float* values, std::size_t count);
