@@ -19,18 +19,49 @@ constexpr int global_count = 9;
 constexpr float wall_modulus = 2.1e11f; // Young's modulus of a steel wall, Pa
 constexpr float pi = 3.1415927f;
 constexpr std::size_t journal_limit = 64 * 1024; // older lines are dropped beyond this many characters
+// A journal line is never shorter than this many characters, so the calls kept below always make more
+// than journal_limit characters of lines.
+constexpr std::size_t shortest_line = 100;
+constexpr std::size_t kept_calls = journal_limit / shortest_line + 1;
 
 // The library may be called while the process exits, so its state lives behind plain pointers that need
 // no destructor.
-std::string* last_error = nullptr;
-std::string* journal = nullptr;
+// What a call handed, kept as it came: the journal's lines are written only when a caller asks for them,
+// so that a process calculating many components pays a copy per call rather than the formatting of every
+// number.
+struct call_record {
+    char mode = ' ';
+    std::string key;
+    int32_t n_inputs = 0;
+    int32_t n_globals = 0;
+    int32_t n_calculated = 0;
+    int32_t n_points = 0;
+    bool results = false;
+    std::vector<float> heights;
+    uint64_t mode_length = 0;
+    uint64_t key_length = 0;
+    std::vector<std::pair<int32_t, int32_t>> columns; // slot and count of each non-null first column
+    std::vector<std::pair<int32_t, int32_t>> seconds; // likewise of the second columns
+};
 
-std::string& text_of(std::string*& holder)
+// The last kept_calls calls, oldest first from `oldest`, reused slot by slot once the ring is full.
+struct call_journal {
+    std::vector<call_record> ring;
+    std::size_t oldest = 0;
+    std::string text; // the lines last asked for
+};
+
+std::string* last_error = nullptr;
+call_journal* journal = nullptr;
+
+template <typename T>
+T& held(T*& holder)
 {
     if (holder == nullptr)
-        holder = new std::string;
+        holder = new T;
     return *holder;
 }
+std::string& text_of(std::string*& holder) { return held(holder); }
 
 std::string number(float value)
 {
@@ -248,23 +279,47 @@ void record(const char* mode, const std::string& key, int32_t n_inputs, float** 
             int32_t* lengths, int32_t n_globals, int32_t n_calculated, const float* results, int32_t n_points,
             const float* heights, uint64_t mode_length, uint64_t key_length)
 {
-    std::string line = "calc_hcs_c mode=" + std::string(mode, 1) + " key=" + key + " inputs=" + std::to_string(n_inputs) +
-                       " globals=" + std::to_string(n_globals) + " calculated=" + std::to_string(n_calculated) +
-                       " results=" + (results ? "set" : "null") + " points=" + std::to_string(n_points) + " heights=";
-    std::string listed_heights, columns, seconds;
-    for (int32_t i = 0; i < n_points; ++i)
-        list_add(listed_heights, number(heights[i]));
-    line += listed_heights + " lengths=" + std::to_string(mode_length) + "," + std::to_string(key_length);
+    call_journal& j = held(journal);
+    if (j.ring.size() < kept_calls)
+        j.ring.emplace_back();
+    else
+        j.oldest = (j.oldest + 1) % kept_calls;
+    call_record& r = j.ring[(j.oldest + j.ring.size() - 1) % j.ring.size()];
+    r.mode = *mode;
+    r.key = key;
+    r.n_inputs = n_inputs;
+    r.n_globals = n_globals;
+    r.n_calculated = n_calculated;
+    r.n_points = n_points;
+    r.results = results != nullptr;
+    r.heights.assign(heights, heights + std::max(n_points, int32_t{0}));
+    r.mode_length = mode_length;
+    r.key_length = key_length;
+    r.columns.clear();
+    r.seconds.clear();
     for (int32_t i = 0; i < n_inputs; ++i) {
         if (first[i] != nullptr)
-            list_add(columns, std::to_string(i) + ":" + std::to_string(lengths[i]));
+            r.columns.emplace_back(i, lengths[i]);
         if (second[i] != nullptr)
-            list_add(seconds, std::to_string(i) + ":" + std::to_string(lengths[i]));
+            r.seconds.emplace_back(i, lengths[i]);
     }
-    std::string& text = text_of(journal);
-    if (text.size() > journal_limit)
-        text.erase(0, text.find('\n', text.size() - journal_limit / 2) + 1);
-    text += line + " columns=" + columns + " second=" + seconds + "\n";
+}
+
+std::string line_of(const call_record& r)
+{
+    std::string line = "calc_hcs_c mode=" + std::string(1, r.mode) + " key=" + r.key + " inputs=" +
+                       std::to_string(r.n_inputs) + " globals=" + std::to_string(r.n_globals) +
+                       " calculated=" + std::to_string(r.n_calculated) + " results=" + (r.results ? "set" : "null") +
+                       " points=" + std::to_string(r.n_points) + " heights=";
+    std::string listed_heights, columns, seconds;
+    for (const float height : r.heights)
+        list_add(listed_heights, number(height));
+    line += listed_heights + " lengths=" + std::to_string(r.mode_length) + "," + std::to_string(r.key_length);
+    for (const auto& [slot, count] : r.columns)
+        list_add(columns, std::to_string(slot) + ":" + std::to_string(count));
+    for (const auto& [slot, count] : r.seconds)
+        list_add(seconds, std::to_string(slot) + ":" + std::to_string(count));
+    return line + " columns=" + columns + " second=" + seconds + "\n";
 }
 
 } // namespace
@@ -326,9 +381,25 @@ void ERRORMSG_HCS(char* buffer, uint64_t length)
 }
 #endif
 
-const char* standin_component_journal(void) { return text_of(journal).c_str(); }
+const char* standin_component_journal(void)
+{
+    call_journal& j = held(journal);
+    j.text.clear();
+    for (std::size_t i = 0; i < j.ring.size(); ++i) {
+        if (j.text.size() > journal_limit)
+            j.text.erase(0, j.text.find('\n', j.text.size() - journal_limit / 2) + 1);
+        j.text += line_of(j.ring[(j.oldest + i) % j.ring.size()]);
+    }
+    return j.text.c_str();
+}
 
-void standin_component_clear_journal(void) { text_of(journal).clear(); }
+void standin_component_clear_journal(void)
+{
+    call_journal& j = held(journal);
+    j.ring.clear();
+    j.oldest = 0;
+    j.text.clear();
+}
 
 } // extern "C"
 
