@@ -29,8 +29,8 @@
 //
 // An entry taken out (extract, make_node) is held by a node handle: its item stays where it is until the
 // handle goes, and a handle given back (insert) puts the item back without moving it. Handles must go
-// before their map. The key of an entry in the map must not be changed: only a handle's key may be. A map
-// is neither copied nor moved, as the items it holds are pointed at.
+// before their map. Only a handle's key may be changed. A map is neither copied nor moved, as the items it
+// holds are pointed at.
 template <typename Item>
 class flumo_item_map {
     struct cell;
@@ -39,7 +39,9 @@ class flumo_item_map {
 public:
     using key_type = std::string;
     using mapped_type = Item;
-    using value_type = std::pair<std::string, Item>;
+    // The key is const, as in a standard map: the index holds a view of it, so a key changed in the map
+    // would leave the entry under its old hash, and a key that grew would leave the view dangling.
+    using value_type = std::pair<const std::string, Item>;
     using size_type = std::size_t;
 
     template <bool Const>
@@ -105,7 +107,9 @@ public:
 
         bool empty() const { return held == nullptr; }
         explicit operator bool() const { return held != nullptr; }
-        std::string& key() const { return held->value().first; }
+        // The key may change only here, while the entry is outside its map and no view of it is indexed;
+        // a standard map's node handle gives its key the same way.
+        std::string& key() const { return const_cast<std::string&>(held->value().first); }
         Item& mapped() const { return held->value().second; }
 
     private:

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct probe {
     std::string padding = std::string(40, 'x'); // on the heap: a use after the end shows under the sanitizer
     static inline int live = 0;
 };
+
+// The index holds views of the keys: a key written through an iterator would leave its entry under the old
+// hash, or its view dangling. Only a handle outside the map may change a key.
+static_assert(std::is_same_v<std::iterator_traits<flumo_item_map<probe>::iterator>::reference,
+                             std::pair<const std::string, probe>&>);
 
 std::vector<std::string> keys_of(const flumo_item_map<probe>& map)
 {
