@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,30 @@ std::string number(float value)
     return buffer;
 }
 
+// The generated rows of each sort (by its position in component_layout::sorts), found once while the
+// library is loaded: a call looks its inputs up among its own sort's rows only.
+template <typename Row, std::size_t N>
+std::vector<std::vector<const Row*>> rows_by_sort(const Row (&rows)[N])
+{
+    std::vector<std::vector<const Row*>> by_sort(std::size(component_layout::sorts));
+    for (std::size_t s = 0; s < by_sort.size(); ++s)
+        for (const Row& row : rows)
+            if (std::strcmp(row.key, component_layout::sorts[s].key) == 0)
+                by_sort[s].push_back(&row);
+    return by_sort;
+}
+struct rows_of_sorts {
+    std::vector<std::vector<const component_layout::input_row*>> inputs = rows_by_sort(component_layout::inputs);
+    std::vector<std::vector<const component_layout::calculated_row*>> calculated =
+        rows_by_sort(component_layout::calculated);
+};
+rows_of_sorts* sort_rows = nullptr;
+
+std::size_t position(const component_layout::sort_row* sort)
+{
+    return static_cast<std::size_t>(sort - component_layout::sorts);
+}
+
 // What one call was given, read through the generated layout of its sort.
 struct call {
     const component_layout::sort_row* sort = nullptr;
@@ -83,9 +108,9 @@ struct call {
 
     const component_layout::input_row* input(const char* description) const
     {
-        for (const auto& row : component_layout::inputs)
-            if (std::strcmp(row.key, sort->key) == 0 && std::strcmp(row.description, description) == 0)
-                return &row;
+        for (const auto* row : held(sort_rows).inputs[position(sort)])
+            if (std::strcmp(row->description, description) == 0)
+                return row;
         return nullptr;
     }
     // The value of an input, or unset when the sort lacks it.
@@ -110,11 +135,11 @@ struct call {
     // The values of a numeric column of the given column type (its first-column slot).
     std::vector<float> column(const char* column_type) const
     {
-        for (const auto& row : component_layout::inputs)
-            if (std::strcmp(row.key, sort->key) == 0 && std::strcmp(row.column_type, column_type) == 0) {
-                if (first[row.slot] == nullptr || lengths[row.slot] <= 0)
+        for (const auto* row : held(sort_rows).inputs[position(sort)])
+            if (std::strcmp(row->column_type, column_type) == 0) {
+                if (first[row->slot] == nullptr || lengths[row->slot] <= 0)
                     return {};
-                return {first[row.slot], first[row.slot] + lengths[row.slot]};
+                return {first[row->slot], first[row->slot] + lengths[row->slot]};
             }
         return {};
     }
@@ -122,9 +147,9 @@ struct call {
     void put(const char* description, float value) const
     {
         int index = -1;
-        for (const auto& row : component_layout::calculated) // the last row of a description counts
-            if (std::strcmp(row.key, sort->key) == 0 && std::strcmp(row.description, description) == 0)
-                index = row.index;
+        for (const auto* row : held(sort_rows).calculated[position(sort)]) // the last row of a description counts
+            if (std::strcmp(row->description, description) == 0)
+                index = row->index;
         if (index >= 0 && index < result_count)
             results[index] = value;
     }
@@ -403,11 +428,13 @@ void standin_component_clear_journal(void)
 
 } // extern "C"
 
-// Released when the library is unloaded; calls made later during process exit make the texts anew.
+// Released when the library is unloaded; calls made later during process exit make them anew.
 __attribute__((destructor)) static void release_texts()
 {
     delete last_error;
     last_error = nullptr;
     delete journal;
     journal = nullptr;
+    delete sort_rows;
+    sort_rows = nullptr;
 }
