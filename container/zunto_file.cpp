@@ -476,8 +476,11 @@ void zunto_file::get_string_bytes(std::string_view group, std::string_view eleme
     const std::uint64_t size = std::min(product(values, slot), UINT64_MAX - 1) + 1;
     const request source(*this, handle, text_read, group, element, range);
     source.refuse_oversized(size);
-    bytes.assign(static_cast<std::size_t>(size), '\0');
-    source.read(bytes.data(), size, true);
+    // The library reports the bytes it delivered: only those past them are made NULs, instead of clearing
+    // the whole buffer (a block's texts run to a hundred kilobytes) for the library to overwrite.
+    bytes.resize(static_cast<std::size_t>(size));
+    const std::size_t delivered = std::min(source.read(bytes.data(), size, true), bytes.size());
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(delivered), bytes.end(), '\0');
     bytes.resize(static_cast<std::size_t>(size - 1));
 }
 
