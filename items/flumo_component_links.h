@@ -31,8 +31,12 @@ public:
     // Links the node at the point; an occupied point keeps its node.
     void emplace(int point, flumo_node* node)
     {
-        if (!contains(point))
-            entries.insert(entries.begin(), {point, node});
+        if (contains(point))
+            return;
+        // Most components join two nodes: the first link makes room for both.
+        if (entries.capacity() == 0)
+            entries.reserve(2);
+        entries.insert(entries.begin(), {point, node});
     }
     void erase(int point)
     {

@@ -326,6 +326,14 @@ void flumo_item::set_position(std::vector<float> value)
     mark_modified();
 }
 
+void flumo_item::place_at(float x, float y)
+{
+    position.resize(2);
+    position[0] = x;
+    position[1] = y;
+    mark_modified();
+}
+
 std::string flumo_item::get_class_name() const { return class_name; }
 
 bool flumo_item::contains_property(const std::string& description) const

@@ -92,6 +92,9 @@ public:
     virtual std::vector<std::string> get_keywords() const;
     virtual std::vector<float> get_position() const;
     virtual void set_position(std::vector<float> value);
+    // The same for a position of x and y alone, written into the item's own position: a reader of many
+    // items makes no vector for each.
+    void place_at(float x, float y);
     virtual std::string get_class_name() const;
     virtual bool contains_property(const std::string& description) const;
     virtual flumo_property& get_property(const std::string& description);

@@ -84,7 +84,7 @@ void flumo_model::read_control_comp()
         hold_item(component, key);
         component.set_new(false);
         component.set_group_index(i);
-        component.set_position({positions[2 * at], positions[2 * at + 1]});
+        component.place_at(positions[2 * at], positions[2 * at + 1]);
         ++num_ctrl_comps;
     }
 }
