@@ -91,6 +91,9 @@ public:
     virtual std::string get_material_name() const;
     virtual std::vector<std::string> get_keywords() const;
     virtual std::vector<float> get_position() const;
+    // Whether the item holds any note text or keyword: without, a note set to the empty text changes
+    // nothing.
+    bool holds_notes() const { return notes.get() != nullptr; }
     virtual void set_position(std::vector<float> value);
     // The same for a position of x and y alone, written into the item's own position: a reader of many
     // items makes no vector for each.

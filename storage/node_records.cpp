@@ -163,10 +163,10 @@ void flumo_model::read_phys_node_input()
     layout_variants variants;
     for (const auto& [p, node] : ordered) {
         const int c = p + 1;
-        node->set_comment(std::string(comments.at(c)));
-        node->set_date_mod(std::string(dates.at(c)));
+        read_note(*node, &flumo_item::set_comment, comments.at(c));
+        read_note(*node, &flumo_item::set_date_mod, dates.at(c));
         node->set_sequence_number(sequences.at(c));
-        node->set_user_name(std::string(users.at(c)));
+        read_note(*node, &flumo_item::set_user_name, users.at(c));
         // Texts are read only for the tables that take their column keys from them.
         const value_cell& cell = values.read_values(c);
         node->property_slots().set_group_index_of(flumo_property_types::nis, c);

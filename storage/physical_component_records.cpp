@@ -251,14 +251,14 @@ void flumo_model::read_phys_component_input()
     for (const auto& [k, component] : in_cells) {
         component->set_number_of_species(&number_of_species);
         const auto i = static_cast<std::size_t>(k - 1);
-        component->set_comment(std::string(comments.at(k)));
-        component->set_date_mod(std::string(dates.at(k)));
+        read_note(*component, &flumo_item::set_comment, comments.at(k));
+        read_note(*component, &flumo_item::set_date_mod, dates.at(k));
         if (component->is_pipe())
-            component->set_material_name(std::string(materials.at(k)));
-        component->set_model_name(std::string(model_names.at(k)));
-        component->set_ref_id(std::string(references.at(k)));
+            read_note(*component, &flumo_item::set_material_name, materials.at(k));
+        read_note(*component, &flumo_item::set_model_name, model_names.at(k));
+        read_note(*component, &flumo_item::set_ref_id, references.at(k));
         component->set_sequence_number(sequences[i]);
-        component->set_user_name(std::string(users.at(k)));
+        read_note(*component, &flumo_item::set_user_name, users.at(k));
         component->set_angle(angles[i]);
         component->set_flipped(flips[i] != 0);
 

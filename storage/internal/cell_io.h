@@ -178,6 +178,15 @@ private:
     std::unordered_set<std::string> used;
 };
 
+// Hands a note text read from a record (a comment, a date, a reference) to the item's setter. Most records
+// hold none of them: an empty text on an item without notes would change nothing, so its setter is passed
+// by, and reading a case makes no string for it.
+inline void read_note(flumo_item& item, void (flumo_item::*set)(std::string), std::string_view text)
+{
+    if (!text.empty() || item.holds_notes())
+        (item.*set)(std::string(text));
+}
+
 // The x and y of an item's position, as a record stores them.
 std::vector<float> position_of(const flumo_item& item);
 
