@@ -201,12 +201,13 @@ void flumo_model::read_phys_component_input()
     const text_column oper_types(case_file, oper_cells, layout::class_sort_key_element, 1, p, layout::key_width);
     // A value cell carries the type of the component it was made for: a record that names the cell of a
     // component of another type is a damaged link, which would give each component the other's values.
-    const auto check_type = [this](const flumo_component& component, const char* which, std::string_view key,
-                                   const char* group, std::string_view type) {
-        if (type != component.get_class_sort_key())
+    // The component's type is asked once for both of its cells.
+    const auto check_type = [this](const flumo_component& component, const std::string& own_type, const char* which,
+                                   std::string_view key, const char* group, std::string_view type) {
+        if (type != own_type)
             throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_of_other_type),
                                                  component.get_complete_name_spec(), which, key, group,
-                                                 case_file.get_filename(), type, component.get_class_sort_key()));
+                                                 case_file.get_filename(), type, own_type));
     };
 
     const auto record_of = cell_lookup(keys);
@@ -274,7 +275,8 @@ void flumo_model::read_phys_component_input()
                                                      oper_key, oper_cells));
             o = *found + 1;
         }
-        check_type(*component, "operational", oper_key, oper_cells, oper_types[static_cast<std::size_t>(o - 1)]);
+        const std::string own_type = component->get_class_sort_key();
+        check_type(*component, own_type, "operational", oper_key, oper_cells, oper_types[static_cast<std::size_t>(o - 1)]);
         component->set_oper_index(o);
         const std::string_view common_key = oper_common_keys[static_cast<std::size_t>(o - 1)];
         int c = std::min(m, o);
@@ -288,7 +290,7 @@ void flumo_model::read_phys_component_input()
                                                      common_key, common_cells));
             c = *found + 1;
         }
-        check_type(*component, "common", common_key, common_cells, common_types[static_cast<std::size_t>(c - 1)]);
+        check_type(*component, own_type, "common", common_key, common_cells, common_types[static_cast<std::size_t>(c - 1)]);
         component->set_com_index(c);
         // Texts are read only for the tables that take their column keys from them.
         const value_cell& common = common_store.read_values(c);

@@ -160,14 +160,18 @@ bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property
     if (same)
         return true;
     flumo_property_map& map = item.property_slots();
-    std::size_t slot = 0;
-    if (!map.find_slot(property.description(), slot) || map.get_layout() == nullptr || slot >= map.get_layout()->size())
+    if (map.get_layout() == nullptr)
         return false;
     std::vector<variant>& made_here = made[slot_key{map.get_layout(), &property.description()}];
     auto found = std::find_if(made_here.begin(), made_here.end(), [&keys](const variant& v) {
         return std::equal(v.keys.begin(), v.keys.end(), keys.begin(), keys.end());
     });
+    // The slot is looked up by its description only to make a variant: the tables of a type's items
+    // mostly read alike and take one made before.
     if (found == made_here.end()) {
+        std::size_t slot = 0;
+        if (!map.find_slot(property.description(), slot) || slot >= map.get_layout()->size())
+            return false;
         flumo_property prototype = map.get_layout()->prototype(slot);
         flumo_table& keyed = prototype.get_table();
         std::vector<std::string> texts;
