@@ -15,6 +15,37 @@ namespace msg = flumo_item_messages;
 
 namespace {
 
+// Room for a key text: its letter and the digits of any number, zero-padded to seven.
+constexpr std::size_t key_text_room = 32;
+
+// The letter that starts the keys of a kind of item.
+char key_letter(flumo_type item_type)
+{
+    switch (item_type) {
+    case flumo_type::physical: return 'H';
+    case flumo_type::control: return 'C';
+    case flumo_type::node: return 'N';
+    case flumo_type::signal_line: return 'S';
+    }
+    return 'X';
+}
+
+// Writes the letter and the number, zero-padded to seven digits, into text (key_text_room bytes); its
+// length. Made by hand: a key is made for every item added or read, and a formatting call costs more than
+// the item's other texts.
+std::size_t letter_key_into(char* text, char letter, long long number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    std::size_t length = 0;
+    text[length++] = letter;
+    for (std::size_t pad = count; pad < 7; ++pad)
+        text[length++] = '0';
+    std::copy_n(digits, count, text + length);
+    return length + count;
+}
+
 constexpr std::string_view item_object_name = "FlumoItem Object";
 
 // Refuses a text wider than the slot the case file keeps for it, so that a save never cuts it: the message,
@@ -263,7 +294,12 @@ void flumo_item::set_oper_index(int value)
 
 void flumo_item::mark_held_by(flumo_change_journal& journal, const std::string& entry_key)
 {
-    if (entry_key == get_key_as_string())
+    // The key's text is made on the stack: a model holds every item it reads or adds this way.
+    char text[key_text_room];
+    const std::string_view own_key = key == flumo_no_key
+                                         ? std::string_view(flumo_unreferenced_key)
+                                         : std::string_view(text, letter_key_into(text, key_letter(item_type), key));
+    if (entry_key == own_key)
         properties.journal_link().link(journal, item_type, key);
     else
         properties.journal_link().unlink();
@@ -275,29 +311,13 @@ std::string flumo_item::key_text(flumo_type item_type, int key)
 {
     if (key == flumo_no_key)
         return std::string(flumo_unreferenced_key);
-    char letter = 'X';
-    switch (item_type) {
-    case flumo_type::physical: letter = 'H'; break;
-    case flumo_type::control: letter = 'C'; break;
-    case flumo_type::node: letter = 'N'; break;
-    case flumo_type::signal_line: letter = 'S'; break;
-    }
-    return letter_key(letter, key);
+    return letter_key(key_letter(item_type), key);
 }
 
 std::string flumo_item::letter_key(char letter, long long number)
 {
-    // Made by hand: a key is made for every item added or read, and a formatting call costs more than
-    // the item's other texts.
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    const auto count = static_cast<std::size_t>(end - digits);
-    std::string text(1, letter);
-    text.reserve(1 + std::max<std::size_t>(count, 7));
-    if (count < 7)
-        text.append(7 - count, '0');
-    text.append(digits, count);
-    return text;
+    char text[key_text_room];
+    return std::string(text, letter_key_into(text, letter, number));
 }
 
 std::string flumo_item::get_name() const { return name; }

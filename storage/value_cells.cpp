@@ -32,7 +32,11 @@ bool is_value_letter(char letter)
 
 int value_slot(const flumo_item& item, const flumo_slot_ref& property)
 {
-    return checked(item, property.description(), property.get_index());
+    // Tested here first: every value read and written asks, and a slot outside the cell is rare.
+    const int slot = property.get_index();
+    if (slot >= 0 && slot < layout::value_slots)
+        return slot;
+    return checked(item, property.description(), slot);
 }
 
 int column_slot(const flumo_item& item, const flumo_slot_ref& property, const std::string& column)
