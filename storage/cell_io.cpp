@@ -407,8 +407,11 @@ value_cell& value_cell_store::held(int cell, bool with_texts)
     const int last = std::min(cell + block - 1, cells);
     const auto count = static_cast<std::size_t>(last - cell + 1);
     const zunto_uindex range{cell, last, 1};
+    // The store was made only for elements of value_slots values per cell, and the block lies within the
+    // group's written cells (unwritten ones read as zeros): the library fills every value, so the buffers
+    // kept from the block before are not cleared first.
     std::vector<float>& numbers = read_numbers;
-    numbers.assign(count * slots, 0.0f);
+    numbers.resize(count * slots);
     file.get_float_element(group, names.numbers, range, numbers);
     std::vector<char>& status = read_status;
     file.get_string_bytes(group, names.status, range, layout::flag_width, count * slots, status);
@@ -417,7 +420,7 @@ value_cell& value_cell_store::held(int cell, bool with_texts)
         file.get_string_bytes(group, names.texts, range, layout::value_text_width, count * slots, texts);
     std::vector<int>& visible = read_visible;
     if (names.visible != nullptr) {
-        visible.assign(count * slots, 0);
+        visible.resize(count * slots);
         file.get_int_element(group, names.visible, range, visible);
     }
     // Every field of every cell is overwritten below: the block's cells are not made blank first.
