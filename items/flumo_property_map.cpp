@@ -445,22 +445,31 @@ bool flumo_property_map::any_input_modified() const
 {
     if (!mark.input_flags)
         return false;
-    // Only input changes count: outputs and calculated values change with every run.
-    bool any = false;
-    const_cast<flumo_property_map*>(this)->for_each_slot([&](flumo_slot_ref ref) {
-        if (any)
-            return;
-        if (ref.is_built()) {
-            const flumo_property& property = ref.property();
-            any = (property.is_input() && property.is_modified()) ||
-                  (property.has_table() && property.get_table().is_modified());
-            return;
+    // Only input changes count: outputs and calculated values change with every run. A save asks each
+    // changed item twice and stops at the first flag it finds: a slot without a property answers from its
+    // flag bits before its prototype is asked anything, as few of them hold a flag.
+    for (std::size_t position = 0; position < end_position(); ++position) {
+        if (position < slot_count && is_absent(position))
+            continue;
+        if (position >= slot_count || is_built(position)) {
+            const flumo_property& property = entry_at(position).second;
+            if ((property.is_input() && property.is_modified()) ||
+                (property.has_table() && property.get_table().is_modified()))
+                return true;
+            continue;
         }
-        any = (ref.is_input() && ref.is_modified()) || (ref.has_table() && ref.table_modified());
-    });
-    if (!any)
-        input_flags_checked();
-    return any;
+        const bool value_flag = slots.has(position, flumo_slot_block::modified);
+        const bool table_flag = slots.has(position, flumo_slot_block::table_modified);
+        const flumo_property& rules = prototype(position);
+        if (!value_flag && !table_flag && !rules.has_table())
+            continue;
+        // As flumo_slot_ref::is_modified and table_modified read an unbuilt slot.
+        const bool table_modified = rules.has_table() && rules.get_table().is_modified();
+        if ((rules.is_input() && (value_flag || table_modified)) || table_modified || (rules.has_table() && table_flag))
+            return true;
+    }
+    input_flags_checked();
+    return false;
 }
 
 void flumo_property_map::take_layout_variant(std::shared_ptr<const flumo_type_layout> variant)
