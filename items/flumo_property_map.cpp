@@ -2,7 +2,9 @@
 // entries outside the layout, and the links to the map's edit mark and between its own properties.
 #include "items/flumo_property_map.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -242,15 +244,31 @@ bool flumo_property_map::follows_layout() const
         return false;
     if (built == nullptr)
         return true;
-    for (std::size_t slot = 0; slot < slot_count; ++slot) {
-        if (built[slot] == nullptr)
-            continue;
-        const flumo_property& property = built[slot]->second;
-        const flumo_property& rules = prototype(slot);
-        // What decides the purposes of a property (see flumo_calc_slots::serves) besides its description.
-        if (property.get_property_type() != rules.get_property_type() ||
-            property.get_property_spec_inp_fld() != rules.get_property_spec_inp_fld())
-            return false;
+    // Asked several times by every calculation, of maps that have built a few properties among many slots:
+    // the slots' flag bytes are read eight at a time, and a group without the built flag (which a slot holds
+    // exactly while a property stands for it) is passed over.
+    constexpr std::size_t group_size = sizeof(std::uint64_t);
+    std::uint64_t built_in_every_byte = 0;
+    for (std::size_t byte = 0; byte < group_size; ++byte)
+        built_in_every_byte |= std::uint64_t{flumo_slot_block::built} << (8 * byte);
+    const std::uint8_t* flags = slots.flag_data();
+    for (std::size_t group = 0; group < slot_count; group += group_size) {
+        if (group + group_size <= slot_count) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, flags + group, group_size);
+            if ((bytes & built_in_every_byte) == 0)
+                continue;
+        }
+        for (std::size_t slot = group; slot < std::min<std::size_t>(group + group_size, slot_count); ++slot) {
+            if (built[slot] == nullptr)
+                continue;
+            const flumo_property& property = built[slot]->second;
+            const flumo_property& rules = prototype(slot);
+            // What decides the purposes of a property (see flumo_calc_slots::serves) besides its description.
+            if (property.get_property_type() != rules.get_property_type() ||
+                property.get_property_spec_inp_fld() != rules.get_property_spec_inp_fld())
+                return false;
+        }
     }
     return true;
 }
