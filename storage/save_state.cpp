@@ -31,6 +31,14 @@ void capture_tables(flumo_item& item, bool is_new, std::vector<flumo_save_state:
             tables.push_back(
                 capture_table(property.get_table(), table_modified, nullptr, &item, property.position_in_map()));
     };
+    flumo_property_map& map = item.property_slots();
+    if (map.follows_layout()) {
+        // Then the properties with a table are those of the layout's table slots: a walk over every slot
+        // that may be stored would ask each of the others for a table it does not have.
+        for (const std::size_t slot : map.get_layout()->tables())
+            capture(map.slot_at(slot));
+        return;
+    }
     flumo_storage::for_each_storable(item, capture);
 }
 
