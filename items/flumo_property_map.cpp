@@ -238,39 +238,49 @@ std::size_t flumo_property_map::position_of(std::size_t layout_slot, std::string
     return end_position();
 }
 
+namespace {
+
+// Calls visit(slot) for each of the count slots whose flag byte holds the flag, in order, until visit
+// returns false; false then. The flag bytes are read eight at a time and a group without the flag passed
+// over: a map builds a few properties among many slots, and some walks want only those.
+template <typename Visit>
+bool for_each_flagged(const std::uint8_t* flags, std::size_t count, std::uint8_t flag, Visit&& visit)
+{
+    constexpr std::size_t group_size = sizeof(std::uint64_t);
+    std::uint64_t flag_in_every_byte = 0;
+    for (std::size_t byte = 0; byte < group_size; ++byte)
+        flag_in_every_byte |= std::uint64_t{flag} << (8 * byte);
+    for (std::size_t group = 0; group < count; group += group_size) {
+        if (group + group_size <= count) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, flags + group, group_size);
+            if ((bytes & flag_in_every_byte) == 0)
+                continue;
+        }
+        for (std::size_t slot = group; slot < std::min(group + group_size, count); ++slot)
+            if ((flags[slot] & flag) != 0 && !visit(slot))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool flumo_property_map::follows_layout() const
 {
     if (layout == nullptr || absent_count > 0 || !extras.empty())
         return false;
     if (built == nullptr)
         return true;
-    // Asked several times by every calculation, of maps that have built a few properties among many slots:
-    // the slots' flag bytes are read eight at a time, and a group without the built flag (which a slot holds
-    // exactly while a property stands for it) is passed over.
-    constexpr std::size_t group_size = sizeof(std::uint64_t);
-    std::uint64_t built_in_every_byte = 0;
-    for (std::size_t byte = 0; byte < group_size; ++byte)
-        built_in_every_byte |= std::uint64_t{flumo_slot_block::built} << (8 * byte);
-    const std::uint8_t* flags = slots.flag_data();
-    for (std::size_t group = 0; group < slot_count; group += group_size) {
-        if (group + group_size <= slot_count) {
-            std::uint64_t bytes = 0;
-            std::memcpy(&bytes, flags + group, group_size);
-            if ((bytes & built_in_every_byte) == 0)
-                continue;
-        }
-        for (std::size_t slot = group; slot < std::min<std::size_t>(group + group_size, slot_count); ++slot) {
-            if (built[slot] == nullptr)
-                continue;
-            const flumo_property& property = built[slot]->second;
-            const flumo_property& rules = prototype(slot);
-            // What decides the purposes of a property (see flumo_calc_slots::serves) besides its description.
-            if (property.get_property_type() != rules.get_property_type() ||
-                property.get_property_spec_inp_fld() != rules.get_property_spec_inp_fld())
-                return false;
-        }
-    }
-    return true;
+    // Asked several times by every calculation: only the slots with the built flag (which a slot holds
+    // exactly while a property stands for it) are looked at.
+    return for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [this](std::size_t slot) {
+        const flumo_property& property = built[slot]->second;
+        const flumo_property& rules = prototype(slot);
+        // What decides the purposes of a property (see flumo_calc_slots::serves) besides its description.
+        return property.get_property_type() == rules.get_property_type() &&
+               property.get_property_spec_inp_fld() == rules.get_property_spec_inp_fld();
+    });
 }
 
 flumo_property& flumo_property_map::at(const std::string& description)
@@ -445,11 +455,15 @@ void flumo_property_map::clear_modified()
     if (!mark.flags)
         return; // no flag was reported: none is set
     slots.clear_modified(slot_count);
-    if (holds_properties())
-        for_each_slot([](flumo_slot_ref ref) {
-            if (ref.is_built())
-                ref.property().set_modified(false);
+    if (holds_properties()) {
+        for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [this](std::size_t slot) {
+            if (!is_absent(slot))
+                built_entry(slot).second.set_modified(false);
+            return true;
         });
+        for (const auto& extra : extras)
+            extra->entry.second.set_modified(false);
+    }
     mark.flags = mark.input_flags = false;
 }
 
