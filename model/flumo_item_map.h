@@ -1,7 +1,10 @@
 // The model's map of items by key: each item built once where it stays, in blocks, behind a small index.
 #pragma once
 
+#include "model/flumo_entry_pool.h"
+
 #include <algorithm>
+#include <functional>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -34,7 +37,9 @@
 template <typename Item>
 class flumo_item_map {
     struct cell;
-    using index_type = std::unordered_map<std::string_view, cell*>;
+    using index_type = std::unordered_map<std::string_view, cell*, std::hash<std::string_view>,
+                                          std::equal_to<std::string_view>,
+                                          flumo_pool_allocator<std::pair<const std::string_view, cell*>>>;
 
 public:
     using key_type = std::string;
@@ -276,7 +281,9 @@ private:
         }
     }
 
-    index_type index;                            // every entry of the map, by key; the order of iteration
+    flumo_entry_pool index_entries; // the index's entries, side by side; declared first, as it outlives the index
+    index_type index{typename index_type::allocator_type(index_entries)}; // every entry of the map, by key; the order of
+                                                                 // iteration
     std::vector<std::unique_ptr<cell[]>> blocks; // every cell ever made
     std::vector<cell*> spare;                    // cells with no item, to be used again
     cell* fresh = nullptr;                       // the next cell of the newest block not used yet
