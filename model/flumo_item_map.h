@@ -14,7 +14,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,10 +22,12 @@
 // node-based map of whole items, every entry is an allocation of its own, and a lookup reads each entry it
 // passes twice, at its key and at the hash cached a kilobyte further on. This map builds its items side by
 // side in blocks that it never moves or frees while it lives, so an item costs no allocation of its own,
-// and finds them through an index of small entries (a key's text, its hash and its item) that a lookup
-// walks without reading any item but the one it finds.
+// and finds them through an index of small entries (an item's cell and its key's hash) that a lookup walks
+// without reading any item but the one it finds.
 //
-// The index is a standard hash map keyed by views of the items' keys. Its order is the order of iteration,
+// The index is a standard hash set of the cells, hashed and compared by their keys' texts, as a standard
+// map of the items would hash and compare its keys (the hash is kept in each entry, so that growing the
+// index reads no item). Its order is the order of iteration,
 // and the same calls (insert, erase, reserve) leave it as they would leave a standard map of the items
 // themselves: what the model does in the order of its items (the keys a copy of a model draws, say) does
 // not change with the way the items are stored.
@@ -37,9 +39,9 @@
 template <typename Item>
 class flumo_item_map {
     struct cell;
-    using index_type = std::unordered_map<std::string_view, cell*, std::hash<std::string_view>,
-                                          std::equal_to<std::string_view>,
-                                          flumo_pool_allocator<std::pair<const std::string_view, cell*>>>;
+    struct key_hash;
+    struct key_equal;
+    using index_type = std::unordered_set<cell*, key_hash, key_equal, flumo_pool_allocator<cell*>>;
 
 public:
     using key_type = std::string;
@@ -67,8 +69,8 @@ public:
             return basic_iterator<true>(at);
         }
 
-        reference operator*() const { return at->second->value(); }
-        pointer operator->() const { return &at->second->value(); }
+        reference operator*() const { return (*at)->value(); }
+        pointer operator->() const { return &(*at)->value(); }
         basic_iterator& operator++()
         {
             ++at;
@@ -141,7 +143,7 @@ public:
     flumo_item_map& operator=(const flumo_item_map&) = delete;
     ~flumo_item_map()
     {
-        for (const auto& [key, entry] : index)
+        for (cell* entry : index)
             std::destroy_at(&entry->value());
     }
 
@@ -159,8 +161,8 @@ public:
     const_iterator find(std::string_view key) const { return const_iterator(index.find(key)); }
     std::size_t count(std::string_view key) const { return index.count(key); }
     bool contains(std::string_view key) const { return index.count(key) != 0; }
-    Item& at(std::string_view key) { return index.at(key)->value().second; }
-    const Item& at(std::string_view key) const { return index.at(key)->value().second; }
+    Item& at(std::string_view key) { return entry_at(key)->value().second; }
+    const Item& at(std::string_view key) const { return entry_at(key)->value().second; }
 
     // Builds the item of the arguments under the key unless the key is taken; answers the entry of the key
     // and whether it was built now.
@@ -170,7 +172,7 @@ public:
         if (const auto found = index.find(key); found != index.end())
             return {iterator(found), false};
         node_type made = make_node(std::move(key), std::forward<Args>(args)...);
-        const auto entered = index.emplace(std::string_view(made.key()), made.held).first;
+        const auto entered = index.insert(made.held).first;
         made.held = nullptr;
         return {iterator(entered), true};
     }
@@ -204,7 +206,7 @@ public:
             return {end(), false, {}};
         if (node.owner != this)
             throw std::logic_error("an item goes back into another map than its own");
-        const auto [entered, inserted] = index.emplace(std::string_view(node.key()), node.held);
+        const auto [entered, inserted] = index.insert(node.held);
         if (!inserted)
             return {iterator(entered), false, std::move(node)};
         node.held = nullptr;
@@ -218,7 +220,7 @@ public:
         const auto found = index.find(key);
         if (found == index.end())
             return {};
-        cell* entry = found->second;
+        cell* entry = *found;
         index.erase(found);
         return node_type(this, entry);
     }
@@ -240,6 +242,35 @@ private:
         value_type& value() { return *std::launder(reinterpret_cast<value_type*>(bytes)); }
     };
     static_assert(std::is_trivially_default_constructible_v<cell>);
+    static std::string_view key_of(std::string_view key) { return key; }
+    static std::string_view key_of(cell* entry) { return entry->value().first; }
+    // Hashes a cell by its key, as std::hash hashes the key's text, or a key looked up. Not noexcept: the
+    // standard set then keeps each entry's hash beside it, as it did in a map keyed by the texts, and
+    // growing the index reads no item.
+    struct key_hash {
+        using is_transparent = void;
+        template <typename Key>
+        std::size_t operator()(const Key& key) const
+        {
+            return std::hash<std::string_view>{}(key_of(key));
+        }
+    };
+    static_assert(!std::is_nothrow_invocable_v<const key_hash&, cell* const&>);
+    struct key_equal {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const
+        {
+            return key_of(a) == key_of(b);
+        }
+    };
+    cell* entry_at(std::string_view key) const
+    {
+        const auto found = index.find(key);
+        if (found == index.end())
+            throw std::out_of_range("unordered_map::at");
+        return *found;
+    }
     static constexpr std::size_t min_block = 16;
     static constexpr std::size_t max_block = 4096; // cells made at once without a reserve
 
