@@ -46,8 +46,8 @@ class flumo_item_map {
 public:
     using key_type = std::string;
     using mapped_type = Item;
-    // The key is const, as in a standard map: the index holds a view of it, so a key changed in the map
-    // would leave the entry under its old hash, and a key that grew would leave the view dangling.
+    // The key is const, as in a standard map: the index keeps each entry under its key's hash, so a key
+    // changed in the map would leave the entry where no lookup of the new key finds it.
     using value_type = std::pair<const std::string, Item>;
     using size_type = std::size_t;
 
@@ -114,8 +114,8 @@ public:
 
         bool empty() const { return held == nullptr; }
         explicit operator bool() const { return held != nullptr; }
-        // The key may change only here, while the entry is outside its map and no view of it is indexed;
-        // a standard map's node handle gives its key the same way.
+        // The key may change only here, while the entry is outside its map and the index holds no hash of
+        // it; a standard map's node handle gives its key the same way.
         std::string& key() const { return const_cast<std::string&>(held->value().first); }
         Item& mapped() const { return held->value().second; }
 
@@ -160,7 +160,6 @@ public:
     iterator find(std::string_view key) { return iterator(index.find(key)); }
     const_iterator find(std::string_view key) const { return const_iterator(index.find(key)); }
     std::size_t count(std::string_view key) const { return index.count(key); }
-    bool contains(std::string_view key) const { return index.count(key) != 0; }
     Item& at(std::string_view key) { return entry_at(key)->value().second; }
     const Item& at(std::string_view key) const { return entry_at(key)->value().second; }
 

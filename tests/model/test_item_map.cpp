@@ -25,8 +25,8 @@ struct probe {
     static inline int live = 0;
 };
 
-// The index holds views of the keys: a key written through an iterator would leave its entry under the old
-// hash, or its view dangling. Only a handle outside the map may change a key.
+// The index keeps each entry under its key's hash: a key written through an iterator would leave its entry
+// under the old hash. Only a handle outside the map may change a key.
 static_assert(std::is_same_v<std::iterator_traits<flumo_item_map<probe>::iterator>::reference,
                              std::pair<const std::string, probe>&>);
 
