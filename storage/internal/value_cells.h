@@ -42,7 +42,8 @@ bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool n
 // Calls visit(flumo_slot_ref) for every property of the item that a save may store (see is_stored: an input
 // property or a table property), in the order of the item's map, and possibly for others. A slot that no
 // property object was built for is what its type's layout says: one the layout lists neither among its
-// inputs nor among its tables is skipped without a look at its property.
+// inputs nor among its tables is skipped without a look at its property; where the map follows its layout
+// (see flumo_property_map::follows_layout), only the slots of those two lists are visited.
 template <typename Visit>
 void for_each_storable(flumo_item& item, Visit&& visit)
 {
@@ -56,6 +57,23 @@ void for_each_storable(flumo_item& item, Visit&& visit)
     const std::vector<std::size_t>& tables = layout->tables();
     auto input = inputs.begin();
     auto table = tables.begin();
+    if (map.follows_layout()) {
+        // Then the input properties and those with a table are the ones of the layout's lists, and the
+        // others need no look: the two lists are merged in slot order.
+        while (input != inputs.end() || table != tables.end()) {
+            std::size_t slot = 0;
+            if (table == tables.end() || (input != inputs.end() && *input < *table))
+                slot = *input++;
+            else if (input == inputs.end() || *table < *input)
+                slot = *table++;
+            else {
+                slot = *input++;
+                ++table;
+            }
+            visit(map.slot_at(slot));
+        }
+        return;
+    }
     map.for_each_slot([&](flumo_slot_ref property) {
         // Within the layout's slots, a place in the map is the slot; the entries outside it come after.
         const std::size_t slot = property.position_in_map();
