@@ -62,7 +62,6 @@ T& held(T*& holder)
         holder = new T;
     return *holder;
 }
-std::string& text_of(std::string*& holder) { return held(holder); }
 
 std::string number(float value)
 {
@@ -158,7 +157,7 @@ struct call {
 
 int fail(const std::string& text)
 {
-    text_of(last_error) = text;
+    held(last_error) = text;
     return 1;
 }
 
@@ -399,7 +398,7 @@ int32_t calc_hcs_c(char* mode, char* key, int32_t* n_inputs, float* inputs, floa
 #ifndef STANDIN_COMPONENT_WITHOUT_ERROR_MESSAGE
 void ERRORMSG_HCS(char* buffer, uint64_t length)
 {
-    const std::string& text = text_of(last_error);
+    const std::string& text = held(last_error);
     const std::size_t size = static_cast<std::size_t>(length);
     std::memset(buffer, ' ', size);
     std::memcpy(buffer, text.data(), std::min(size, text.size()));
