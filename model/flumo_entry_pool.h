@@ -15,8 +15,8 @@
 // costs more than twice as much to fill. Entries taken from a pool lie side by side, a few to a cache line.
 //
 // The pool serves single objects of one size (the first size asked for) aligned as a pointer; everything
-// else (the bucket arrays, any object of another size) comes from the heap as usual. Entries given back are used again; the
-// blocks go with the pool, which must outlive every container that allocates from it.
+// else (the bucket arrays, any object of another size) comes from the heap as usual. Entries given back are
+// used again; the blocks go with the pool, which must outlive every container that allocates from it.
 class flumo_entry_pool {
 public:
     flumo_entry_pool() = default;
@@ -26,11 +26,9 @@ public:
     // Memory for one object of the size and alignment, or nullptr when the pool serves another size.
     void* take(std::size_t size, std::size_t align)
     {
-        if (align > alignof(free_slot))
-            return nullptr;
-        if (slot_size == 0)
+        if (slot_size == 0 && align <= alignof(free_slot))
             slot_size = round_up(std::max(size, sizeof(free_slot)));
-        else if (round_up(std::max(size, sizeof(free_slot))) != slot_size)
+        if (!serves(size, align))
             return nullptr;
         if (free_list != nullptr)
             return std::exchange(free_list, free_list->next);
