@@ -312,8 +312,8 @@ private:
     }
 
     flumo_entry_pool index_entries; // the index's entries, side by side; declared first, as it outlives the index
-    index_type index{typename index_type::allocator_type(index_entries)}; // every entry of the map, by key; the order of
-                                                                 // iteration
+    // Every entry of the map, by key; its order is the order of iteration.
+    index_type index{typename index_type::allocator_type(index_entries)};
     std::vector<std::unique_ptr<cell[]>> blocks; // every cell ever made
     std::vector<cell*> spare;                    // cells with no item, to be used again
     cell* fresh = nullptr;                       // the next cell of the newest block not used yet
