@@ -723,6 +723,19 @@ private:
     int max_species = 0;       // the largest allowed number_of_species, from the definitions
     int composition_rows = 0;  // output rows of one species, counted while physical components are read
 
+    // The items an opening has just made from their records, by record cell (null: a free cell), for the
+    // reading of their input later in the same opening, which then finds each item's cell without walking
+    // the maps' scattered items. Taken by that reading; emptied when the opening ends, however it ends.
+    struct items_by_cell {
+        struct node_read {
+            flumo_node* node;
+            int number; // of its key
+        };
+        std::vector<node_read> nodes;
+        std::vector<flumo_component*> physical;
+    };
+    items_by_cell just_read;
+
     // Case-wide values: global variables by display name, modes/options by name.
     std::unordered_map<std::string, flumo_property> global_variables;
     std::unordered_map<std::string, flumo_property> modes_and_options;

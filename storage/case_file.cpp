@@ -152,6 +152,11 @@ void flumo_model::open_case(const std::string& case_path)
     // knows which file it read, so that it does not save into a file that has replaced it.
     run_lock.hold(case_path);
     {
+        // What the structure's reading hands to the input's reading goes when the opening does.
+        struct forget_just_read {
+            items_by_cell& items;
+            ~forget_just_read() { items = {}; }
+        } forget{just_read};
         // Everything is read from one save: another process that saves the case meanwhile would otherwise
         // give the groups read after its flush its new items and values, and those read before the old.
         const zunto_read_snapshot one_save(case_file);

@@ -90,6 +90,7 @@ void flumo_model::read_nodes()
 
     nodes.reserve(nodes.size() + static_cast<std::size_t>(n));
     node_names.reserve(node_names.size() + static_cast<std::size_t>(n));
+    just_read.nodes.assign(static_cast<std::size_t>(n), {nullptr, 0});
     // The class of the cells before: the definitions are asked about a class once per run of its cells.
     std::string class_of_run;
     const flumo_node* prototype = nullptr;
@@ -129,6 +130,7 @@ void flumo_model::read_nodes()
         node.set_new(false);
         node.set_group_index(i);
         index_name(node);
+        just_read.nodes[static_cast<std::size_t>(i)] = {&node, number};
     }
 }
 
@@ -137,27 +139,35 @@ void flumo_model::read_phys_node_input()
     if (num_nodes <= 0)
         return;
     const int n = cell_count(case_file, records);
-    const text_column keys(case_file, records, layout::node_key_element, 1, n, layout::key_width);
     // The nodes are read in cell order: the rest of their records a block of cells at a time.
     using texts = column_blocks<std::string_view>;
     texts comments(case_file, records, layout::comment_element, n, layout::comment_width);
     texts users(case_file, records, layout::user_name_element, n, layout::user_name_width);
     texts dates(case_file, records, layout::date_element, n, layout::date_width);
     column_blocks<int> sequences(case_file, records, layout::sequence_element, n);
-    // The cell of each key, a key of two cells at its later one.
-    key_index<int> position(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        position.add(keys[i], static_cast<int>(i));
 
-    // In cell order, so that the value cells are read in blocks. A node added since the last save has no
-    // cell yet: there is nothing of it to read, and it keeps what it holds.
+    // In cell order, so that the value cells are read in blocks. The nodes the opening has just made are
+    // at their cells already (the reading of the components takes them after this one).
     std::vector<std::pair<int, flumo_node*>> ordered;
     ordered.reserve(nodes.size());
-    for (auto& [key, node] : nodes)
-        if (const int* found = position.find(node.get_key_as_string()))
-            ordered.emplace_back(*found, &node);
-    std::sort(ordered.begin(), ordered.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (just_read.nodes.size() == static_cast<std::size_t>(n))
+        for (std::size_t i = 0; i < just_read.nodes.size(); ++i)
+            if (flumo_node* node = just_read.nodes[i].node)
+                ordered.emplace_back(static_cast<int>(i), node);
+    if (ordered.size() != nodes.size()) {
+        // The cell of each key, a key of two cells at its later one. A node added since the last save has
+        // no cell yet: there is nothing of it to read, and it keeps what it holds.
+        ordered.clear();
+        const text_column keys(case_file, records, layout::node_key_element, 1, n, layout::key_width);
+        key_index<int> position(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            position.add(keys[i], static_cast<int>(i));
+        for (auto& [key, node] : nodes)
+            if (const int* found = position.find(node.get_key_as_string()))
+                ordered.emplace_back(*found, &node);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
 
     value_cell_store values(case_file, records, layout::node_values);
     layout_variants variants;

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace layout = flumo_storage_layout;
 namespace msg = flumo_storage_messages;
@@ -111,6 +112,7 @@ void flumo_model::read_physical_comp()
 
     phys_components.reserve(static_cast<std::size_t>(n));
     phys_comp_names.reserve(static_cast<std::size_t>(n));
+    just_read.physical.assign(static_cast<std::size_t>(n), nullptr);
     // The type of the cells before: cells of one type mostly follow each other, so the definitions are asked
     // about a type once per run of its cells.
     std::string type_of_run;
@@ -162,6 +164,7 @@ void flumo_model::read_physical_comp()
         component.place_at(positions.at(k, 0), positions.at(k, 1));
         component.set_comp_num(k);
         component.set_new(false);
+        just_read.physical[static_cast<std::size_t>(k - 1)] = &component;
         ++num_phys_comps;
         index_name(component);
         if (with_composition)
@@ -174,7 +177,6 @@ void flumo_model::read_phys_component_input()
     if (num_phys_comps == 0)
         return;
     const int n = cell_count(case_file, records);
-    const text_column keys(case_file, records, layout::physical_key_element, 1, n, layout::key_width);
     // The components are read in cell order: the rest of their records a block of cells at a time.
     using texts = column_blocks<std::string_view>;
     texts oper_keys(case_file, records, layout::oper_key_element, n, layout::key_width);
@@ -210,35 +212,59 @@ void flumo_model::read_phys_component_input()
                                                  case_file.get_filename(), type, own_type));
     };
 
-    const auto record_of = cell_lookup(keys);
     // Made on the first value cell that does not stand at its component's cell number.
     std::optional<key_index<int>> oper_of;
     std::optional<key_index<int>> common_of;
 
     // Every component must have its record before any is changed: one added since the case was saved has
-    // nothing to read. One walk of the map finds every record cell (each walk of its scattered entries
-    // costs more than the look-ups); the components are then taken in cell order, so that cells are read
-    // in blocks. Each key names one cell, so no two components share one.
+    // nothing to read. The components are taken in cell order, so that cells are read in blocks. Those the
+    // opening has just made are at their cells already.
     std::vector<std::pair<int, flumo_component*>> in_cells;
     in_cells.reserve(phys_components.size());
-    for (auto& [key, component] : phys_components) {
-        const int* record = record_of.find(key);
-        if (record == nullptr)
-            throw std::out_of_range(std::string(msg::component_not_in_case) + key);
-        in_cells.emplace_back(*record + 1, &component);
+    if (const std::vector<flumo_component*> read = std::exchange(just_read.physical, {});
+        read.size() == static_cast<std::size_t>(n)) {
+        for (std::size_t i = 0; i < read.size(); ++i)
+            if (read[i] != nullptr)
+                in_cells.emplace_back(static_cast<int>(i) + 1, read[i]);
     }
-    std::sort(in_cells.begin(), in_cells.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [k, component] : in_cells)
-        component->set_comp_num(k);
+    if (in_cells.size() != phys_components.size()) {
+        // One walk of the map finds every record cell (each walk of its scattered entries costs more than the
+        // look-ups). Each key names one cell, so no two components share one.
+        in_cells.clear();
+        const auto record_of =
+            cell_lookup(text_column(case_file, records, layout::physical_key_element, 1, n, layout::key_width));
+        for (auto& [key, component] : phys_components) {
+            const int* record = record_of.find(key);
+            if (record == nullptr)
+                throw std::out_of_range(std::string(msg::component_not_in_case) + key);
+            in_cells.emplace_back(*record + 1, &component);
+        }
+        std::sort(in_cells.begin(), in_cells.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [k, component] : in_cells)
+            component->set_comp_num(k);
+    }
     // Nodes deleted since the last save: the records still name them, but the components let go of them.
     std::unordered_set<std::string> deleted_nodes;
     for (int number : deleted_node_keys)
         deleted_nodes.insert(fmt::format("{}{:0>7}", flumo_model_layout::node_letter, number));
-    // The nodes by key, found by their numbers rather than by hashing the texts the records name.
     key_index<flumo_node*> node_of(nodes.size());
-    for (auto& [key, node] : nodes)
-        node_of.add(key, &node);
+    const std::vector<items_by_cell::node_read> nodes_read = std::exchange(just_read.nodes, {});
+    // The nodes the opening has just made carry the key numbers their records held.
+    const auto made = static_cast<std::size_t>(
+        std::count_if(nodes_read.begin(), nodes_read.end(), [](const auto& read) { return read.node != nullptr; }));
+    if (made > 0 && made == nodes.size()) {
+        for (const items_by_cell::node_read& read : nodes_read) {
+            if (read.node == nullptr)
+                continue;
+            std::array<char, layout::key_digits + 1> key;
+            key_text(key, flumo_model_layout::node_letter, read.number);
+            node_of.add(std::string_view(key.data(), key.size()), read.node);
+        }
+    } else {
+        for (auto& [key, node] : nodes)
+            node_of.add(key, &node);
+    }
 
     // By sort key and description: the first table read without data, which later ones alike share.
     std::unordered_map<std::string, const flumo_table*> alike_tables;
