@@ -22,7 +22,7 @@ const std::string flumo_component::_object_name = "FlumoComponent Object";
 
 namespace {
 constexpr const char* no_type_text = "empty";
-constexpr const char* pipe_type = "PIPE";
+constexpr std::string_view pipe_type = "PIPE"; // compared by length first
 constexpr const char* sensor_class = "SENSOR";
 constexpr float pi_float = 3.1415927f;
 // Channel slots a control class defines per direction.

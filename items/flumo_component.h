@@ -198,7 +198,7 @@ private:
             std::uint64_t stamp;    // the stamp of the node's properties (see flumo_edit_mark)
             float height;           // the height handed
         };
-        std::vector<point> points;
+        flumo_inline_list<point, 2> points; // most components have two points, which stand here
         std::vector<column> columns; // every column of every table property but the action table
     };
     // Calls visit(flumo_slot_ref) for each property that serves that purpose of the calculation, in the

@@ -8,18 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include "items/flumo_inline_list.h"
 #include "items/flumo_owned_record.h"
 
 class flumo_node;
 class flumo_sig_line;
 
-// The node at each connection point, at most one per point. A component has two or three points: a vector
-// of pairs holds them in a few dozen bytes where a hash map held a bucket array and a node per point. The
-// links are walked newest point first, the order callers and scripts have always seen them in.
+// The node at each connection point, at most one per point. A component has two or three points: a list of
+// pairs holds them in a few dozen bytes where a hash map held a bucket array and a node per point, and the
+// two that most components have stand in the component itself. The links are walked newest point first,
+// the order callers and scripts have always seen them in.
 class flumo_node_links {
 public:
     using entry = std::pair<int, flumo_node*>;
-    using const_iterator = std::vector<entry>::const_iterator;
+    using const_iterator = flumo_inline_list<entry, 2>::const_iterator;
 
     // The node at that point, or null.
     flumo_node* find(int point) const
@@ -33,27 +35,24 @@ public:
     {
         if (contains(point))
             return;
-        // Most components join two nodes: the first link makes room for both.
-        if (entries.capacity() == 0)
-            entries.reserve(2);
         entries.insert(entries.begin(), {point, node});
     }
     void erase(int point)
     {
-        std::erase_if(entries, [point](const entry& e) { return e.first == point; });
+        entries.erase_if([point](const entry& e) { return e.first == point; });
     }
     // Removes every link for which drop(point, node) holds; the count removed.
     template <typename Drop>
     std::size_t erase_if(Drop&& drop)
     {
-        return std::erase_if(entries, [&drop](const entry& e) { return drop(e.first, e.second); });
+        return entries.erase_if([&drop](const entry& e) { return drop(e.first, e.second); });
     }
     const_iterator begin() const { return entries.begin(); }
     const_iterator end() const { return entries.end(); }
     std::size_t size() const { return entries.size(); }
 
 private:
-    std::vector<entry> entries; // newest point first
+    flumo_inline_list<entry, 2> entries; // newest point first
 };
 
 // The signal lines at each channel or point of one side of a component, several per channel possible: ordered

@@ -335,22 +335,21 @@ std::vector<std::string> flumo_item::get_keywords() const
 {
     return notes.get() == nullptr ? std::vector<std::string>() : notes.get()->keywords;
 }
-std::vector<float> flumo_item::get_position() const { return position; }
+std::vector<float> flumo_item::get_position() const { return {position.begin(), position.end()}; }
 
 void flumo_item::set_position(std::vector<float> value)
 {
     // Readers of a position take its x and y without a test (midpoints, the case file's two floats).
     if (value.size() < 2)
         throw std::invalid_argument(msg::short_position);
-    position = std::move(value);
+    position.assign(value.data(), value.size());
     mark_modified();
 }
 
 void flumo_item::place_at(float x, float y)
 {
-    position.resize(2);
-    position[0] = x;
-    position[1] = y;
+    const float xy[] = {x, y};
+    position.assign(xy, 2);
     mark_modified();
 }
 

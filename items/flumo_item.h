@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "items/flumo_inline_list.h"
 #include "items/flumo_item_limits.h"
 #include "items/flumo_message.h"
 #include "items/flumo_module.h"
@@ -213,7 +214,9 @@ protected:
     int key = flumo_no_key;                // number of the item key; -999: no key
     flumo_shared_record<flumo_type_texts> type; // the type's texts, shared with the other items of the type
     std::string class_name;                // class name of the type
-    std::vector<float> position{0.0f, 0.0f}; // diagram position x, y (at least these two values)
+    // Diagram position x, y (at least these two values); they stand in the item itself, and only a
+    // position of more values takes room of its own.
+    flumo_inline_list<float, 2> position{0.0f, 0.0f};
     int sequence_number = 0;
     int group_index = 0;                   // record row in the case or output file
     int oper_index = 0;                    // operational-spec cell in the case file; set by storage

@@ -70,9 +70,6 @@ void flumo_node::connect(flumo_component& component)
         throw std::invalid_argument(msg::only_physical_components);
     if (std::find(components.begin(), components.end(), &component) != components.end())
         return;
-    // A node of a network mostly joins a few pipes: room for four is made at once, not grown one by one.
-    if (components.capacity() == 0)
-        components.reserve(4);
     components.push_back(&component);
     mark_modified();
 }

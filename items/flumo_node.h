@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "items/flumo_inline_list.h"
 #include "items/flumo_item.h"
 
 class flumo_component;
@@ -38,7 +39,7 @@ public:
     void connect(flumo_component& component);
     void disconnect(flumo_component& component);
     void disconnect();
-    std::vector<flumo_component*> get_connected_components() const { return components; }
+    std::vector<flumo_component*> get_connected_components() const { return {components.begin(), components.end()}; }
     bool is_connected() const;
 
     virtual std::uint64_t flm_get_hash() const { return node_tag; }
@@ -47,5 +48,7 @@ private:
     void fill_from_definitions(flumo_def* def);
 
     std::uint64_t node_tag;                  // object tag of "FlumoNode Object"
-    std::vector<flumo_component*> components; // connected components, each once, in connection order; non-owning
+    // Connected components, each once, in connection order; non-owning. A node of a network mostly joins a
+    // few pipes: four stand in the node itself.
+    flumo_inline_list<flumo_component*, 4> components;
 };
