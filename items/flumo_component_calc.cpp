@@ -218,6 +218,13 @@ void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>&
     last_calc.valid = true;
 }
 
+void flumo_component::fetch_calc_check() const
+{
+    for (const calc_record::point& point : last_calc.points)
+        if (point.node != nullptr)
+            point.node->properties.fetch_changes();
+}
+
 bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) const
 {
     // Every way of changing a property or a table reports to the map; a table written through a pointer

@@ -125,6 +125,8 @@ public:
 
     // What the properties reported (see flumo_edit_mark): the stamp of their state.
     std::uint64_t changes() const { return mark.changes; }
+    // Asks the processor for the stamp, which a walk over many components reads of the nodes they stand on.
+    void fetch_changes() const { __builtin_prefetch(&mark.changes); }
     // After a look at every property found no input or table flag set.
     void input_flags_checked() const { mark.input_flags = false; }
 

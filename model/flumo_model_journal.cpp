@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -128,23 +129,36 @@ bool flumo_model::reset_modified_walking(Visit&& after_physical)
     if (every_item) {
         // Every item, as an opening has them: walked in their maps, not gathered into lists first. A look
         // at every item clears every link's period too (see flumo_change_journal::start_afresh).
-        const auto reset_all = [](auto& map, auto&& after) {
-            for (auto it = map.begin(); it != map.end();) {
+        const auto reset_all = [](auto& map, auto&& after, auto&& fetch_for_after) {
+            // As flumo_for_each_fetched asks ahead: the object of the item after next, and the slots of the
+            // next one (and what after() reads of it), whose object was asked for one item before.
+            const auto end = map.end();
+            auto it = map.begin();
+            auto next = it == end ? end : std::next(it);
+            auto after_next = next == end ? end : std::next(next);
+            while (it != end) {
+                if (after_next != end)
+                    flumo_fetch_object(after_next->second);
+                if (next != end) {
+                    next->second.property_slots().fetch_ahead();
+                    fetch_for_after(next->second);
+                }
                 auto& item = it->second;
-                // The object of the next item is asked for while this one is looked at.
-                if (++it != map.end())
-                    flumo_fetch_object(it->second);
                 item.reset_modified();
                 item.forget_journal_entry();
                 after(item);
+                it = next;
+                next = after_next;
+                if (after_next != end)
+                    ++after_next;
             }
         };
         // The physical components last, so that what after_physical looks at has every flag clear.
         const auto nothing = [](const auto&) {};
-        reset_all(ctrl_components, nothing);
-        reset_all(nodes, nothing);
-        reset_all(sig_lines, nothing);
-        reset_all(phys_components, after_physical);
+        reset_all(ctrl_components, nothing, nothing);
+        reset_all(nodes, nothing, nothing);
+        reset_all(sig_lines, nothing, nothing);
+        reset_all(phys_components, after_physical, [](const flumo_component& next) { next.fetch_calc_check(); });
     } else {
         changed_items items;
         if (of_save && !of_save->every_item) {
