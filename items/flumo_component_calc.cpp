@@ -82,12 +82,27 @@ void flumo_component::his_values_into(std::vector<float>& values) const
     values.assign(static_cast<std::size_t>(slots > 0 ? slots : 0), 0.0f);
     if (values.empty())
         return;
-    const_cast<flumo_component*>(this)->for_each_calc_slot(flumo_calc_slots::purpose::inputs, [&](flumo_slot_ref property) {
-        const int slot = slot_of(property.type_property());
+    const auto store = [&](flumo_slot_ref property, int slot) {
         if (slot < 0 || slot >= slots)
             throw std::runtime_error(
                 fmt::format("{}{}{}", property.description(), msg::slot_out_of_range, get_complete_name_spec()));
         values[static_cast<std::size_t>(slot)] = property.value_or(flumo_unset_value);
+    };
+    auto& map = const_cast<flumo_property_map&>(properties);
+    if (map.follows_layout()) {
+        // A slot without a property object has its prototype's place, which the layout keeps.
+        const flumo_calc_slots& calc = map.get_layout()->calc();
+        for (std::size_t i = 0; i < calc.inputs.size(); ++i) {
+            const flumo_slot_ref property = map.slot_at(calc.inputs[i]);
+            const flumo_calc_slots::input_place& place = calc.input_places[i];
+            store(property, property.is_built() ? slot_of(property.type_property())
+                                                : (place.common ? 0 : num_common_specs) + place.index);
+        }
+        return;
+    }
+    map.for_each_slot([&](flumo_slot_ref property) {
+        if (flumo_calc_slots::serves(flumo_calc_slots::purpose::inputs, property.type_property(), property.description()))
+            store(property, slot_of(property.type_property()));
     });
 }
 

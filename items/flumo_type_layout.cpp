@@ -41,8 +41,10 @@ void flumo_type_layout::index_slots()
         if (property.has_series())
             output_slots.push_back(slot);
         using purpose = flumo_calc_slots::purpose;
-        if (flumo_calc_slots::serves(purpose::inputs, property, name(slot)))
+        if (flumo_calc_slots::serves(purpose::inputs, property, name(slot))) {
             calc_slots.inputs.push_back(slot);
+            calc_slots.input_places.push_back({property.get_index(), property.get_property_spec_code() == 'C'});
+        }
         if (flumo_calc_slots::serves(purpose::results, property, name(slot)))
             calc_slots.results.push_back(slot);
         if (flumo_calc_slots::serves(purpose::tables, property, name(slot)))

@@ -58,6 +58,15 @@ struct flumo_calc_slots {
     std::vector<std::size_t> inputs;
     std::vector<std::size_t> results;
     std::vector<std::size_t> tables;
+    // Per slot of inputs, where the list of input values a calculation is handed holds the value of a slot
+    // without a property object: its prototype's index, counted from the first common specification for a
+    // common one ('C') and from the first operational one otherwise. Gathering the inputs of every pipe of
+    // a network then reads no prototype.
+    struct input_place {
+        int index;
+        bool common;
+    };
+    std::vector<input_place> input_places;
     // The slots of the properties the calculation finds by description; npos where the type has none.
     std::size_t element_count = npos; // flumo_element_count_name
     std::size_t length = npos;        // flumo_length_name
