@@ -171,6 +171,7 @@ void flumo_model::read_phys_node_input()
 
     value_cell_store values(case_file, records, layout::node_values);
     layout_variants variants;
+    value_read_plan read_plan;
     for (const auto& [p, node] : ordered) {
         const int c = p + 1;
         read_note(*node, &flumo_item::set_comment, comments.at(c));
@@ -181,7 +182,11 @@ void flumo_model::read_phys_node_input()
         const value_cell& cell = values.read_values(c);
         node->property_slots().set_group_index_of(flumo_property_types::nis, c);
         node->property_slots().note_read();
+        const std::vector<value_read_plan::step>* steps =
+            read_plan.of(node->property_slots().layout_of_slots(), flumo_property_types::nis);
         node->property_slots().for_each_input([&](flumo_slot_ref property) {
+            if (read_as_planned(steps, property, [&cell](char) { return &cell; }))
+                return;
             if (property.get_property_type() != flumo_property_types::nis)
                 return;
             if (is_value_letter(property.get_property_spec_inp_fld())) {

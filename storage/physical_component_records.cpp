@@ -269,6 +269,7 @@ void flumo_model::read_phys_component_input()
     // By sort key and description: the first table read without data, which later ones alike share.
     std::unordered_map<std::string, const flumo_table*> alike_tables;
     layout_variants variants;
+    value_read_plan read_plan;
     std::vector<std::string_view> column_keys; // of one table's columns
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
@@ -345,7 +346,15 @@ void flumo_model::read_phys_component_input()
 
         component->property_slots().set_group_index_of(flumo_property_types::his, k);
         component->property_slots().note_read();
+        const std::vector<value_read_plan::step>* steps =
+            read_plan.of(component->property_slots().layout_of_slots(), flumo_property_types::his);
+        // A value of another specification code is held by neither cell.
+        const auto cell_of = [&common, &oper](char spec_code) {
+            return spec_code == 'C' ? &common : spec_code == 'O' ? &oper : nullptr;
+        };
         component->property_slots().for_each_input([&](flumo_slot_ref property) {
+            if (read_as_planned(steps, property, cell_of))
+                return;
             if (property.get_property_type() != flumo_property_types::his)
                 return;
             const char spec_code = property.get_property_spec_code();

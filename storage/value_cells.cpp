@@ -109,6 +109,33 @@ std::string measured_quantity(flumo_component& sensor, const flumo_slot_ref& qua
     return chosen;
 }
 
+const std::vector<value_read_plan::step>* value_read_plan::of(const std::shared_ptr<const flumo_type_layout>& layout,
+                                                              flumo_property_types kind)
+{
+    if (layout == nullptr)
+        return nullptr;
+    if (layout.get() == last_layout)
+        return last_steps;
+    auto found = plans.find(layout.get());
+    if (found == plans.end()) {
+        std::vector<step> made(layout->size());
+        for (std::size_t slot = 0; slot < made.size(); ++slot) {
+            const flumo_property& rules = layout->prototype(slot);
+            step& taken = made[slot];
+            if (rules.get_property_type() != kind) {
+                taken.what = step::pass;
+            } else if (is_value_letter(rules.get_property_spec_inp_fld()) && rules.get_index() >= 0 &&
+                       rules.get_index() < layout::value_slots) {
+                taken = {step::value, rules.get_property_spec_code(), rules.get_index()};
+            }
+        }
+        found = plans.emplace(layout.get(), planned{layout, std::move(made)}).first;
+    }
+    last_layout = layout.get();
+    last_steps = &found->second.steps;
+    return last_steps;
+}
+
 bool names_no_data(std::string_view key)
 {
     return key == flumo_unreferenced_key || key.empty() || key.front() == '\0' || key == layout::no_column_key;

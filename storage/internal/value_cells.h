@@ -3,6 +3,7 @@
 // slots.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,53 @@ bool is_sensor_quantity(const flumo_component& component, const flumo_slot_ref& 
 // component its line starts at or at its node, or the chosen text when it measures nothing. A measured
 // item without that quantity is refused by its property lookup.
 std::string measured_quantity(flumo_component& sensor, const flumo_slot_ref& quantity);
+
+// What reading an item's value cell does with each slot of its type's layout, found once per layout rather
+// than asked of every item's properties: a slot of another kind is passed by, a value property is read from
+// its slot of the cell its specification code names, and anything else (a table, a slot outside the cell)
+// is left to the reader's own look at the property.
+class value_read_plan {
+public:
+    struct step {
+        enum : std::uint8_t { pass, value, other } what = other;
+        char spec_code = ' '; // of a value property
+        int slot = 0;          // of a value property, inside the cell
+    };
+    // The steps of the layout's slots, by slot, for reading the input properties of that kind (one kind per
+    // plan); null without a layout. A step speaks for a slot while no property object is built for it. The
+    // plan holds the layouts it was asked about, so that none it knows goes and leaves its address to another.
+    const std::vector<step>* of(const std::shared_ptr<const flumo_type_layout>& layout, flumo_property_types kind);
+
+private:
+    struct planned {
+        std::shared_ptr<const flumo_type_layout> layout;
+        std::vector<step> steps;
+    };
+    const flumo_type_layout* last_layout = nullptr;
+    const std::vector<step>* last_steps = nullptr;
+    std::unordered_map<const flumo_type_layout*, planned> plans;
+};
+
+// Reads an input property as its step of the plan says, where a step speaks for it: passed by, or a value
+// read (see read_value) from the cell that cell_of(specification code) gives, or left unmodified where that
+// is null (a value no cell of the reader holds). False when the reader must look at the property itself.
+template <typename CellOf>
+bool read_as_planned(const std::vector<value_read_plan::step>* steps, const flumo_slot_ref& property, CellOf&& cell_of)
+{
+    const std::size_t at = property.position_in_map();
+    if (steps == nullptr || at >= steps->size() || property.is_built())
+        return false;
+    const value_read_plan::step& step = (*steps)[at];
+    if (step.what == value_read_plan::step::other)
+        return false;
+    if (step.what == value_read_plan::step::value) {
+        if (const value_cell* cell = cell_of(step.spec_code))
+            read_value(property, *cell, step.slot);
+        else
+            property.set_modified(false);
+    }
+    return true;
+}
 
 // Whether a column key names no data in the file: "Unrefrnc", empty, beginning with a NUL, or "No".
 bool names_no_data(std::string_view key);
