@@ -17,11 +17,14 @@ namespace flumo_storage {
 
 namespace {
 
-// A text field as read: without its trailing blanks and NULs. Most fields of a case are empty or short in a
-// wide field (a reference takes 120 bytes), so the padding is passed eight bytes at a time: a byte is a blank
-// or a NUL exactly when setting its blank bit makes it a blank.
+// A text field as read: without its trailing blanks and NULs. Keys fill their fields, so a field whose last
+// byte holds a text is taken whole at once. Most other fields of a case are empty or short in a wide field (a
+// reference takes 120 bytes), so the padding is passed eight bytes at a time: a byte is a blank or a NUL
+// exactly when setting its blank bit makes it a blank.
 std::string_view trimmed_field(const char* field, std::size_t width)
 {
+    if (width > 0 && field[width - 1] != ' ' && field[width - 1] != '\0')
+        return {field, width};
     constexpr std::uint64_t blanks = 0x2020202020202020u;
     while (width >= sizeof(std::uint64_t)) {
         std::uint64_t word;
@@ -33,6 +36,23 @@ std::string_view trimmed_field(const char* field, std::size_t width)
     while (width > 0 && (field[width - 1] == ' ' || field[width - 1] == '\0'))
         --width;
     return {field, width};
+}
+
+// Whether the bytes are all blanks and NULs: a blank or a NUL has no bit but the blank bit, so the bytes are
+// or-ed together word by word, without a branch for each, and the blank bit cleared at the end.
+bool only_padding(const char* bytes, std::size_t size)
+{
+    constexpr std::uint64_t blanks = 0x2020202020202020u;
+    std::uint64_t bits = 0;
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        bits |= word;
+    }
+    for (; at < size; ++at)
+        bits |= static_cast<unsigned char>(bytes[at]);
+    return (bits & ~blanks) == 0;
 }
 
 // Fills a cell from the i-th cell of elements laid out cell after cell; without shown marks, none is shown.
@@ -82,8 +102,21 @@ void text_column::read(const zunto_file& file, const char* group, const char* el
     // The bytes are exactly the fields, of the width asked for or of the element's own.
     this->width = fields.size() / texts;
     lengths.resize(texts);
-    for (std::size_t i = 0; i < texts; ++i)
-        lengths[i] = static_cast<std::uint32_t>(trimmed_field(fields.data() + i * this->width, this->width).size());
+    // Most wide fields of a case are empty (comments, references, user names): a run of fields that holds
+    // padding alone is passed in one sweep, and only the fields of a run that holds a text are trimmed one by
+    // one. Narrow fields (keys) hold a text each and are trimmed at once.
+    constexpr std::size_t fields_at_once = 8;
+    const bool sweep = this->width >= 2 * sizeof(std::uint64_t);
+    for (std::size_t i = 0; i < texts; i += fields_at_once) {
+        const std::size_t count = std::min(fields_at_once, texts - i);
+        const char* run = fields.data() + i * this->width;
+        if (sweep && only_padding(run, count * this->width)) {
+            std::fill_n(lengths.begin() + static_cast<std::ptrdiff_t>(i), count, 0u);
+            continue;
+        }
+        for (std::size_t j = 0; j < count; ++j)
+            lengths[i + j] = static_cast<std::uint32_t>(trimmed_field(run + j * this->width, this->width).size());
+    }
 }
 
 std::vector<int> read_ints(const zunto_file& file, const char* group, const char* element, int first, int last,
