@@ -281,7 +281,8 @@ void flumo_model::read_phys_component_input()
         const auto i = static_cast<std::size_t>(k - 1);
         read_note(*component, &flumo_item::set_comment, comments.at(k));
         read_note(*component, &flumo_item::set_date_mod, dates.at(k));
-        if (component->is_pipe())
+        const bool pipe = component->is_pipe(); // the type text is compared once for both questions
+        if (pipe)
             read_note(*component, &flumo_item::set_material_name, materials.at(k));
         read_note(*component, &flumo_item::set_model_name, model_names.at(k));
         read_note(*component, &flumo_item::set_ref_id, references.at(k));
@@ -371,13 +372,19 @@ void flumo_model::read_phys_component_input()
                 component->set_use_action_table(use_action[i] == 1);
             std::vector<std::string_view>& keys = column_keys;
             keys.clear();
+            // The two cells with their texts, each asked for by the first column it holds.
+            const value_cell* common_texts = nullptr;
+            const value_cell* oper_texts = nullptr;
             for (const table_shape::column& column : variants.shape_of(*component, property).columns) {
                 if (action_table) {
                     keys.push_back(action_keys.at(k));
                     continue;
                 }
-                const value_cell& cell = column.spec_code == 'C' ? common_store.with_texts(c) : oper_store.with_texts(o);
-                keys.push_back(cell.text(column_slot(*component, property, column)));
+                const bool in_common = column.spec_code == 'C';
+                const value_cell*& cell = in_common ? common_texts : oper_texts;
+                if (cell == nullptr)
+                    cell = in_common ? &common_store.with_texts(c) : &oper_store.with_texts(o);
+                keys.push_back(cell->text(column_slot(*component, property, column)));
             }
             // A table that names no data in the file stays its type's, with the keys it read.
             if (variants.take_keys(*component, property, keys))
@@ -402,7 +409,7 @@ void flumo_model::read_phys_component_input()
             }
         });
 
-        if (component->is_pipe() && !component->is_disused()) {
+        if (pipe && !component->is_disused()) {
             // The library and the global values are found once, for the first pipe: no calculation
             // changes them.
             if (library == nullptr)

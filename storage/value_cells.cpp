@@ -181,16 +181,33 @@ bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property
 {
     if (property.is_built() || property.table_modified())
         return false;
+    flumo_property_map& map = item.property_slots();
+    // The tables of a type's items mostly read alike: the same slot with the same keys as the item before
+    // comes to what that item came to.
+    const slot_key here{map.get_layout(), &property.description()};
+    if (last.slot.layout != nullptr && last.slot == here &&
+        std::equal(last.keys.begin(), last.keys.end(), keys.begin(), keys.end())) {
+        if (last.taken != nullptr)
+            map.take_layout_variant(last.taken);
+        return true;
+    }
     for (std::string_view key : keys)
         if (!names_no_data(key))
             return false;
+    const auto remember = [&](const std::shared_ptr<const flumo_type_layout>& taken) {
+        last.slot = here;
+        last.keys.assign(keys.begin(), keys.end());
+        last.taken = taken;
+    };
     const table_shape& shape = shape_of(item, property);
     bool same = true;
     for (std::size_t i = 0; i < shape.columns.size(); ++i)
         same = same && shape.columns[i].key == keys[i];
-    if (same)
+    if (same) {
+        if (here.layout != nullptr)
+            remember(nullptr);
         return true;
-    flumo_property_map& map = item.property_slots();
+    }
     if (map.get_layout() == nullptr)
         return false;
     std::vector<variant>& made_here = made[slot_key{map.get_layout(), &property.description()}];
@@ -213,6 +230,7 @@ bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property
         made_here.push_back({std::move(texts), map.get_layout()->with_prototype(slot, prototype)});
         found = made_here.end() - 1;
     }
+    remember(found->layout);
     map.take_layout_variant(found->layout);
     return true;
 }

@@ -202,6 +202,13 @@ private:
         std::shared_ptr<const flumo_type_layout> layout;
     };
     std::unordered_map<slot_key, std::vector<variant>, slot_hash> made; // by layout and slot
+    // What take_keys came to last, where it took the keys: the variant taken (null: the layout as it was)
+    // for that slot and keys.
+    struct verdict {
+        slot_key slot{nullptr, nullptr};
+        std::vector<std::string> keys;
+        std::shared_ptr<const flumo_type_layout> taken;
+    } last;
 };
 
 } // namespace flumo_storage
