@@ -340,6 +340,11 @@ private:
     // Enters a physical component or a node into its name index under its complete name, and counts it.
     void index_name(flumo_component& component);
     void index_name(flumo_node& node);
+    // Asks the processor for the slot of the name index at which index_name will look for the item's
+    // complete name: a reader of many items asks as soon as an item has its name and files it after its
+    // other fields, instead of waiting on memory at every filing of a large index.
+    void fetch_name_slot(const flumo_component& component) const;
+    void fetch_name_slot(const flumo_node& node) const;
     bool item_key_may_be_taken(std::string_view key);
     bool indexed_name_may_be_taken(std::string_view complete_name);
     // Draws the next key of the letter that the item map does not hold; raises the key counter.

@@ -99,6 +99,13 @@ void flumo_model::index_name(flumo_component& component)
     raise_ceiling(name_ceiling, numbers_counted, complete_name);
 }
 
+void flumo_model::fetch_name_slot(const flumo_component& component) const
+{
+    phys_comp_names.fetch_slot(component.get_complete_name_spec());
+}
+
+void flumo_model::fetch_name_slot(const flumo_node& node) const { node_names.fetch_slot(node.get_complete_name_spec()); }
+
 void flumo_model::index_name(flumo_node& node)
 {
     const std::string complete_name = node.get_complete_name_spec();

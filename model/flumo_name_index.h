@@ -34,6 +34,12 @@ public:
         return slots.empty() || slots[slot] == 0 ? end() : begin() + static_cast<std::ptrdiff_t>(entry_of(slot));
     }
     std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
+    // Asks the processor for the slot at which a lookup or a filing of the name starts.
+    void fetch_slot(std::string_view name) const
+    {
+        if (!slots.empty())
+            __builtin_prefetch(&slots[home(hash(name))]);
+    }
     Item* at(std::string_view name) const
     {
         const auto found = find(name);

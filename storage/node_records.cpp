@@ -119,6 +119,7 @@ void flumo_model::read_nodes()
             refuse_repeated();
         flumo_node& node = entry->second;
         node.set_name(std::string(names.at(c)));
+        fetch_name_slot(node); // filed below, once the node has its other fields
         node.set_comp_key(number);
         hold_item(node, entry->first);
         ++num_nodes;

@@ -151,6 +151,7 @@ void flumo_model::read_physical_comp()
         flumo_component& component = entry->second;
         component.set_physcomp_type(std::string(comp_types.at(k)));
         component.set_name(std::string(names.at(k)));
+        fetch_name_slot(component); // filed below, once the component has its other fields
         component.set_num_elements(elements.at(k));
         component.set_comp_key(number);
         hold_item(component, entry->first);
