@@ -102,12 +102,6 @@ flumo_table& flumo_property::table_of() const
     return *holder.table;
 }
 
-bool flumo_property::is_input() const
-{
-    return get_property_type() == flumo_property_types::his || get_property_type() == flumo_property_types::cis ||
-           get_property_type() == flumo_property_types::nis;
-}
-
 bool flumo_property::is_calculated() const
 {
     return get_property_type() == flumo_property_types::hcs;
@@ -152,12 +146,6 @@ bool flumo_property::has_scalar() const
     default:
         return false;
     }
-}
-
-bool flumo_property::has_table() const
-{
-    const char letter = fixed->inp_fld;
-    return letter == 'S' || letter == 'T' || letter == 'N';
 }
 
 bool flumo_property::has_string() const

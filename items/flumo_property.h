@@ -110,15 +110,24 @@ public:
     void set_list(std::vector<std::string> value) { own_fixed().list = std::move(value); }
     bool has_related_property() const { return related_property != nullptr; }
 
-    // Kind predicates.
-    bool is_input() const;
+    // Kind predicates. The two that reading every value of a case asks are answered here.
+    bool is_input() const
+    {
+        const flumo_property_types kind = get_property_type();
+        return kind == flumo_property_types::his || kind == flumo_property_types::cis ||
+               kind == flumo_property_types::nis;
+    }
     bool is_calculated() const;
     bool is_output() const;
     bool has_series() const;
     bool is_output_value() const;
     bool is_glo_quant() const;
     bool has_scalar() const;
-    bool has_table() const;
+    bool has_table() const
+    {
+        const char letter = fixed->inp_fld;
+        return letter == 'S' || letter == 'T' || letter == 'N';
+    }
     bool has_string() const;
     bool is_modified() const;
 
