@@ -19,6 +19,12 @@ struct flumo_edit_mark {
     std::uint64_t changes = new_stamp(); // the stamp; only compared
     bool flags = false;        // some property or table may have its modified flag set
     bool input_flags = false;  // some input property or some table may have its modified flag set
+    // What the map's last look found of whether its built properties keep their slots' kinds (see
+    // flumo_property_map::follows_layout), until the next change: a kind or a field letter changes only
+    // through a property's setters and assignment, which all report here. A save and every calculation
+    // ask it several times of each item, and the look reads every slot's flags.
+    enum class layout_answer : std::uint8_t { unknown, follows, departs };
+    layout_answer layout_look = layout_answer::unknown;
     flumo_journal_link journal; // the item's place in its model's change journal; not copied
 
     static std::uint64_t new_stamp()
@@ -29,6 +35,7 @@ struct flumo_edit_mark {
     void note_change()
     {
         changes = new_stamp();
+        layout_look = layout_answer::unknown;
         journal.note();
     }
     // A pointer into a table went to a caller, who may write through it at any time.

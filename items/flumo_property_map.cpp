@@ -238,49 +238,28 @@ std::size_t flumo_property_map::position_of(std::size_t layout_slot, std::string
     return end_position();
 }
 
-namespace {
-
-// Calls visit(slot) for each of the count slots whose flag byte holds the flag, in order, until visit
-// returns false; false then. The flag bytes are read eight at a time and a group without the flag passed
-// over: a map builds a few properties among many slots, and some walks want only those.
-template <typename Visit>
-bool for_each_flagged(const std::uint8_t* flags, std::size_t count, std::uint8_t flag, Visit&& visit)
-{
-    constexpr std::size_t group_size = sizeof(std::uint64_t);
-    std::uint64_t flag_in_every_byte = 0;
-    for (std::size_t byte = 0; byte < group_size; ++byte)
-        flag_in_every_byte |= std::uint64_t{flag} << (8 * byte);
-    for (std::size_t group = 0; group < count; group += group_size) {
-        if (group + group_size <= count) {
-            std::uint64_t bytes = 0;
-            std::memcpy(&bytes, flags + group, group_size);
-            if ((bytes & flag_in_every_byte) == 0)
-                continue;
-        }
-        for (std::size_t slot = group; slot < std::min(group + group_size, count); ++slot)
-            if ((flags[slot] & flag) != 0 && !visit(slot))
-                return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool flumo_property_map::follows_layout() const
 {
     if (layout == nullptr || absent_count > 0 || !extras.empty())
         return false;
     if (built == nullptr)
         return true;
-    // Asked several times by every calculation: only the slots with the built flag (which a slot holds
-    // exactly while a property stands for it) are looked at.
-    return for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [this](std::size_t slot) {
-        const flumo_property& property = built[slot]->second;
-        const flumo_property& rules = prototype(slot);
-        // What decides the purposes of a property (see flumo_calc_slots::serves) besides its description.
-        return property.get_property_type() == rules.get_property_type() &&
-               property.get_property_spec_inp_fld() == rules.get_property_spec_inp_fld();
-    });
+    // Asked several times by every calculation and save of the item: the answer is kept until the next
+    // change the mark hears of. A look reads only the slots with the built flag (which a slot holds exactly
+    // while a property stands for it); a property built since the last look is its slot's prototype.
+    using answer = flumo_edit_mark::layout_answer;
+    if (mark.layout_look != answer::unknown)
+        return mark.layout_look == answer::follows;
+    const bool follows =
+        flumo_for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [this](std::size_t slot) {
+            const flumo_property& property = built[slot]->second;
+            const flumo_property& rules = prototype(slot);
+            // What decides the purposes of a property (see flumo_calc_slots::serves) besides its description.
+            return property.get_property_type() == rules.get_property_type() &&
+                   property.get_property_spec_inp_fld() == rules.get_property_spec_inp_fld();
+        });
+    mark.layout_look = follows ? answer::follows : answer::departs;
+    return follows;
 }
 
 flumo_property& flumo_property_map::at(const std::string& description)
@@ -456,7 +435,7 @@ void flumo_property_map::clear_modified()
         return; // no flag was reported: none is set
     slots.clear_modified(slot_count);
     if (holds_properties()) {
-        for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [this](std::size_t slot) {
+        flumo_for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [this](std::size_t slot) {
             if (!is_absent(slot))
                 built_entry(slot).second.set_modified(false);
             return true;
@@ -480,28 +459,40 @@ bool flumo_property_map::any_input_modified() const
     // Only input changes count: outputs and calculated values change with every run. A save asks each
     // changed item twice and stops at the first flag it finds: a slot without a property answers from its
     // flag bits before its prototype is asked anything, as few of them hold a flag.
-    for (std::size_t position = 0; position < end_position(); ++position) {
-        if (position < slot_count && is_absent(position))
-            continue;
+    const auto modified_at = [this](std::size_t position) {
         if (position >= slot_count || is_built(position)) {
             const flumo_property& property = entry_at(position).second;
-            if ((property.is_input() && property.is_modified()) ||
-                (property.has_table() && property.get_table().is_modified()))
-                return true;
-            continue;
+            return (property.is_input() && property.is_modified()) ||
+                   (property.has_table() && property.get_table().is_modified());
         }
         const bool value_flag = slots.has(position, flumo_slot_block::modified);
         const bool table_flag = slots.has(position, flumo_slot_block::table_modified);
         const flumo_property& rules = prototype(position);
         if (!value_flag && !table_flag && !rules.has_table())
-            continue;
+            return false;
         // As flumo_slot_ref::is_modified and table_modified read an unbuilt slot.
         const bool table_modified = rules.has_table() && rules.get_table().is_modified();
-        if ((rules.is_input() && (value_flag || table_modified)) || table_modified || (rules.has_table() && table_flag))
-            return true;
+        return (rules.is_input() && (value_flag || table_modified)) || table_modified ||
+               (rules.has_table() && table_flag);
+    };
+    bool found = false;
+    if (layout != nullptr && !layout->holds_modified_table()) {
+        // No prototype's table counts as modified: a slot without a built property or a modified flag has
+        // nothing to say, and eight flag bytes are passed over at once.
+        constexpr auto flags = static_cast<std::uint8_t>(flumo_slot_block::built | flumo_slot_block::modified |
+                                                         flumo_slot_block::table_modified);
+        found = !flumo_for_each_flagged(slots.flag_data(), slot_count, flags, [&](std::size_t slot) {
+            return is_absent(slot) || !modified_at(slot);
+        });
+        for (std::size_t position = slot_count; !found && position < end_position(); ++position)
+            found = modified_at(position);
+    } else {
+        for (std::size_t position = 0; !found && position < end_position(); ++position)
+            found = (position >= slot_count || !is_absent(position)) && modified_at(position);
     }
-    input_flags_checked();
-    return false;
+    if (!found)
+        input_flags_checked();
+    return found;
 }
 
 void flumo_property_map::take_layout_variant(std::shared_ptr<const flumo_type_layout> variant)

@@ -191,6 +191,17 @@ public:
             for (std::size_t at = 0; at < slot_count * sizeof(void*); at += 64)
                 __builtin_prefetch(reinterpret_cast<const char*>(built.get()) + at);
     }
+    // Calls visit(std::size_t slot) for every slot of the layout whose flag byte holds one of the flags, in
+    // slot order, erased slots among them.
+    template <typename Visit>
+    void for_each_slot_flagged(std::uint8_t flags, Visit&& visit) const
+    {
+        if (!slots.empty())
+            flumo_for_each_flagged(slots.flag_data(), slot_count, flags, [&](std::size_t slot) {
+                visit(slot);
+                return true;
+            });
+    }
     // Whether the layout's lists by purpose name exactly the map's properties of each purpose: no slot is
     // erased, no property stands outside the layout, and every property built for a slot keeps the kind and
     // the field letter of the slot's prototype.

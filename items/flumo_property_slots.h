@@ -2,8 +2,10 @@
 // property object was built for it, and what every such property of the item takes when it is built.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +16,30 @@
 class flumo_property_map;
 class flumo_table;
 class flumo_type_layout;
+
+// Calls visit(slot) for each of the count slots whose flag byte holds the flag (any of them, for several
+// flags), in order, until visit returns false; false then. The flag bytes are read eight at a time and a group without the flag passed
+// over: a map builds a few properties among many slots, and some walks want only those.
+template <typename Visit>
+bool flumo_for_each_flagged(const std::uint8_t* flags, std::size_t count, std::uint8_t flag, Visit&& visit)
+{
+    constexpr std::size_t group_size = sizeof(std::uint64_t);
+    std::uint64_t flag_in_every_byte = 0;
+    for (std::size_t byte = 0; byte < group_size; ++byte)
+        flag_in_every_byte |= std::uint64_t{flag} << (8 * byte);
+    for (std::size_t group = 0; group < count; group += group_size) {
+        if (group + group_size <= count) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, flags + group, group_size);
+            if ((bytes & flag_in_every_byte) == 0)
+                continue;
+        }
+        for (std::size_t slot = group; slot < std::min(group + group_size, count); ++slot)
+            if ((flags[slot] & flag) != 0 && !visit(slot))
+                return false;
+    }
+    return true;
+}
 
 // An item holds a property object only for the properties a caller asked for by name or walked over; for
 // every other property of its type it holds a value and a few flags in a slot, and the type's layout holds

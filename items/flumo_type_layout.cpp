@@ -26,6 +26,7 @@ void flumo_type_layout::index_slots()
 {
     index.reserve(size());
     type_tables.assign(size(), {});
+    storable_slots.assign(size(), 0);
     for (std::size_t slot = 0; slot < size(); ++slot) {
         index.emplace(name(slot), slot);
         const flumo_property& property = prototypes[slot];
@@ -35,9 +36,12 @@ void flumo_type_layout::index_slots()
             table_slots.push_back(slot);
             // A table not made yet would be made empty.
             const flumo_table* table = property.table_if_any();
-            if (table != nullptr)
+            if (table != nullptr) {
                 type_tables[slot] = {table->has_data(), table->get_max_column_size()};
+                modified_table = modified_table || table->is_modified();
+            }
         }
+        storable_slots[slot] = property.is_input() || property.has_table() ? 1 : 0;
         if (property.has_series())
             output_slots.push_back(slot);
         using purpose = flumo_calc_slots::purpose;

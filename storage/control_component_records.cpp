@@ -256,9 +256,7 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
     bool stored = new_cell;
     value_cell cell;
     bool loaded = new_cell;
-    for_each_storable(component, [&](flumo_slot_ref property) {
-        if (!is_stored(property, flumo_property_types::cis, new_cell))
-            return;
+    for_each_stored(component, flumo_property_types::cis, new_cell, [&](flumo_slot_ref property) {
         if (!loaded) {
             value_cell_store values(case_file, records, layout::control_values, 1);
             cell = values.read(c);

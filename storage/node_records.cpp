@@ -52,9 +52,7 @@ void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& no
     write_record(run, node, keywords);
     bool stored = false;
     value_cell cell;
-    for_each_storable(node, [&](flumo_slot_ref property) {
-        if (!is_stored(property, flumo_property_types::nis, false))
-            return;
+    for_each_stored(node, flumo_property_types::nis, false, [&](flumo_slot_ref property) {
         if (!stored) {
             cell = values.read(c);
             stored = true;
@@ -251,9 +249,7 @@ bool flumo_model::save_new_node()
 
             // The cell may have held a deleted node: it starts empty and takes every input value now.
             value_cell cell;
-            for_each_storable(*node, [&](flumo_slot_ref property) {
-                if (!is_stored(property, flumo_property_types::nis, true))
-                    return;
+            for_each_stored(*node, flumo_property_types::nis, true, [&](flumo_slot_ref property) {
                 if (is_value_letter(property.get_property_spec_inp_fld())) {
                     store_value(property, cell, value_slot(*node, property), true);
                     return;

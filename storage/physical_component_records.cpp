@@ -601,9 +601,7 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
             }
         };
         if (changed) {
-            for_each_storable(*component, [&](flumo_slot_ref property) {
-                if (!is_stored(property, flumo_property_types::his, new_cells))
-                    return;
+            for_each_stored(*component, flumo_property_types::his, new_cells, [&](flumo_slot_ref property) {
                 buffers();
                 stored = true;
                 const char spec_code = property.get_property_spec_code();

@@ -99,9 +99,7 @@ void check_table(text_checks& texts, const flumo_item& item, const flumo_slot_re
 // The properties a save stores into the item's value cell, as the record writers choose them.
 void check_values(text_checks& texts, flumo_item& item, flumo_property_types kind, bool new_cell, bool sensor)
 {
-    for_each_storable(item, [&](flumo_slot_ref property) {
-        if (!is_stored(property, kind, new_cell))
-            return;
+    for_each_stored(item, kind, new_cell, [&](flumo_slot_ref property) {
         const std::string& description = property.description();
         if (!is_value_letter(property.get_property_spec_inp_fld())) {
             // "Action table" has no slot: its key stands in the component's record.

@@ -90,6 +90,35 @@ void for_each_storable(flumo_item& item, Visit&& visit)
     });
 }
 
+// Calls visit(flumo_slot_ref) for every property of the item that a save stores into its value cell (those
+// of for_each_storable for which is_stored holds), in the same order. An item's cell that is not new takes
+// only its changed properties, and most of an item's slots hold no flag: where the map follows its layout
+// and no prototype's table counts as modified, a slot with neither a property built for it nor a modified
+// flag of its value or table is stored by no save, and is passed over with the other slots of its eight
+// flag bytes.
+template <typename Visit>
+void for_each_stored(flumo_item& item, flumo_property_types kind, bool new_cell, Visit&& visit)
+{
+    flumo_property_map& map = item.property_slots();
+    const flumo_type_layout* layout = map.get_layout();
+    if (new_cell || layout == nullptr || layout->holds_modified_table() || !map.follows_layout()) {
+        for_each_storable(item, [&](flumo_slot_ref property) {
+            if (is_stored(property, kind, new_cell))
+                visit(property);
+        });
+        return;
+    }
+    constexpr auto flags = static_cast<std::uint8_t>(flumo_slot_block::built | flumo_slot_block::modified |
+                                                     flumo_slot_block::table_modified);
+    map.for_each_slot_flagged(flags, [&](std::size_t slot) {
+        if (!layout->storable(slot))
+            return;
+        const flumo_slot_ref property = map.slot_at(slot);
+        if (is_stored(property, kind, false))
+            visit(property);
+    });
+}
+
 // Stores a value property: status "-" first, then the number and "H" when the value is given; a choice
 // also stores its chosen text, when given or, with choice_text_always, in any case.
 void store_value(const flumo_slot_ref& property, value_cell& cell, int slot, bool choice_text_always);
