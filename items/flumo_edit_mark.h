@@ -20,9 +20,10 @@ struct flumo_edit_mark {
     bool flags = false;        // some property or table may have its modified flag set
     bool input_flags = false;  // some input property or some table may have its modified flag set
     // What the map's last look found of whether its built properties keep their slots' kinds (see
-    // flumo_property_map::follows_layout), until the next change: a kind or a field letter changes only
-    // through a property's setters and assignment, which all report here. A save and every calculation
-    // ask it several times of each item, and the look reads every slot's flags.
+    // flumo_property_map::follows_layout), until a change of a kind: a property's kind or field letter
+    // changes only through its setters of fixed parts and its assignment, which report it here
+    // (note_kind_change), as the map does when its slots or layout change. A save and every calculation
+    // ask it several times of each item, and a calculation changes values in between.
     enum class layout_answer : std::uint8_t { unknown, follows, departs };
     layout_answer layout_look = layout_answer::unknown;
     flumo_journal_link journal; // the item's place in its model's change journal; not copied
@@ -35,8 +36,13 @@ struct flumo_edit_mark {
     void note_change()
     {
         changes = new_stamp();
-        layout_look = layout_answer::unknown;
         journal.note();
+    }
+    // A change that may give a property another kind or field letter, or the map other slots.
+    void note_kind_change()
+    {
+        note_change();
+        layout_look = layout_answer::unknown;
     }
     // A pointer into a table went to a caller, who may write through it at any time.
     void note_handout()
@@ -65,6 +71,7 @@ public:
     flumo_edit_link& operator=(const flumo_edit_link&) noexcept
     {
         note_flag(true);
+        note_kind_change();
         return *this;
     }
     ~flumo_edit_link() = default;
@@ -86,6 +93,11 @@ public:
     {
         if (mark != nullptr)
             mark->note_handout();
+    }
+    void note_kind_change() const
+    {
+        if (mark != nullptr)
+            mark->note_kind_change();
     }
 
 private:

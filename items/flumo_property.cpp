@@ -333,8 +333,7 @@ void flumo_property::settype()
     // As an input kind now, a flag set before counts for the item.
     if (is_modified())
         edit.note_flag(is_input());
-    else
-        edit.note_change();
+    edit.note_kind_change();
 }
 
 void flumo_property::set_unit_factor(flumo_unit_table& unit_table, flumo_unit_selection& current_units)

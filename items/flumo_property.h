@@ -285,7 +285,7 @@ private:
     flumo_table& table_of() const;
     fixed_part& own_fixed()
     {
-        edit.note_change();
+        edit.note_kind_change();
         return fixed.own();
     }
     // Takes the other property's choice list (copy_data).

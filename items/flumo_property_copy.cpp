@@ -32,7 +32,7 @@ void flumo_property::copy_data(flumo_property other)
         spec_status = saved_status;
         modified = saved_modified;
         note_value_change();
-        edit.note_change();
+        edit.note_kind_change();
         throw;
     }
 }

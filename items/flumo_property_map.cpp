@@ -73,7 +73,7 @@ flumo_property_map::flumo_property_map(flumo_property_map&& other) noexcept
     // map left behind holds other properties (none) than its stamp said.
     other.extras.clear();
     adopt_all();
-    other.mark.note_change();
+    other.mark.note_kind_change();
 }
 
 flumo_property_map::flumo_property_map(const set_type& other) : flumo_property_map(flumo_type_layout::make(other)) {}
@@ -103,11 +103,11 @@ flumo_property_map& flumo_property_map::operator=(flumo_property_map&& other) no
         extras = std::move(other.extras);
         defaults = std::move(other.defaults);
         other.extras.clear();
-        mark.note_change();
+        mark.note_kind_change();
         mark.flags = other.mark.flags;
         mark.input_flags = other.mark.input_flags;
         adopt_all();
-        other.mark.note_change();
+        other.mark.note_kind_change();
     }
     return *this;
 }
@@ -287,6 +287,7 @@ flumo_property& flumo_property_map::operator[](const std::string& description)
         if (const std::size_t slot = layout->find(description); slot != flumo_type_layout::npos) {
             slots.set(slot, flumo_slot_block::absent, false);
             --absent_count;
+            mark.note_kind_change();
             return built_entry(slot).second;
         }
     }
@@ -311,7 +312,7 @@ flumo_property_map::insert(const std::pair<const std::string, flumo_property>& e
 
 flumo_property_map::size_type flumo_property_map::erase(const std::string& description)
 {
-    mark.note_change();
+    mark.note_kind_change();
     const std::size_t position = position_of(description);
     if (position == end_position())
         return 0;
@@ -331,7 +332,7 @@ void flumo_property_map::clear()
     release();
     layout.reset();
     defaults = flumo_slot_defaults();
-    mark.note_change();
+    mark.note_kind_change();
 }
 
 void flumo_property_map::adopt(flumo_property& property) const
@@ -500,5 +501,5 @@ void flumo_property_map::take_layout_variant(std::shared_ptr<const flumo_type_la
     if (variant == nullptr || layout == nullptr || variant->size() != layout->size())
         throw std::logic_error("flumo_property_map: a layout variant must have the slots of the layout");
     layout = std::move(variant);
-    mark.note_change();
+    mark.note_kind_change();
 }
