@@ -253,8 +253,10 @@ run_writer::column& run_writer::column_for(const char* element, std::size_t valu
             made.values.emplace<1>();
         else if (index_kind == 2)
             made.values.emplace<2>();
-        else
+        else if (index_kind == 3)
             made.values.emplace<3>();
+        else
+            made.values.emplace<4>();
         ++next;
         return made;
     }
@@ -266,19 +268,63 @@ run_writer::column& run_writer::column_for(const char* element, std::size_t valu
     return columns[next++];
 }
 
-void run_writer::texts(const char* element, int width, std::vector<std::string> values)
+std::size_t run_writer::field_width(const char* element, int width)
 {
-    column& c = column_for(element, values.size(), 0);
-    c.width = width;
-    auto& all = std::get<0>(c.values);
-    all.insert(all.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    if (width > 0)
+        return static_cast<std::size_t>(width);
+    for (const auto& [name, own] : own_widths)
+        if (name == element)
+            return own;
+    const int own = file.get_element_size(element);
+    own_widths.emplace_back(element, static_cast<std::size_t>(std::max(own, 1)));
+    return own_widths.back().second;
 }
 
-void run_writer::text(const char* element, int width, std::string value)
+run_writer::column& run_writer::text_column(const char* element, int width)
 {
-    column& c = column_for(element, 1, 0);
-    c.width = width;
-    std::get<0>(c.values).push_back(std::move(value));
+    if (cells == 1) {
+        column& made = column_for(element, 1, 4);
+        made.width = width;
+        made.field = field_width(element, width);
+        return made;
+    }
+    // A later cell finds the column as the first made it, its texts perhaps turned back into strings.
+    const bool strings = next < columns.size() && columns[next].values.index() == 0;
+    return column_for(element, 1, strings ? 0 : 4);
+}
+
+void run_writer::text_field(column& c, std::string_view value)
+{
+    if (auto* fields = std::get_if<4>(&c.values)) {
+        if (value.size() <= c.field) {
+            if (fields->used + c.field > fields->bytes.size())
+                fields->bytes.resize(std::max(2 * fields->bytes.size(), fields->used + 16 * c.field));
+            char* field = fields->bytes.data() + fields->used;
+            fields->used += c.field;
+            if (!value.empty())
+                std::memcpy(field, value.data(), value.size());
+            std::memset(field + value.size(), ' ', c.field - value.size());
+            return;
+        }
+        std::vector<std::string> texts;
+        texts.reserve(fields->used / c.field + 1);
+        for (std::size_t at = 0; at < fields->used; at += c.field)
+            texts.emplace_back(fields->bytes.data() + at, c.field);
+        c.values = std::move(texts);
+    }
+    std::get<0>(c.values).emplace_back(value);
+}
+
+void run_writer::texts(const char* element, int width, std::vector<std::string> values)
+{
+    column& c = text_column(element, width);
+    for (const std::string& value : values)
+        text_field(c, value);
+}
+
+void run_writer::text(const char* element, int width, std::string_view value)
+{
+    text_field(text_column(element, width), value);
 }
 
 void run_writer::ints(const char* element, std::vector<int> values)
@@ -330,8 +376,13 @@ void run_writer::flush()
             file.write_int_elements(group, c.element, range, *ints);
         else if (auto* floats = std::get_if<2>(&c.values))
             file.write_float_elements(group, c.element, range, *floats);
-        else
-            file.write_string_bytes(group, c.element, range, c.width, std::get<3>(c.values));
+        else if (auto* fields = std::get_if<3>(&c.values))
+            file.write_string_bytes(group, c.element, range, c.width, *fields);
+        else {
+            laid_fields& laid = std::get<4>(c.values);
+            laid.bytes.resize(laid.used);
+            file.write_string_bytes(group, c.element, range, c.width, laid.bytes);
+        }
     }
     columns.clear();
     cells = 0;

@@ -225,8 +225,10 @@ public:
 
     // Starts the next cell; shape tells apart cells that write different sets of elements.
     void begin_cell(int cell, unsigned shape = 0);
+    // Texts are laid out as the file's fields as they come (see text_field), each padded with blanks to its
+    // width (0: the element's own), instead of kept as strings until the run is written.
     void texts(const char* element, int width, std::vector<std::string> values);
-    void text(const char* element, int width, std::string value);
+    void text(const char* element, int width, std::string_view value);
     void ints(const char* element, std::vector<int> values);
     void floats(const char* element, std::vector<float> values);
     // The few values of a cell written as a list in place: no vector is made for them.
@@ -242,13 +244,28 @@ public:
     void flush();
 
 private:
+    // Texts laid out by text_field: the first `used` bytes, grown by doubling.
+    struct laid_fields {
+        std::vector<char> bytes;
+        std::size_t used = 0;
+    };
     struct column {
         const char* element;
         int width;                                                      // texts only
-        // All cells of the run: texts, numbers, or texts laid out in fields.
-        std::variant<std::vector<std::string>, std::vector<int>, std::vector<float>, std::vector<char>> values;
+        // All cells of the run: texts, numbers, texts laid out in fields by the caller, or by text_field.
+        std::variant<std::vector<std::string>, std::vector<int>, std::vector<float>, std::vector<char>, laid_fields>
+            values;
+        std::size_t field = 0; // laid_fields: the width of their fields
     };
     column& column_for(const char* element, std::size_t values, int index_kind);
+    // The column of a text element of the cell, which holds its texts as strings or as fields.
+    column& text_column(const char* element, int width);
+    // Lays the text out in the column's fields; a text longer than its field turns the column's fields back
+    // into texts, each as wide as its field, which the file's packing of texts takes as they are, so that
+    // the run is refused as a list of texts with that text is refused.
+    void text_field(column& c, std::string_view value);
+    // The width of an element's fields: width, or the element's own (asked once per writer) for 0.
+    std::size_t field_width(const char* element, int width);
 
     zunto_file& file;
     const char* group;
@@ -258,6 +275,7 @@ private:
     unsigned shape = 0;       // shape of the run's cells
     std::size_t next = 0;     // column the current cell fills next
     std::vector<column> columns;
+    std::vector<std::pair<std::string_view, std::size_t>> own_widths; // asked of the file, by element
 };
 
 // The value cell of one item as the file's elements hold it: value_slots numbers, status letters, texts in
