@@ -1,6 +1,9 @@
 // What the records of a save cannot hold is refused before the save writes anything, and a save that
 // fails all the same can be tried again without any item stored twice.
+#include "container/zunto_file.h"
 #include "model/flumo_model.h"
+#include "storage/internal/cell_io.h"
+#include "storage/internal/storage_layout.h"
 #include "storage/record_fixture.h"
 #include "support/exception_text.h"
 
@@ -71,6 +74,40 @@ TEST_F(RecordChecks, WhatARecordCannotHoldRefusesTheSaveBeforeAnyWrite)
         EXPECT_EQ(cell_text(file, "H_NODES", "Comment", 3), "") << r.what;
         EXPECT_EQ(flumo_test::stored_ints(file, "CASE_INFORMATION", "Next_seq_nr", 1)[0], next_key) << r.what;
     }
+}
+
+// The record writer lays texts out in the file's fields as cells hand them, at the width given or at the
+// element's own: texts that fit reach their cells as they were handed, and a text longer than its field,
+// after texts of earlier cells were laid out, refuses the run as it is written, with the container's message
+// counting every text of the run, and writes none of them.
+TEST_F(RecordChecks, TheRecordWriterRefusesARunWithATextLongerThanItsField)
+{
+    namespace layout = flumo_storage_layout;
+    const std::string file = fixture("every_type");
+    {
+        zunto_file case_file(file, false);
+        case_file.open();
+        flumo_storage::run_writer run(case_file, layout::nodes_group);
+        for (int cell : {2, 3}) {
+            run.begin_cell(cell);
+            run.text(layout::comment_element, layout::comment_width, cell == 2 ? "fits" : "");
+            run.text(layout::name_element, layout::own_width, "Node " + std::to_string(cell));
+        }
+        run.flush();
+        run.begin_cell(2);
+        run.text(layout::comment_element, layout::comment_width, "not written");
+        run.begin_cell(3);
+        run.text(layout::comment_element, layout::comment_width, std::string(51, 'c'));
+        EXPECT_EQ(message_of<std::exception>([&] { run.flush(); }),
+                  "write_string_elements(): Incorrect buffer size! group=H_NODES, element=Comment num_items=2 "
+                  "required size=100, input strlen=50, actual strlen=50, actual_size=101");
+        case_file.flush();
+        case_file.close();
+    }
+    EXPECT_EQ(cell_text(file, "H_NODES", "Comment", 2), "fits");
+    EXPECT_EQ(cell_text(file, "H_NODES", "Comment", 3), "");
+    EXPECT_EQ(cell_text(file, "H_NODES", "Name", 2), "Node 2");
+    EXPECT_EQ(cell_text(file, "H_NODES", "Name", 3), "Node 3");
 }
 
 // A "steady.exe" that carries only the version record the saves stamp into a case.
