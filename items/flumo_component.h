@@ -149,7 +149,7 @@ public:
     void set_hsc_results(std::vector<float> results);
     void set_length_from_hsc(std::vector<float> input_values);
     // Asks the processor for what a check of the last calculation (see flumo_component_dll::is_calc_current)
-    // reads of the nodes the component stands on: a walk over many components asks it for the next one
+    // reads of the nodes the component stands on now: a walk over many components asks it for the next one
     // while it checks this one.
     void fetch_calc_check() const;
 

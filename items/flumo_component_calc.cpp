@@ -235,9 +235,9 @@ void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>&
 
 void flumo_component::fetch_calc_check() const
 {
-    for (const calc_record::point& point : last_calc.points)
-        if (point.node != nullptr)
-            point.node->properties.fetch_changes();
+    // The nodes linked now, which the check reads; the record's nodes are compared only.
+    for (const auto& [point, node] : nodes)
+        node->properties.fetch_changes();
 }
 
 bool flumo_component::calc_inputs_unchanged(const std::vector<float>& globals) const
