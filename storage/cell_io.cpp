@@ -17,6 +17,9 @@ namespace flumo_storage {
 
 namespace {
 
+// Eight blanks: a blank or a NUL, the padding of a text field, has no bit but the blank bit.
+constexpr std::uint64_t blanks = 0x2020202020202020u;
+
 // A text field as read: without its trailing blanks and NULs. Keys fill their fields, so a field whose last
 // byte holds a text is taken whole at once. Most other fields of a case are empty or short in a wide field (a
 // reference takes 120 bytes), so the padding is passed eight bytes at a time: a byte is a blank or a NUL
@@ -25,7 +28,6 @@ std::string_view trimmed_field(const char* field, std::size_t width)
 {
     if (width > 0 && field[width - 1] != ' ' && field[width - 1] != '\0')
         return {field, width};
-    constexpr std::uint64_t blanks = 0x2020202020202020u;
     while (width >= sizeof(std::uint64_t)) {
         std::uint64_t word;
         std::memcpy(&word, field + width - sizeof word, sizeof word);
@@ -38,11 +40,10 @@ std::string_view trimmed_field(const char* field, std::size_t width)
     return {field, width};
 }
 
-// Whether the bytes are all blanks and NULs: a blank or a NUL has no bit but the blank bit, so the bytes are
-// or-ed together word by word, without a branch for each, and the blank bit cleared at the end.
+// Whether the bytes are all blanks and NULs: the bytes are or-ed together word by word, without a branch for
+// each, and the blank bit cleared at the end.
 bool only_padding(const char* bytes, std::size_t size)
 {
-    constexpr std::uint64_t blanks = 0x2020202020202020u;
     std::uint64_t bits = 0;
     std::size_t at = 0;
     for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
