@@ -32,6 +32,10 @@
 // themselves: what the model does in the order of its items (the keys a copy of a model draws, say) does
 // not change with the way the items are stored.
 //
+// The items may also be walked in the order of their cells in memory, block by block (in_memory_order),
+// where the order does not matter: a walk of every item then reads its memory straight through instead of
+// jumping to another place of the blocks at every step, as the order of the index does.
+//
 // An entry taken out (extract, make_node) is held by a node handle: its item stays where it is until the
 // handle goes, and a handle given back (insert) puts the item back without moving it. Handles must go
 // before their map. Only a handle's key may be changed. A map is neither copied nor moved, as the items it
@@ -94,6 +98,84 @@ public:
     };
     using iterator = basic_iterator<false>;
     using const_iterator = basic_iterator<true>;
+
+    // Every entry of the map once, in the order of the cells in memory; cells that hold no entry of the map
+    // (given back, not used yet, or held by a node handle) are passed over. Made invalid by any change of
+    // the map's entries.
+    template <bool Const>
+    class basic_memory_iterator {
+        using map_type = std::conditional_t<Const, const flumo_item_map, flumo_item_map>;
+
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = flumo_item_map::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+
+        basic_memory_iterator() = default;
+        reference operator*() const { return at->value(); }
+        pointer operator->() const { return &at->value(); }
+        basic_memory_iterator& operator++()
+        {
+            ++at;
+            skip_unheld();
+            return *this;
+        }
+        basic_memory_iterator operator++(int)
+        {
+            basic_memory_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const basic_memory_iterator& a, const basic_memory_iterator& b)
+        {
+            return a.at == b.at;
+        }
+
+    private:
+        friend class flumo_item_map;
+        explicit basic_memory_iterator(map_type* map) : map(map) { enter_block(0); }
+
+        // Starts at the first cell of the block, or ends the walk past the last block.
+        void enter_block(std::size_t number)
+        {
+            block = number;
+            if (block == map->blocks.size()) {
+                at = stop = nullptr;
+                return;
+            }
+            at = map->blocks[block].get();
+            stop = map->used_end(block);
+            skip_unheld();
+        }
+        void skip_unheld()
+        {
+            while (at != stop && !at->in_map)
+                ++at;
+            if (at == stop)
+                enter_block(block + 1);
+        }
+
+        map_type* map = nullptr;
+        std::size_t block = 0;
+        cell* at = nullptr;   // null at the end
+        cell* stop = nullptr; // past the last cell of the block ever handed out
+    };
+    using memory_iterator = basic_memory_iterator<false>;
+    using const_memory_iterator = basic_memory_iterator<true>;
+    template <typename It>
+    struct memory_range {
+        It first;
+        It last;
+        It begin() const { return first; }
+        It end() const { return last; }
+    };
+    memory_range<memory_iterator> in_memory_order() { return {memory_iterator(this), memory_iterator()}; }
+    memory_range<const_memory_iterator> in_memory_order() const
+    {
+        return {const_memory_iterator(this), const_memory_iterator()};
+    }
 
     // An entry outside its map: it owns the item, which it destroys when it goes (the memory stays the
     // map's, for another entry).
@@ -172,6 +254,7 @@ public:
             return {iterator(found), false};
         node_type made = make_node(std::move(key), std::forward<Args>(args)...);
         const auto entered = index.insert(made.held).first;
+        made.held->in_map = true;
         made.held = nullptr;
         return {iterator(entered), true};
     }
@@ -186,6 +269,7 @@ public:
     node_type make_node(std::string key, Args&&... args)
     {
         cell* made = take_cell();
+        made->in_map = false;
         try {
             ::new (static_cast<void*>(made->bytes)) value_type(std::piecewise_construct,
                                                                std::forward_as_tuple(std::move(key)),
@@ -208,6 +292,7 @@ public:
         const auto [entered, inserted] = index.insert(node.held);
         if (!inserted)
             return {iterator(entered), false, std::move(node)};
+        node.held->in_map = true;
         node.held = nullptr;
         return {iterator(entered), true, {}};
     }
@@ -221,6 +306,7 @@ public:
             return {};
         cell* entry = *found;
         index.erase(found);
+        entry->in_map = false;
         return node_type(this, entry);
     }
     node_type extract(const_iterator entry) { return extract(entry->first); }
@@ -238,6 +324,10 @@ private:
     // The memory of one entry.
     struct cell {
         alignas(value_type) unsigned char bytes[sizeof(value_type)];
+        // Whether the index holds the cell: set when its item enters the map, cleared when the item leaves
+        // it, and written before a cell is first used (or, unused, kept for later) so that a walk in memory
+        // order reads no cell it has not been written in.
+        bool in_map;
         value_type& value() { return *std::launder(reinterpret_cast<value_type*>(bytes)); }
     };
     static_assert(std::is_trivially_default_constructible_v<cell>);
@@ -290,15 +380,27 @@ private:
     }
     void add_block(std::size_t count)
     {
+        // Room first, so that a failure leaves no block that the walk in memory order would take for the
+        // newest one.
+        spare.reserve(spare.size() + fresh_left + 1);
+        block_sizes.reserve(blocks.size() + 1);
         // Left uninitialised: memory is touched only as entries are built in it.
         blocks.push_back(std::unique_ptr<cell[]>(new cell[count]));
+        block_sizes.push_back(count);
         // The cells of the block before that were never used become spares.
-        spare.reserve(spare.size() + fresh_left + 1);
-        for (; fresh_left != 0; --fresh_left)
+        for (; fresh_left != 0; --fresh_left) {
+            fresh->in_map = false;
             spare.push_back(fresh++);
+        }
         fresh = blocks.back().get();
         fresh_left = count;
         cells_made += count;
+    }
+    // Past the last cell of a block ever handed out (or kept as a spare): the newest block's cells from
+    // `fresh` on were never written in.
+    cell* used_end(std::size_t block) const
+    {
+        return block + 1 == blocks.size() ? fresh : blocks[block].get() + block_sizes[block];
     }
     // Destroys the item of a cell out of the map and keeps the cell for another entry.
     void drop(cell* entry) noexcept
@@ -315,6 +417,7 @@ private:
     // Every entry of the map, by key; its order is the order of iteration.
     index_type index{typename index_type::allocator_type(index_entries)};
     std::vector<std::unique_ptr<cell[]>> blocks; // every cell ever made
+    std::vector<std::size_t> block_sizes;        // the cells of each block
     std::vector<cell*> spare;                    // cells with no item, to be used again
     cell* fresh = nullptr;                       // the next cell of the newest block not used yet
     std::size_t fresh_left = 0;                  // cells of the newest block not used yet

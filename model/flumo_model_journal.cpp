@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,9 +128,10 @@ bool flumo_model::reset_modified_walking(Visit&& after_physical)
     std::optional<changed_items> of_save = std::exchange(items_of_save, std::nullopt);
     const bool every_item = !journal_is_complete();
     if (every_item) {
-        // Every item, as an opening has them: walked in their maps, not gathered into lists first. A look
-        // at every item clears every link's period too (see flumo_change_journal::start_afresh).
-        const auto reset_all = [](auto& map, auto&& after, auto&& fetch_for_after) {
+        // Every item, as an opening has them: walked where they stand in memory, not gathered into lists
+        // first, nor in their maps' order, which jumps to another place at every step. A look at every item
+        // clears every link's period too (see flumo_change_journal::start_afresh).
+        const auto reset_all = [](auto&& map, auto&& after, auto&& fetch_for_after) {
             // As flumo_for_each_fetched asks ahead: the object of the item after next, and the slots of the
             // next one (and what after() reads of it), whose object was asked for one item before.
             const auto end = map.end();
@@ -155,10 +157,11 @@ bool flumo_model::reset_modified_walking(Visit&& after_physical)
         };
         // The physical components last, so that what after_physical looks at has every flag clear.
         const auto nothing = [](const auto&) {};
-        reset_all(ctrl_components, nothing, nothing);
-        reset_all(nodes, nothing, nothing);
-        reset_all(sig_lines, nothing, nothing);
-        reset_all(phys_components, after_physical, [](const flumo_component& next) { next.fetch_calc_check(); });
+        reset_all(ctrl_components.in_memory_order(), nothing, nothing);
+        reset_all(nodes.in_memory_order(), nothing, nothing);
+        reset_all(sig_lines, nothing, nothing); // a standard map: walked in its own order
+        reset_all(phys_components.in_memory_order(), after_physical,
+                  [](const flumo_component& next) { next.fetch_calc_check(); });
     } else {
         changed_items items;
         if (of_save && !of_save->every_item) {
@@ -192,10 +195,26 @@ void flumo_model::reset_modified()
 void flumo_model::reset_after_reading()
 {
     calc_pending.clear();
-    const bool every_item = reset_modified_walking([this](const flumo_component& component) {
-        if (calc_globals)
-            note_calculation_read(component);
+    // The walk goes in memory order, but the components whose calculation is pending are noted in their
+    // map's order, as the calculation may follow it: found in the walk, then put in order by a walk of the
+    // map's index that reads none of the items.
+    std::vector<const flumo_component*> pending;
+    const bool every_item = reset_modified_walking([this, &pending](const flumo_component& component) {
+        if (!calc_globals)
+            return;
+        note_calculation_read(component);
+        if (calc_pending.size() > pending.size())
+            pending.push_back(&component);
     });
-    if (!every_item)
+    if (!every_item) {
         note_calculations_read();
+        return;
+    }
+    if (pending.empty())
+        return;
+    calc_pending.clear();
+    std::sort(pending.begin(), pending.end());
+    for (const auto& entry : phys_components)
+        if (std::binary_search(pending.begin(), pending.end(), &entry.second))
+            calc_pending.push_back(entry.second.get_key());
 }

@@ -46,6 +46,17 @@ std::vector<std::string> keys_of(const std::unordered_map<std::string, probe>& m
     return keys;
 }
 
+// The walk in memory order must visit exactly the map's entries, each once, and no cell that holds none: a
+// cell given back, one not used yet, or one whose item a node handle holds outside the map.
+void expect_memory_walk_finds_the_map(const flumo_item_map<probe>& map,
+                                      const std::map<std::string, const probe*>& built)
+{
+    std::map<std::string, const probe*> walked;
+    for (const auto& [key, item] : map.in_memory_order())
+        ASSERT_TRUE(walked.emplace(key, &item).second) << key << " walked twice";
+    EXPECT_EQ(walked, built);
+}
+
 TEST(ItemMap, WalksInTheOrderOfAStandardMapAndKeepsEveryItemWhereItWasBuilt)
 {
     // Saved cases and copies of models follow the order in which the model walks its items: it must stay
@@ -114,10 +125,16 @@ TEST(ItemMap, WalksInTheOrderOfAStandardMapAndKeepsEveryItemWhereItWasBuilt)
                     built[other] = at;
             }
             }
+            if (step == 7000) {
+                // Room made while the newest block has cells not used yet: they become spares.
+                map.reserve(map.size() + 700);
+                standard.reserve(standard.size() + 700);
+            }
             if (step % 500 == 0) {
                 ASSERT_EQ(keys_of(map), keys_of(standard));
                 for (const auto& [k, at] : built)
                     ASSERT_EQ(&map.at(k), at) << k;
+                expect_memory_walk_finds_the_map(map, built);
             }
         }
         EXPECT_EQ(keys_of(map), keys_of(standard));
@@ -129,8 +146,15 @@ TEST(ItemMap, WalksInTheOrderOfAStandardMapAndKeepsEveryItemWhereItWasBuilt)
         EXPECT_EQ(map.find("H9999999"), map.end());
         EXPECT_THROW(map.at("H9999999"), std::out_of_range);
         EXPECT_EQ(probe::live, static_cast<int>(map.size() + standard.size() + out.size()));
+        expect_memory_walk_finds_the_map(map, built);
         out.clear();
         EXPECT_EQ(probe::live, static_cast<int>(map.size() + standard.size()));
+        // The cells the handles gave back are used again, and walked once they hold an entry.
+        for (const std::string& key : keys)
+            if (const auto [entry, added] = map.try_emplace(key, 1); added)
+                built[key] = &entry->second;
+        expect_memory_walk_finds_the_map(map, built);
+        EXPECT_EQ(built.size(), keys.size());
     }
     EXPECT_EQ(probe::live, 0);
 }
