@@ -244,9 +244,11 @@ bool flumo_property_map::follows_layout() const
         return false;
     if (built == nullptr)
         return true;
-    // Asked several times by every calculation and save of the item: the answer is kept until the next
-    // change the mark hears of. A look reads only the slots with the built flag (which a slot holds exactly
-    // while a property stands for it); a property built since the last look is its slot's prototype.
+    // Asked several times by every calculation and save of the item: the answer is kept until a change that
+    // may give a property another kind or field letter, or the map other slots, reaches the mark
+    // (note_kind_change); changes of values keep it. A look reads only the slots with the built flag (which
+    // a slot holds exactly while a property stands for it); a property built since the last look is its
+    // slot's prototype.
     using answer = flumo_edit_mark::layout_answer;
     if (mark.layout_look != answer::unknown)
         return mark.layout_look == answer::follows;

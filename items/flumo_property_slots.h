@@ -18,8 +18,9 @@ class flumo_table;
 class flumo_type_layout;
 
 // Calls visit(slot) for each of the count slots whose flag byte holds the flag (any of them, for several
-// flags), in order, until visit returns false; false then. The flag bytes are read eight at a time and a group without the flag passed
-// over: a map builds a few properties among many slots, and some walks want only those.
+// flags), in order, until visit returns false; false then. The flag bytes are read eight at a time and a
+// group without the flag passed over: a map builds a few properties among many slots, and some walks want
+// only those.
 template <typename Visit>
 bool flumo_for_each_flagged(const std::uint8_t* flags, std::size_t count, std::uint8_t flag, Visit&& visit)
 {
