@@ -170,18 +170,11 @@ const table_shape& layout_variants::shape_of(const flumo_item& item, const flumo
     const slot_key key{item.property_slots().get_layout(), &property.description()};
     auto found = shapes.find(key);
     if (found == shapes.end()) {
-        hold(item.property_slots());
+        held.push_back(item.property_slots().layout_of_slots());
         found = shapes.emplace(key, table_shape{}).first;
         shape_into(found->second, property.get_table());
     }
     return found->second;
-}
-
-void layout_variants::hold(const flumo_property_map& map)
-{
-    const std::shared_ptr<const flumo_type_layout>& layout = map.layout_of_slots();
-    if (layout != nullptr && std::find(held.begin(), held.end(), layout) == held.end())
-        held.push_back(layout);
 }
 
 bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property,
@@ -203,7 +196,6 @@ bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property
         if (!names_no_data(key))
             return false;
     const auto remember = [&](const std::shared_ptr<const flumo_type_layout>& taken) {
-        hold(map);
         last.slot = here;
         last.keys.assign(keys.begin(), keys.end());
         last.taken = taken;
@@ -217,9 +209,9 @@ bool layout_variants::take_keys(flumo_item& item, const flumo_slot_ref& property
             remember(nullptr);
         return true;
     }
-    if (map.get_layout() == nullptr)
+    if (here.layout == nullptr)
         return false;
-    std::vector<variant>& made_here = made[slot_key{map.get_layout(), &property.description()}];
+    std::vector<variant>& made_here = made[here];
     auto found = std::find_if(made_here.begin(), made_here.end(), [&keys](const variant& v) {
         return std::equal(v.keys.begin(), v.keys.end(), keys.begin(), keys.end());
     });

@@ -231,11 +231,10 @@ private:
         std::shared_ptr<const flumo_type_layout> layout;
     };
     std::unordered_map<slot_key, std::vector<variant>, slot_hash> made; // by layout and slot
-    // Every layout that a key above names, held until the reading ends: an item that takes a variant may
-    // let go of the last hold on its layout, and a layout made later at the same address would then find
-    // what was noted for the one that went.
+    // The layout of every key of shapes (made and last name none other, as take_keys asks shape_of first),
+    // held until the reading ends: an item that takes a variant may let go of the last hold on its layout,
+    // and a layout made later at the same address would then find what was noted for the one that went.
     std::vector<std::shared_ptr<const flumo_type_layout>> held;
-    void hold(const flumo_property_map& map);
     // What take_keys came to last, where it took the keys: the variant taken (null: the layout as it was)
     // for that slot and keys.
     struct verdict {
