@@ -376,19 +376,11 @@ void flumo_property_map::set_group_index_of(flumo_property_types kind, int index
 void flumo_property_map::set_elements(int count)
 {
     if (holds_properties()) {
-        // Every calculation of a pipe sets its count: only the slots whose flag bytes say a property stands
-        // for them are asked, eight flag bytes read at a time, then the properties outside the layout.
-        const auto set = [count](flumo_property& property) {
+        // Every calculation of a pipe sets its count: only the properties built are asked.
+        for_each_built([count](flumo_property& property) {
             if (property.is_glo_quant() && !property.is_con_point_quant())
                 property.set_number_of_elements(count);
-        };
-        flumo_for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [&](std::size_t slot) {
-            if (!is_absent(slot))
-                set(built_entry(slot).second);
-            return true;
         });
-        for (const auto& extra : extras)
-            set(extra->entry.second);
     }
     defaults.elements = count;
     defaults.elements_set = true;
@@ -443,15 +435,8 @@ void flumo_property_map::clear_modified()
     if (!mark.flags)
         return; // no flag was reported: none is set
     slots.clear_modified(slot_count);
-    if (holds_properties()) {
-        flumo_for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [this](std::size_t slot) {
-            if (!is_absent(slot))
-                built_entry(slot).second.set_modified(false);
-            return true;
-        });
-        for (const auto& extra : extras)
-            extra->entry.second.set_modified(false);
-    }
+    if (holds_properties())
+        for_each_built([](flumo_property& property) { property.set_modified(false); });
     mark.flags = mark.input_flags = false;
 }
 

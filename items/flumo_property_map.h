@@ -271,6 +271,20 @@ private:
     flumo_property_entry& build(std::size_t slot) const;
     // The entry of a built slot.
     flumo_property_entry& built_entry(std::size_t slot) const { return *built[slot]; }
+    // Calls visit(flumo_property&) for every property object the map holds, in the map's order: the slots
+    // whose flag bytes say a property stands for them (eight flag bytes read at a time), then the
+    // properties outside the layout.
+    template <typename Visit>
+    void for_each_built(Visit&& visit)
+    {
+        flumo_for_each_flagged(slots.flag_data(), slot_count, flumo_slot_block::built, [&](std::size_t slot) {
+            if (!is_absent(slot))
+                visit(built_entry(slot).second);
+            return true;
+        });
+        for (const auto& extra : extras)
+            visit(extra->entry.second);
+    }
     // Re-points the links of a built property that lead into the layout's prototypes at this map's own
     // properties of the same slots, building them.
     void relink_to_own(flumo_property& property) const;
