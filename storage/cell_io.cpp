@@ -182,13 +182,6 @@ int key_number(const zunto_file& file, std::string_view key, const char* group, 
     return number;
 }
 
-void key_text(std::array<char, layout::key_digits + 1>& key, char letter, int number)
-{
-    key[0] = letter;
-    for (std::size_t i = key.size() - 1; i >= 1; --i, number /= 10)
-        key[i] = static_cast<char>('0' + number % 10);
-}
-
 cell_allocator::cell_allocator(const zunto_file& file, const char* group, const char* key_element,
                                const char* used_element)
     : cells(cell_count(file, group))

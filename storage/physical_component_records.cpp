@@ -258,9 +258,7 @@ void flumo_model::read_phys_component_input()
         for (const items_by_cell::node_read& read : nodes_read) {
             if (read.node == nullptr)
                 continue;
-            std::array<char, layout::key_digits + 1> key;
-            key_text(key, flumo_model_layout::node_letter, read.number);
-            node_of.add(std::string_view(key.data(), key.size()), read.node);
+            node_of.add(flumo_item::letter_key(flumo_model_layout::node_letter, read.number), read.node);
         }
     } else {
         for (auto& [key, node] : nodes)

@@ -157,8 +157,6 @@ bool holds_free(std::string_view key);
 // be neither deleted nor saved again. kind names what the group holds ("node", "physical component").
 int key_number(const zunto_file& file, std::string_view key, const char* group, int cell, char letter,
                std::string_view kind);
-// The key of the letter and number that key_number reads back (a number of at most seven digits).
-void key_text(std::array<char, flumo_storage_layout::key_digits + 1>& key, char letter, int number);
 
 // The cells a group gives to new records: the cells whose key is exactly "Free", lowest first, then new
 // cells after the last. Optionally it collects another key element of the cells that are in use.
