@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,27 +13,62 @@
 #include <vector>
 
 // A model adds an item to an index at every addition and looks names up at every name it gives, so the
-// index keeps its entries side by side in one array and finds them through a table of small slots (open
-// addressing, linear probing): an entry costs no allocation of its own (a short name sits in its string),
-// and a lookup touches a slot and the entry it names. Growing moves no entry. Removing one moves the last
-// entry into its place; the order of iteration is that of the array, which only additions and removals
-// change. The items are not owned.
+// index keeps its entries side by side in blocks of a fixed size and finds them through a table of small
+// slots (open addressing, linear probing): an entry costs no allocation of its own (a short name sits in
+// its string), and a lookup touches a slot and the entry it names. Growing moves no entry: the table of
+// slots is made again, but the entries stay in their blocks, and a new block is added when the last one
+// is full. (A single array that doubled would copy every entry at each doubling and let go of the old
+// array, a large block of fresh heap each time, while the model fills the heap with its items.) Removing
+// an entry moves the last entry into its place; the order of iteration is that of the entries' positions,
+// which only additions and removals change. The items are not owned.
 template <typename Item>
 class flumo_name_index {
 public:
     using value_type = std::pair<std::string, Item*>;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    // The entries in the order of their positions. Made invalid by any change of the entries.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = flumo_name_index::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+        reference operator*() const { return index->entry(at); }
+        pointer operator->() const { return &index->entry(at); }
+        const_iterator& operator++()
+        {
+            ++at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++at;
+            return before;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at == b.at; }
+
+    private:
+        friend class flumo_name_index;
+        const_iterator(const flumo_name_index* index, std::size_t at) : index(index), at(at) {}
+
+        const flumo_name_index* index = nullptr;
+        std::size_t at = 0; // the entry's position; size() at the end
+    };
     using iterator = const_iterator; // the names stay as filed: entries are changed only through the index
 
-    const_iterator begin() const { return entries.begin(); }
-    const_iterator end() const { return entries.end(); }
-    std::size_t size() const { return entries.size(); }
-    bool empty() const { return entries.empty(); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, filed); }
+    std::size_t size() const { return filed; }
+    bool empty() const { return filed == 0; }
 
     const_iterator find(std::string_view name) const
     {
         const std::size_t slot = slot_of(name, hash(name));
-        return slots.empty() || slots[slot] == 0 ? end() : begin() + static_cast<std::ptrdiff_t>(entry_of(slot));
+        return slots.empty() || slots[slot] == 0 ? end() : const_iterator(this, entry_of(slot));
     }
     std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
     // Asks the processor for the slot at which a lookup or a filing of the name starts.
@@ -53,21 +90,20 @@ public:
     std::pair<const_iterator, bool> try_emplace(std::string name, Item* item)
     {
         const std::uint64_t code = hash(name);
-        if ((entries.size() + 1) * 2 > slots.size())
+        if ((filed + 1) * 2 > slots.size())
             grow(slots.empty() ? min_slots : slots.size() * 2);
         const std::size_t slot = slot_of(name, code);
         if (slots[slot] != 0)
-            return {begin() + static_cast<std::ptrdiff_t>(entry_of(slot)), false};
-        entries.emplace_back(std::move(name), item);
-        slots[slot] = (code & tag_mask) | entries.size(); // the entry's index plus one: never 0
-        return {end() - 1, true};
+            return {const_iterator(this, entry_of(slot)), false};
+        if (filed == blocks.size() * block_size)
+            blocks.push_back(std::make_unique<value_type[]>(block_size));
+        entry(filed) = value_type(std::move(name), item);
+        ++filed;
+        slots[slot] = (code & tag_mask) | filed; // the entry's position plus one: never 0
+        return {const_iterator(this, filed - 1), true};
     }
     // The item filed under the name, which is filed (with no item) first when it is not.
-    Item*& operator[](const std::string& name)
-    {
-        const const_iterator entry = try_emplace(name, nullptr).first;
-        return entries[static_cast<std::size_t>(entry - begin())].second;
-    }
+    Item*& operator[](const std::string& name) { return entry(try_emplace(name, nullptr).first.at).second; }
 
     std::size_t erase(std::string_view name)
     {
@@ -83,9 +119,9 @@ public:
     friend std::size_t erase_if(flumo_name_index& index, Predicate predicate)
     {
         std::size_t removed = 0;
-        for (std::size_t at = 0; at < index.entries.size();)
-            if (predicate(std::as_const(index.entries[at]))) {
-                index.erase(std::string_view(index.entries[at].first)); // the last entry takes its place
+        for (std::size_t at = 0; at < index.filed;)
+            if (predicate(std::as_const(index.entry(at)))) {
+                index.erase(std::string_view(index.entry(at).first)); // the last entry takes its place
                 ++removed;
             } else {
                 ++at;
@@ -94,18 +130,19 @@ public:
     }
 
     // Room for that many entries without growing.
-    void reserve(std::size_t count)
+    void reserve(std::size_t wanted_entries)
     {
-        entries.reserve(count);
+        blocks.reserve((wanted_entries + block_size - 1) / block_size);
         std::size_t wanted = min_slots;
-        while (wanted < count * 2)
+        while (wanted < wanted_entries * 2)
             wanted *= 2;
         if (wanted > slots.size())
             grow(wanted);
     }
     void clear()
     {
-        entries.clear();
+        blocks.clear();
+        filed = 0;
         slots.clear();
     }
 
@@ -113,9 +150,9 @@ public:
     {
         if (a.size() != b.size())
             return false;
-        for (const value_type& entry : a.entries) {
-            const auto other = b.find(entry.first);
-            if (other == b.end() || other->second != entry.second)
+        for (const value_type& named : a) {
+            const auto other = b.find(named.first);
+            if (other == b.end() || other->second != named.second)
                 return false;
         }
         return true;
@@ -123,6 +160,11 @@ public:
 
 private:
     static constexpr std::size_t min_slots = 16;
+    // Entries per block: a block is small enough to come from the heap's ordinary free lists.
+    static constexpr std::size_t block_shift = 8;
+    static constexpr std::size_t block_size = std::size_t{1} << block_shift;
+
+    value_type& entry(std::size_t at) const { return blocks[at >> block_shift][at & (block_size - 1)]; }
     // A slot holds the high half of its name's hash and its entry's index plus one, so 0 is a free slot.
     // The high half picks the home slot too, so growing hashes no name again.
     static constexpr std::uint64_t tag_mask = ~std::uint64_t{0} << 32;
@@ -145,7 +187,7 @@ private:
             const std::uint64_t tagged = slots[slot];
             if (tagged == 0)
                 return slot;
-            if ((tagged & tag_mask) == (code & tag_mask) && entries[entry_of_slot(tagged)].first == name)
+            if ((tagged & tag_mask) == (code & tag_mask) && entry(entry_of_slot(tagged)).first == name)
                 return slot;
         }
     }
@@ -179,15 +221,19 @@ private:
             }
         }
         slots[hole] = 0;
-        const std::size_t last = entries.size() - 1;
+        const std::size_t last = filed - 1;
         if (removed != last) {
-            const std::size_t moved = slot_of(entries[last].first, hash(entries[last].first));
+            const std::size_t moved = slot_of(entry(last).first, hash(entry(last).first));
             slots[moved] = (slots[moved] & tag_mask) | (removed + 1);
-            entries[removed] = std::move(entries[last]);
+            entry(removed) = std::move(entry(last));
         }
-        entries.pop_back();
+        entry(last) = value_type();
+        --filed;
     }
 
-    std::vector<value_type> entries;  // in the order of iteration
+    // The entries, block_size to a block, at positions 0 to filed - 1 in the order of iteration; the rest of
+    // the last block holds empty entries.
+    std::vector<std::unique_ptr<value_type[]>> blocks;
+    std::size_t filed = 0; // entries
     std::vector<std::uint64_t> slots; // a power of two of them, at most half taken; none while empty
 };
