@@ -35,7 +35,6 @@ flumo_component::flumo_component(int key, std::string class_name, std::string cl
                                  std::string physcomp_type, std::string type_name, flumo_def* def)
     : flumo_item(key, std::move(class_name), std::move(class_sort_key), std::move(name_prefix), std::move(name),
                  kind, std::move(type_name)),
-      component_tag(flumo_object_tag("FlumoComponent Object")),
       def(def)
 {
     type.own().physcomp_type = std::move(physcomp_type);
@@ -51,7 +50,6 @@ flumo_component::flumo_component(std::string class_sort_key, std::string name_pr
                                  std::string convert2component, flumo_def* def)
     : flumo_item(std::move(class_sort_key), std::move(name_prefix), kind, std::move(default_mask),
                  std::move(convert2component), std::move(type_name)),
-      component_tag(flumo_object_tag("FlumoComponent Object")),
       num_common_specs(num_common_specs),
       num_oper_specs(num_oper_specs),
       num_hcs(num_hcs),
@@ -68,14 +66,19 @@ flumo_component::flumo_component(std::string class_sort_key, std::string name_pr
 }
 
 flumo_component::flumo_component()
-    : flumo_item(0, no_type_text, no_type_text, no_type_text, no_type_text, flumo_type::physical, ""),
-      component_tag(flumo_object_tag("FlumoComponent Object"))
+    : flumo_item(0, no_type_text, no_type_text, no_type_text, no_type_text, flumo_type::physical, "")
 {
     type.own().physcomp_type = "NONE";
     throw std::runtime_error(msg::component_default_constructor);
 }
 
 flumo_component::~flumo_component() = default;
+
+void flumo_component::set_hcs_error(std::string value)
+{
+    if (rare.get() != nullptr || !value.empty())
+        rare_of().hcs_error = std::move(value);
+}
 
 void flumo_component::initialize()
 {

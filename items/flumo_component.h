@@ -12,6 +12,7 @@
 
 #include "items/flumo_component_links.h"
 #include "items/flumo_item.h"
+#include "items/flumo_object_tag.h"
 
 class flumo_def;
 class flumo_node;
@@ -57,7 +58,7 @@ public:
     flumo_component& operator=(flumo_component&& other) noexcept = default;
     ~flumo_component() override;
 
-    std::uint64_t flm_get_hash() const { return component_tag; }
+    std::uint64_t flm_get_hash() const { return flumo_object_tag("FlumoComponent Object"); }
 
     // Type data.
     std::string get_physcomp_type() const { return type->physcomp_type; }
@@ -102,9 +103,9 @@ public:
     {
         set_type_text(&flumo_type_texts::output_channel_type, std::move(value));
     }
-    std::string get_hcs_error() const { return hcs_error; }
-    void set_hcs_error(std::string value) { hcs_error = std::move(value); }
-    bool has_hcs_error() const { return !hcs_error.empty(); }
+    std::string get_hcs_error() const { return rare.get() == nullptr ? std::string() : rare.get()->hcs_error; }
+    void set_hcs_error(std::string value);
+    bool has_hcs_error() const { return rare.get() != nullptr && !rare.get()->hcs_error.empty(); }
     int get_num_elements() const { return num_elements; }
     bool is_pipe() const;
     // Number of calculated-specification properties, counted in the property map.
@@ -250,15 +251,12 @@ private:
     std::vector<int> get_unconnected_connection_points_control_component() const;
     std::vector<int> get_unconnected_connection_points_sensor() const;
 
-    std::uint64_t component_tag;            // object tag of "FlumoComponent Object"
     int num_common_specs = 0;               // "N_his_com"
     int num_oper_specs = 0;                 // "N_his_ope"
     int num_hcs = 0;                        // "N_hydr_calc_spec"
     float angle = 0.0f;                     // diagram rotation in degrees, counter-clockwise
     int num_elements = 0;                   // calculation elements of a pipe
     flumo_node_links nodes;                 // node per hydraulic connection point; non-owning
-    flumo_line_links input_sig_lines;       // lines ending here, by channel or point; non-owning
-    flumo_line_links output_sig_lines;      // lines starting here, by channel or point; non-owning
     int number_of_connect_points = 1;       // hydraulic connection points; 1 for a sensor
     bool controlable = false;               // "Comp_contrl_code" is -1
     int comp_num = -999;                    // component number given by the case storage; -999: none yet
@@ -266,6 +264,22 @@ private:
     int num_output_channels = 0;            // "N_output_chanl"
     bool is_flipped = false;                // diagram symbol flipped horizontally
     flumo_def* def = nullptr;               // the model's definitions; non-owning
-    std::string hcs_error;                  // error text of the last failed component calculation
+
+    // What a component gets only once it is linked to signal lines, calculated or refused by the
+    // calculation: a component just added has none of it, so it stays out of line and every component
+    // added is that much smaller. Copies copy it (the record of the last calculation starting empty).
+    struct rare_part {
+        flumo_line_links input_sig_lines;  // lines ending here, by channel or point; non-owning
+        flumo_line_links output_sig_lines; // lines starting here, by channel or point; non-owning
+        std::string hcs_error;             // error text of the last failed component calculation
+    };
+    // The lines of one side; none while the component holds no rare part.
+    const flumo_line_links& sig_lines(bool input_side) const;
+    // The lines of one side to change, the rare part made first.
+    flumo_line_links& sig_lines_of(bool input_side);
+    // The rare part, made first when there is none.
+    rare_part& rare_of() { return rare.make(); }
+
+    flumo_owned_record<rare_part> rare;     // null until first needed
     calc_record last_calc;                  // what the last calculation was handed
 };

@@ -11,6 +11,20 @@
 
 namespace msg = flumo_connection_messages;
 
+const flumo_line_links& flumo_component::sig_lines(bool input_side) const
+{
+    static const flumo_line_links none;
+    if (rare.get() == nullptr)
+        return none;
+    return input_side ? rare.get()->input_sig_lines : rare.get()->output_sig_lines;
+}
+
+flumo_line_links& flumo_component::sig_lines_of(bool input_side)
+{
+    rare_part& part = rare_of();
+    return input_side ? part.input_sig_lines : part.output_sig_lines;
+}
+
 void flumo_component::connect(flumo_node& node, int point)
 {
     const bool accepted = node.get_item_type() == flumo_type::node &&
@@ -25,7 +39,7 @@ void flumo_component::connect(flumo_node& node, int point)
 
 void flumo_component::connect(flumo_sig_line& line, int point, bool input_side)
 {
-    (input_side ? input_sig_lines : output_sig_lines).emplace(point, &line);
+    sig_lines_of(input_side).emplace(point, &line);
     mark_modified();
 }
 
@@ -45,8 +59,9 @@ void flumo_component::disconnect(flumo_sig_line& line)
 {
     // Only the named line is released: other lines that fan in to or out of the same channel keep
     // their registration.
-    for (auto* side : {&input_sig_lines, &output_sig_lines}) {
-        if (side->erase_first([&line](const flumo_sig_line* held) { return held->get_key() == line.get_key(); })) {
+    const auto same = [&line](const flumo_sig_line* held) { return held->get_key() == line.get_key(); };
+    for (const bool input_side : {true, false}) {
+        if (rare.get() != nullptr && sig_lines_of(input_side).erase_first(same)) {
             mark_modified();
             return;
         }
@@ -62,7 +77,8 @@ void flumo_component::disconnect(int point)
 
 void flumo_component::disconnect(int point, bool input_side)
 {
-    (input_side ? input_sig_lines : output_sig_lines).erase(point);
+    if (rare.get() != nullptr)
+        sig_lines_of(input_side).erase(point);
     mark_modified();
 }
 
@@ -72,8 +88,8 @@ int flumo_component::get_connect_point(const flumo_item& item) const
     for (const auto& [point, node] : nodes)
         if (node->get_complete_name_spec() == wanted)
             return point;
-    for (const auto* side : {&input_sig_lines, &output_sig_lines})
-        for (const auto& [point, line] : *side)
+    for (const bool input_side : {true, false})
+        for (const auto& [point, line] : sig_lines(input_side))
             if (line->get_complete_name_spec() == wanted)
                 return point;
     throw std::runtime_error(wanted + msg::not_connected_to_component + get_complete_name_spec());
@@ -108,13 +124,13 @@ std::vector<std::pair<int, flumo_node*>> flumo_component::get_node_links() const
 
 std::vector<std::pair<int, flumo_sig_line*>> flumo_component::get_sig_line_links(bool input_side) const
 {
-    const auto& side = input_side ? input_sig_lines : output_sig_lines;
+    const flumo_line_links& side = sig_lines(input_side);
     return {side.begin(), side.end()};
 }
 
 std::vector<flumo_sig_line*> flumo_component::get_connected_sigline(int point, bool input_side) const
 {
-    const auto& side = input_side ? input_sig_lines : output_sig_lines;
+    const flumo_line_links& side = sig_lines(input_side);
     std::vector<flumo_sig_line*> result;
     if (side.empty())
         return result;
@@ -130,7 +146,7 @@ bool flumo_component::is_node_connected(int point) const { return nodes.contains
 
 bool flumo_component::is_sigline_connected(int point, bool input_side) const
 {
-    return (input_side ? input_sig_lines : output_sig_lines).count(point) != 0;
+    return sig_lines(input_side).count(point) != 0;
 }
 
 // ---- validity rules ----
@@ -149,7 +165,7 @@ bool flumo_component::has_valid_connection_control_connection_point(int channel)
 {
     if (get_min_input_channels(channel) == 0)
         return true;
-    const auto [first, last] = input_sig_lines.equal_range(channel);
+    const auto [first, last] = sig_lines(true).equal_range(channel);
     for (auto entry = first; entry != last; ++entry)
         if (!entry->second->is_disused())
             return true;
@@ -221,7 +237,7 @@ std::vector<int> flumo_component::get_unconnected_connection_points_control_comp
 std::vector<int> flumo_component::get_unconnected_connection_points_sensor() const
 {
     const flumo_node* node = nodes.find(1);
-    const auto [first, last] = input_sig_lines.equal_range(1);
+    const auto [first, last] = sig_lines(true).equal_range(1);
     if (node == nullptr && first == last)
         return {1};
     if (node != nullptr && node->is_disused())

@@ -76,19 +76,17 @@ const std::string flumo_item::_object_name{item_object_name};
 
 flumo_item::flumo_item(int key, std::string class_name, std::string class_sort_key, std::string name_prefix,
                        std::string name, flumo_type kind, std::string type_name)
-    : item_tag(flumo_object_tag(item_object_name)),
-      item_type(kind),
+    : item_type(kind),
       name(std::move(name)),
       key(key),
-      type(type_texts_of(std::move(class_sort_key), std::move(name_prefix), "", "", std::move(type_name))),
-      class_name(std::move(class_name))
+      type(type_texts_of(std::move(class_sort_key), std::move(name_prefix), "", "", std::move(type_name)))
 {
+    store_class_name(std::move(class_name));
 }
 
 flumo_item::flumo_item(std::string class_sort_key, std::string name_prefix, flumo_type kind,
                        std::string default_mask, std::string convert2component, std::string type_name)
-    : item_tag(flumo_object_tag(item_object_name)),
-      item_type(kind),
+    : item_type(kind),
       key(flumo_no_key),
       type(type_texts_of(std::move(class_sort_key), std::move(name_prefix), std::move(default_mask),
                          std::move(convert2component), std::move(type_name)))
@@ -108,8 +106,20 @@ void flumo_item::set_name(std::string value)
 
 void flumo_item::set_class_name(std::string value)
 {
-    class_name = std::move(value);
+    store_class_name(std::move(value));
     note_change();
+}
+
+void flumo_item::store_class_name(std::string value)
+{
+    if (value.empty() || value == type->class_sort_key) {
+        class_name_is = value.empty() ? class_name_kind::none : class_name_kind::sort_key;
+        if (seldom.get() != nullptr)
+            seldom.get()->class_name.clear();
+        return;
+    }
+    seldom.make().class_name = std::move(value);
+    class_name_is = class_name_kind::own;
 }
 
 void flumo_item::set_comp_key(int value)
@@ -353,7 +363,15 @@ void flumo_item::place_at(float x, float y)
     mark_modified();
 }
 
-std::string flumo_item::get_class_name() const { return class_name; }
+std::string flumo_item::get_class_name() const
+{
+    switch (class_name_is) {
+    case class_name_kind::none: return {};
+    case class_name_kind::sort_key: return type->class_sort_key;
+    case class_name_kind::own: return seldom.get()->class_name;
+    }
+    return {};
+}
 
 bool flumo_item::contains_property(const std::string& description) const
 {
@@ -390,18 +408,28 @@ flumo_property& flumo_item::get_property(const std::string& description)
     return const_cast<flumo_property&>(get_const_property(description));
 }
 
-void flumo_item::add_message(std::string text, char type, float time)
+const std::vector<flumo_message>& flumo_item::messages() const
 {
-    messages.push_back(flumo_message{std::move(text), type, time});
+    static const std::vector<flumo_message> none;
+    return seldom.get() == nullptr ? none : seldom.get()->messages;
 }
 
-void flumo_item::clear_messages() { messages.clear(); }
+void flumo_item::add_message(std::string text, char type, float time)
+{
+    seldom.make().messages.push_back(flumo_message{std::move(text), type, time});
+}
+
+void flumo_item::clear_messages()
+{
+    if (seldom.get() != nullptr)
+        seldom.get()->messages.clear();
+}
 
 std::vector<std::string> flumo_item::get_messages() const
 {
     std::vector<std::string> texts;
-    texts.reserve(messages.size());
-    for (const auto& message : messages)
+    texts.reserve(messages().size());
+    for (const auto& message : messages())
         texts.push_back(message.text);
     return texts;
 }
@@ -409,8 +437,8 @@ std::vector<std::string> flumo_item::get_messages() const
 std::vector<float> flumo_item::get_message_time() const
 {
     std::vector<float> times;
-    times.reserve(messages.size());
-    for (const auto& message : messages)
+    times.reserve(messages().size());
+    for (const auto& message : messages())
         times.push_back(message.time);
     return times;
 }
@@ -418,13 +446,13 @@ std::vector<float> flumo_item::get_message_time() const
 std::vector<char> flumo_item::get_message_type() const
 {
     std::vector<char> types;
-    types.reserve(messages.size());
-    for (const auto& message : messages)
+    types.reserve(messages().size());
+    for (const auto& message : messages())
         types.push_back(message.type);
     return types;
 }
 
-std::vector<flumo_message> flumo_item::get_all_messages() const { return messages; }
+std::vector<flumo_message> flumo_item::get_all_messages() const { return messages(); }
 
 void flumo_item::add_data_from_template(std::unordered_map<std::string, flumo_prop_template> entries)
 {
@@ -440,7 +468,7 @@ void flumo_item::set_convert2component(std::string value)
     set_type_text(&flumo_type_texts::convert2component, std::move(value));
 }
 std::string flumo_item::get_type_name() const { return type->type_name; }
-std::uint64_t flumo_item::flm_get_hash_item() const { return item_tag; }
+std::uint64_t flumo_item::flm_get_hash_item() const { return flumo_object_tag(item_object_name); }
 
 int flumo_item::get_number_of_species() const
 {

@@ -198,7 +198,6 @@ protected:
         }
     }
 
-    std::uint64_t item_tag;                // object tag of "FlumoItem Object", also for every subclass
     flumo_type item_type;                  // kind of the item
     bool disused = false;                  // item switched off
 
@@ -212,8 +211,13 @@ protected:
     property_map properties;               // the item's properties by description
     std::string name;                      // at most 128 characters
     int key = flumo_no_key;                // number of the item key; -999: no key
+private:
+    // The class name is mostly none (an item added) or the class sort key (an item read from a case file):
+    // only another text takes room of its own, in the seldom part.
+    enum class class_name_kind : std::uint8_t { none, sort_key, own };
+    class_name_kind class_name_is = class_name_kind::none;
+protected:
     flumo_shared_record<flumo_type_texts> type; // the type's texts, shared with the other items of the type
-    std::string class_name;                // class name of the type
     // Diagram position x, y (at least these two values); they stand in the item itself, and only a
     // position of more values takes room of its own.
     flumo_inline_list<float, 2> position{0.0f, 0.0f};
@@ -221,7 +225,6 @@ protected:
     int group_index = 0;                   // record row in the case or output file
     int oper_index = 0;                    // operational-spec cell in the case file; set by storage
     int com_index = 0;                     // common-spec cell in the case file; set by storage
-    std::vector<flumo_message> messages;   // simulator messages, in the order added
     const int* number_of_species = nullptr; // the model's species count; non-owning, null outside a model
 
     // What a user wrote about the item and the keys of its lines: most items have none of it, so it is
@@ -243,5 +246,17 @@ protected:
     notes_part& notes_of();
 
 private:
+    // What only some items ever hold: the simulator's messages and a class name of their own. Kept out of
+    // line, as the notes are, and made on the first one stored; copies copy it.
+    struct seldom_part {
+        std::vector<flumo_message> messages; // simulator messages, in the order added
+        std::string class_name;              // the class name, when it is neither none nor the sort key
+    };
+    // Takes a class name as set_class_name does, without telling the journal.
+    void store_class_name(std::string value);
+    // The messages, none while the item holds no seldom part.
+    const std::vector<flumo_message>& messages() const;
+
     flumo_owned_record<notes_part> notes;  // null until a text is stored
+    flumo_owned_record<seldom_part> seldom; // null until a message or a class name of its own is stored
 };

@@ -21,8 +21,7 @@ constexpr const char* no_type_text = "empty";
 flumo_node::flumo_node(int key, std::string class_name, std::string class_sort_key, std::string name_prefix,
                        std::string name, std::string type_name, flumo_def* def)
     : flumo_item(key, std::move(class_name), std::move(class_sort_key), std::move(name_prefix), std::move(name),
-                 flumo_type::node, std::move(type_name)),
-      node_tag(flumo_object_tag("FlumoNode Object"))
+                 flumo_type::node, std::move(type_name))
 {
     fill_from_definitions(def);
 }
@@ -31,15 +30,13 @@ flumo_node::flumo_node(std::string class_sort_key, flumo_type kind, std::string 
                        std::string type_name, std::string default_mask, std::string convert2component,
                        flumo_def* def)
     : flumo_item(std::move(class_sort_key), std::move(name_prefix), kind, std::move(default_mask),
-                 std::move(convert2component), std::move(type_name)),
-      node_tag(flumo_object_tag("FlumoNode Object"))
+                 std::move(convert2component), std::move(type_name))
 {
     fill_from_definitions(def);
 }
 
 flumo_node::flumo_node()
-    : flumo_item(0, no_type_text, no_type_text, no_type_text, no_type_text, flumo_type::node, no_type_text),
-      node_tag(flumo_object_tag("FlumoNode Object"))
+    : flumo_item(0, no_type_text, no_type_text, no_type_text, no_type_text, flumo_type::node, no_type_text)
 {
 }
 

@@ -7,6 +7,7 @@
 
 #include "items/flumo_inline_list.h"
 #include "items/flumo_item.h"
+#include "items/flumo_object_tag.h"
 
 class flumo_component;
 class flumo_def;
@@ -42,12 +43,11 @@ public:
     std::vector<flumo_component*> get_connected_components() const { return {components.begin(), components.end()}; }
     bool is_connected() const;
 
-    virtual std::uint64_t flm_get_hash() const { return node_tag; }
+    virtual std::uint64_t flm_get_hash() const { return flumo_object_tag("FlumoNode Object"); }
 
 private:
     void fill_from_definitions(flumo_def* def);
 
-    std::uint64_t node_tag;                  // object tag of "FlumoNode Object"
     // Connected components, each once, in connection order; non-owning. A node of a network mostly joins a
     // few pipes: four stand in the node itself.
     flumo_inline_list<flumo_component*, 4> components;

@@ -23,8 +23,7 @@ constexpr const char* any_signal = "both";
 
 flumo_sig_line::flumo_sig_line(int key, std::string name)
     : flumo_item(key, signal_text, signal_text, signal_text, std::move(name), flumo_type::signal_line,
-                 signal_line_type_name),
-      sig_line_tag(flumo_object_tag("FlumoSignalLine Object"))
+                 signal_line_type_name)
 {
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "items/flumo_item.h"
+#include "items/flumo_object_tag.h"
 
 class flumo_component;
 
@@ -46,7 +47,7 @@ public:
     void connect_input(flumo_component& component, int point);
     void connect_output(flumo_component& component, int point);
 
-    virtual std::uint64_t flm_get_hash() const { return sig_line_tag; }
+    virtual std::uint64_t flm_get_hash() const { return flumo_object_tag("FlumoSignalLine Object"); }
 
 private:
     std::vector<int> con_points;                // channel indices as stored with the line in the case file
@@ -55,5 +56,4 @@ private:
     flumo_component* output_component = nullptr; // component whose output feeds the line; non-owning
     int input_connection_point = 0;             // input channel, or control connection point
     int output_connection_point = 0;            // output channel, or hydraulic connection point
-    std::uint64_t sig_line_tag;                 // object tag of "FlumoSignalLine Object"
 };
