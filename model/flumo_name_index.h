@@ -60,6 +60,23 @@ public:
     };
     using iterator = const_iterator; // the names stay as filed: entries are changed only through the index
 
+    flumo_name_index() = default;
+    // Moving hands the blocks over: the index moved from is left empty, as its count must say.
+    flumo_name_index(flumo_name_index&& other) noexcept
+        : blocks(std::exchange(other.blocks, {})), filed(std::exchange(other.filed, 0)),
+          slots(std::exchange(other.slots, {}))
+    {
+    }
+    flumo_name_index& operator=(flumo_name_index&& other) noexcept
+    {
+        if (this != &other) {
+            blocks = std::exchange(other.blocks, {});
+            filed = std::exchange(other.filed, 0);
+            slots = std::exchange(other.slots, {});
+        }
+        return *this;
+    }
+
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, filed); }
     std::size_t size() const { return filed; }

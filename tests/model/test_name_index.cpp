@@ -93,4 +93,36 @@ TEST(NameIndex, IndexingByNameFilesOnceAndAtRefusesAMissingName)
     EXPECT_FALSE(index == other);
 }
 
+// Moving hands every entry over, past a block's worth of them; the index moved from is empty and files names
+// again, as an empty index does.
+TEST(NameIndex, MovingHandsTheEntriesOverAndLeavesAnEmptyIndex)
+{
+    std::vector<item> items(600);
+    std::unordered_map<std::string, item*> map;
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        names.push_back("N N" + std::to_string(at));
+        map.emplace(names.back(), &items[at]);
+    }
+    const auto refill = [&](flumo_name_index<item>& index) {
+        for (std::size_t at = 0; at < items.size(); ++at)
+            index.try_emplace(names[at], &items[at]);
+    };
+    flumo_name_index<item> source;
+    refill(source);
+    flumo_name_index<item> moved(std::move(source));
+    expect_same(moved, map, names);
+    expect_same(source, {}, names); // NOLINT(bugprone-use-after-move): a moved-from index is empty
+    refill(source);
+    expect_same(source, map, names);
+
+    flumo_name_index<item> assigned;
+    assigned.try_emplace("P P1", &items[0]);
+    assigned = std::move(moved);
+    expect_same(assigned, map, names);
+    expect_same(moved, {}, names); // NOLINT(bugprone-use-after-move)
+    refill(moved);
+    expect_same(moved, map, names);
+}
+
 } // namespace
