@@ -368,7 +368,8 @@ std::string flumo_item::get_class_name() const
     switch (class_name_is) {
     case class_name_kind::none: return {};
     case class_name_kind::sort_key: return type->class_sort_key;
-    case class_name_kind::own: return seldom.get()->class_name;
+    // An item moved from has given its seldom part away, and with it its own class name.
+    case class_name_kind::own: return seldom.get() == nullptr ? std::string() : seldom.get()->class_name;
     }
     return {};
 }

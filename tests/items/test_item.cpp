@@ -305,6 +305,46 @@ TEST(ItemPosition, StoredAsGivenButNeedsXAndY)
     EXPECT_FALSE(item.is_modified());
 }
 
+// The class name is held three ways (none, the class sort key, a text of its own): whatever was set last is
+// answered, by copies, assigned and moved-to items too, and an item moved from still answers and takes a
+// new name.
+TEST(ItemClassName, AnswersTheLastTextSetThroughCopiesAndMoves)
+{
+    const std::vector<std::vector<std::string>> sequences{
+        {},                       // "Pipes", given when made
+        {""},                     // none
+        {"PIPE"},                 // the sort key
+        {"Pipes", ""},            // own, then none
+        {"Other", "PIPE"},        // own, then the sort key
+        {"PIPE", "Pipes 2"},      // the sort key, then own
+        {"", "Pipes 2", "Pipes"}, // none, then own twice
+    };
+    for (const auto& sequence : sequences) {
+        const std::string last = sequence.empty() ? "Pipes" : sequence.back();
+        SCOPED_TRACE(last);
+        flumo_item source = make_item();
+        source.add_message("kept", 'W', 1.0f);
+        for (const std::string& text : sequence)
+            source.set_class_name(text);
+        EXPECT_EQ(source.get_class_name(), last);
+
+        flumo_item copied(source);
+        flumo_item assigned = make_item();
+        assigned.set_class_name("Before");
+        assigned = source;
+        flumo_item moved(std::move(source));
+        for (const flumo_item* item : {&copied, &assigned, &moved}) {
+            EXPECT_EQ(item->get_class_name(), last);
+            EXPECT_EQ(item->get_messages(), std::vector<std::string>{"kept"});
+        }
+        (void)source.get_class_name(); // NOLINT(bugprone-use-after-move): answers, whatever it answers
+        source.set_class_name("Again");
+        EXPECT_EQ(source.get_class_name(), "Again");
+        copied.set_class_name("Changed");
+        EXPECT_EQ(assigned.get_class_name(), last);
+    }
+}
+
 TEST(ItemMessages, ParallelListsInOrderAdded)
 {
     flumo_item item = make_item();
