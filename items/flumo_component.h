@@ -265,9 +265,9 @@ private:
     bool is_flipped = false;                // diagram symbol flipped horizontally
     flumo_def* def = nullptr;               // the model's definitions; non-owning
 
-    // What a component gets only once it is linked to signal lines, calculated or refused by the
-    // calculation: a component just added has none of it, so it stays out of line and every component
-    // added is that much smaller. Copies copy it (the record of the last calculation starting empty).
+    // What a component gets only once it is linked to signal lines or refused by its calculation: a
+    // component just added has none of it, so it stays out of line and every component added is that much
+    // smaller. Copies copy it.
     struct rare_part {
         flumo_line_links input_sig_lines;  // lines ending here, by channel or point; non-owning
         flumo_line_links output_sig_lines; // lines starting here, by channel or point; non-owning

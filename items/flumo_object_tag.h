@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Every model object carries the tag of its class so that a caller holding a raw pointer can tell what it
+// Every model object answers the tag of its class so that a caller holding a raw pointer can tell what it
 // points at. The hash is computed at compile time, so a tag never depends on static initialisation order.
 constexpr std::uint64_t flumo_object_tag(std::string_view object_name)
 {

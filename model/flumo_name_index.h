@@ -181,6 +181,7 @@ private:
     static constexpr std::size_t block_shift = 8;
     static constexpr std::size_t block_size = std::size_t{1} << block_shift;
 
+    // The entry at a position, in its block.
     value_type& entry(std::size_t at) const { return blocks[at >> block_shift][at & (block_size - 1)]; }
     // A slot holds the high half of its name's hash and its entry's index plus one, so 0 is a free slot.
     // The high half picks the home slot too, so growing hashes no name again.
