@@ -84,6 +84,8 @@ flumo_model::build_component(const std::string& type_name, std::vector<float> po
         flumo_component& component = placed.item();
         component.set_comp_key(number);
         component.set_name(default_item_name(component.get_name_prefix(), key));
+        // Its slot in the name index is fetched while the component is made ready; filing it waits less.
+        fetch_name_slot(component);
         component.set_new(true);
         component.set_modified(true);
         component.set_position(std::move(position));
@@ -233,6 +235,7 @@ flumo_model::placed_item<flumo_model::node_map> flumo_model::build_node(const st
     flumo_node& node = placed.item();
     node.set_comp_key(key_counter);
     node.set_name(default_item_name(node.get_name_prefix(), key));
+    fetch_name_slot(node); // as for components
     node.set_new(true);
     node.set_modified(true);
     node.set_position(std::move(position));
