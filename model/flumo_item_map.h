@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -164,15 +165,8 @@ public:
     };
     using memory_iterator = basic_memory_iterator<false>;
     using const_memory_iterator = basic_memory_iterator<true>;
-    template <typename It>
-    struct memory_range {
-        It first;
-        It last;
-        It begin() const { return first; }
-        It end() const { return last; }
-    };
-    memory_range<memory_iterator> in_memory_order() { return {memory_iterator(this), memory_iterator()}; }
-    memory_range<const_memory_iterator> in_memory_order() const
+    std::ranges::subrange<memory_iterator> in_memory_order() { return {memory_iterator(this), memory_iterator()}; }
+    std::ranges::subrange<const_memory_iterator> in_memory_order() const
     {
         return {const_memory_iterator(this), const_memory_iterator()};
     }

@@ -62,11 +62,7 @@ public:
 
     flumo_name_index() = default;
     // Moving hands the blocks over: the index moved from is left empty, as its count must say.
-    flumo_name_index(flumo_name_index&& other) noexcept
-        : blocks(std::exchange(other.blocks, {})), filed(std::exchange(other.filed, 0)),
-          slots(std::exchange(other.slots, {}))
-    {
-    }
+    flumo_name_index(flumo_name_index&& other) noexcept { *this = std::move(other); }
     flumo_name_index& operator=(flumo_name_index&& other) noexcept
     {
         if (this != &other) {

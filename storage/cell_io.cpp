@@ -234,7 +234,7 @@ void run_writer::begin_cell(int cell, unsigned cell_shape)
     next = 0;
 }
 
-run_writer::column& run_writer::column_for(const char* element, std::size_t values, int index_kind)
+run_writer::column& run_writer::column_for(const char* element, int index_kind)
 {
     if (cells == 1) {
         // The run's first cell names the elements.
@@ -258,7 +258,6 @@ run_writer::column& run_writer::column_for(const char* element, std::size_t valu
         static_cast<int>(columns[next].values.index()) != index_kind)
         throw std::logic_error(fmt::format("run_writer: cell {} of {} writes {} out of order", first + cells - 1, group,
                                            element));
-    (void)values;
     return columns[next++];
 }
 
@@ -277,14 +276,14 @@ std::size_t run_writer::field_width(const char* element, int width)
 run_writer::column& run_writer::text_column(const char* element, int width)
 {
     if (cells == 1) {
-        column& made = column_for(element, 1, 4);
+        column& made = column_for(element, 4);
         made.width = width;
         made.field = field_width(element, width);
         return made;
     }
     // A later cell finds the column as the first made it, its texts perhaps turned back into strings.
     const bool strings = next < columns.size() && columns[next].values.index() == 0;
-    return column_for(element, 1, strings ? 0 : 4);
+    return column_for(element, strings ? 0 : 4);
 }
 
 void run_writer::text_field(column& c, std::string_view value)
@@ -323,33 +322,33 @@ void run_writer::text(const char* element, int width, std::string_view value)
 
 void run_writer::ints(const char* element, std::vector<int> values)
 {
-    column& c = column_for(element, values.size(), 1);
+    column& c = column_for(element, 1);
     auto& all = std::get<1>(c.values);
     all.insert(all.end(), values.begin(), values.end());
 }
 
 void run_writer::floats(const char* element, std::vector<float> values)
 {
-    column& c = column_for(element, values.size(), 2);
+    column& c = column_for(element, 2);
     auto& all = std::get<2>(c.values);
     all.insert(all.end(), values.begin(), values.end());
 }
 
 void run_writer::ints(const char* element, const int* values, std::size_t count)
 {
-    auto& all = std::get<1>(column_for(element, count, 1).values);
+    auto& all = std::get<1>(column_for(element, 1).values);
     all.insert(all.end(), values, values + count);
 }
 
 void run_writer::floats(const char* element, const float* values, std::size_t count)
 {
-    auto& all = std::get<2>(column_for(element, count, 2).values);
+    auto& all = std::get<2>(column_for(element, 2).values);
     all.insert(all.end(), values, values + count);
 }
 
 void run_writer::text_fields(const char* element, int width, const char* fields, std::size_t bytes)
 {
-    column& c = column_for(element, bytes, 3);
+    column& c = column_for(element, 3);
     c.width = width;
     auto& all = std::get<3>(c.values);
     all.insert(all.end(), fields, fields + bytes);

@@ -255,7 +255,9 @@ private:
             values;
         std::size_t field = 0; // laid_fields: the width of their fields
     };
-    column& column_for(const char* element, std::size_t values, int index_kind);
+    // The current cell's column of the element, whose values are the variant's index_kind-th alternative:
+    // made by the run's first cell, and refused when a later cell writes another element or kind there.
+    column& column_for(const char* element, int index_kind);
     // The column of a text element of the cell, which holds its texts as strings or as fields.
     column& text_column(const char* element, int width);
     // Lays the text out in the column's fields; a text longer than its field turns the column's fields back
