@@ -1,8 +1,10 @@
-// Measures opening and saving a case on the grid network of bench_grid.h: against reading and rewriting
-// every element of the same case file through the container, against the EPANET toolkit on the same grid
-// (its library of the owa-epanet package, loaded at run time, path in FLUMO_EPANET_LIB, so that neither
-// side pays an interpreter's overhead), against itself on grids of other sizes, and the heap that an open
-// model holds per item. Only the model's public interface and the container library's calls are used.
+// Measures opening and saving a case on the grid network of bench_grid.h: against reading every element of
+// the same case file and rewriting, every value changed, the elements that the save changes, through the
+// container library; against the EPANET toolkit on the same grid (its library of the owa-epanet package,
+// loaded at run time, path in FLUMO_EPANET_LIB, so that neither side pays an interpreter's overhead);
+// against itself on grids of other sizes; and the heap that an open model holds per item. Only the model's
+// public interface and the container library's calls are used. Beside the times, the log gives the bytes
+// that each save and rewrite sent to the disk, so that a reader sees that both sides write the same volume.
 //
 // With --peak-rss-open ROWSxCOLUMNS it only reports the peak resident memory of this process opening that
 // grid (getrusage), built beforehand by a child process.
@@ -24,7 +26,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,24 +62,58 @@ grid_files make_grid(int rows, int columns, const fs::path& dir, bool with_inp)
     return grid;
 }
 
+// Waits until the file at path is on disk.
+void flush_to_disk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write " + path + " to disk");
+}
+
 // A copy as a case sits on disk: written out before any timing starts. A copy still in the page cache would
 // make the first durable flush of a timed save (or rewrite) write the whole file back, the copy's cost and
 // not the save's, growing with the file whatever the save changed.
 void copy_to_disk(const std::string& from, const std::string& to)
 {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool written = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!written)
-        throw std::runtime_error("cannot write " + to + " to disk");
+    flush_to_disk(to);
+}
+
+// The bytes this process has sent to the disk so far, every thread's, counted as pages are first dirtied
+// (write_bytes of /proc/self/io): a page written twice before it reaches the disk counts once.
+double bytes_written()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0.0;
+    while (io >> key >> value)
+        if (key == "write_bytes:")
+            return value;
+    throw std::runtime_error("/proc/self/io gives no write_bytes");
+}
+
+// The seconds that work takes, and the bytes it sent to the disk added to bytes.
+double seconds_writing(const std::function<void()>& work, std::vector<double>& bytes)
+{
+    const double before = bytes_written();
+    const double took = seconds(work);
+    bytes.push_back(bytes_written() - before);
+    return took;
+}
+
+// Where work_copy puts the copy of the grid's case, which holds what the last work on it left.
+std::string work_path(const grid_files& grid, const fs::path& dir)
+{
+    return (dir / fmt::format("work_{}x{}.hxi", grid.rows, grid.columns)).string();
 }
 
 // A fresh copy of the grid's case, for work that changes it.
 std::string work_copy(const grid_files& grid, const fs::path& dir)
 {
-    const std::string work = (dir / fmt::format("work_{}x{}.hxi", grid.rows, grid.columns)).string();
+    const std::string work = work_path(grid, dir);
     copy_to_disk(grid.case_path, work);
     return work;
 }
@@ -120,10 +160,14 @@ struct element_bytes {
     std::string element;
     std::array<int, 3 * ZUNTO_MAX_RANGES> table{};
     bool text = false;
+    int value_bytes = 0; // of one value: 4 for a number, a text's width
     std::vector<char> bytes;
 };
 
 constexpr std::array<int, ZUNTO_MAX_RANGES> kOrder = {1, 2, 3, 4, 5};
+
+// An element of a group, by their names.
+using element_key = std::pair<std::string, std::string>;
 
 // The element names of a cell.
 std::vector<std::string> element_names(int* handle, const char* cell)
@@ -142,8 +186,9 @@ std::vector<std::string> element_names(int* handle, const char* cell)
     }
 }
 
-// Reads every element of every group, each over every written cell of its group in one read.
-std::vector<element_bytes> read_every_element(int* handle)
+// Reads every element of every group, or only those that only names, each over every written cell of its
+// group in one read.
+std::vector<element_bytes> read_every_element(int* handle, const std::set<element_key>* only = nullptr)
 {
     std::vector<element_bytes> all;
     char group[ZUNTO_NAME_BUF] = {};
@@ -156,7 +201,7 @@ std::vector<element_bytes> read_every_element(int* handle)
         char group_cell[ZUNTO_NAME_BUF] = {};
         check(Inqgrp(handle, group, group_cell, &dimensions, sizes.data(), order.data()));
         check(Inqmxi(handle, group, &sizes[static_cast<std::size_t>(dimensions - 1)]));
-        element_bytes selection{group, "", {}, false, {}};
+        element_bytes selection{group, "", {}, false, 0, {}};
         std::size_t cells = 1;
         for (std::size_t d = 0; d < static_cast<std::size_t>(dimensions); ++d) {
             selection.table[3 * d] = 1;
@@ -167,6 +212,8 @@ std::vector<element_bytes> read_every_element(int* handle)
         if (cells == 0)
             continue;
         for (const std::string& element : element_names(handle, cell)) {
+            if (only != nullptr && only->count({group, element}) == 0)
+                continue;
             char type[ZUNTO_TEXT_BUF] = {};
             char quantity[ZUNTO_TEXT_BUF] = {};
             char unit[ZUNTO_TEXT_BUF] = {};
@@ -182,6 +229,7 @@ std::vector<element_bytes> read_every_element(int* handle)
             element_bytes values = selection;
             values.element = element;
             values.text = std::string(type) == "CHARACTER";
+            values.value_bytes = value_bytes;
             values.bytes.resize(bytes);
             int size = static_cast<int>(bytes);
             check(values.text ? Getels(handle, group, element.c_str(), values.table.data(), kOrder.data(), &size,
@@ -202,16 +250,75 @@ void raw_read(const std::string& case_path)
     file.close();
 }
 
-// Opens the case, reads every element of every group, writes each back over all its cells and flushes:
-// a case file commits durably.
-void raw_rewrite(const std::string& case_path)
+// Changes every value of the element: the lowest bit of its first byte, a number's lowest bit. Values
+// written back as they were read would leave every page of the file as it stood, and the flush would write
+// almost nothing.
+void change_every_value(element_bytes& values)
+{
+    for (std::size_t at = 0; at < values.bytes.size(); at += static_cast<std::size_t>(values.value_bytes))
+        values.bytes[at] = static_cast<char>(values.bytes[at] ^ 1);
+}
+
+// Opens the case, reads the elements that only names, writes each back over all its cells with every value
+// changed and flushes once: one commit, durable as a case file's are.
+void raw_rewrite(const std::string& case_path, const std::set<element_key>& only)
 {
     container file(case_path, 'u');
-    for (const element_bytes& values : read_every_element(file.handle()))
+    for (element_bytes& values : read_every_element(file.handle(), &only)) {
+        change_every_value(values);
         check(Putelt(file.handle(), values.group.c_str(), values.element.c_str(), values.table.data(), kOrder.data(),
                      values.bytes.data()));
+    }
     check(Flsdat(file.handle()));
     file.close();
+}
+
+// Every element of every group of the file at path, by element.
+std::map<element_key, element_bytes> file_contents(const std::string& path)
+{
+    container file(path, 'r');
+    std::map<element_key, element_bytes> contents;
+    for (element_bytes& values : read_every_element(file.handle())) {
+        element_key key{values.group, values.element};
+        contents.emplace(std::move(key), std::move(values));
+    }
+    file.close();
+    return contents;
+}
+
+// The elements whose bytes differ between the two files, or that only one of them holds.
+std::set<element_key> changed_elements(const std::string& before, const std::string& after)
+{
+    const std::map<element_key, element_bytes> old_contents = file_contents(before);
+    const std::map<element_key, element_bytes> new_contents = file_contents(after);
+    std::set<element_key> changed;
+    for (const auto& [key, values] : new_contents) {
+        const auto old = old_contents.find(key);
+        if (old == old_contents.end() || old->second.bytes != values.bytes)
+            changed.insert(key);
+    }
+    for (const auto& [key, values] : old_contents)
+        if (new_contents.count(key) == 0)
+            changed.insert(key);
+    return changed;
+}
+
+// Whether the rewritten file holds every value of the elements that only names changed and every other
+// value as the original holds it, as raw_rewrite means to leave it.
+void check_rewritten(const std::string& original, const std::string& rewritten, const std::set<element_key>& only)
+{
+    std::map<element_key, element_bytes> expected = file_contents(original);
+    const std::map<element_key, element_bytes> found = file_contents(rewritten);
+    for (auto& [key, values] : expected) {
+        if (only.count(key) != 0)
+            change_every_value(values);
+        const auto rewritten_values = found.find(key);
+        if (rewritten_values == found.end() || rewritten_values->second.bytes != values.bytes)
+            throw std::runtime_error(
+                fmt::format("the rewrite left element {} of group {} otherwise than meant", key.second, key.first));
+    }
+    if (found.size() != expected.size())
+        throw std::runtime_error("the rewritten case holds elements that the case it rewrote does not");
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -309,9 +416,16 @@ struct epanet_project {
         }
     }
 
-    double timed_save(const std::string& path)
+    // The toolkit writes its file through stdio and leaves it to the system to reach the disk; our save waits
+    // until it has, so the file is flushed to disk within the time here too.
+    double timed_save(const std::string& path, std::vector<double>& bytes)
     {
-        return seconds([&] { epanet_toolkit::check(toolkit.save(handle, path.c_str()), "EN_saveinpfile"); });
+        return seconds_writing(
+            [&] {
+                epanet_toolkit::check(toolkit.save(handle, path.c_str()), "EN_saveinpfile");
+                flush_to_disk(path);
+            },
+            bytes);
     }
 };
 
@@ -327,6 +441,28 @@ double bytes_per_item(const grid_files& grid, const fs::path& dir)
     return held / static_cast<double>(item_count(*model));
 }
 
+// Rewrites the elements that only names in a fresh copy of the grid's case (raw_rewrite), timed, its bytes
+// sent to the disk added to bytes; with check, makes sure the copy then holds what the rewrite meant.
+double timed_rewrite(const grid_files& grid, const std::set<element_key>& only, const fs::path& dir, bool check,
+                     std::vector<double>& bytes)
+{
+    const std::string rewritten = (dir / "rewritten.hxi").string();
+    copy_to_disk(grid.case_path, rewritten);
+    const double took = seconds_writing([&] { raw_rewrite(rewritten, only); }, bytes);
+    if (check)
+        check_rewritten(grid.case_path, rewritten, only);
+    return took;
+}
+
+// A full save of the open model, every item changed first by factor, timed, its bytes added to bytes.
+double timed_full_save(flumo_model& model, float factor, std::vector<double>& bytes)
+{
+    change_every_item(model, factor);
+    return seconds_writing([&] { model.save_model_input(); }, bytes);
+}
+
+double megabytes(const std::vector<double>& bytes) { return median(bytes) / 1e6; }
+
 int run_figures(const fs::path& dir)
 {
     const epanet_toolkit toolkit = epanet_toolkit::from_environment();
@@ -339,28 +475,27 @@ int run_figures(const fs::path& dir)
     const double per_item = bytes_per_item(grid, dir);
 
     std::vector<double> open, open_large, raw_reads, full_save, raw_rewrites, one_change_large, one_change_tiny;
-    std::vector<double> epanet_open, epanet_open_large, epanet_save;
+    std::vector<double> full_save_large, raw_rewrites_large;
+    std::vector<double> full_save_bytes, raw_rewrite_bytes, full_save_large_bytes, raw_rewrite_large_bytes;
+    std::vector<double> epanet_open, epanet_open_large, epanet_save, epanet_save_bytes;
+    std::set<element_key> saved_elements, saved_elements_large; // that the full save changes, on each grid
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         const float factor = 1.0f + 0.001f * static_cast<float>(repeat + 1); // a new value in every run
         raw_reads.push_back(seconds([&] { raw_read(grid.case_path); }));
-        {
-            std::unique_ptr<flumo_model> model = timed_open(grid, dir, open);
-            change_every_item(*model, factor);
-            full_save.push_back(seconds([&] { model->save_model_input(); }));
-        }
-        {
-            const std::string rewritten = (dir / "rewritten.hxi").string();
-            copy_to_disk(grid.case_path, rewritten);
-            raw_rewrites.push_back(seconds([&] { raw_rewrite(rewritten); }));
-            // The rewritten file is still the same case.
-            if (repeat == 0 && item_count(*open_model(rewritten)) != static_cast<std::size_t>(bench_grid::item_count(grid.rows, grid.columns)))
-                throw std::runtime_error("the rewritten case does not hold the grid");
-        }
+        full_save.push_back(timed_full_save(*timed_open(grid, dir, open), factor, full_save_bytes));
+        // The rewrite writes the elements that the save changed, whole: the first save tells which they are.
+        if (repeat == 0)
+            saved_elements = changed_elements(grid.case_path, work_path(grid, dir));
+        raw_rewrites.push_back(timed_rewrite(grid, saved_elements, dir, repeat == 0, raw_rewrite_bytes));
         {
             std::unique_ptr<flumo_model> model = timed_open(large, dir, open_large);
             change_one_value(*model, large, 0.25f + 0.01f * static_cast<float>(repeat));
             one_change_large.push_back(seconds([&] { model->save_model_input(); }));
         }
+        full_save_large.push_back(timed_full_save(*open_model(work_copy(large, dir)), factor, full_save_large_bytes));
+        if (repeat == 0)
+            saved_elements_large = changed_elements(large.case_path, work_path(large, dir));
+        raw_rewrites_large.push_back(timed_rewrite(large, saved_elements_large, dir, false, raw_rewrite_large_bytes));
         {
             std::unique_ptr<flumo_model> model = open_model(work_copy(tiny, dir));
             change_one_value(*model, tiny, 0.25f + 0.01f * static_cast<float>(repeat));
@@ -371,7 +506,7 @@ int run_figures(const fs::path& dir)
                 epanet_project project(toolkit);
                 epanet_open.push_back(project.timed_open(grid, report));
                 project.change_everything(factor);
-                epanet_save.push_back(project.timed_save(saved_inp));
+                epanet_save.push_back(project.timed_save(saved_inp, epanet_save_bytes));
             }
             epanet_project project(toolkit);
             epanet_open_large.push_back(project.timed_open(large, report));
@@ -381,10 +516,15 @@ int run_figures(const fs::path& dir)
     const double theirs_open = median(epanet_open), theirs_open_large = median(epanet_open_large);
     fmt::print(stderr,
                "case storage: open {:.3f} s (raw read {:.3f} s, EPANET {:.3f} s), open of the 200 x 300 grid {:.3f} s "
-               "(EPANET {:.3f} s), full save {:.3f} s (raw rewrite {:.3f} s, EPANET {:.3f} s), one-change save "
-               "{:.4f} s on the 200 x 300 grid, {:.4f} s on the 30 x 40 grid\n",
+               "(EPANET {:.3f} s); full save {:.3f} s writing {:.1f} MB (raw rewrite {:.3f} s writing {:.1f} MB, "
+               "EPANET {:.3f} s writing {:.1f} MB), full save of the 200 x 300 grid {:.3f} s writing {:.1f} MB "
+               "(raw rewrite {:.3f} s writing {:.1f} MB); one-change save {:.4f} s on the 200 x 300 grid, {:.4f} s on "
+               "the 30 x 40 grid\n",
                ours_open, median(raw_reads), theirs_open, ours_open_large, theirs_open_large, ours_save,
-               median(raw_rewrites), median(epanet_save), median(one_change_large), median(one_change_tiny));
+               megabytes(full_save_bytes), median(raw_rewrites), megabytes(raw_rewrite_bytes), median(epanet_save),
+               megabytes(epanet_save_bytes), median(full_save_large), megabytes(full_save_large_bytes),
+               median(raw_rewrites_large), megabytes(raw_rewrite_large_bytes), median(one_change_large),
+               median(one_change_tiny));
     fmt::print("model_bytes_per_item {:.0f} goal<=1000\n", per_item);
     fmt::print("case_open_vs_raw_read {:.2f} goal<=3\n", ours_open / median(raw_reads));
     fmt::print("case_open_vs_epanet {:.2f} goal<=6\n", ours_open / theirs_open);
@@ -392,6 +532,7 @@ int run_figures(const fs::path& dir)
                (ours_open_large / ours_open) / (theirs_open_large / theirs_open));
     fmt::print("case_save_vs_raw_rewrite {:.2f} goal<=2\n", ours_save / median(raw_rewrites));
     fmt::print("case_save_vs_epanet {:.2f} goal<=10\n", ours_save / median(epanet_save));
+    fmt::print("case_save_scaling {:.2f} goal<=4.4\n", median(full_save_large) / ours_save);
     fmt::print("case_save_one_change_scaling {:.2f} goal<=1.5\n", median(one_change_large) / median(one_change_tiny));
     return 0;
 }
