@@ -43,7 +43,9 @@ double add_ours(int n, const fs::path& dir)
     });
 }
 
-// Their side: the same network added to an empty project.
+// Their side: the same network added to an empty project. The toolkit takes every node and link by a name
+// its caller makes, where our side names them itself; the names are made before the timing, so that it
+// counts the toolkit's work alone.
 double add_theirs(const epanet_toolkit& toolkit, int n, const fs::path& dir)
 {
     const std::string report = (dir / "epanet.rpt").string();
@@ -51,20 +53,24 @@ double add_theirs(const epanet_toolkit& toolkit, int n, const fs::path& dir)
     epanet_toolkit::check(toolkit.create(&project), "EN_createproject");
     epanet_toolkit::check(toolkit.init(project, report.c_str(), "", epanet_toolkit::lps, epanet_toolkit::hazen_williams),
                           "EN_init");
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        names.push_back(fmt::format("J{}", i));
+    std::vector<std::string> node_names;
+    std::vector<std::string> link_names;
+    node_names.reserve(static_cast<std::size_t>(n));
+    link_names.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        node_names.push_back(fmt::format("J{}", i));
+        link_names.push_back(fmt::format("P{}", i));
+    }
     const double took = seconds([&] {
         int index = 0;
         for (int i = 0; i < n; ++i)
-            epanet_toolkit::check(toolkit.add_node(project, names[static_cast<std::size_t>(i)].c_str(),
+            epanet_toolkit::check(toolkit.add_node(project, node_names[static_cast<std::size_t>(i)].c_str(),
                                                    epanet_toolkit::junction, &index),
                                   "EN_addnode");
         for (int i = 0; i < n; ++i)
-            epanet_toolkit::check(toolkit.add_link(project, fmt::format("P{}", i).c_str(), epanet_toolkit::pipe,
-                                                   names[static_cast<std::size_t>(i)].c_str(),
-                                                   names[static_cast<std::size_t>((i + 1) % n)].c_str(), &index),
+            epanet_toolkit::check(toolkit.add_link(project, link_names[static_cast<std::size_t>(i)].c_str(),
+                                                   epanet_toolkit::pipe, node_names[static_cast<std::size_t>(i)].c_str(),
+                                                   node_names[static_cast<std::size_t>((i + 1) % n)].c_str(), &index),
                                   "EN_addlink");
     });
     toolkit.close(project);
@@ -86,8 +92,8 @@ int main()
             ours_double.push_back(add_ours(2 * kPipes, dir));
             theirs.push_back(add_theirs(toolkit, kPipes, dir));
         }
-        fmt::print(stderr, "model editing: {} pipes and nodes added and joined in {:.3f} s (EPANET {:.3f} s), "
-                           "{} in {:.3f} s\n",
+        fmt::print(stderr, "model editing: {} pipes and nodes added and joined in {:.4f} s (EPANET {:.4f} s), "
+                           "{} in {:.4f} s\n",
                    kPipes, median(ours), median(theirs), 2 * kPipes, median(ours_double));
         fmt::print("add_pipes_vs_epanet {:.2f} goal<=3\n", median(ours) / median(theirs));
         fmt::print("add_pipes_scaling {:.2f} goal<=2.2\n", median(ours_double) / median(ours));
