@@ -41,8 +41,8 @@ namespace {
 
 // Iterating hands out a snapshot of (key, reference) pairs, each reference keeping its owner alive, so
 // that deleting while iterating never walks a changed map.
-template <typename Owner>
-py::iterator iterate_entries(Owner& owner_object)
+template <typename Entry, typename Owner>
+py::typing::Iterator<py::typing::Tuple<std::string, Entry>> iterate_entries(Owner& owner_object)
 {
     const py::object owner = held(owner_object);
     py::list entries;
@@ -53,9 +53,15 @@ py::iterator iterate_entries(Owner& owner_object)
 
 } // namespace
 
-py::iterator iterate_properties(flumo_item& item) { return iterate_entries(item); }
+py::typing::Iterator<py::typing::Tuple<std::string, flumo_property>> iterate_properties(flumo_item& item)
+{
+    return iterate_entries<flumo_property>(item);
+}
 
-py::iterator iterate_components(flumo_model& model) { return iterate_entries(model); }
+py::typing::Iterator<py::typing::Tuple<std::string, flumo_component>> iterate_components(flumo_model& model)
+{
+    return iterate_entries<flumo_component>(model);
+}
 
 py::typing::Union<flumo_node> node_copy(const flumo_node& node, flumo_model& model)
 {
@@ -78,10 +84,13 @@ void refuse_construction_inside_derived(py::handle base)
                                      .format(name, py::type::handle_of(self).attr("__name__")));
     });
     // A Python function: pybind11 would take any bound function named "__init__" for a constructor of
-    // `base`, and fail on such an object before the check could run.
-    py::exec("def __init__(self, *args, **kwargs):\n"
-             "    check(self)\n"
-             "    constructor(self, *args, **kwargs)\n",
+    // `base`, and fail on such an object before the check could run. It passes on every argument as it
+    // came, the object too, so that it has no signature of its own: the constructor's, which the docstring
+    // shows, is the one that stub generators read.
+    py::exec("def __init__(*args, **kwargs):\n"
+             "    if args:\n"
+             "        check(args[0])\n"
+             "    constructor(*args, **kwargs)\n",
              scope);
     py::object constructor = scope["__init__"];
     constructor.attr("__qualname__") = py::str("{}.__init__").format(name);
@@ -89,13 +98,19 @@ void refuse_construction_inside_derived(py::handle base)
     base.attr("__init__") = constructor;
 }
 
-py::list route_list(const std::vector<flumo_route_item>& route, flumo_model& model)
+py::typing::List<py::typing::Tuple<flumo_component, int>> route_list(const std::vector<flumo_route_item>& route,
+                                                                   flumo_model& model)
 {
     const py::object owner = held(model);
-    py::list steps;
+    py::typing::List<py::typing::Tuple<flumo_component, int>> steps;
     for (const flumo_route_item& step : route)
         steps.append(py::make_tuple(inner_reference(step.component, owner), step.direction));
     return steps;
+}
+
+py::typing::Optional<flumo_component> line_end(flumo_component* component, flumo_sig_line& line)
+{
+    return inner_reference(component, held(line));
 }
 
 } // namespace flumo_python

@@ -53,9 +53,10 @@ inline constexpr const char* engine_repr = "<FlumoEngine object>";
 
 // Iterators over (name, property) of an item and (key, physical component) of a model. Both walk a
 // snapshot of the map taken when iteration starts, so that a script may delete, add or retype while it
-// iterates: each entry is a reference into the object iterated, and keeps that object alive.
-py::iterator iterate_properties(flumo_item& item);
-py::iterator iterate_components(flumo_model& model);
+// iterates: each entry is a reference into the object iterated, and keeps that object alive. Typed, as the
+// results below, so that signatures and type checkers know what they hold.
+py::typing::Iterator<py::typing::Tuple<std::string, flumo_property>> iterate_properties(flumo_item& item);
+py::typing::Iterator<py::typing::Tuple<std::string, flumo_component>> iterate_components(flumo_model& model);
 
 // A copy of `node` that Python owns and that keeps `model` alive, since the copy's connections point at the
 // model's components. Typed so that the signature names FlumoNode.
@@ -69,6 +70,11 @@ void refuse_construction_inside_derived(py::handle base);
 
 // A route as a list of (component, direction) tuples, each component a reference into the model that
 // keeps the model alive.
-py::list route_list(const std::vector<flumo_route_item>& route, flumo_model& model);
+py::typing::List<py::typing::Tuple<flumo_component, int>> route_list(const std::vector<flumo_route_item>& route,
+                                                                   flumo_model& model);
+
+// The component at one end of a signal line as a reference that keeps the line alive, or None while that
+// end is unconnected, which the signature says.
+py::typing::Optional<flumo_component> line_end(flumo_component* component, flumo_sig_line& line);
 
 } // namespace flumo_python

@@ -11,10 +11,9 @@
 
 namespace flumo_python {
 
-void bind_component(py::module_& m)
+void bind_component(component_class& component)
 {
     const auto ref = py::return_value_policy::reference_internal;
-    py::class_<flumo_component, flumo_item> component(m, "FlumoComponent");
     // Components come from a model: the constructor always raises RuntimeError.
     component.def(py::init<>(), "General component class for all FLUMO components.");
 

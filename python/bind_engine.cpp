@@ -10,19 +10,8 @@
 
 namespace flumo_python {
 
-namespace {
-
-constexpr const char* engine_doc = "\n\nFLUMO engine class\n                              \n"
-                                   "The flumo_engine class can be used to run simulations and to evaluate results\n"
-                                   "during the simulation and adjust values. This is done in memory with the Flumo\n"
-                                   "engine. The Flumo engine can only be called for one model at the time.\n    ";
-
-} // namespace
-
-void bind_engine(py::module_& m)
+void bind_engine(engine_class& engine)
 {
-    // The engine belongs to the library for the whole process: Python only ever holds references to it.
-    py::class_<flumo_engine, std::unique_ptr<flumo_engine, py::nodelete>> engine(m, "FlumoEngine", engine_doc);
     const doc_param comp_name{"comp_name", "the complete name of the component (name prefix, a blank, name)", "str"};
     const doc_param comp{"comp", "the component", "flumo_component"};
     const doc_param property{"property", "the name of the property", "str"};
@@ -35,7 +24,8 @@ void bind_engine(py::module_& m)
                    "engine in place of the one loaded, and finalises a case still open in it.",
                    {{"arg0", "the Flumo bin folder holding FlumoEngine_native.dll", "str"}},
                    {"the engine", "flumo_engine"});
-    engine.def_static("get_instance", &flumo_engine::get_instance, py::return_value_policy::reference,
+    engine.def_static("get_instance", &flumo_engine::get_instance, py::arg("arg0"), py::pos_only(),
+                      py::return_value_policy::reference,
                       get_instance_doc);
     engine.def("initialize_engine", &flumo_engine::initialize_engine, py::arg("flumo_bin"),
                method_doc("Loads a Flumo case into the engine.",

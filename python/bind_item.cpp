@@ -9,11 +9,12 @@
 
 namespace flumo_python {
 
-void bind_item(py::module_& m)
+void bind_item(item_class& item)
 {
     const auto ref = py::return_value_policy::reference_internal;
-    py::class_<flumo_item> item(m, "FlumoItem");
-    item.def(py::init<int, std::string, std::string, std::string, std::string, flumo_type, std::string>());
+    item.def(py::init<int, std::string, std::string, std::string, std::string, flumo_type, std::string>(),
+             py::arg("arg0"), py::arg("arg1"), py::arg("arg2"), py::arg("arg3"), py::arg("arg4"), py::arg("arg5"),
+             py::arg("arg6"), py::pos_only());
     refuse_construction_inside_derived(item);
     item.def("__iter__", [](flumo_item& self) { return iterate_properties(self); });
 
@@ -52,7 +53,8 @@ void bind_item(py::module_& m)
              method_doc("Returns the comment of the item.", "", {}, {"the comment", "str"}));
     item.def("set_comment", &flumo_item::set_comment, py::arg("comment"),
              method_doc("Sets the comment of the item.",
-                        "set_comment() stores the comment, at most 50 characters, and marks the item modified.",
+                        "set_comment() stores the comment, at most 50 bytes as UTF-8 (a longer one is refused),\n"
+                        "and marks the item modified.",
                         {{"comment", "the new comment", "str"}}, no_result));
     item.def("get_position", &flumo_item::get_position,
              method_doc("Returns the position of the item in the diagram.",
@@ -125,7 +127,8 @@ void bind_item(py::module_& m)
              method_doc("Returns the material name of the item.", "", {}, {"the material name", "str"}));
     item.def("set_material_name", &flumo_item::set_material_name, py::arg("material_name"),
              method_doc("Sets the material name of the item.",
-                        "set_material_name() stores the material name, at most 24 characters, of a pipe.",
+                        "set_material_name() stores the material name of a pipe, at most 24 bytes as UTF-8 (a\n"
+                        "longer one is refused); every other item refuses a material.",
                         {{"material_name", "the material name", "str"}}, no_result));
     item.def("get_type_name", &flumo_item::get_type_name,
              method_doc("Returns the type name of the item.", "", {}, {"the type name", "str"}));

@@ -11,41 +11,23 @@ namespace flumo_python {
 
 namespace {
 
-constexpr const char* model_doc =
-    "\n"
-    "Creates a new flumo_model object.\n"
-    "\n"
-    "The flumo_model class is the main interface for the flumo model. This class\n"
-    "gives the user access to all the components and data included in the model.\n"
-    "\n"
-    ":param model_file: Path to the FLUMO model file. The extension of the file should be *.hxi\n"
-    ":type model_file: str\n"
-    ":param bin_file: Path to the FLUMO binary. File path should end with / (i.e., r\"/opt/flumo/bin/\")\n"
-    ":param upgrade_model: Upgrade the model to the latest version of FLUMO.\n"
-    ":type upgrade_model: bool\n"
-    ":type bin_file: str\n"
-    ":return: A flumo_model object.\n"
-    ":rtype: flumo_model\n"
-    "        ";
-
 constexpr const char* saves_first = "This method saves the changes to the input before running the computation.";
 constexpr const char* deletion_not_saved =
     "The deletion is not saved to the case files until save_model_input() is called.";
 
 } // namespace
 
-void bind_model(py::module_& m)
+void bind_model(model_class& model)
 {
     const auto ref = py::return_value_policy::reference_internal;
-    py::class_<flumo_model> model(m, "FlumoModel", model_doc);
     model.def(py::init<const std::string&, const std::string&, bool>(), py::arg("model_file"), py::arg("bin_file"),
-              py::arg("upgrade_model") = false, model_doc);
+              py::arg("upgrade_model") = false, model_class_doc);
     model.def("__iter__", [](flumo_model& self) { return iterate_components(self); });
 
     const doc_param keyword{"keyword", "the keyword, compared exactly", "str"};
     const doc_param component{"component", "a component of this model", "flumo_component"};
 
-    model.def("initialize", &flumo_model::initialize);
+    model.def("initialize", &flumo_model::initialize, py::arg("arg0"), py::arg("arg1"), py::pos_only());
     model.def("close", &flumo_model::close,
               method_doc("Closes the flumo model.",
                          "This function closes the flumo model. It is important to call this function\n"

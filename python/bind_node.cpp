@@ -10,9 +10,8 @@
 
 namespace flumo_python {
 
-void bind_node(py::module_& m)
+void bind_node(node_class& node)
 {
-    py::class_<flumo_node, flumo_item> node(m, "FlumoNode");
     node.def(py::init<>(), "General node class for all FLUMO nodes.");
 
     node.def("get_core_quants", &flumo_node::get_core_quants,

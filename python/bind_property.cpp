@@ -22,8 +22,9 @@ extreme_docs extreme_doc(const char* name, const char* what)
 {
     const std::string noun = what;
     return {method_doc("Returns the " + noun + " of the output over the simulation.",
-                       std::string(name) + "() returns the " + noun + " of a property without pipe elements.\n"
-                           "It fails when the output is not loaded or the item is disused.",
+                       std::string(name) + "() returns the " + noun + " of a property without pipe elements; of a\n"
+                           "quantity along a pipe, the one at connection point 1, as " + name + "(0) does. It fails\n"
+                           "when the output is not loaded or the item is disused.",
                        {}, {"the " + noun, "float"}),
             method_doc("Returns the " + noun + " of the output at one pipe element.",
                        std::string(name) + "() returns the " + noun + " at the grid point of the index, counted\n"
@@ -36,22 +37,24 @@ extreme_docs extreme_doc(const char* name, const char* what)
 
 } // namespace
 
-void bind_property(py::module_& m)
+void bind_property(property_class& property)
 {
-    const char* class_doc = "General property class for all FLUMO components.";
-    py::class_<flumo_property> property(m, "FlumoProperty", class_doc);
-    property.def(py::init<>(), class_doc);
+    property.def(py::init<>(), property_class_doc);
 
     property.def("get_scalar_float", &flumo_property::get_scalar_float,
                  method_doc("Returns the value of the property as a float.",
                             "get_scalar_float() returns the number, or for a choice the position of the selected\n"
-                            "item, counted from 1. It fails when no value has been given yet.",
+                            "item, counted from 1. It fails when no value has been given yet. The text of a text\n"
+                            "property is read with get_scalar_str().",
                             {}, {"the value", "float"}));
     property.def("get_scalar_str", &flumo_property::get_scalar_str,
-                 method_doc("Returns the value of the property as a text.",
-                            "get_scalar_str() returns the text of a text property, the selected item of a choice\n"
-                            "or the number as text. It fails when no value has been given yet.",
-                            {}, {"the value", "str"}));
+                 method_doc("Returns the text of a text property or the selected item of a choice.",
+                            "get_scalar_str() returns the text of a text property once one is given, or the\n"
+                            "selected item of a choice, also while the choice holds its default. Only texts and\n"
+                            "choices answer: a number, given or not, raises \"<description> has no input yet\"\n"
+                            "(\"Length has no input yet\"), as a text not given yet and a choice with nothing\n"
+                            "selected do; get_scalar_float() returns a number.",
+                            {}, {"the text", "str"}));
     property.def("get_description", &flumo_property::get_description,
                  method_doc("Returns the description of the property.", "", {}, {"the description", "str"}));
     property.def("get_unit_factor", &flumo_property::get_unit_factor,
@@ -61,18 +64,21 @@ void bind_property(py::module_& m)
     property.def("set_scalar", py::overload_cast<float>(&flumo_property::set_scalar), py::arg("value"),
                  method_doc("Sets the value of the property to a number.",
                             "set_scalar() stores the number, or for a choice the position of the item to select,\n"
-                            "counted from 1, and marks the property modified. An input below its minimum is\n"
-                            "refused.",
+                            "counted from 1, and marks the property modified. An input below its minimum, other\n"
+                            "than its default, and a position past the choice's list are refused.",
                             {{"value", "the new value", "float"}}, no_result));
     property.def("set_scalar", py::overload_cast<std::string>(&flumo_property::set_scalar), py::arg("value"),
                  method_doc("Sets the value of the property to a text.",
                             "set_scalar() stores the text of a text property, or selects the item of that text\n"
-                            "in a choice, and marks the property modified.",
+                            "in a choice, and marks the property modified. A text that no item of the choice\n"
+                            "has is refused. A number property, and an output, leave a text aside without a\n"
+                            "word: give a number as a float.",
                             {{"value", "the new value", "str"}}, no_result));
     property.def("get_series", py::overload_cast<>(&flumo_property::get_series, py::const_),
                  method_doc("Returns the output series of the property.",
                             "get_series() returns one value per output time of a property without pipe elements.\n"
-                            "It fails when the output is not loaded or the item is disused.",
+                            "It fails when the output is not loaded or the item is disused, and for a quantity\n"
+                            "along a pipe, whose grid points get_series(index) and get_series_pipe() read.",
                             {}, {"the series", "List[float]"}));
     property.def("get_series", py::overload_cast<int>(&flumo_property::get_series, py::const_), py::arg("index"),
                  method_doc("Returns the output series of the property at one pipe element.",
@@ -85,8 +91,11 @@ void bind_property(py::module_& m)
                             "get_series_pipe() returns one series per grid point, from connection point 1.", {},
                             {"the series per grid point", "List[List[float]]"}));
     property.def("has_scalar", &flumo_property::has_scalar,
-                 method_doc("Tells whether the property holds a single value.", "", {},
-                            {"True for a number, text or choice", "bool"}));
+                 method_doc("Tells whether the property holds a single value of its own.",
+                            "has_scalar() is True for an input, an output value, a global variable and a mode or\n"
+                            "option that holds a number, a text or a choice; False for a table, an output series\n"
+                            "and a calculated specification, which get_scalar_float() reads all the same.",
+                            {}, {"True for a single value of its own", "bool"}));
     property.def("has_table", &flumo_property::has_table,
                  method_doc("Tells whether the property holds a table.", "", {}, {"True for a table", "bool"}));
     property.def("has_series", &flumo_property::has_series,
@@ -95,7 +104,7 @@ void bind_property(py::module_& m)
     property.def("is_glo_quant", &flumo_property::is_glo_quant,
                  method_doc("Tells whether the property is a global quantity.", "", {},
                             {"True for a global quantity", "bool"}));
-    property.def("get_list_item", &flumo_property::get_list_item,
+    property.def("get_list_item", &flumo_property::get_list_item, py::arg("arg0"), py::pos_only(),
                  method_doc("Returns one item of the property's choice list.",
                             "get_list_item() returns the text at the position. Be aware, that the index starts\n"
                             "with 1.",
@@ -145,7 +154,10 @@ void bind_property(py::module_& m)
     property.def("is_output", &flumo_property::is_output,
                  method_doc("Tells whether the property is an output.", "", {}, {"True for an output", "bool"}));
     property.def("is_disused", &flumo_property::is_disused,
-                 method_doc("Tells whether the property's item is disused.", "", {}, {"True when disused", "bool"}));
+                 method_doc("Tells whether the property is an output of a disused item.",
+                            "is_disused() is True for an output property of an item that set_disused() switched\n"
+                            "off; input properties stay False.",
+                            {}, {"True when disused", "bool"}));
     property.def("get_unit_dim", &flumo_property::get_unit_dim,
                  method_doc("Returns the unit dimension of the property.", "", {}, {"the unit dimension key", "str"}));
     property.def("get_spec_status", &flumo_property::get_spec_status,

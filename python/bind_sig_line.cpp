@@ -10,19 +10,19 @@
 
 namespace flumo_python {
 
-void bind_sig_line(py::module_& m)
+void bind_sig_line(sig_line_class& line)
 {
-    const auto ref = py::return_value_policy::reference_internal;
-    py::class_<flumo_sig_line, flumo_item> line(m, "FlumoSignalLine");
     line.def(py::init<>());
 
     line.def("get_signal_line_type", &flumo_sig_line::get_signal_line_type,
              method_doc("Returns the signal type of the signal line.", "", {}, {"the signal type", "str"}));
-    line.def("get_input_component", &flumo_sig_line::get_input_component, ref,
+    line.def("get_input_component",
+             [](flumo_sig_line& self) { return line_end(self.get_input_component(), self); },
              method_doc("Returns the component at whose input the signal line ends.",
                         "get_input_component() returns None while that end is unconnected.", {},
                         {"the component, or None", "flumo_component"}));
-    line.def("get_output_component", &flumo_sig_line::get_output_component, ref,
+    line.def("get_output_component",
+             [](flumo_sig_line& self) { return line_end(self.get_output_component(), self); },
              method_doc("Returns the component whose output feeds the signal line.",
                         "get_output_component() returns None while that end is unconnected.", {},
                         {"the component, or None", "flumo_component"}));

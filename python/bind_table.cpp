@@ -9,9 +9,8 @@
 
 namespace flumo_python {
 
-void bind_table(py::module_& m)
+void bind_table(table_class& table)
 {
-    py::class_<flumo_table> table(m, "FlumoTable");
     const doc_param description{"description", "the column's description", "str"};
 
     table.def("clear_table", &flumo_table::clear_table,

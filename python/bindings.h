@@ -1,23 +1,41 @@
-// The registration of each bound class, one function per class, called by the module entry in the
-// module's fixed order.
+// The classes of the module and the definition of each one's members, one function per class, called by
+// the module entry once every class is declared.
 #pragma once
+
+#include <memory>
 
 #include <pybind11/pybind11.h>
 
+#include "model/flumo_model.h"
 #include "python/adapters.h"
+#include "simulation/flumo_engine.h"
 
 namespace flumo_python {
 
 namespace py = pybind11;
 
-void bind_item(py::module_& m);
-void bind_property(py::module_& m);
-void bind_component(py::module_& m);
-void bind_table(py::module_& m);
-void bind_node(py::module_& m);
-void bind_sig_line(py::module_& m);
-void bind_model(py::module_& m);
-void bind_engine(py::module_& m);
+using item_class = py::class_<flumo_item>;
+using property_class = py::class_<flumo_property>;
+using component_class = py::class_<flumo_component, flumo_item>;
+using table_class = py::class_<flumo_table>;
+using node_class = py::class_<flumo_node, flumo_item>;
+using sig_line_class = py::class_<flumo_sig_line, flumo_item>;
+using model_class = py::class_<flumo_model>;
+// The engine belongs to the library for the whole process: Python only ever holds references to it.
+using engine_class = py::class_<flumo_engine, std::unique_ptr<flumo_engine, py::nodelete>>;
+
+void bind_item(item_class& item);
+void bind_property(property_class& property);
+void bind_component(component_class& component);
+void bind_table(table_class& table);
+void bind_node(node_class& node);
+void bind_sig_line(sig_line_class& line);
+void bind_model(model_class& model);
+void bind_engine(engine_class& engine);
+
+// A parameter that takes no keyword is registered under pybind11's numbered name (arg0, ...) and marked
+// positional-only with py::pos_only(): pybind11 takes an unnamed parameter so anyway, and the signature then
+// shows it, with a '/'.
 
 // The diagram coordinates that the docstrings of positions and angles describe.
 inline constexpr const char* position_convention =

@@ -1,5 +1,6 @@
 // The entry of the extension module `pyflumo`: the module function, the module docstring, the enumeration
-// of item kinds and the classes, registered in this order, each class complete before the next.
+// of item kinds and the classes, registered in this order; every class is declared before the members of
+// any is defined.
 //
 // Texts are 8-bit in the library and UTF-8 in Python: a str argument reaches the library as its UTF-8
 // bytes (so the width limits of stored texts count bytes), and a text of the library that is not valid
@@ -11,6 +12,7 @@
 #include "items/flumo_type.h"
 #include "model/flumo_model.h"
 #include "python/bindings.h"
+#include "python/docstrings.h"
 #include "simulation/flumo_interrupt.h"
 
 namespace py = pybind11;
@@ -35,8 +37,11 @@ bool python_interrupted()
 // version is incompatible: <version>."
 PYBIND11_MODULE(pyflumo, m)
 {
-    m.def("create_new_flumo_case", &create_new_flumo_case, "Creates a new Flumo case",
-          py::return_value_policy::take_ownership);
+    // pybind11 writes a signature when its function is defined, naming each class that is registered by
+    // then and the C++ type of any other. So every class is declared, in the module's order, before any
+    // member is defined, and the module function, which returns a FlumoModel, is defined last: its place
+    // among the module's attributes, the first, is held for it meanwhile.
+    m.attr("create_new_flumo_case") = py::none();
 
     m.doc() = "\n        Some module documentation\n\n        Extended module documentation.\n    ";
 
@@ -47,14 +52,26 @@ PYBIND11_MODULE(pyflumo, m)
         .value("signal_line", flumo_type::signal_line)
         .export_values();
 
-    flumo_python::bind_item(m);
-    flumo_python::bind_property(m);
-    flumo_python::bind_component(m);
-    flumo_python::bind_table(m);
-    flumo_python::bind_node(m);
-    flumo_python::bind_sig_line(m);
-    flumo_python::bind_model(m);
-    flumo_python::bind_engine(m);
+    flumo_python::item_class item(m, "FlumoItem");
+    flumo_python::property_class property(m, "FlumoProperty", flumo_python::property_class_doc);
+    flumo_python::component_class component(m, "FlumoComponent");
+    flumo_python::table_class table(m, "FlumoTable");
+    flumo_python::node_class node(m, "FlumoNode");
+    flumo_python::sig_line_class line(m, "FlumoSignalLine");
+    flumo_python::model_class model(m, "FlumoModel", flumo_python::model_class_doc);
+    flumo_python::engine_class engine(m, "FlumoEngine", flumo_python::engine_class_doc);
+
+    flumo_python::bind_item(item);
+    flumo_python::bind_property(property);
+    flumo_python::bind_component(component);
+    flumo_python::bind_table(table);
+    flumo_python::bind_node(node);
+    flumo_python::bind_sig_line(line);
+    flumo_python::bind_model(model);
+    flumo_python::bind_engine(engine);
+
+    m.def("create_new_flumo_case", &create_new_flumo_case, py::arg("arg0"), py::arg("arg1"), py::pos_only(),
+          "Creates a new Flumo case", py::return_value_policy::take_ownership);
 
     set_interrupt_check(&python_interrupted);
 }

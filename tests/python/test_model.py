@@ -43,7 +43,7 @@ def test_model_docstring():
     assert doc in pyflumo.FlumoModel.__init__.__doc__
     # initialize takes its two arguments by position and has no docstring of its own.
     assert pyflumo.FlumoModel.initialize.__doc__ == (
-        "initialize(self: pyflumo.FlumoModel, arg0: str, arg1: bool) -> None\n")
+        "initialize(self: pyflumo.FlumoModel, arg0: str, arg1: bool, /) -> None\n")
 
 
 @pytest.mark.parametrize("lookup, message", [
@@ -678,6 +678,33 @@ def test_the_count_of_output_times_is_described_as_computed_from_the_settings(pi
     assert pipeline.get_num_time_steps() == 21
     pipeline.get_property("Output increment").set_scalar(2.0)
     assert pipeline.get_num_time_steps() == 11
+
+
+def test_readers_and_setters_do_what_their_docstrings_say(pipeline):
+    pipeline.run_steady()
+    upstream, pipe = pipeline.get_component("S upstream"), pipeline.get_component("P main")
+    length, head, wave_speed = (pipe.get_property(name) for name in ("Length", "Head", "Wave speed"))
+    # Only texts and choices answer get_scalar_str; a number given a value raises all the same.
+    with pytest.raises(RuntimeError) as error:
+        length.get_scalar_str()
+    assert str(error.value) == "Length has no input yet"
+    # A number property leaves a text aside.
+    length.set_scalar("12")
+    assert length.get_scalar_float() == 1000.0
+    # A quantity along a pipe is read at its grid points; get_extr_min() reads connection point 1's.
+    with pytest.raises(RuntimeError) as error:
+        head.get_series()
+    assert str(error.value) == "Data is not loaded yet, please load data first"
+    assert len(head.get_series_pipe()) == 21 and head.get_extr_min() == head.get_extr_min(0) == 100.0
+    # A calculated specification holds no scalar of its own, yet reads as a float.
+    assert not wave_speed.has_scalar() and wave_speed.get_scalar_float() > 0
+    # Switching an item off marks its outputs disused, not its inputs.
+    upstream.set_disused(True)
+    assert (upstream.get_property("Head 1").is_disused(), upstream.get_property("Head").is_disused()) == (True, False)
+    # Widths of stored texts count the bytes of UTF-8.
+    with pytest.raises(ValueError) as error:
+        pipe.set_comment("é" * 26)
+    assert str(error.value) == "Comment is longer than 50 characters: " + "é" * 26
 
 
 @pytest.mark.parametrize("prepare, call, message", [

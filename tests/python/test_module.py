@@ -1,9 +1,14 @@
 """The module entry: the interpreter check, the registration order, the module function and the
 enumeration of item kinds."""
+import ast
+import builtins
+import collections.abc
 import os
+import pydoc
 import re
 import subprocess
 import sys
+import typing
 
 import pytest
 
@@ -107,3 +112,55 @@ def test_every_method_has_a_docstring_of_the_template(cls):
         # After pybind11's signature line: a line break, the summary, ..., ":return:", ":rtype:", blanks.
         assert len(re.findall(r"\n\n\n        \S.*\n\n", doc)) == overloads, name
         assert len(re.findall(r"\n        :return: .+\n        :rtype: .+\n        ", doc)) == overloads, name
+
+
+CLASSES = [pyflumo.FlumoType, pyflumo.FlumoItem, pyflumo.FlumoProperty, pyflumo.FlumoComponent, pyflumo.FlumoTable,
+           pyflumo.FlumoNode, pyflumo.FlumoSignalLine, pyflumo.FlumoModel, pyflumo.FlumoEngine]
+
+
+def signatures():
+    """(where, signature) of every signature that pybind11 wrote into a docstring of the module: the module
+    function's and every member's, one per overload, each as a def line of Python."""
+    members = [("create_new_flumo_case", pyflumo.create_new_flumo_case)]
+    members += [(f"{cls.__name__}.{name}", getattr(cls, name)) for cls in CLASSES for name in vars(cls)]
+    members = [(where, member) for where, member in members if callable(member) or isinstance(member, property)]
+    for where, member in members:
+        for line in (getattr(member, "__doc__", None) or "").splitlines():
+            found = re.match(r"(?:\d+\. )?\w+(\(.*\)(?: -> .+)?)$", line)
+            if found:
+                yield where, f"def f{found.group(1)}: pass"
+
+
+def names(node):
+    """The dotted names that an annotation spells."""
+    if isinstance(node, ast.Name):
+        return [node.id]
+    if isinstance(node, ast.Attribute):
+        return [name + "." + node.attr for name in names(node.value)]
+    return [name for child in ast.iter_child_nodes(node) for name in names(child)]
+
+
+def resolves(name):
+    """Whether the dotted name is a builtin or an attribute of typing, collections.abc or the module."""
+    root, *path = name.split(".")
+    if not path:
+        return hasattr(builtins, root)
+    found = {"typing": typing, "collections": collections, "pyflumo": pyflumo}.get(root)
+    for attribute in path:
+        found = getattr(found, attribute, None)
+    return found is not None
+
+
+def test_every_signature_names_the_module_s_classes_and_no_cxx_type():
+    # A class registered after a method that takes or returns it used to be named there by its C++ name.
+    found = list(signatures())
+    for where, signature in found:
+        function = ast.parse(signature).body[0]
+        parameters = function.args.posonlyargs + function.args.args + function.args.kwonlyargs
+        for annotation in [parameter.annotation for parameter in parameters] + [function.returns]:
+            for name in names(annotation) if annotation else []:
+                assert resolves(name), f"{where}: {signature}"
+    assert ("FlumoModel.get_node",
+            "def f(self: pyflumo.FlumoModel, nodename: str) -> pyflumo.FlumoNode: pass") in found
+    help_text = pydoc.render_doc(pyflumo.FlumoModel.get_node, renderer=pydoc.plaintext)
+    assert "get_node(self: pyflumo.FlumoModel, nodename: str) -> pyflumo.FlumoNode\n" in help_text
