@@ -15,13 +15,21 @@ jobs=${FLUMO_JOBS:-$(nproc)}
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
 # The Python module and its tests build against a virtual environment of their own in the build folder,
-# which gets pybind11, scikit-build-core (for the pip install test) and pytest from PyPI.
+# which gets pybind11, scikit-build-core (for the pip install test), pytest and the checkers of the module's
+# stub from PyPI. The stub is what pybind11-stubgen makes of the signatures that pybind11 writes, checked by
+# mypy: these three are pinned, so that no new release of one makes the tree's stub wrong, and an
+# environment that holds other versions of them gets these.
 mkdir -p "$build"
 venv="$(cd "$build" && pwd)/venv"
-if ! "$venv/bin/python" -c 'import pybind11, scikit_build_core, pytest' 2>/dev/null; then
-  python3 -m venv "$venv"
-  "$venv/bin/python" -m pip install --quiet --disable-pip-version-check 'pybind11>=3,<4' \
-    'scikit-build-core>=0.10' 'pytest>=7'
+tools=('pybind11==3.1.0' 'pybind11-stubgen==3.0.0' 'mypy==2.4.1' 'scikit-build-core>=0.10' 'pytest>=7')
+if ! "$venv/bin/python" - "${tools[@]}" 2>/dev/null <<'CHECK'; then
+import sys
+from importlib.metadata import version
+from packaging.requirements import Requirement
+sys.exit(not all(Requirement(r).specifier.contains(version(Requirement(r).name)) for r in sys.argv[1:]))
+CHECK
+  [ -x "$venv/bin/python" ] || python3 -m venv "$venv"
+  "$venv/bin/python" -m pip install --quiet --disable-pip-version-check "${tools[@]}"
 fi
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DFLUMO_SANITIZE=ON -DFLUMO_TESTS=ON \
   -DFLUMO_DEMO=ON -DFLUMO_PYTHON=ON -DPython_EXECUTABLE="$venv/bin/python" \

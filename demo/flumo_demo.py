@@ -6,6 +6,8 @@ its results, for the user to open.
 
 Usage: python flumo_demo.py <installation folder> [<folder for the case>]
 """
+from __future__ import annotations
+
 import os
 import sys
 import time
@@ -15,7 +17,7 @@ import pyflumo
 USAGE = __doc__.strip().splitlines()[-1]
 
 
-def build_pipeline(model):
+def build_pipeline(model: pyflumo.FlumoModel) -> tuple[pyflumo.FlumoComponent, pyflumo.FlumoComponent]:
     """An upstream supplier holding a head of 100 m, a pipe of 1000 m and a downstream supplier drawing
     0.1 m3/s, joined by two nodes."""
     upstream = model.add_component("Supplier", [0.0, 0.0], "upstream")
@@ -29,10 +31,11 @@ def build_pipeline(model):
     upstream.get_property("Head").set_scalar(100.0)
     downstream.get_property("Boundary type").set_scalar("Discharge")
     downstream.get_property("Discharge").set_scalar(0.1)
-    for name, value in [("Geometry input", "Length"), ("Length", 1000.0), ("Cross section", "Circular"),
-                        ("Inner diameter", 0.5), ("Wall thickness", 0.01), ("Wave speed mode", "Specified"),
-                        ("Specified wave speed", 1000.0), ("Wall roughness", 0.0001),
-                        ("Initial discharge", 0.0)]:
+    settings: list[tuple[str, float | str]] = [
+        ("Geometry input", "Length"), ("Length", 1000.0), ("Cross section", "Circular"), ("Inner diameter", 0.5),
+        ("Wall thickness", 0.01), ("Wave speed mode", "Specified"), ("Specified wave speed", 1000.0),
+        ("Wall roughness", 0.0001), ("Initial discharge", 0.0)]
+    for name, value in settings:
         pipe.get_property(name).set_scalar(value)
     model.get_property("Time step").set_scalar(0.05)
     model.get_property("Simulation time").set_scalar(1.0)
@@ -40,7 +43,7 @@ def build_pipeline(model):
     return upstream, pipe
 
 
-def run_status(status):
+def run_status(status: int) -> str:
     """The status that get_simulation_progress reports, in words: -1 while a background run goes on, else
     the exit code of the last run (0 before any run too)."""
     if status == -1:
@@ -48,12 +51,12 @@ def run_status(status):
     return "ended normally" if status == 0 else f"ended with exit code {status}"
 
 
-def print_messages(component):
+def print_messages(component: pyflumo.FlumoComponent) -> None:
     for message in component.get_messages():
         print(f"  message of {component.get_complete_name_spec()}: {message}")
 
 
-def usable(installation, folder):
+def usable(installation: str, folder: str) -> tuple[str, str]:
     """The installation folder ending in '/', as the library takes it, once it holds the type definitions,
     and the folder for the case, made if need be, once it can be written; ends the script saying what is
     wrong otherwise (exit code 2 for a wrong call, 1 for a folder that cannot be had)."""
@@ -75,7 +78,7 @@ def usable(installation, folder):
     return installation, folder
 
 
-def main(installation, folder):
+def main(installation: str, folder: str) -> None:
     case = os.path.abspath(os.path.join(folder, "pipeline.hxi"))
     print(f"making a new case {case}")
     model = pyflumo.create_new_flumo_case(case, installation)

@@ -2,10 +2,11 @@
 # Installs the project with pip into a fresh virtual environment, which builds the module through
 # scikit-build-core, and uses it from outside the source tree on the sample installation that the wheel
 # carries, with pip's build folder gone: what is installed must find what it loads from where it lies.
+# The module's stub is installed beside it, where mypy finds it for the README's example.
 # The build folder is only moved aside meanwhile and kept between runs, so that a run rebuilds only what
 # changed.
 #
-# Usage: test_pip_install.sh <source dir> <python> <work folder>
+# Usage: test_pip_install.sh <source dir> <python, with mypy> <work folder>
 set -euo pipefail
 source=$1 python=$2 work=$3
 . "$(dirname "$0")/installed_run_paths.sh"
@@ -33,6 +34,9 @@ trap 'mv "$work/build-aside" "$work/build"' EXIT
 installation=$("$work/venv/bin/python" -c 'import os, sys; print(os.path.join(sys.prefix, "share", "pyflumo", "installation") + "/")')
 check_installed_run_paths "$work"/venv/lib/python3*/site-packages/pyflumo*.so \
   "$work"/venv/lib/python3*/site-packages/pyflumo.libs "$installation"
+site=$(echo "$work"/venv/lib/python3*/site-packages)
+cmp "$source/python/pyflumo.pyi" "$site/pyflumo-stubs/__init__.pyi" && [ -f "$site/pyflumo-stubs/py.typed" ] ||
+  { echo "pip installed no stub or another one beside the module:"; ls "$site"; exit 1; }
 mkdir "$work/run/simulators"
 check_simulators_run "$installation" "$work/run/simulators"
 
@@ -83,3 +87,6 @@ out=$(cd "$work/run/readme" && env -u LD_PRELOAD -u PYTHONPATH "$work/venv/bin/p
   { echo "the README's example failed:"; echo "$out"; exit 1; }
 [ "$out" = "$expected" ] || { printf "the README's example printed:\n%s\nthe README says:\n%s\n" "$out" "$expected"; exit 1; }
 echo "$out"
+# A user's mypy, run for the environment's interpreter, finds the installed stub.
+(cd "$work/run/readme" && env -u LD_PRELOAD -u PYTHONPATH "$python" -m mypy --strict \
+  --python-executable "$work/venv/bin/python" example.py) || { echo "mypy failed on the README's example"; exit 1; }
