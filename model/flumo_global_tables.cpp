@@ -104,18 +104,22 @@ std::array<mode_option_definition, mode_option_count> get_mode_option_definition
     }};
 }
 
+flumo_property make_mode_option_property(const mode_option_definition& row)
+{
+    flumo_property option(row.bit, row.name, ' ', ' ', "MAO", "", flumo_property_types::mao, "", 0.0f, 0.0f, 0.0f,
+                          "", 0, ' ', 0);
+    option.set_group_index(row.bit);
+    option.settype();
+    option.set_scalar(static_cast<float>(row.default_value));
+    return option;
+}
+
 std::unordered_map<std::string, flumo_property>& make_mode_option_properties(
     const std::array<mode_option_definition, mode_option_count>& rows,
     std::unordered_map<std::string, flumo_property>& properties)
 {
     properties.clear();
-    for (const mode_option_definition& row : rows) {
-        flumo_property option(row.bit, row.name, ' ', ' ', "MAO", "", flumo_property_types::mao, "", 0.0f, 0.0f,
-                              0.0f, "", 0, ' ', 0);
-        flumo_property& property = properties.emplace(row.name, std::move(option)).first->second;
-        property.set_group_index(row.bit);
-        property.settype();
-        property.set_scalar(static_cast<float>(row.default_value));
-    }
+    for (const mode_option_definition& row : rows)
+        properties.emplace(row.name, make_mode_option_property(row));
     return properties;
 }

@@ -41,6 +41,10 @@ inline constexpr std::size_t mode_option_count = 18;
 globvar_definitions get_globvar_definitions();
 std::array<mode_option_definition, mode_option_count> get_mode_option_definitions();
 
+// The property of one mode/option, holding the row's new-case value: what a new case and an opened one
+// both hold, before the opened one takes its value from the case.
+flumo_property make_mode_option_property(const mode_option_definition& row);
+
 // Empties the map and fills it with one mode/option property per row, each holding the row's new-case
 // value; returns the map.
 std::unordered_map<std::string, flumo_property>& make_mode_option_properties(

@@ -98,11 +98,8 @@ void flumo_model::read_mode_and_options()
             found->second.set_scalar(on);
             continue;
         }
-        flumo_property option;
-        option.set_hxo_postfix("MAO");
-        option.settype();
-        option.set_index(row.bit);
-        option.set_group_index(row.bit);
+        // Made as a new case makes it, so that it answers as one does (its name as its description).
+        flumo_property option = make_mode_option_property(row);
         option.set_scalar(on);
         modes_and_options.emplace(row.name, std::move(option));
     }

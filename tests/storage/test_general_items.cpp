@@ -159,6 +159,28 @@ TEST_F(GeneralItems, EachOptionReadsItsOwnBit)
     }
 }
 
+TEST_F(GeneralItems, AnOpenedCasesModesAndOptionsAreMadeAsANewCasesAre)
+{
+    flumo_model made(path("a.hxi"), installation());
+    made.save_model_input();
+    flumo_model opened(path("a.hxi"), installation());
+    for (const mode_option_definition& row : get_mode_option_definitions()) {
+        SCOPED_TRACE(row.name);
+        const flumo_property& fresh = made.get_property(row.name);
+        const flumo_property& read = opened.get_property(row.name);
+        EXPECT_EQ(read.get_description(), row.name);
+        EXPECT_EQ(read.get_description(), fresh.get_description());
+        EXPECT_EQ(read.get_index(), fresh.get_index());
+        EXPECT_EQ(read.get_group_index(), fresh.get_group_index());
+        EXPECT_EQ(read.get_property_type(), fresh.get_property_type());
+        EXPECT_EQ(read.get_hxo_postfix(), fresh.get_hxo_postfix());
+        EXPECT_EQ(read.get_unit_dim(), fresh.get_unit_dim());
+        EXPECT_EQ(read.get_property_spec_code(), fresh.get_property_spec_code());
+        EXPECT_EQ(read.get_property_spec_inp_fld(), fresh.get_property_spec_inp_fld());
+        EXPECT_EQ(read.get_scalar_float(), fresh.get_scalar_float());
+    }
+}
+
 TEST_F(GeneralItems, ReloadTakesTheFilesValuesBackInPlace)
 {
     flumo_model model(path("a.hxi"), installation());
