@@ -322,13 +322,10 @@ private:
     // Core, keys and modification state (model/)
     // ---------------------------------------------------------------------------------------------------
 
-    // True when the complete name is taken by another item than the one with key `key`.
+    // True when the complete name is taken by another item than the one with key `key`: by any item of the
+    // name indexes, where a control component or signal line with that key does not count.
     bool check_name(const std::string& complete_name, const std::string& key);
     bool check_name(const std::string& complete_name);
-    // The two halves of the first: the name indexes (physical components and nodes), and a search of the
-    // control components and signal lines that skips the item with key `key`.
-    bool indexed_name_taken(const std::string& complete_name) const;
-    bool unindexed_name_taken(const std::string& complete_name, const std::string& key) const;
     // Ceilings of the numbers in use, for drawing keys and default names without a look at the maps: no
     // key of the item maps and no complete name of the name indexes ends in a number above its ceiling
     // (a text without a final number counts as taken). Counted from the maps when first asked after they
@@ -337,9 +334,27 @@ private:
     // Marks an item the model entered into its maps under `key` as its own and links it to the change
     // journal, and counts the key.
     void hold_item(flumo_item& item, const std::string& key);
-    // Enters a physical component or a node into its name index under its complete name, and counts it.
+    // The name index of the component's kind.
+    flumo_name_index<flumo_component>& names_of(const flumo_component& component);
+    // Enters an item of the maps into its name index under its complete name, and counts it; an item whose
+    // name another holds already (read so from a case) is filed among the name's holders.
     void index_name(flumo_component& component);
     void index_name(flumo_node& node);
+    void index_name(flumo_sig_line& line);
+    // Gives an item of the maps the name (refused as set_name refuses it, before anything changes) and moves
+    // its filing in its name index from its old complete name to its new one. The caller has checked that
+    // the name is free where it must be.
+    void give_name(flumo_component& component, std::string name);
+    void give_name(flumo_node& node, std::string name);
+    void give_name(flumo_sig_line& line, std::string name);
+    // Refuses a name that begins or ends with a blank or a NUL: the case file pads its name fields with
+    // both and drops them at the end when it is read, so such a name would come back as another, perhaps as
+    // one that another item holds; and one with a blank in front stands in its complete name as a second
+    // blank after the prefix, which no reader tells from one.
+    static void refuse_padded_name(const std::string& name);
+    // The signal line of that complete name: through its index, then by a search for a line renamed
+    // through its own setter; null when none has it.
+    flumo_sig_line* find_sig_line(const std::string& complete_name);
     // Asks the processor for the slot of the name index at which index_name will look for the item's
     // complete name: a reader of many items asks as soon as an item has its name and files it after its
     // other fields, instead of waiting on memory at every filing of a large index.
@@ -687,13 +702,15 @@ private:
     std::unordered_map<std::string, flumo_sig_line> sig_lines;       // signal lines
     std::unordered_map<std::string, flumo_diagram_lines> diagram_lines; // drawn lines of nodes and signal lines
     std::unordered_map<std::string, diagram_text> text_boxes;        // text boxes of the diagram
-    // Name indexes: the complete name of every physical component and every node, and nothing else.
+    // Name indexes: every item of the four maps above under its complete name, and nothing else.
     flumo_name_index<flumo_component> phys_comp_names; // non-owning, into phys_components
+    flumo_name_index<flumo_component> ctrl_comp_names; // non-owning, into ctrl_components
     flumo_name_index<flumo_node> node_names;           // non-owning, into nodes
+    flumo_name_index<flumo_sig_line> sig_line_names;   // non-owning, into sig_lines
     bool numbers_counted = false; // the two ceilings below hold for the maps as they are
     long long key_ceiling = -1;   // no key of the item maps ends in a higher number
     long long name_ceiling = -1;  // no complete name of the name indexes ends in a higher number
-    std::vector<std::string> sig_line_keys; // key texts of all signal lines; new signal-line keys avoid them
+    std::vector<std::string> sig_line_keys; // key texts of all signal lines, in the order the lines came in
     int num_phys_comps = 0;   // physical components; storage writes it as the group's size
     int num_ctrl_comps = 0;   // control components
     int num_nodes = 0;        // nodes

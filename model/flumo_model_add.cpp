@@ -59,8 +59,7 @@ std::string flumo_model::default_item_name(const std::string& name_prefix, const
     long long number = key_counter;
     std::string name = letter + std::to_string(number);
     const auto taken = [&](const std::string& complete) {
-        return (indexed_name_may_be_taken(complete) && indexed_name_taken(complete)) ||
-               unindexed_name_taken(complete, key);
+        return indexed_name_may_be_taken(complete) && check_name(complete, key);
     };
     while (taken(name_prefix + " " + name))
         name = letter + std::to_string(++number);
@@ -133,8 +132,8 @@ flumo_component& flumo_model::insert_component(placed_item<component_map>& place
     }
     auto& [key, component] = placed.keep();
     hold_item(component, key);
+    index_name(component);
     if (physical) {
-        index_name(component);
         ++num_phys_comps;
         if (component.get_type_name() == layout::species_tank)
             ++number_of_species;
@@ -163,6 +162,7 @@ void flumo_model::give_requested_name(flumo_item& item, const std::string& key, 
 
 flumo_component& flumo_model::add_component(std::string type_name, std::vector<float> position, std::string name)
 {
+    refuse_padded_name(name);
     placed_item<component_map> placed = build_component(type_name, std::move(position));
     give_requested_name(placed.item(), placed.key(), name);
     return insert_component(placed);
@@ -189,6 +189,7 @@ flumo_model::build_component_copy(const flumo_component& source, std::vector<flo
 {
     if (source.get_item_type() != flumo_type::physical && source.get_item_type() != flumo_type::control)
         throw std::runtime_error(std::string(msg::unknown_component_type));
+    refuse_padded_name(source.get_name()); // the copy's name begins as the source's
     placed_item<component_map> placed = build_component(source.get_type_name(), std::move(position));
     flumo_component& component = placed.item();
     // The copy keeps the source's key when this model does not use it yet, so that copying a case into an
@@ -263,6 +264,7 @@ flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> posi
 
 flumo_node& flumo_model::add_node(std::string type_name, std::vector<float> position, std::string name)
 {
+    refuse_padded_name(name);
     placed_item<node_map> placed = build_node(type_name, std::move(position));
     give_requested_name(placed.item(), placed.key(), name);
     return insert_node(placed);
@@ -272,6 +274,7 @@ flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> positio
 {
     if (source == nullptr)
         throw std::invalid_argument(std::string(msg::no_source_node));
+    refuse_padded_name(source->get_name());
     placed_item<node_map> placed = build_node(source->get_type_name(), std::move(position));
     flumo_node& node = placed.item();
     std::string source_key = source->get_key_as_string();
@@ -288,7 +291,7 @@ flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> positio
 
 flumo_sig_line& flumo_model::add_sigline(std::string type, std::vector<float> position)
 {
-    const std::string key = get_unique_key(sig_line_keys, layout::signal_line_letter, key_counter);
+    const std::string key = get_unique_map_key(sig_lines, layout::signal_line_letter, key_counter);
     flumo_sig_line line(key_counter, default_item_name(std::string(layout::signal_line_prefix), key));
     line.set_signal_line_type(std::move(type));
     line.set_new(true);
@@ -297,6 +300,7 @@ flumo_sig_line& flumo_model::add_sigline(std::string type, std::vector<float> po
     sig_line_keys.push_back(key);
     flumo_sig_line& inserted = sig_lines.emplace(key, std::move(line)).first->second;
     hold_sig_line(inserted, key);
+    index_name(inserted);
     ++num_sig_lines;
     route_graph_stale = true;
     return inserted;

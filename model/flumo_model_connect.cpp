@@ -261,10 +261,11 @@ void flumo_model::disconnect(flumo_component& component, int con_point, bool inp
 flumo_item& flumo_model::connect(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2,
                                  const std::string& name)
 {
+    refuse_padded_name(name);
     for (std::string_view prefix : layout::named_connection_node_prefixes)
         if (node_names.count(std::string(prefix) + " " + name))
             throw std::invalid_argument(name + std::string(msg::already_in_the_model));
-    if (sig_line_exists(std::string(layout::signal_line_prefix) + " " + name))
+    if (sig_line_names.count(std::string(layout::signal_line_prefix) + " " + name))
         throw std::invalid_argument(name + std::string(msg::already_in_the_model));
 
     // What the connection changes, so that a refused name can take it back.

@@ -144,7 +144,9 @@ void flumo_model::clear_case_state(bool keep_text_boxes)
 {
     clear_output_cache();
     phys_comp_names.clear();
+    ctrl_comp_names.clear();
     node_names.clear();
+    sig_line_names.clear();
     numbers_counted = false;
     park_all_items(sig_lines, parked_sig_lines);
     park_all_items(ctrl_components, parked_components);
@@ -238,8 +240,9 @@ void flumo_model::switch_control(bool on)
 
 bool flumo_model::component_exists(const std::string& complete_name) const
 {
-    if (phys_comp_names.count(complete_name))
+    if (phys_comp_names.count(complete_name) || ctrl_comp_names.count(complete_name))
         return true;
+    // A component renamed through its own setter is filed under its old name.
     for (const auto* map : {&phys_components, &ctrl_components})
         for (const auto& [key, component] : *map)
             if (component.get_complete_name_spec() == complete_name)
@@ -253,27 +256,26 @@ bool flumo_model::component_exists(const flumo_component& component) const
     return phys_components.count(key) || ctrl_components.count(key);
 }
 
+namespace {
+
+// Whether an item with another key than `key` holds the name in the index.
+template <typename Item>
+bool held_by_another(const flumo_name_index<Item>& index, const std::string& complete_name, const std::string& key)
+{
+    const auto holder = index.find(complete_name);
+    if (holder == index.end())
+        return false;
+    return holder->second->get_key_as_string() != key || index.count(complete_name) > 1;
+}
+
+} // namespace
+
 bool flumo_model::check_name(const std::string& complete_name, const std::string& key)
 {
-    // Physical components and nodes are found through their indexes, whatever their key; control
-    // components and signal lines by a search that skips the item that is to carry the name.
-    return indexed_name_taken(complete_name) || unindexed_name_taken(complete_name, key);
-}
-
-bool flumo_model::indexed_name_taken(const std::string& complete_name) const
-{
-    return phys_comp_names.count(complete_name) != 0 || node_names.count(complete_name) != 0;
-}
-
-bool flumo_model::unindexed_name_taken(const std::string& complete_name, const std::string& key) const
-{
-    for (const auto& [map_key, component] : ctrl_components)
-        if (map_key != key && component.get_complete_name_spec() == complete_name)
-            return true;
-    for (const auto& [map_key, line] : sig_lines)
-        if (map_key != key && line.get_complete_name_spec() == complete_name)
-            return true;
-    return false;
+    // Physical components and nodes count whatever their key; a control component or signal line counts
+    // unless it is the item that is to carry the name.
+    return phys_comp_names.count(complete_name) != 0 || node_names.count(complete_name) != 0 ||
+           held_by_another(ctrl_comp_names, complete_name, key) || held_by_another(sig_line_names, complete_name, key);
 }
 
 bool flumo_model::check_name(const std::string& complete_name)

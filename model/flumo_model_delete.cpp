@@ -21,16 +21,13 @@ using flumo_edit_helpers::owned;
 namespace {
 
 // Takes the item out of a name index. An item renamed through its own setter is filed under its old name,
-// while its new name may be another item's entry: the entry that points at the item is the one that goes,
-// so the index never leads to a deleted item nor loses another.
+// while its new name may be another item's: the filing that points at the item is the one that goes, so
+// the index never leads to a deleted item nor loses another.
 template <typename Item>
 void drop_from_index(flumo_name_index<Item>& index, const Item& item)
 {
-    if (const auto filed = index.find(item.get_complete_name_spec()); filed != index.end() && filed->second == &item) {
-        index.erase(filed);
-        return;
-    }
-    erase_if(index, [&](const auto& entry) { return entry.second == &item; });
+    if (!index.release(item.get_complete_name_spec(), &item))
+        erase_if(index, [&](const auto& entry) { return entry.second == &item; });
 }
 
 } // namespace
@@ -85,6 +82,7 @@ void flumo_model::delete_component(flumo_component& component)
         --num_phys_comps;
     } else {
         deleted_ctrl_keys.push_back(own->get_key());
+        drop_from_index(ctrl_comp_names, *own);
         own->mark_unheld();
         parked_components.push_back(ctrl_components.extract(key));
         --num_ctrl_comps;
@@ -133,6 +131,7 @@ void flumo_model::delete_sig_line(flumo_sig_line& line)
     deleted_sig_line_keys.push_back(own->get_key());
     if (const auto listed = std::find(sig_line_keys.begin(), sig_line_keys.end(), key); listed != sig_line_keys.end())
         sig_line_keys.erase(listed);
+    drop_from_index(sig_line_names, *own);
     own->mark_unheld();
     parked_sig_lines.push_back(sig_lines.extract(key));
     --num_sig_lines;

@@ -15,10 +15,7 @@ flumo_item* flumo_model::find_line_owner(const std::string& complete_name)
 {
     if (const auto node = node_names.find(complete_name); node != node_names.end())
         return node->second;
-    for (auto& [key, line] : sig_lines)
-        if (line.get_complete_name_spec() == complete_name)
-            return &line;
-    return nullptr;
+    return find_sig_line(complete_name);
 }
 
 flumo_diagram_lines& flumo_model::add_diagram_line(const std::string& name, std::string from_key, std::string to_key,

@@ -79,10 +79,14 @@ void flumo_model::count_numbers_in_use()
             key_ceiling = std::max(key_ceiling, final_number(entry.first));
     for (const auto& entry : nodes)
         key_ceiling = std::max(key_ceiling, final_number(entry.first));
-    for (const auto& entry : phys_comp_names)
-        name_ceiling = std::max(name_ceiling, final_number(entry.first));
-    for (const auto& entry : node_names)
-        name_ceiling = std::max(name_ceiling, final_number(entry.first));
+    const auto count_names = [this](const auto& index) {
+        for (const auto& entry : index)
+            name_ceiling = std::max(name_ceiling, final_number(entry.first));
+    };
+    count_names(phys_comp_names);
+    count_names(ctrl_comp_names);
+    count_names(node_names);
+    count_names(sig_line_names);
     numbers_counted = true;
 }
 
@@ -92,11 +96,66 @@ void flumo_model::hold_item(flumo_item& item, const std::string& key)
     raise_ceiling(key_ceiling, numbers_counted, key);
 }
 
+flumo_name_index<flumo_component>& flumo_model::names_of(const flumo_component& component)
+{
+    return component.get_item_type() == flumo_type::physical ? phys_comp_names : ctrl_comp_names;
+}
+
+namespace {
+
+template <typename Item>
+void file_name(flumo_name_index<Item>& index, Item& item, long long& ceiling, bool counted)
+{
+    std::string complete_name = item.get_complete_name_spec();
+    raise_ceiling(ceiling, counted, complete_name);
+    index.file(std::move(complete_name), &item);
+}
+
+template <typename Item>
+void refile_name(flumo_name_index<Item>& index, Item& item, std::string name, long long& ceiling, bool counted)
+{
+    const std::string old_complete = item.get_complete_name_spec();
+    item.set_name(std::move(name));
+    index.release(old_complete, &item);
+    file_name(index, item, ceiling, counted);
+}
+
+} // namespace
+
 void flumo_model::index_name(flumo_component& component)
 {
-    const std::string complete_name = component.get_complete_name_spec();
-    phys_comp_names.try_emplace(complete_name, &component);
-    raise_ceiling(name_ceiling, numbers_counted, complete_name);
+    file_name(names_of(component), component, name_ceiling, numbers_counted);
+}
+
+void flumo_model::index_name(flumo_node& node) { file_name(node_names, node, name_ceiling, numbers_counted); }
+
+void flumo_model::index_name(flumo_sig_line& line) { file_name(sig_line_names, line, name_ceiling, numbers_counted); }
+
+void flumo_model::give_name(flumo_component& component, std::string name)
+{
+    refile_name(names_of(component), component, std::move(name), name_ceiling, numbers_counted);
+}
+
+void flumo_model::give_name(flumo_node& node, std::string name)
+{
+    refile_name(node_names, node, std::move(name), name_ceiling, numbers_counted);
+}
+
+void flumo_model::give_name(flumo_sig_line& line, std::string name)
+{
+    refile_name(sig_line_names, line, std::move(name), name_ceiling, numbers_counted);
+}
+
+void flumo_model::refuse_padded_name(const std::string& name)
+{
+    const auto padding = [](char c) { return c == ' ' || c == '\0'; };
+    if (name.empty() || (!padding(name.front()) && !padding(name.back())))
+        return;
+    // A message is read up to its first NUL: each is shown as \0.
+    std::string shown;
+    for (const char c : name)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_padded), shown));
 }
 
 void flumo_model::fetch_name_slot(const flumo_component& component) const
@@ -105,13 +164,6 @@ void flumo_model::fetch_name_slot(const flumo_component& component) const
 }
 
 void flumo_model::fetch_name_slot(const flumo_node& node) const { node_names.fetch_slot(node.get_complete_name_spec()); }
-
-void flumo_model::index_name(flumo_node& node)
-{
-    const std::string complete_name = node.get_complete_name_spec();
-    node_names.try_emplace(complete_name, &node);
-    raise_ceiling(name_ceiling, numbers_counted, complete_name);
-}
 
 bool flumo_model::item_key_may_be_taken(std::string_view key)
 {
@@ -154,8 +206,7 @@ bool flumo_model::node_exists(const flumo_node& node) const
 
 bool flumo_model::sig_line_exists(const std::string& complete_name) const
 {
-    return std::any_of(sig_lines.begin(), sig_lines.end(),
-                       [&](const auto& entry) { return entry.second.get_complete_name_spec() == complete_name; });
+    return sig_line_names.count(complete_name) != 0;
 }
 
 bool flumo_model::sig_line_exists(const flumo_sig_line& line) const

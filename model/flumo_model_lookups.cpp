@@ -36,9 +36,10 @@ std::vector<std::string> names_with_keyword(const Map& map, const std::string& k
 
 flumo_component& flumo_model::get_component(const std::string& complete_name)
 {
-    const auto indexed = phys_comp_names.find(complete_name);
-    if (indexed != phys_comp_names.end())
-        return *indexed->second;
+    for (const auto* index : {&phys_comp_names, &ctrl_comp_names})
+        if (const auto indexed = index->find(complete_name); indexed != index->end())
+            return *indexed->second;
+    // A component renamed through its own setter is filed under its old name.
     for (auto* map : {&phys_components, &ctrl_components})
         for (auto& [key, component] : *map)
             if (component.get_complete_name_spec() == complete_name)
@@ -54,12 +55,22 @@ flumo_node& flumo_model::get_node(const std::string& complete_name)
     return *indexed->second;
 }
 
-flumo_sig_line& flumo_model::get_signal_line(const std::string& complete_name)
+flumo_sig_line* flumo_model::find_sig_line(const std::string& complete_name)
 {
+    if (const auto indexed = sig_line_names.find(complete_name); indexed != sig_line_names.end())
+        return indexed->second;
     for (auto& [key, line] : sig_lines)
         if (line.get_complete_name_spec() == complete_name)
-            return line;
-    throw std::invalid_argument(complete_name + std::string(msg::signal_line_not_found));
+            return &line;
+    return nullptr;
+}
+
+flumo_sig_line& flumo_model::get_signal_line(const std::string& complete_name)
+{
+    flumo_sig_line* line = find_sig_line(complete_name);
+    if (line == nullptr)
+        throw std::invalid_argument(complete_name + std::string(msg::signal_line_not_found));
+    return *line;
 }
 
 flumo_property& flumo_model::get_property(std::string name)

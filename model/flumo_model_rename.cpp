@@ -24,24 +24,12 @@ void flumo_model::change_component_name(flumo_component& component, std::string 
     flumo_component* own = own_component(component);
     if (own == nullptr)
         throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_model));
-    const std::string old_complete = own->get_complete_name_spec();
-    const std::string new_complete = complete_name(*own, new_name);
-    const bool physical = own->get_item_type() == flumo_type::physical;
-    // Physical components are unique through their index; control components, which have none, among
-    // themselves. Either way the component's own name counts as taken.
-    bool taken = physical && phys_comp_names.count(new_complete) != 0;
-    if (!physical)
-        for (const auto& [key, control] : ctrl_components)
-            taken = taken || control.get_complete_name_spec() == new_complete;
-    if (taken)
+    refuse_padded_name(new_name);
+    // A component's name is unique among the components of its kind; its own name counts as taken.
+    if (names_of(*own).count(complete_name(*own, new_name)) != 0)
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::component_name_exists), new_name));
 
-    // The name first: a refused name leaves the index as it was.
-    own->set_name(new_name);
-    if (physical) {
-        phys_comp_names.erase(old_complete);
-        index_name(*own);
-    }
+    give_name(*own, std::move(new_name));
     route_graph_stale = true; // routes name components by their complete names
 }
 
@@ -50,14 +38,12 @@ void flumo_model::change_node_name(flumo_node& node, std::string new_name)
     flumo_node* own = own_node(node);
     if (own == nullptr)
         throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
-    const std::string old_complete = own->get_complete_name_spec();
+    refuse_padded_name(new_name);
     const std::string new_complete = complete_name(*own, new_name);
     if (node_names.count(new_complete))
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_name_exists), new_complete));
 
-    own->set_name(new_name);
-    node_names.erase(old_complete);
-    index_name(*own);
+    give_name(*own, std::move(new_name));
     rename_diagram_lines(*own);
     route_graph_stale = true;
 }
@@ -67,10 +53,11 @@ void flumo_model::change_signal_line_name(flumo_sig_line& line, const std::strin
     flumo_sig_line* own = own_sig_line(line);
     if (own == nullptr)
         throw std::invalid_argument(line.get_complete_name_spec() + std::string(msg::not_in_model));
-    if (sig_line_exists(complete_name(*own, new_name)))
+    refuse_padded_name(new_name);
+    if (sig_line_names.count(complete_name(*own, new_name)))
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::signal_line_name_exists), new_name));
 
-    own->set_name(new_name);
+    give_name(*own, new_name);
     rename_diagram_lines(*own);
 }
 

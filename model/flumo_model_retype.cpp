@@ -227,6 +227,7 @@ void flumo_model::move_control_links(flumo_component& old_comp, flumo_component&
 void flumo_model::change_comp_type(const std::string& complete_name, const std::string& type_name)
 {
     flumo_component& old_comp = get_component(complete_name);
+    refuse_padded_name(old_comp.get_name()); // the replacement takes it
     flumo_component& new_comp = add_component(type_name, old_comp.get_position());
     // Everything that could refuse is tried before the first link moves; a refusal takes the new
     // component away again and leaves the old one as it was.
@@ -244,19 +245,15 @@ void flumo_model::change_comp_type(const std::string& complete_name, const std::
         move_control_links(old_comp, new_comp);
 
     const std::string name = old_comp.get_name();
-    const std::string default_complete = new_comp.get_complete_name_spec();
     delete_component(old_comp);
-    new_comp.set_name(name);
-    if (new_comp.get_item_type() == flumo_type::physical) {
-        phys_comp_names.erase(default_complete);
-        index_name(new_comp);
-    }
+    give_name(new_comp, name);
     route_graph_stale = true;
 }
 
 void flumo_model::change_node_type(const std::string& complete_name, const std::string& type_name)
 {
     flumo_node& old_node = get_node(complete_name);
+    refuse_padded_name(old_node.get_name());
     flumo_node& new_node = add_node(type_name, old_node.get_position());
     try {
         const std::string final_name = new_node.get_name_prefix() + " " + old_node.get_name();
@@ -294,11 +291,8 @@ void flumo_model::change_node_type(const std::string& complete_name, const std::
     }
 
     const std::string name = old_node.get_name();
-    const std::string default_complete = new_node.get_complete_name_spec();
     delete_node(old_node);
-    new_node.set_name(name);
-    node_names.erase(default_complete);
-    index_name(new_node);
+    give_name(new_node, name);
     rename_diagram_lines(new_node);
     route_graph_stale = true;
 }

@@ -1,6 +1,8 @@
-// The model's index of items by complete name: each name once, leading to the item that has it.
+// The model's index of items by complete name: each item once, under its name, and each name leading to the
+// item that was filed under it first.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,12 +23,20 @@
 // array, a large block of fresh heap each time, while the model fills the heap with its items.) Removing
 // an entry moves the last entry into its place; the order of iteration is that of the entries' positions,
 // which only additions and removals change. The items are not owned.
+//
+// A name is held by one item in every case this system writes, but a case read from elsewhere (or damaged)
+// may give two items one name. Such an item is filed all the same (file), among the name's other holders,
+// which a list beside the entries keeps in the order of filing; lookups lead to the entry, the holder filed
+// first, and when that one goes (release) the next holder takes the entry's place. So every item stays
+// findable under its own name, and renaming or deleting one never loses another. The list is empty in
+// every other case and costs nothing then.
 template <typename Item>
 class flumo_name_index {
 public:
     using value_type = std::pair<std::string, Item*>;
 
-    // The entries in the order of their positions. Made invalid by any change of the entries.
+    // The entries in the order of their positions, then the other holders of names in the order of filing.
+    // Made invalid by any change of the index.
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -36,8 +46,8 @@ public:
         using reference = const value_type&;
 
         const_iterator() = default;
-        reference operator*() const { return index->entry(at); }
-        pointer operator->() const { return &index->entry(at); }
+        reference operator*() const { return index->filing(at); }
+        pointer operator->() const { return &index->filing(at); }
         const_iterator& operator++()
         {
             ++at;
@@ -56,7 +66,7 @@ public:
         const_iterator(const flumo_name_index* index, std::size_t at) : index(index), at(at) {}
 
         const flumo_name_index* index = nullptr;
-        std::size_t at = 0; // the entry's position; size() at the end
+        std::size_t at = 0; // the entry's position, or past the entries the other holder's; size() at the end
     };
     using iterator = const_iterator; // the names stay as filed: entries are changed only through the index
 
@@ -69,21 +79,30 @@ public:
             blocks = std::exchange(other.blocks, {});
             filed = std::exchange(other.filed, 0);
             slots = std::exchange(other.slots, {});
+            others = std::exchange(other.others, {});
         }
         return *this;
     }
 
     const_iterator begin() const { return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, filed); }
-    std::size_t size() const { return filed; }
-    bool empty() const { return filed == 0; }
+    const_iterator end() const { return const_iterator(this, size()); }
+    // The items filed, each once, other holders of a name included.
+    std::size_t size() const { return filed + others.size(); }
+    bool empty() const { return size() == 0; }
 
     const_iterator find(std::string_view name) const
     {
         const std::size_t slot = slot_of(name, hash(name));
         return slots.empty() || slots[slot] == 0 ? end() : const_iterator(this, entry_of(slot));
     }
-    std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
+    // The items that hold the name.
+    std::size_t count(std::string_view name) const
+    {
+        if (find(name) == end())
+            return 0;
+        const auto holder_of_name = [&](const value_type& other) { return other.first == name; };
+        return 1 + static_cast<std::size_t>(std::count_if(others.begin(), others.end(), holder_of_name));
+    }
     // Asks the processor for the slot at which a lookup or a filing of the name starts.
     void fetch_slot(std::string_view name) const
     {
@@ -100,41 +119,70 @@ public:
 
     // Files the item under the name unless the name is filed already; answers the entry of the name and
     // whether it was filed now.
-    std::pair<const_iterator, bool> try_emplace(std::string name, Item* item)
-    {
-        const std::uint64_t code = hash(name);
-        if ((filed + 1) * 2 > slots.size())
-            grow(slots.empty() ? min_slots : slots.size() * 2);
-        const std::size_t slot = slot_of(name, code);
-        if (slots[slot] != 0)
-            return {const_iterator(this, entry_of(slot)), false};
-        if (filed == blocks.size() * block_size)
-            blocks.push_back(std::make_unique<value_type[]>(block_size));
-        entry(filed) = value_type(std::move(name), item);
-        ++filed;
-        slots[slot] = (code & tag_mask) | filed; // the entry's position plus one: never 0
-        return {const_iterator(this, filed - 1), true};
-    }
+    std::pair<const_iterator, bool> try_emplace(std::string name, Item* item) { return emplace_name(name, item); }
     // The item filed under the name, which is filed (with no item) first when it is not.
     Item*& operator[](const std::string& name) { return entry(try_emplace(name, nullptr).first.at).second; }
 
+    // Files the item under the name, among the name's other holders when another item holds it already.
+    void file(std::string name, Item* item)
+    {
+        const auto [named, now] = emplace_name(name, item);
+        if (now || named->second == item || std::any_of(others.begin(), others.end(), [&](const value_type& other) {
+                return other.second == item && other.first == name;
+            }))
+            return;
+        others.emplace_back(std::move(name), item);
+    }
+    // Takes the item's filing under the name away; the name's next holder, if any, takes the entry. False
+    // when the item is not filed under the name.
+    bool release(std::string_view name, const Item* item)
+    {
+        const std::size_t slot = slot_of(name, hash(name));
+        if (slots.empty() || slots[slot] == 0)
+            return false;
+        const auto holder_of_name = [&](const value_type& other) { return other.first == name; };
+        if (value_type& named = entry(entry_of(slot)); named.second == item) {
+            const auto next = std::find_if(others.begin(), others.end(), holder_of_name);
+            if (next == others.end()) {
+                remove(slot);
+            } else {
+                named.second = next->second;
+                others.erase(next);
+            }
+            return true;
+        }
+        const auto other = std::find_if(others.begin(), others.end(), [&](const value_type& filing) {
+            return holder_of_name(filing) && filing.second == item;
+        });
+        if (other == others.end())
+            return false;
+        others.erase(other);
+        return true;
+    }
+
+    // Removes every holder of the name.
     std::size_t erase(std::string_view name)
     {
         const std::size_t slot = slot_of(name, hash(name));
         if (slots.empty() || slots[slot] == 0)
             return 0;
+        const std::size_t holders = 1 + static_cast<std::size_t>(std::erase_if(
+                                            others, [&](const value_type& other) { return other.first == name; }));
         remove(slot);
-        return 1;
+        return holders;
     }
-    void erase(const_iterator entry) { erase(std::string_view(entry->first)); }
-    // Removes every entry that the predicate takes.
+    // Removes the filing that the iterator shows.
+    void erase(const_iterator filing) { release(filing->first, filing->second); }
+    // Removes every filing that the predicate takes.
     template <typename Predicate>
     friend std::size_t erase_if(flumo_name_index& index, Predicate predicate)
     {
-        std::size_t removed = 0;
+        std::size_t removed = std::erase_if(index.others, [&](const value_type& other) { return predicate(other); });
         for (std::size_t at = 0; at < index.filed;)
             if (predicate(std::as_const(index.entry(at)))) {
-                index.erase(std::string_view(index.entry(at).first)); // the last entry takes its place
+                // The name's next holder or the last entry takes its place, which is looked at again.
+                const value_type taken = index.entry(at);
+                index.release(taken.first, taken.second);
                 ++removed;
             } else {
                 ++at;
@@ -157,15 +205,17 @@ public:
         blocks.clear();
         filed = 0;
         slots.clear();
+        others.clear();
     }
 
+    // The same entries, and the same other holders in the same order.
     friend bool operator==(const flumo_name_index& a, const flumo_name_index& b)
     {
-        if (a.size() != b.size())
+        if (a.filed != b.filed || a.others != b.others)
             return false;
-        for (const value_type& named : a) {
-            const auto other = b.find(named.first);
-            if (other == b.end() || other->second != named.second)
+        for (std::size_t at = 0; at < a.filed; ++at) {
+            const auto other = b.find(a.entry(at).first);
+            if (other == b.end() || other->second != a.entry(at).second)
                 return false;
         }
         return true;
@@ -177,8 +227,27 @@ private:
     static constexpr std::size_t block_shift = 8;
     static constexpr std::size_t block_size = std::size_t{1} << block_shift;
 
+    // try_emplace, which takes the name from `name` only when it files it.
+    std::pair<const_iterator, bool> emplace_name(std::string& name, Item* item)
+    {
+        const std::uint64_t code = hash(name);
+        if ((filed + 1) * 2 > slots.size())
+            grow(slots.empty() ? min_slots : slots.size() * 2);
+        const std::size_t slot = slot_of(name, code);
+        if (slots[slot] != 0)
+            return {const_iterator(this, entry_of(slot)), false};
+        if (filed == blocks.size() * block_size)
+            blocks.push_back(std::make_unique<value_type[]>(block_size));
+        entry(filed) = value_type(std::move(name), item);
+        ++filed;
+        slots[slot] = (code & tag_mask) | filed; // the entry's position plus one: never 0
+        return {const_iterator(this, filed - 1), true};
+    }
+
     // The entry at a position, in its block.
     value_type& entry(std::size_t at) const { return blocks[at >> block_shift][at & (block_size - 1)]; }
+    // What the iterator shows at a position: an entry, or past the entries another holder.
+    const value_type& filing(std::size_t at) const { return at < filed ? entry(at) : others[at - filed]; }
     // A slot holds the high half of its name's hash and its entry's index plus one, so 0 is a free slot.
     // The high half picks the home slot too, so growing hashes no name again.
     static constexpr std::uint64_t tag_mask = ~std::uint64_t{0} << 32;
@@ -250,4 +319,7 @@ private:
     std::vector<std::unique_ptr<value_type[]>> blocks;
     std::size_t filed = 0; // entries
     std::vector<std::uint64_t> slots; // a power of two of them, at most half taken; none while empty
+    // The holders of names that an entry holds already, in the order of filing; empty unless a case read
+    // from elsewhere gave one name to several items.
+    std::vector<value_type> others;
 };

@@ -358,7 +358,7 @@ void flumo_model::carry_over_items(flumo_model& old)
             copy.get_output_connection_point() != source.get_output_connection_point() ||
             copy.get_input_connection_point() != source.get_input_connection_point())
             continue;
-        copy.set_name(source.get_name());
+        give_name(copy, source.get_name());
         carry_texts(source, copy);
     }
 

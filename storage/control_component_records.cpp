@@ -51,6 +51,7 @@ void flumo_model::read_control_comp()
     const auto keywords = read_texts(case_file, records, layout::keywords_element, 1, n, layout::keywords_width);
     const auto disused = read_ints(case_file, records, layout::disused_element, 1, n);
     const auto positions = read_floats(case_file, records, layout::touch_position_element, 1, n, 2);
+    ctrl_comp_names.reserve(ctrl_comp_names.size() + static_cast<std::size_t>(n));
 
     for (int i = 0; i < n; ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -82,6 +83,7 @@ void flumo_model::read_control_comp()
         component.set_name(names[at]);
         component.set_comp_key(number);
         hold_item(component, key);
+        index_name(component);
         component.set_new(false);
         component.set_group_index(i);
         component.place_at(positions[2 * at], positions[2 * at + 1]);

@@ -159,13 +159,9 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
     if (check_name(final_name, fresh.get_key_as_string()))
         throw std::invalid_argument(
             fmt::format(fmt::runtime(flumo_model_messages::component_name_exists), name));
-    if (physical)
-        phys_comp_names.erase(fresh.get_complete_name_spec());
-    fresh.set_name(name);
+    give_name(fresh, name);
     // The old component left its key free.
     hold_item(fresh, take_key(physical ? phys_components : ctrl_components, fresh, key));
-    if (physical)
-        index_name(fresh);
 
     // The links again. A hydraulic point keeps its number where the new type has it; a point the new type
     // lacks loses its links (its node stays in the model). The control connection point of a physical
@@ -187,7 +183,7 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
         line.set_disused(kept.disused);
         for (const std::string& keyword : kept.keywords)
             line.add_keyword(keyword);
-        line.set_name(kept.name);
+        give_name(line, kept.name);
         line.set_comment(kept.comment);
         for (const std::string& drawn : kept.drawn_lines)
             line.add_lines_info(drawn);

@@ -110,6 +110,7 @@ void flumo_model::read_signal_lines()
             continue;
         }
         sig_line_keys.push_back(key);
+        index_name(line);
         line.set_new(false);
     }
 }

@@ -76,6 +76,8 @@ inline constexpr std::string_view not_a_component = " is not a Flumo component";
 inline constexpr std::string_view not_a_node = " is not a Flumo node";
 inline constexpr std::string_view too_many_species = "Number of different species is greater than the maximum which is ";
 inline constexpr std::string_view name_taken = "Component with name {} already exists";
+// {} the name as given, each NUL shown as \0.
+inline constexpr std::string_view name_padded = "A name may not begin or end with a blank or a NUL character: \"{}\"";
 inline constexpr std::string_view unknown_component_type = "Unknown component type";
 inline constexpr std::string_view no_source_node = "No node given to copy";
 

@@ -28,7 +28,9 @@ struct flumo_model_testing {
     static auto& diagram_lines(flumo_model& m) { return m.diagram_lines; }
     static auto& text_boxes(flumo_model& m) { return m.text_boxes; }
     static auto& phys_comp_names(flumo_model& m) { return m.phys_comp_names; }
+    static auto& ctrl_comp_names(flumo_model& m) { return m.ctrl_comp_names; }
     static auto& node_names(flumo_model& m) { return m.node_names; }
+    static auto& sig_line_names(flumo_model& m) { return m.sig_line_names; }
     static auto& sig_line_keys(flumo_model& m) { return m.sig_line_keys; }
     static auto& deleted_node_keys(flumo_model& m) { return m.deleted_node_keys; }
     static auto& deleted_phys_keys(flumo_model& m) { return m.deleted_phys_keys; }
@@ -148,8 +150,9 @@ inline flumo_component& place_component(flumo_model& model, const std::string& t
     auto& map = component.get_item_type() == flumo_type::physical ? access::phys_components(model)
                                                                    : access::ctrl_components(model);
     flumo_component& added = map.emplace(key, component).first->second;
-    if (added.get_item_type() == flumo_type::physical)
-        access::phys_comp_names(model)[added.get_complete_name_spec()] = &added;
+    auto& names = added.get_item_type() == flumo_type::physical ? access::phys_comp_names(model)
+                                                                 : access::ctrl_comp_names(model);
+    names[added.get_complete_name_spec()] = &added;
     access::forget_numbers_in_use(model);
     return added;
 }

@@ -345,7 +345,7 @@ TEST_F(Adding, SignalLinesAreNamedAfterTheirKeyNumber)
     EXPECT_EQ(first.get_input_component(), nullptr);
 
     // A taken name counts on from the key number; a taken key is drawn again.
-    first.set_name("S7");
+    model->change_signal_line_name(first, "S7");
     access::key_counter(*model) = 6;
     flumo_sig_line& second = access::add_sigline(*model, "sensor", {0, 0});
     EXPECT_EQ(second.get_key_as_string(), "S0000007");

@@ -198,15 +198,28 @@ TEST_F(Deleting, AnItemRenamedThroughItsOwnSetterLeavesItsIndexWhole)
     flumo_component& other_pipe = m.add_component("Pipe", {0, 0}, "Other");
     flumo_node& node = m.add_node("Hydraulic node", {0, 0}, "Old");
     flumo_node& other_node = m.add_node("Hydraulic node", {0, 0}, "Other");
+    flumo_component& pid = m.add_component("PID controller", {0, 0}, "Old");
+    flumo_component& other_pid = m.add_component("PID controller", {0, 0}, "Other");
+    auto& line = static_cast<flumo_sig_line&>(m.connect(pid, 1, other_pid, 1));
+    auto& other_line = static_cast<flumo_sig_line&>(m.connect(other_pid, 1, pid, 1));
+    m.change_signal_line_name(other_line, "Other");
     pipe.set_name("Other");
     node.set_name("Other");
+    line.set_name("Other");
 
     m.delete_component(pipe);
     m.delete_node(node);
+    m.delete_sig_line(line);
     const auto entries = [](const auto& index) { return std::vector(index.begin(), index.end()); };
     EXPECT_EQ(entries(access::phys_comp_names(m)),
               (std::vector<std::pair<std::string, flumo_component*>>{{"P Other", &other_pipe}}));
     EXPECT_EQ(entries(access::node_names(m)), (std::vector<std::pair<std::string, flumo_node*>>{{"N Other", &other_node}}));
+    EXPECT_EQ(entries(access::sig_line_names(m)),
+              (std::vector<std::pair<std::string, flumo_sig_line*>>{{"Signal Other", &other_line}}));
+    pid.set_name("Other");
+    m.delete_component(pid);
+    EXPECT_EQ(entries(access::ctrl_comp_names(m)),
+              (std::vector<std::pair<std::string, flumo_component*>>{{"PID Other", &other_pid}}));
     EXPECT_EQ(message_of<std::invalid_argument>([&] { m.get_node("N Old"); }),
               "N Olddoes not exist in FlumoModel object");
 }

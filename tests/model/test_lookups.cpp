@@ -35,7 +35,9 @@ protected:
     flumo_sig_line& line(int number, const std::string& name)
     {
         flumo_sig_line item(number, name);
-        return access::sig_lines(*model).emplace(item.get_key_as_string(), item).first->second;
+        flumo_sig_line& added = access::sig_lines(*model).emplace(item.get_key_as_string(), item).first->second;
+        access::sig_line_names(*model)[added.get_complete_name_spec()] = &added;
+        return added;
     }
 
     std::unique_ptr<flumo_model> model;

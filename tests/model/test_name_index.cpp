@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -123,6 +124,86 @@ TEST(NameIndex, MovingHandsTheEntriesOverAndLeavesAnEmptyIndex)
     expect_same(moved, {}, names); // NOLINT(bugprone-use-after-move)
     refill(moved);
     expect_same(moved, map, names);
+}
+
+// A name given to several items (by a case read from elsewhere) leads to the holder filed first; every
+// holder stays filed until it is released, and the next one then takes the name: what a list of filings in
+// their order answers, through filings, releases, removals and growth.
+TEST(NameIndex, EveryHolderOfANameStaysFiledAndTheFirstLeadsIt)
+{
+    std::vector<std::string> names;
+    for (int number = 0; number < 40; ++number)
+        names.push_back("N N" + std::to_string(number));
+    std::vector<item> items(300);
+    std::mt19937 random(5);
+    flumo_name_index<item> index;
+    std::vector<std::pair<std::string, item*>> filings; // in the order of filing
+    const auto first_of = [&](const std::string& name) -> item* {
+        for (const auto& [filed, holder] : filings)
+            if (filed == name)
+                return holder;
+        return nullptr;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string& name = names[random() % names.size()];
+        item* const chosen = &items[random() % items.size()];
+        const auto filing = std::find(filings.begin(), filings.end(), std::pair(name, chosen));
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            // Each item under one name at most, as the model files them.
+            if (std::none_of(filings.begin(), filings.end(), [&](const auto& f) { return f.second == chosen; })) {
+                index.file(name, chosen);
+                filings.emplace_back(name, chosen);
+            }
+            break;
+        case 2:
+            EXPECT_EQ(index.release(name, chosen), filing != filings.end());
+            if (filing != filings.end())
+                filings.erase(filing);
+            break;
+        case 3: {
+            const auto of_chosen = [&](const auto& f) { return f.second == chosen; };
+            EXPECT_EQ(erase_if(index, of_chosen), static_cast<std::size_t>(std::erase_if(filings, of_chosen)));
+            break;
+        }
+        default:
+            EXPECT_EQ(index.erase(name),
+                      static_cast<std::size_t>(std::erase_if(filings, [&](const auto& f) { return f.first == name; })));
+        }
+        ASSERT_EQ(index.size(), filings.size()) << step;
+        if (step % 500 == 0 || index.count(name) != 0) {
+            const auto found = index.find(name);
+            ASSERT_EQ(found == index.end() ? nullptr : found->second, first_of(name)) << step;
+            EXPECT_EQ(index.count(name),
+                      static_cast<std::size_t>(std::count_if(filings.begin(), filings.end(),
+                                                             [&](const auto& f) { return f.first == name; })));
+        }
+    }
+    std::vector<std::pair<std::string, item*>> listed(index.begin(), index.end());
+    std::sort(listed.begin(), listed.end());
+    std::sort(filings.begin(), filings.end());
+    EXPECT_EQ(listed, filings);
+}
+
+// Filing an item again under its name changes nothing; the holders of a name move with the index.
+TEST(NameIndex, FilingAnItemAgainKeepsItOnceAndMovingKeepsEveryHolder)
+{
+    item first, second;
+    flumo_name_index<item> index;
+    for (int round = 0; round < 2; ++round) {
+        index.file("N N1", &first);
+        index.file("N N1", &second);
+    }
+    EXPECT_EQ(index.size(), 2u);
+    EXPECT_EQ(index.count("N N1"), 2u);
+    EXPECT_FALSE(index.try_emplace("N N1", &second).second);
+    flumo_name_index<item> moved(std::move(index));
+    EXPECT_TRUE(index.empty()); // NOLINT(bugprone-use-after-move): a moved-from index is empty
+    EXPECT_TRUE(moved.release("N N1", &first));
+    EXPECT_FALSE(moved.release("N N1", &first));
+    EXPECT_EQ(moved.at("N N1"), &second);
+    EXPECT_EQ(moved.size(), 1u);
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <unordered_set>
 
@@ -191,6 +193,34 @@ bool holds(const std::vector<T>& values, const T& value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// Whether the index holds the items of the map and nothing else, each once under its complete name, and
+// leads each name to one of its holders.
+template <typename Map, typename Index>
+bool indexes_exactly(Map& map, const Index& index)
+{
+    std::unordered_set<const void*> filed;
+    for (const auto& [name, item] : index)
+        if (item == nullptr || !filed.insert(item).second || item->get_complete_name_spec() != name ||
+            index.find(name) == index.end())
+            return false;
+    return filed.size() == map.size() &&
+           std::all_of(map.begin(), map.end(), [&](const auto& entry) { return filed.count(&entry.second) != 0; });
+}
+
+// The first broken rule of the model's name indexes, or empty.
+std::string index_fault(flumo_model& m)
+{
+    if (!indexes_exactly(access::phys_components(m), access::phys_comp_names(m)))
+        return "the physical component index does not hold exactly its items";
+    if (!indexes_exactly(access::ctrl_components(m), access::ctrl_comp_names(m)))
+        return "the control component index does not hold exactly its items";
+    if (!indexes_exactly(access::nodes(m), access::node_names(m)))
+        return "the node index does not hold exactly its items";
+    if (!indexes_exactly(access::sig_lines(m), access::sig_line_names(m)))
+        return "the signal line index does not hold exactly its items";
+    return {};
+}
+
 // The first broken rule of the model's links, indexes, keys, counts and drawn lines, or empty: every link
 // leads to an item in the model's maps (never to a deleted one) and is recorded on both sides, each name
 // index holds exactly its items under their complete names, and each drawn line is listed by its owner.
@@ -253,8 +283,6 @@ std::string first_fault(flumo_model& m)
             if (!holds(component->get_connected_nodes(), &node))
                 return component->get_complete_name_spec() + " does not hold " + name;
         }
-        if (access::node_names(m).count(name) == 0 || access::node_names(m).at(name) != &node)
-            return name + " is not in the node index";
     }
     for (auto& [key, line] : lines) {
         const std::string name = line.get_complete_name_spec();
@@ -272,15 +300,10 @@ std::string first_fault(flumo_model& m)
         if (std::count(access::sig_line_keys(m).begin(), access::sig_line_keys(m).end(), key) != 1)
             return name + " is not once in the key list";
     }
-    for (const auto& [name, component] : access::phys_comp_names(m))
-        if (!live.count(component) || component->get_complete_name_spec() != name)
-            return "the component index holds " + name + " wrongly";
-    for (const auto& [name, node] : access::node_names(m))
-        if (!live.count(node) || node->get_complete_name_spec() != name)
-            return "the node index holds " + name + " wrongly";
-    if (access::phys_comp_names(m).size() != physical.size() || access::node_names(m).size() != nodes.size() ||
-        access::sig_line_keys(m).size() != lines.size())
-        return "an index or the key list does not match its items";
+    if (const std::string fault = index_fault(m); !fault.empty())
+        return fault;
+    if (access::sig_line_keys(m).size() != lines.size())
+        return "the key list does not match the signal lines";
     if (access::num_phys_comps(m) != static_cast<int>(physical.size()) ||
         access::num_ctrl_comps(m) != static_cast<int>(control.size()) ||
         access::num_nodes(m) != static_cast<int>(nodes.size()) ||
@@ -310,7 +333,7 @@ const char* const control_types[] = {"PID controller", "Sensor", "Signal splitte
                                      "PID controller (old)"};
 const char* const node_types[] = {"Hydraulic node", "Heat node", "Gas node", "Zazuzor node", "Multi-slurry node",
                                   "Pressure node", "Pipe"};
-const std::string names[] = {"A", "B", "J1", "S1", "", "x y", "\xff\xfe", std::string(129, 'n')};
+const std::string names[] = {"A", "B", "J1", "S1", "", "x y", "\xff\xfe", std::string(129, 'n'), "A ", " B"};
 
 // What a refused edit may say; any other text is a fault that a refusal hides.
 const std::regex refusals[] = {
@@ -343,6 +366,7 @@ const std::regex refusals[] = {
     std::regex("(Component|Node|Signal line) with name .* already exists( in model)?"),
     std::regex(".* already exists in the model"),
     std::regex("String is longer than 128 characters: .*"),
+    std::regex("A name may not begin or end with a blank or a NUL character: \".*\""),
     std::regex("Number of different species is greater than the maximum which is [0-9]+"),
     std::regex("Cannot add a line to .*: no node or signal line of this model has that name"),
     std::regex("A drawn line has at most [0-9]+ points: [0-9]+ given"),
@@ -775,6 +799,226 @@ private:
     std::vector<flumo_node*> deleted_nodes;
     std::vector<flumo_sig_line*> deleted_lines;
 };
+
+// ---- names ----
+
+// Every item of the model is found by its complete name.
+void expect_found_by_name(flumo_model& m)
+{
+    for (auto* map : {&access::phys_components(m), &access::ctrl_components(m)})
+        for (auto& [key, component] : *map)
+            EXPECT_EQ(&m.get_component(component.get_complete_name_spec()), &component) << key;
+    for (auto& [key, node] : access::nodes(m))
+        EXPECT_EQ(&m.get_node(node.get_complete_name_spec()), &node) << key;
+    for (auto& [key, line] : access::sig_lines(m))
+        EXPECT_EQ(&m.get_signal_line(line.get_complete_name_spec()), &line) << key;
+}
+
+TEST_F(EditedCases, TheNameIndexesHoldEveryItemThroughEveryEditAndReopening)
+{
+    model = std::make_unique<flumo_model>(fixture("every_type"), installation());
+    flumo_model& m = *model;
+    flumo_model other(path("other.hxi"), installation());
+    other.connect(other.add_component("PID controller", at(0, 0)), 1, other.add_component("Signal splitter", at(5, 0)), 1);
+    flumo_component* first = nullptr;
+    flumo_component* second = nullptr;
+    struct edit {
+        const char* what;
+        std::function<void()> make;
+    };
+    const edit edits[] = {
+        {"control components added",
+         [&] {
+             first = &m.add_component("PID controller", at(0, 0));
+             second = &m.add_component("PID controller", at(5, 0), "Second");
+         }},
+        {"a signal line joined", [&] { m.connect(*first, 1, *second, 1); }},
+        {"a signal line joined under a name", [&] { m.connect(*second, 1, *first, 2, "Named"); }},
+        {"a control component renamed", [&] { m.change_component_name(*first, "First"); }},
+        {"a signal line renamed", [&] { m.change_signal_line_name(m.get_signal_line("Signal Head"), "Level"); }},
+        {"a control component copied", [&] { m.add_component(second, at(9, 9)); }},
+        {"a control component retyped", [&] { m.change_comp_type("PID Second", "Signal splitter"); }},
+        {"obsolete items upgraded", [&] { access::upgrade_components(m); }},
+        {"another case copied in", [&] { m.copy_all_from_model(other, 0.0f, 0.0f); }},
+        {"the case copied into itself", [&] { m.copy_all_from_model(m, 0.0f, 0.0f); }},
+        {"a node retyped", [&] { m.change_node_type("N J3", "Heat node"); }},
+        {"a signal line deleted", [&] { m.delete_sig_line(m.get_signal_line("Signal Level")); }},
+        {"a control component deleted with its lines", [&] { m.delete_component(m.get_component("PID First")); }},
+        {"a node deleted", [&] { m.delete_node(m.get_node("N J1")); }},
+    };
+    for (const edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        e.make();
+        EXPECT_EQ(index_fault(m), "");
+        expect_found_by_name(m);
+    }
+    expect_saved_as_it_stands();
+    EXPECT_EQ(index_fault(*model), "");
+    expect_found_by_name(*model);
+}
+
+TEST_F(EditedCases, ANameWithABlankOrNulAtEitherEndIsRefusedWhereverANameIsGiven)
+{
+    // Such a name would be saved without what ends it: "T " would open as "T", the name of another item.
+    flumo_model& m = *model;
+    flumo_component& pipe = m.add_component("Pipe", at(0, 0), "T");
+    flumo_component& other_pipe = m.add_component("Pipe", at(10, 0));
+    flumo_component& valve = m.add_component("Valve", at(20, 0));
+    flumo_component& pid = m.add_component("PID controller", at(0, 10), "T");
+    flumo_component& other_pid = m.add_component("PID controller", at(10, 10));
+    auto& node = static_cast<flumo_node&>(m.connect(pipe, 2, other_pipe, 1, "T"));
+    auto& line = static_cast<flumo_sig_line&>(m.connect(pid, 1, other_pid, 1));
+    m.change_signal_line_name(line, "T");
+    for (const auto& [name, value] : {std::pair<const char*, float>{"Length", 100.0f}, {"Inner diameter", 0.5f},
+                                      {"Wall thickness", 0.01f}, {"Specified wave speed", 1000.0f}})
+        pipe.get_property(name).set_scalar(value);
+    pipe.get_property("Wave speed mode").set_scalar(std::string("Specified"));
+    // Items a caller made outside the model, and names given through the items' own setters.
+    flumo_component made_pipe = pipe;
+    made_pipe.set_name("T ");
+    flumo_node made_node = node;
+    made_node.set_name("T ");
+    const auto padded_in_model = [&](const std::function<void()>& call) {
+        return [&, call] {
+            pipe.set_name("T ");
+            node.set_name("T ");
+            try {
+                call();
+            } catch (...) {
+                pipe.set_name("T");
+                node.set_name("T");
+                throw;
+            }
+        };
+    };
+
+    const std::string nul_ended("T\0", 2);
+    struct refusal {
+        const char* where;
+        std::function<void()> give;
+        std::string shown; // the name as the message shows it
+    };
+    const refusal refusals[] = {
+        {"a component added", [&] { m.add_component("Pipe", at(0, 0), "T "); }, "T "},
+        {"a component added, a blank in front", [&] { m.add_component("Pipe", at(0, 0), " T"); }, " T"},
+        {"a control component added", [&] { m.add_component("PID controller", at(0, 0), "T "); }, "T "},
+        {"a node added", [&] { m.add_node("Hydraulic node", at(0, 0), nul_ended); }, "T\\0"},
+        {"a physical component renamed", [&] { m.change_component_name(other_pipe, "T "); }, "T "},
+        {"a control component renamed", [&] { m.change_component_name(other_pid, " T"); }, " T"},
+        {"a node renamed", [&] { m.change_node_name(node, "U "); }, "U "},
+        {"a signal line renamed", [&] { m.change_signal_line_name(line, "T "); }, "T "},
+        {"a joint named", [&] { m.connect(other_pipe, 2, valve, 1, "T "); }, "T "},
+        {"a component copied", [&] { m.add_component(&made_pipe, at(0, 0)); }, "T "},
+        {"a node copied", [&] { m.add_node(&made_node, at(0, 0)); }, "T "},
+        {"a pipe split", padded_in_model([&] { m.split_pipe(pipe, 50.0f); }), "T "},
+        {"a component retyped", padded_in_model([&] { m.change_comp_type("P T ", "Valve"); }), "T "},
+        {"a node retyped", padded_in_model([&] { m.change_node_type("N T", "Heat node"); }), "T "},
+    };
+    for (const refusal& r : refusals) {
+        SCOPED_TRACE(r.where);
+        const auto before = flumo_test::describe(m);
+        EXPECT_EQ(flumo_test::message_of<std::invalid_argument>(r.give),
+                  "A name may not begin or end with a blank or a NUL character: \"" + r.shown + "\"");
+        EXPECT_TRUE(flumo_test::describe(m) == before);
+    }
+    expect_saved_as_it_stands();
+    for (const auto& [kind, names] : {std::pair{"components", model->get_all_components_str()},
+                                      {"nodes", model->get_all_nodes_str()},
+                                      {"signal lines", model->get_all_signal_lines_str()}})
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << kind;
+}
+
+// A component's lookup, renaming and deletion, as an item's.
+flumo_item& find_component(flumo_model& m, const std::string& complete) { return m.get_component(complete); }
+void rename_component(flumo_model& m, flumo_item& component, const std::string& name)
+{
+    m.change_component_name(static_cast<flumo_component&>(component), name);
+}
+void delete_component(flumo_model& m, flumo_item& component) { m.delete_component(static_cast<flumo_component&>(component)); }
+
+TEST_F(EditedCases, ACaseThatHoldsANameTwiceKeepsEachHolderFoundAndGivesTheNameToNoThird)
+{
+    // A case written elsewhere may give two items of a kind one name. Each stays found by it; the first read
+    // leads the name until it goes; renaming or deleting one never loses the other.
+    struct kind {
+        const char* group;
+        std::string name, first_key;  // a name of the fixture case and the key of its holder
+        std::string second, second_key; // the name of another item of the same prefix, which takes the first
+        flumo_item& (*find)(flumo_model&, const std::string& complete);
+        void (*rename)(flumo_model&, flumo_item&, const std::string& name);
+        void (*remove)(flumo_model&, flumo_item&);
+        void (*claim)(flumo_model&, const std::string& name); // gives a third item the name
+        std::string refusal;
+    };
+    const kind kinds[] = {
+        {"H_NODES", "J1", "N0000001", "J2", "N0000002",
+         [](flumo_model& m, const std::string& n) -> flumo_item& { return m.get_node(n); },
+         [](flumo_model& m, flumo_item& i, const std::string& n) {
+             m.change_node_name(static_cast<flumo_node&>(i), n);
+         },
+         [](flumo_model& m, flumo_item& i) { m.delete_node(static_cast<flumo_node&>(i)); },
+         [](flumo_model& m, const std::string& n) { m.add_node("Hydraulic node", at(0, 0), n); },
+         "Component with name J1 already exists"},
+        {"H_COMPONENTS", "P1", "H0000021", "P2", "H0000033", find_component, rename_component, delete_component,
+         [](flumo_model& m, const std::string& n) { m.add_component("Pipe", at(0, 0), n); },
+         "Component with name P1 already exists"},
+        {"C_COMPONENTS", "S1", "C0000040", "S2", "C0000041", find_component, rename_component, delete_component,
+         [](flumo_model& m, const std::string& n) { m.add_component("Sensor", at(0, 0), n); },
+         "Component with name S1 already exists"},
+        {"SIGNAL_LINES", "Head", "S0000051", "Flow", "S0000052",
+         [](flumo_model& m, const std::string& n) -> flumo_item& { return m.get_signal_line(n); },
+         [](flumo_model& m, flumo_item& i, const std::string& n) {
+             m.change_signal_line_name(static_cast<flumo_sig_line&>(i), n);
+         },
+         [](flumo_model& m, flumo_item& i) { m.delete_sig_line(static_cast<flumo_sig_line&>(i)); },
+         [](flumo_model& m, const std::string& n) {
+             m.change_signal_line_name(m.get_signal_line("Signal Command"), n);
+         },
+         "Signal line with name Head already exists in model"},
+    };
+    for (const kind& k : kinds) {
+        for (const bool delete_first : {false, true}) {
+            SCOPED_TRACE(std::string(k.group) + (delete_first ? ": the first holder deleted" : ": the second renamed"));
+            const std::string file = fixture("every_type");
+            for (int cell = 1; cell <= flumo_test::cells_of(file, k.group); ++cell)
+                if (flumo_test::cell_text(file, k.group, "Name", cell) == k.second)
+                    flumo_test::set_cell_texts(file, k.group, "Name", cell, {k.name});
+            model = std::make_unique<flumo_model>(file, installation());
+            flumo_model& m = *model;
+            const auto holder = [&](const std::string& key) -> flumo_item& {
+                for (flumo_item* item : m.get_all_components())
+                    if (item->get_key_as_string() == key)
+                        return *item;
+                for (flumo_item* item : m.get_all_nodes())
+                    if (item->get_key_as_string() == key)
+                        return *item;
+                return access::sig_lines(m).at(key);
+            };
+            const std::string prefix = holder(k.first_key).get_name_prefix() + " ";
+            const std::string complete = prefix + k.name;
+            ASSERT_EQ(holder(k.second_key).get_complete_name_spec(), complete);
+            EXPECT_EQ(index_fault(m), "");
+            EXPECT_EQ(k.find(m, complete).get_key_as_string(), k.first_key);
+
+            std::string found_key = k.first_key;
+            if (delete_first) {
+                k.remove(m, holder(k.first_key));
+                found_key = k.second_key;
+            } else {
+                k.rename(m, holder(k.second_key), "Renamed");
+            }
+            EXPECT_EQ(index_fault(m), "");
+            EXPECT_EQ(k.find(m, complete).get_key_as_string(), found_key);
+            EXPECT_EQ(flumo_test::message_of<std::invalid_argument>([&] { k.claim(m, k.name); }), k.refusal);
+            expect_saved_as_it_stands();
+            EXPECT_EQ(index_fault(*model), "");
+            EXPECT_EQ(k.find(*model, complete).get_key_as_string(), found_key);
+            if (!delete_first) {
+                EXPECT_EQ(k.find(*model, prefix + "Renamed").get_key_as_string(), k.second_key);
+            }
+        }
+    }
+}
 
 class RandomEdits : public EditedCases {};
 
