@@ -423,6 +423,16 @@ def test_renaming_through_the_items_of_a_node(model, two_pipes):
     assert model.get_node("N Mid") is middle
 
 
+@pytest.mark.parametrize("name, shown", [("Mid ", "Mid "), (" Mid", " Mid"), ("Mid\0", "Mid\\0")])
+def test_a_name_with_a_blank_or_nul_at_either_end_is_refused(model, two_pipes, name, shown):
+    a, b, middle = two_pipes
+    before = middle.get_name()
+    with pytest.raises(ValueError) as error:
+        model.change_node_name(middle, name)
+    assert str(error.value) == f'A name may not begin or end with a blank or a NUL character: "{shown}"'
+    assert middle.get_name() == before
+
+
 def test_retyping_puts_a_new_item_in_the_old_ones_place(model, two_pipes):
     a, b, middle = two_pipes
     model.change_comp_type(name="P A", type="Valve")
