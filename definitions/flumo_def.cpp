@@ -2,6 +2,7 @@
 // their type names, and the table and column types.
 #include "definitions/flumo_def.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/internal/definitions_layout.h"
 
 #include <fmt/format.h>
@@ -71,10 +72,18 @@ std::string flumo_def::get_version() const { return version.to_string(); }
 // ---- reading helpers ----
 
 int flumo_def::read_count(const std::string& group, const std::string& attribute) const {
-    const int count = def_file.get_int_attribute(group, attribute);
+    const int count = read_row_count(group, attribute);
     if (count < 0)
-        throw std::runtime_error(fmt::format("{}: attribute {} of group {} is {}; a number of rows cannot be negative",
-                                             def_file.get_filename(), attribute, group, count));
+        throw std::runtime_error(
+            fmt::format(fmt::runtime(defs::count_negative), def_file.get_filename(), attribute, group, count));
+    return count;
+}
+
+int flumo_def::read_row_count(const std::string& group, const std::string& attribute) const {
+    const int count = def_file.get_int_attribute(group, attribute);
+    if (!file_holds(def_file.get_filename(), count, defs::smallest_row_bytes))
+        throw std::runtime_error(
+            fmt::format(fmt::runtime(defs::count_beyond_file), def_file.get_filename(), attribute, group, count));
     return count;
 }
 

@@ -199,6 +199,9 @@ private:
 
     // A row count attribute; a negative count would size result vectors from a wrapped-around number.
     int read_count(const std::string& group, const std::string& attribute) const;
+    // A row count attribute that its readers take as no rows when it is 0 or less; a count beyond what the
+    // file can hold is refused before any room is made for the rows.
+    int read_row_count(const std::string& group, const std::string& attribute) const;
     // Texts of one element at cell 1 of a group: count values read at width.
     std::vector<std::string> read_texts(const std::string& group, const std::string& element, int width,
                                         int count) const;

@@ -197,7 +197,7 @@ void flumo_def::get_ctrl_input_fields(std::string key, std::vector<std::string>&
     if (!is_control_class(key)) throw std::invalid_argument(key + std::string(defs::not_control_class));
     const std::string group = control_group(key);
     // A class without specification rows still has cell 1, whose code is read as its one code.
-    const int rows = std::max(def_file.get_int_attribute(group, "N_ctr_specs"), 1);
+    const int rows = std::max(read_row_count(group, "N_ctr_specs"), 1);
     std::vector<std::string> codes(static_cast<std::size_t>(rows));
     def_file.get_string_element(group, "Comp_sp_inp_fld", cells(rows), defs::input_field_width, codes);
     fields = std::move(codes);

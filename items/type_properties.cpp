@@ -71,8 +71,8 @@ flumo_property_set flumo_def::load_his_specs(std::string key)
     const std::string related_his = read_text(gen_group, "Related_his", defs::own_width);
     const std::string action_key = read_text(gen_group, "Table_type_key", defs::key_width);
     const std::string group = key + std::string(defs::his_suffix);
-    const int n_common = def_file.get_int_attribute(group, "N_his_com");
-    const int n_oper = def_file.get_int_attribute(group, "N_his_ope");
+    const int n_common = read_row_count(group, "N_his_com");
+    const int n_oper = read_row_count(group, "N_his_ope");
     const int n = n_common + n_oper;
 
     // Built aside and cached only when complete, so a failed load is tried again next time.
@@ -121,7 +121,7 @@ flumo_property_set flumo_def::load_his_specs(std::string key)
 flumo_property_set flumo_def::load_hcs_specs(std::string key)
 {
     const std::string group = key + std::string(defs::hcs_suffix);
-    const int n = def_file.get_int_attribute(group, "N_hydr_calc_spec");
+    const int n = read_row_count(group, "N_hydr_calc_spec");
     flumo_property_set specs;
     if (n <= 0)
         return specs;
@@ -141,7 +141,7 @@ flumo_property_set flumo_def::load_hcs_specs(std::string key)
 void flumo_def::add_output_group(flumo_property_set& specs, const std::string& group, const char* count_attribute,
                                  const char* code, flumo_property_types kind, int& counter) const
 {
-    const int n = def_file.get_int_attribute(group, count_attribute);
+    const int n = read_row_count(group, count_attribute);
     if (n <= 0)
         return;
     const output_spec_rows rows = read_output_rows(group, n);
@@ -225,7 +225,7 @@ flumo_property_set flumo_def::load_input_group(const std::string& group, const c
                                                char spec_code, const char* code, flumo_property_types kind,
                                                bool set_output_index) const
 {
-    const int n = def_file.get_int_attribute(group, count_attribute);
+    const int n = read_row_count(group, count_attribute);
     flumo_property_set specs;
     if (n <= 0)
         return specs;

@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -38,9 +37,7 @@ bool is_single_value_kind(kind k)
 // through them, or making room for them, would cost what the count says rather than what the file holds.
 void check_file_holds(const zunto_file& file, long long cells, long long cell_bytes)
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file.get_filename(), error);
-    if (error || cells > static_cast<long long>(size / static_cast<std::uintmax_t>(cell_bytes)))
+    if (!file_holds(file.get_filename(), cells, cell_bytes))
         throw std::runtime_error(std::string(msg::output_file_invalid) + file.get_filename());
 }
 

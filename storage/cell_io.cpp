@@ -1,6 +1,7 @@
 // Whole-element reads, one-cell writes, runs of cells written together, value cells in blocks, and keys.
 #include "storage/internal/cell_io.h"
 
+#include "container/internal/text_utilities.h"
 #include "storage/internal/storage_messages.h"
 
 #include <fmt/format.h>
@@ -78,6 +79,15 @@ void unpack_cell(value_cell& made, std::size_t i, const std::vector<float>& numb
 int cell_count(const zunto_file& file, const char* group)
 {
     return std::max(file.get_maxdim_index(group), 0);
+}
+
+int cells_to_read(const zunto_file& file, const char* group)
+{
+    const int cells = cell_count(file, group);
+    if (!file_holds(file.get_filename(), cells, layout::key_width))
+        throw std::runtime_error(
+            fmt::format(fmt::runtime(msg::group_beyond_file), file.get_filename(), group, cells));
+    return cells;
 }
 
 std::vector<std::string> read_texts(const zunto_file& file, const char* group, const char* element, int first,

@@ -42,7 +42,7 @@ std::pair<std::string, int> link_of(const flumo_component& component)
 void flumo_model::read_control_comp()
 {
     num_ctrl_comps = 0;
-    const int n = cell_count(case_file, records);
+    const int n = cells_to_read(case_file, records);
     if (n <= 0)
         return;
     const auto class_names = read_texts(case_file, records, layout::class_name_element, 1, n, layout::key_width);
@@ -95,7 +95,7 @@ void flumo_model::read_ctrl_component_input()
 {
     if (num_ctrl_comps == 0)
         return;
-    const int n = cell_count(case_file, records);
+    const int n = cells_to_read(case_file, records);
     std::vector<flumo_component*> ordered;
     for (auto& [key, component] : ctrl_components) {
         // One added since the case was saved has no cell to read: refused before anything changes.

@@ -62,7 +62,7 @@ std::vector<typename Map::mapped_type*> by_key(Map& map)
 
 void flumo_model::load_lines_diagram_information()
 {
-    const int n = cell_count(case_file, layout::lines_group);
+    const int n = cells_to_read(case_file, layout::lines_group);
     if (n == 0)
         return;
     const char* g = layout::lines_group;
@@ -118,7 +118,7 @@ void flumo_model::load_diagram_text_boxes()
         while (!text_boxes.empty())
             parked_text_boxes.push_back(text_boxes.extract(text_boxes.begin()));
     }
-    const int n = cell_count(case_file, layout::diagram_group);
+    const int n = cells_to_read(case_file, layout::diagram_group);
     if (n == 0)
         return;
     const char* g = layout::diagram_group;

@@ -74,7 +74,7 @@ void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& no
 void flumo_model::read_nodes()
 {
     num_nodes = 0;
-    const int n = cell_count(case_file, records);
+    const int n = cells_to_read(case_file, records);
     if (n <= 0)
         return;
     // The cells are taken in order: the record's elements are read a block of cells at a time.
@@ -137,7 +137,7 @@ void flumo_model::read_phys_node_input()
 {
     if (num_nodes <= 0)
         return;
-    const int n = cell_count(case_file, records);
+    const int n = cells_to_read(case_file, records);
     // The nodes are read in cell order: the rest of their records a block of cells at a time.
     using texts = column_blocks<std::string_view>;
     texts comments(case_file, records, layout::comment_element, n, layout::comment_width);

@@ -95,7 +95,7 @@ void flumo_model::read_physical_comp()
 {
     // The opening has let the case held before go (its items parked), so the map starts empty.
     num_phys_comps = 0;
-    const int n = cell_count(case_file, records);
+    const int n = cells_to_read(case_file, records);
     if (n <= 0)
         return;
     // The cells are taken in order: the record's elements are read a block of cells at a time.
@@ -177,7 +177,7 @@ void flumo_model::read_phys_component_input()
 {
     if (num_phys_comps == 0)
         return;
-    const int n = cell_count(case_file, records);
+    const int n = cells_to_read(case_file, records);
     // The components are read in cell order: the rest of their records a block of cells at a time.
     using texts = column_blocks<std::string_view>;
     texts oper_keys(case_file, records, layout::oper_key_element, n, layout::key_width);
@@ -195,10 +195,10 @@ void flumo_model::read_phys_component_input()
     const auto elements = read_ints(case_file, records, layout::elements_count_element, 1, n);
     texts node_keys(case_file, records, layout::node_keys_element, n, layout::key_width, layout::node_key_slots);
 
-    const int m = cell_count(case_file, common_cells);
+    const int m = cells_to_read(case_file, common_cells);
     const text_column common_keys(case_file, common_cells, layout::comm_key_element, 1, m, layout::key_width);
     const text_column common_types(case_file, common_cells, layout::class_sort_key_element, 1, m, layout::key_width);
-    const int p = cell_count(case_file, oper_cells);
+    const int p = cells_to_read(case_file, oper_cells);
     const text_column oper_common_keys(case_file, oper_cells, layout::comm_key_element, 1, p, layout::key_width);
     const text_column oper_own_keys(case_file, oper_cells, layout::oper_key_element, 1, p, layout::key_width);
     const text_column oper_types(case_file, oper_cells, layout::class_sort_key_element, 1, p, layout::key_width);

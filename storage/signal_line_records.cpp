@@ -27,7 +27,7 @@ constexpr const char* records = layout::signal_lines_group;
 void flumo_model::read_signal_lines()
 {
     num_sig_lines = 0;
-    const int n = cell_count(case_file, records);
+    const int n = cells_to_read(case_file, records);
     if (n <= 0)
         return;
     const auto names = read_texts(case_file, records, layout::name_element, 1, n, layout::own_width);

@@ -77,7 +77,7 @@ void flumo_model::load_table()
         const std::size_t position = group_position(g);
         if (table_loaded[position])
             continue;
-        const int cells = cell_count(case_file, g.group);
+        const int cells = cells_to_read(case_file, g.group);
         table_cell_count[position] = cells;
         if (cells >= 1) {
             // The readers and writers move a hundred values per cell: a file made otherwise is refused.

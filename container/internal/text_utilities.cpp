@@ -1,5 +1,5 @@
-// File existence test, the refusal of paths holding a NUL, right trim and split on one character, shared by
-// the subsystems.
+// File existence and size tests, the refusal of paths holding a NUL, right trim and split on one character,
+// shared by the subsystems.
 #include "container/internal/text_utilities.h"
 
 #include "container/internal/container_messages.h"
@@ -25,6 +25,16 @@ bool file_exists(std::string path)
     // Any other failure (a loop of symbolic links, no permission to search a directory): let the
     // standard test raise its own error for it.
     return std::filesystem::exists(path);
+}
+
+bool file_holds(const std::string& path, long long count, long long record_bytes) noexcept
+{
+    if (count <= 0)
+        return true;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && record_bytes > 0 &&
+           static_cast<std::uintmax_t>(count) <= size / static_cast<std::uintmax_t>(record_bytes);
 }
 
 void refuse_nul_in_path(std::string_view path, std::string_view what)

@@ -10,6 +10,12 @@
 // raises std::filesystem::filesystem_error.
 bool file_exists(std::string path);
 
+// True when the file at the path is large enough to hold `count` records of at least `record_bytes` bytes
+// each. A container keeps every value written in its file as it is, so a count that a file read from it
+// gives beyond this names records that were never written: a reader asks this before it makes room for
+// them. False also when the file's size cannot be had.
+bool file_holds(const std::string& path, long long count, long long record_bytes) noexcept;
+
 // Refuses a path that holds a NUL byte with std::invalid_argument, naming what the path is for ("case
 // path", say): the operating system sees such a path only up to its first NUL, so every step would act on
 // another file than the one the caller named.

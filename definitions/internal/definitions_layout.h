@@ -29,6 +29,9 @@ inline constexpr int core_quant_slots = 4;   // "Glob_core_quant" values, one pe
 inline constexpr int input_field_slots = 36; // input-field codes of a node or control value cell
 inline constexpr int table_type_columns = 2; // columns of a two-column table type
 inline constexpr int max_species = 20;       // species a case may use
+// The fewest bytes the file holds for a row of a counted group: every such row carries at least a number
+// or a key. A row count beyond the file's size over this names rows that were never written.
+inline constexpr long long smallest_row_bytes = 4;
 
 // Suffixes of the per-type groups.
 inline constexpr std::string_view physical_suffix = "_GEN";
@@ -43,5 +46,10 @@ inline constexpr std::string_view not_control_or_node = " is not a control compo
 // Callers rely on this text for a key that is no control class, whatever it says.
 inline constexpr std::string_view not_control_class = " is not a physical component";
 inline constexpr std::string_view invalid_view_position = "invalid string_view position";
+// {0} the definitions file, {1} the attribute, {2} the group, {3} the count.
+inline constexpr std::string_view count_negative =
+    "{}: attribute {} of group {} is {}; a number of rows cannot be negative";
+inline constexpr std::string_view count_beyond_file =
+    "{}: attribute {} of group {} is {}, more rows than the file holds";
 
 } // namespace flumo_definitions

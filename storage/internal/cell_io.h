@@ -25,6 +25,10 @@ namespace flumo_storage {
 
 // The number of cells of a group (its highest written cell), 0 for a group without cells.
 int cell_count(const zunto_file& file, const char* group);
+// cell_count for the readers of a case, which make room for every cell at once: a count beyond what the
+// file can hold (a save writes at least the key of every cell it counts) is refused as a damaged case,
+// naming the group, before any room is made. Not for a save, whose own unwritten cells count too.
+int cells_to_read(const zunto_file& file, const char* group);
 
 // The values of cells first to last (1-based, inclusive), per_cell values per cell, cell after cell; an
 // empty range (last < first) reads nothing.

@@ -39,6 +39,9 @@ inline constexpr std::string_view too_many_units =
     "The user unit system has {} dimensions, more than the {} the case file holds";
 
 // Reading the records of a case.
+// "The case file <path> is damaged: its group <group> counts <n> cells, more than the file holds"
+inline constexpr std::string_view group_beyond_file =
+    "The case file {} is damaged: its group {} counts {} cells, more than the file holds";
 inline constexpr std::string_view too_many_species = "Number of different species is greater than the maximum which is ";
 inline constexpr std::string_view component_not_in_case = "Component doesn't exist in case: ";
 inline constexpr std::string_view component_text = "Component ";

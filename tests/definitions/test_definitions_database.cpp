@@ -131,6 +131,11 @@ TEST(DefinitionsDatabase, CountsOutsideTheFileLayoutAreRefused) {
     EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_def def(negative); }),
               negative + "FlumoDef.dat: attribute N_avail_C_class of group "
                                                     "C_COMP_AVAILABLE is -1; a number of rows cannot be negative");
+    // A count far beyond the rows the file holds is refused before room is made for them.
+    const std::string huge = variant("huge_class_count");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_def def(huge); }),
+              huge + "FlumoDef.dat: attribute N_avail_C_class of group C_COMP_AVAILABLE is 1073741824, more rows "
+                     "than the file holds");
 }
 
 TEST(DefinitionsDatabase, MissingHeaderGroupStopsConstructionWithTheLibraryText) {

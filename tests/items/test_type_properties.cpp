@@ -382,6 +382,14 @@ TEST(BadDefinitions, CountsAndKeysOutsideTheFileLayoutAreRefused)
     flumo_def def(variant("input_channels_too_many"));
     EXPECT_EQ(message_of<std::runtime_error>([&] { def.get_component_prototype("PIDCTRL"); }),
               "PIDCTRL has an invalid number of input and output channels: 17 and 1");
+    // A row count far beyond the rows the file holds is refused before room is made for them; the other
+    // types still read.
+    const std::string huge = variant("huge_spec_count");
+    flumo_def huge_def(huge);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { huge_def.get_component_prototype("PIPE"); }),
+              huge + "FlumoDef.dat: attribute N_his_com of group PIPE_HIS is 1073741824, more rows than the file "
+                     "holds");
+    EXPECT_NO_THROW(huge_def.get_component_prototype("SUPPLIER"));
 }
 
 TEST(RepeatedDescriptions, EachGroupFollowsItsOwnRule)

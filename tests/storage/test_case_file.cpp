@@ -1,5 +1,5 @@
 // Opening and saving a case: the key counter, the save and version stamps, the guards before a save, the
-// stale output and the keyword text.
+// stale output, group sizes beyond what the file holds, and the keyword text.
 #include "model/flumo_model.h"
 #include "model/case_fixture.h"
 #include "storage/record_fixture.h"
@@ -7,6 +7,8 @@
 #include "support/held_child.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -31,6 +33,7 @@
 
 namespace {
 
+using flumo_test::fixture_case;
 using flumo_test::installation;
 using flumo_test::message_of;
 using flumo_test::stored_floats;
@@ -260,6 +263,28 @@ TEST_F(CaseFile, SavesOfOneCaseTakeTurnsSoTheLaterOneSeesTheEarlier)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(CaseFile, AGroupSizeBeyondWhatTheFileHoldsIsRefusedBeforeRoomIsMadeForIt)
+{
+    // A damaged or forged size names cells that were never written: an opening, which makes room for every
+    // cell of a group at once, refuses it first.
+    const std::string file = path("every_type.hxi");
+    constexpr int forged = 1 << 30;
+    for (const char* group : {"H_NODES", "H_COMPONENTS", "H_COM_SPEC_VAL", "H_OPE_SPEC_VAL", "C_COMPONENTS",
+                              "SIGNAL_LINES", "TABLES", "NUMCOLUMNS", "CHARCOLUMNS", "LINES", "DIAGRAM"}) {
+        SCOPED_TRACE(group);
+        fs::copy_file(fixture_case("every_type"), file, fs::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const std::string forge = fmt::format("UPDATE zunto_group SET max_index = {} WHERE name = '{}'", forged, group);
+        ASSERT_EQ(sqlite3_exec(db, forge.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_changes(db), 1);
+        sqlite3_close(db);
+        EXPECT_EQ(message_of<std::runtime_error>([&] { flumo_model(file, installation()); }),
+                  fmt::format("The case file {} is damaged: its group {} counts {} cells, more than the file holds",
+                              file, group, forged));
+    }
 }
 
 TEST_F(CaseFile, KeywordText)
