@@ -734,6 +734,9 @@ private:
     // "Next_seq_nr" as the case file held it when this model last read or wrote it. A save stores more than
     // the value it read, so a save that finds another value there knows that someone else saved since.
     int stored_next_key = 0;
+    // The case file's save mark when this model last read or wrote it (storage raises it at every save),
+    // so that a save that finds another mark knows that someone else saved since, drawing keys or not.
+    int stored_save_mark = 0;
     // Key numbers of items deleted since the last save; the save frees their cells.
     std::vector<int> deleted_node_keys;
     std::vector<int> deleted_ctrl_keys;

@@ -95,6 +95,25 @@ int next_key_to_store(int key_counter)
     return static_cast<int>(std::min<long long>(key_counter + 1LL, INT_MAX));
 }
 
+// The save mark the case file holds; 0 when no save of this system has marked it yet. Only a missing mark
+// counts as 0: when the group itself cannot be asked about either, the file's failure passes on.
+int read_save_mark(const zunto_file& file)
+{
+    try {
+        return file.get_int_attribute(layout::case_information, layout::save_mark_attribute);
+    } catch (const zunto_exception&) {
+        (void)file.get_maxdim_index(layout::case_information);
+        return 0;
+    }
+}
+
+// The mark after `mark`: the next number, wrapping at the largest integer, since only its difference from
+// the mark before counts.
+int next_save_mark(int mark)
+{
+    return static_cast<int>(static_cast<unsigned>(mark) + 1u);
+}
+
 // A case file that cannot be written, or whose folder cannot take the journal a save writes beside it,
 // would refuse the save only at its flush, after the output had gone.
 void refuse_unwritable(const std::string& case_path)
@@ -163,6 +182,7 @@ void flumo_model::open_case(const std::string& case_path)
         load_flumo_version();
         key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
         stored_next_key = key_counter;
+        stored_save_mark = read_save_mark(case_file);
         // Before the structure: the physical components count species against it.
         max_species = definitions->get_max_species();
         read_physical_comp();
@@ -305,8 +325,11 @@ void flumo_model::save_model_input()
         // A run of another model on the case would lose its output to this save, which deletes it.
         check_not_claimed(case_file.get_filename(), msg::save_elsewhere);
         // Another model or program that saved the case since this one read it may have given its new
-        // items the cells and keys this model would give its own: saving now would overwrite its work.
-        if (read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key)
+        // items the cells and keys this model would give its own, or changed what this model changes:
+        // saving now would overwrite its work. Every save of this system raises the mark; a program that
+        // does not know it still raises the key counter when it draws keys.
+        if (read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key ||
+            read_save_mark(case_file) != stored_save_mark)
             throw std::runtime_error(fmt::format(fmt::runtime(msg::case_saved_elsewhere), case_file.get_filename()));
         refuse_unwritable(case_file.get_filename());
         items_kept.emplace(items_of_save, items_to_look_at());
@@ -342,6 +365,7 @@ void flumo_model::save_model_input()
         throw;
     }
     stored_next_key = next_key_to_store(key_counter);
+    stored_save_mark = next_save_mark(stored_save_mark);
     // The flag reset takes over the items the save kept.
     reset_modified();
     items_kept.reset();
@@ -435,6 +459,8 @@ bool flumo_model::write_case(const std::string& steady_version, const flumo_save
     std::vector<int> next_key{next_key_to_store(key_counter)};
     case_file.write_int_elements(layout::case_information, layout::next_key_element, zunto_file::single_elem_uindex,
                                  next_key);
+    case_file.set_int_attribute(layout::case_information, layout::save_mark_attribute,
+                                next_save_mark(stored_save_mark));
     std::vector<std::string> version{steady_version};
     case_file.write_string_elements(layout::flumo_group, layout::version_element, zunto_file::single_elem_uindex,
                                     layout::own_width, version);

@@ -23,6 +23,11 @@ inline constexpr const char* signal_lines_group = "SIGNAL_LINES";
 
 // Elements of "CASE_INFORMATION" and "FLUMO" that opening and saving own.
 inline constexpr const char* next_key_element = "Next_seq_nr";   // the key counter plus 1
+// The save mark: an attribute of "CASE_INFORMATION" that every save raises by one, so that a model can tell
+// whether anyone saved the case since it read it (the key counter changes only when keys are drawn). An
+// attribute, not an element, so that the group's cell stays as every reader knows it; a case that no save
+// of this system has marked yet has none and counts as mark 0.
+inline constexpr const char* save_mark_attribute = "N_saves";
 inline constexpr const char* saved_by_element = "Case";          // who saved last
 inline constexpr std::string_view saved_by = "FlumoAPI";
 inline constexpr int saved_by_width = 8;

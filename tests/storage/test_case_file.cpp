@@ -45,6 +45,19 @@ namespace fs = std::filesystem;
 class CaseFile : public flumo_test::CaseTest {
 protected:
     int next_key(const std::string& file) { return stored_ints(path(file), "CASE_INFORMATION", "Next_seq_nr", 1)[0]; }
+    // The refusal of a save over a later save of another model.
+    static std::string saved_elsewhere(const std::string& file)
+    {
+        return "The case file " + file +
+               " was saved by another model or program since this model read it; open it again before saving";
+    }
+    // The length and inner diameter of the sample pipeline's pipe, as the case at the path holds them.
+    static std::pair<float, float> stored_pipe(const std::string& file)
+    {
+        flumo_model reopened(file, installation());
+        flumo_component& pipe = reopened.get_component("P main");
+        return {pipe.get_property("Length").get_scalar_float(), pipe.get_property("Inner diameter").get_scalar_float()};
+    }
 
     // A case built from the template's source with one element given another width and value.
     std::string case_variant(const std::string& name, const std::string& element, int width, const std::string& value)
@@ -194,9 +207,7 @@ TEST_F(CaseFile, ASaveOverAnotherModelsSaveIsRefused)
     second.add_component("Pipe", {0.0f, 0.0f}, "P2");
     second.get_property("Density").set_scalar(870.0f);
     std::ofstream(path("a.hxo")) << "output of an earlier run";
-    EXPECT_EQ(message_of<std::runtime_error>([&] { second.save_model_input(); }),
-              "The case file " + path("a.hxi") +
-                  " was saved by another model or program since this model read it; open it again before saving");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { second.save_model_input(); }), saved_elsewhere(path("a.hxi")));
     EXPECT_TRUE(second.is_modified());
     EXPECT_TRUE(fs::exists(path("a.hxo")));
     fs::remove(path("a.hxo"));
@@ -215,6 +226,85 @@ TEST_F(CaseFile, ASaveOverAnotherModelsSaveIsRefused)
     std::vector<std::string> names = reopened.get_all_components_str();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"P P1", "P P2"}));
+}
+
+TEST_F(CaseFile, ASaveOverAnotherModelsSaveIsRefusedThoughNeitherDrewAKey)
+{
+    // Saves that draw no key store the key counter as they found it: only the save mark tells them apart.
+    const std::string file = path("pipeline.hxi");
+    fs::copy_file(fixture_case("pipeline"), file);
+    flumo_model first(file, installation());
+    first.save_model_input();
+    flumo_model second(file, installation());
+    first.get_component("P main").get_property("Length").set_scalar(900.0f);
+    first.delete_component(first.get_component("S downstream"));
+    first.save_model_input();
+    second.get_component("P main").get_property("Inner diameter").set_scalar(0.7f);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { second.save_model_input(); }), saved_elsewhere(file));
+    EXPECT_EQ(stored_pipe(file), std::make_pair(900.0f, 0.5f));
+    EXPECT_FALSE(flumo_model(file, installation()).component_exists("S downstream"));
+    // The model that saved last goes on saving, however often; the other saves once it has read the case
+    // again.
+    first.save_model_input();
+    first.save_model_input();
+    second.initialize(file);
+    second.get_component("P main").get_property("Inner diameter").set_scalar(0.7f);
+    second.save_model_input();
+    EXPECT_EQ(message_of<std::runtime_error>([&] { first.save_model_input(); }), saved_elsewhere(file));
+    EXPECT_EQ(stored_pipe(file), std::make_pair(900.0f, 0.7f));
+}
+
+TEST_F(CaseFile, ASaveOverASaveOfAnotherProcessIsRefusedThoughNeitherDrewAKey)
+{
+    const std::string file = path("pipeline.hxi");
+    fs::copy_file(fixture_case("pipeline"), file);
+    flumo_model first(file, installation());
+    first.save_model_input();
+    // The other process opens the case, waits until this one has saved again, then saves its own change
+    // and reports what its save said.
+    int opened[2], saved[2], report[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(saved), 0);
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(opened[0]);
+        close(saved[1]);
+        close(report[0]);
+        std::string text = "saved";
+        try {
+            flumo_model second(file, installation());
+            char c = 1;
+            if (write(opened[1], &c, 1) != 1 || read(saved[0], &c, 1) != 1)
+                _exit(3);
+            second.get_component("P main").get_property("Inner diameter").set_scalar(0.7f);
+            second.save_model_input();
+        } catch (const std::exception& error) {
+            text = error.what();
+        }
+        _exit(write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 4);
+    }
+    close(opened[1]);
+    close(saved[0]);
+    close(report[1]);
+    char c = 0;
+    ASSERT_EQ(read(opened[0], &c, 1), 1);
+    first.get_component("P main").get_property("Length").set_scalar(900.0f);
+    first.save_model_input();
+    ASSERT_EQ(write(saved[1], &c, 1), 1);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {opened[0], saved[1], report[0]})
+        close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text, saved_elsewhere(file));
+    EXPECT_EQ(stored_pipe(file), std::make_pair(900.0f, 0.5f));
 }
 
 TEST_F(CaseFile, SavesOfOneCaseTakeTurnsSoTheLaterOneSeesTheEarlier)
