@@ -286,6 +286,10 @@ public:
     // Simulation and results (simulation/)
     // ---------------------------------------------------------------------------------------------------
 
+    // A call made from within a run call, stop or finalisation of this model (by a callback of the interrupt
+    // check, such as a script's signal handler) that would save, run, stop, finalise, reload the output, or
+    // make, open, upgrade or close a case is refused with std::runtime_error "A run of this model is going
+    // on; cannot ... from within it.".
     void run_steady();
     void run_unsteady(bool run_async = false);
     void finalize_unsteady();
@@ -645,6 +649,16 @@ private:
     void run_claimed(std::string_view elsewhere, const std::function<void()>& body);
     // Refuses with `elsewhere` when another model's run claims the case file at the path.
     void check_not_claimed(const std::string& path, std::string_view elsewhere);
+    // Refuses with std::runtime_error `refusal` while a run call of this model goes on (own_run_going).
+    void refuse_within_own_run(std::string_view refusal) const;
+    // The public runs, stop, finalisation, save and reload of the output without their refusal within a
+    // run call of this model: what such a call does itself (the steady run and the save before a transient
+    // run, say) goes through these.
+    void steady_run();
+    void unsteady_run(bool run_async);
+    void finalize_run();
+    void save_input();
+    void load_output();
     // The bodies of run_unsteady and resume_unsteady_until, under the claim on the case.
     void start_unsteady(bool run_async);
     void resume_claimed(float end_time);
@@ -805,6 +819,11 @@ private:
     // before this one has read it.
     flumo_run_lock run_lock;
     bool run_call_claims = false; // a run call holds run_lock; the runs it calls leave the claim to it
+    // A run call of this model, a stop or a finalisation of its run is going on. What reenters the model
+    // meanwhile (a script's signal handler, which the interrupt check runs during the waits and long reads)
+    // refuses to save, run, finalise, reload the output or replace or close the case: it would delete
+    // or replace the files the simulator works on, or let the run's claim go.
+    bool own_run_going = false;
     std::chrono::milliseconds stop_grace_period{30000}; // how long a stopped transient simulator may take to end
 
     // Tests make a step of the upgrade fail by throwing from this hook, which the upgrade calls with the

@@ -70,6 +70,7 @@ flumo_model::~flumo_model()
 
 void flumo_model::close()
 {
+    refuse_within_own_run(msg::close_within_run);
     // Whatever the end of a background run reports, or an interrupt of the wait for it, reaches the caller
     // after the files are closed; the first of them, should there be two.
     std::exception_ptr failure;
@@ -306,6 +307,12 @@ void flumo_model::check_not_claimed(const std::string& path, std::string_view el
         run_lock.watch(path);
     if (run_lock.taken_elsewhere(path))
         throw std::runtime_error(std::string(elsewhere));
+}
+
+void flumo_model::refuse_within_own_run(std::string_view refusal) const
+{
+    if (own_run_going)
+        throw std::runtime_error(std::string(refusal));
 }
 
 flumo_model* create_new_flumo_case(std::string case_path, std::string program_dir)

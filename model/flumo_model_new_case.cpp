@@ -50,6 +50,7 @@ bool template_opens_elsewhere(const std::string& template_path, const std::strin
 
 void flumo_model::new_flumo_case(std::string case_path)
 {
+    refuse_within_own_run(msg::new_case_within_run);
     new_flumo_case(std::move(case_path), true);
 }
 

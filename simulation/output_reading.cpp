@@ -322,6 +322,12 @@ void flumo_model::read_node_output(flumo_node& node)
 
 void flumo_model::reload_output()
 {
+    refuse_within_own_run(msg::reload_within_run);
+    load_output();
+}
+
+void flumo_model::load_output()
+{
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::reload_while_running));
     if (!file_exists(output_file.get_filename()))

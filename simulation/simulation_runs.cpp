@@ -48,6 +48,19 @@ bool steady_error(const flumo_message& message)
     return message.type == 'E' || message.type == 'T';
 }
 
+// Sets a flag for as long as it lives and then puts back what it held.
+class set_while {
+public:
+    explicit set_while(bool& flag) : flag(flag), held(flag) { flag = true; }
+    set_while(const set_while&) = delete;
+    set_while& operator=(const set_while&) = delete;
+    ~set_while() { flag = held; }
+
+private:
+    bool& flag;
+    bool held;
+};
+
 } // namespace
 
 // ---- shared steps ----
@@ -90,7 +103,7 @@ void flumo_model::prepare_run()
     // Global variables, modes and units reach the simulator only through the case file, so a change of
     // them alone saves as well.
     if (is_modified() || general_items_changed())
-        save_model_input();
+        save_input();
     close_case_files();
 }
 
@@ -159,6 +172,13 @@ void flumo_model::report_steady_error()
 
 void flumo_model::run_steady()
 {
+    refuse_within_own_run(msg::steady_within_run);
+    const set_while run(own_run_going);
+    steady_run();
+}
+
+void flumo_model::steady_run()
+{
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::steady_while_running));
     validate_for_run(msg::steady_not_connected, msg::steady_input_missing);
@@ -171,11 +191,18 @@ void flumo_model::run_steady()
         load_steady_messages();
         if (read_status(layout::status_steady) != -1)
             throw std::runtime_error(std::string(msg::steady_terminating));
-        reload_output(); // with the rows of every item
+        load_output(); // with the rows of every item
     });
 }
 
 void flumo_model::run_unsteady(bool run_async)
+{
+    refuse_within_own_run(msg::transient_within_run);
+    const set_while run(own_run_going);
+    unsteady_run(run_async);
+}
+
+void flumo_model::unsteady_run(bool run_async)
 {
     validate_for_run(msg::transient_not_connected, msg::transient_input_missing);
     if (is_simulation_running())
@@ -195,8 +222,8 @@ void flumo_model::start_unsteady(bool run_async)
         clear_messages();
         load_steady_messages();
     } else {
-        save_model_input();
-        run_steady();
+        save_input();
+        steady_run();
     }
     if (read_status(layout::status_unsteady) == 0)
         report_steady_error();
@@ -206,10 +233,17 @@ void flumo_model::start_unsteady(bool run_async)
     process = start_simulator(layout::unsteady_executable, run_async);
     run_result_reported = !process.is_set();
     if (!run_async)
-        finalize_unsteady();
+        finalize_run();
 }
 
 void flumo_model::finalize_unsteady()
+{
+    refuse_within_own_run(msg::finalize_within_run);
+    const set_while run(own_run_going);
+    finalize_run();
+}
+
+void flumo_model::finalize_run()
 {
     // However the run ended, its end is taken in here and the claim on the case goes.
     struct release_claim {
@@ -232,12 +266,14 @@ void flumo_model::finalize_unsteady()
     if (!case_file.is_open())
         case_file.open();
     open_output_file();
-    reload_output(); // with the rows of every item
+    load_output(); // with the rows of every item
     load_unsteady_messages();
 }
 
 void flumo_model::stop_simulation()
 {
+    refuse_within_own_run(msg::stop_within_run);
+    const set_while run(own_run_going);
     if (!is_simulation_running())
         throw std::runtime_error(std::string(msg::not_running));
     write_case_value(layout::status_group, layout::stop_request, 1);
@@ -256,7 +292,7 @@ void flumo_model::stop_simulation()
         throw std::runtime_error(fmt::format(fmt::runtime(msg::stop_unheeded_format),
                                              std::chrono::duration<double>(stop_grace_period).count()));
     }
-    finalize_unsteady();
+    finalize_run();
 }
 
 void flumo_model::end_background_run()
@@ -332,6 +368,8 @@ int flumo_model::get_num_time_steps()
 
 void flumo_model::resume_unsteady_until(float end_time)
 {
+    refuse_within_own_run(msg::resume_within_run);
+    const set_while run(own_run_going);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::resume_while_running));
     run_claimed(msg::resume_elsewhere, [this, end_time] { resume_claimed(end_time); });
@@ -358,11 +396,12 @@ void flumo_model::resume_claimed(float end_time)
     case_file.write_float_elements(layout::run_control_group, layout::start_time_element,
                                    zunto_file::single_elem_uindex, starts);
     case_file.flush();
-    run_unsteady(false);
+    unsteady_run(false);
 }
 
 void flumo_model::reset_hxo_pointer()
 {
+    refuse_within_own_run(msg::reset_within_run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::reset_while_running));
     check_not_claimed(case_file.get_filename(), msg::reset_elsewhere);
@@ -374,6 +413,8 @@ void flumo_model::reset_hxo_pointer()
 
 void flumo_model::run_parameter_script()
 {
+    refuse_within_own_run(msg::script_within_run);
+    const set_while run(own_run_going);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::script_while_running));
     validate_for_run(msg::script_not_connected, msg::script_input_missing);

@@ -149,6 +149,7 @@ std::uint32_t read_word(const char* bytes)
 void flumo_model::initialize(std::string case_path, bool upgrade)
 {
     (void)upgrade; // kept for callers; opening is the same either way
+    refuse_within_own_run(msg::open_within_run);
     refuse_nul_in_path(case_path, "case path");
     if (!file_exists(case_path)) {
         new_flumo_case(case_path);
@@ -296,6 +297,12 @@ void flumo_model::claim_case(std::string_view elsewhere)
 }
 
 void flumo_model::save_model_input()
+{
+    refuse_within_own_run(msg::save_within_run);
+    save_input();
+}
+
+void flumo_model::save_input()
 {
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::save_while_running));

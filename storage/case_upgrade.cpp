@@ -126,6 +126,7 @@ std::vector<int> flumo_model::parse_date_time(std::string date_time)
 
 void flumo_model::upgrade_model()
 {
+    refuse_within_own_run(msg::upgrade_within_run);
     if (!upgrade_hxi())
         save_model_input();
 }

@@ -36,6 +36,12 @@ inline constexpr std::string_view new_case_while_running =
     "Simulation is running; cannot make a new case.";
 inline constexpr std::string_view new_case_elsewhere =
     "Simulation is running on this case in another model; cannot make a new case.";
+// What a call made from within a run call of the same model (a script's signal handler, say) would do to
+// the case and the claim that the run works with.
+inline constexpr std::string_view new_case_within_run =
+    "A run of this model is going on; cannot make a new case from within it.";
+inline constexpr std::string_view close_within_run =
+    "A run of this model is going on; cannot close the case from within it.";
 // {} the case path.
 inline constexpr std::string_view new_case_over_open_case =
     "The case {} is open in another model; close it there before making a new case over it.";

@@ -10,6 +10,14 @@ inline constexpr std::string_view save_elsewhere =
     "Simulation is running on this case in another model; cannot save model input.";
 inline constexpr std::string_view upgrade_elsewhere =
     "Simulation is running on this case in another model; cannot upgrade the case.";
+// The same, for a call made from within a run call of this model (a script's signal handler, say), while
+// the simulator reads the case or writes the output that a save deletes.
+inline constexpr std::string_view save_within_run =
+    "A run of this model is going on; cannot save model input from within it.";
+inline constexpr std::string_view open_within_run =
+    "A run of this model is going on; cannot open a case from within it.";
+inline constexpr std::string_view upgrade_within_run =
+    "A run of this model is going on; cannot upgrade the case from within it.";
 // {} the case path.
 inline constexpr std::string_view turn_wait_interrupted =
     "Interrupted: waiting for another save of the case file {} was stopped";

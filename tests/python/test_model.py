@@ -865,6 +865,34 @@ def test_waits_for_a_simulator_that_ignores_the_stop_end_at_an_interrupt(pipelin
     assert printed == (expected if action.startswith("del") else "interrupted\n" + expected)
 
 
+def test_a_signal_handler_cannot_save_or_run_while_the_models_own_run_goes_on(pipeline_path, installation):
+    # The alarm goes off while the run waited for works: the handler's save would delete the output the
+    # simulator writes, its run would start a second simulator on the case. Both are refused, and the run
+    # ends whole.
+    printed = assert_child_ok(f"""
+        import signal, pyflumo
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+        model.get_component("P main").get_property("Length").set_scalar(900.0)
+        told = []
+        def handler(signum, frame):
+            for call in (model.save_model_input, model.run_steady, lambda: model.run_unsteady(True)):
+                try:
+                    call()
+                except RuntimeError as error:
+                    told.append(str(error))
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.5)
+        model.run_unsteady()
+        print(len(model.get_time_steps()), model.is_modified())
+        print("\\n".join(told))
+        model.close()
+        """, FLUMO_STANDIN_UNSTEADY_PACE_MS="50")
+    assert printed == ("21 False\n"
+                       "A run of this model is going on; cannot save model input from within it.\n"
+                       "A run of this model is going on; cannot run steady-state simulation from within it.\n"
+                       "A run of this model is going on; cannot run transient simulation from within it.\n")
+
+
 def test_a_save_waiting_for_the_turn_of_another_save_ends_at_an_interrupt(pipeline_path, installation):
     # Another process holds the case's turn, as the save of another model does while it writes, until it
     # is killed; an interrupt after one second ends the wait, and the model saves once the turn is free.

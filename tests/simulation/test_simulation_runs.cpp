@@ -276,6 +276,78 @@ TEST_F(Runs, AnInterruptedWaitReachesTheCallerAsItWasRaised)
     EXPECT_FALSE(model->is_simulation_running());
 }
 
+// What the interrupt check calls back into the model while a call of the model waits for its simulator or
+// reads its output, as a script's signal handler does: every call that would save, run, finalise, reload
+// the output, or replace or close the case is refused, and the call under way ends whole.
+TEST_F(Runs, CallsThatReenterARunOfTheSameModelAreRefused)
+{
+    auto model = open_pipeline();
+    const std::string within = "A run of this model is going on; cannot ";
+    const refusal reentering[] = {
+        {[&] { model->save_model_input(); }, within + "save model input from within it."},
+        {[&] { model->run_steady(); }, within + "run steady-state simulation from within it."},
+        {[&] { model->run_unsteady(false); }, within + "run transient simulation from within it."},
+        {[&] { model->run_unsteady(true); }, within + "run transient simulation from within it."},
+        {[&] { model->run_parameter_script(); }, within + "run parameter script from within it."},
+        {[&] { model->resume_unsteady_until(5.0f); }, within + "resume transient simulation from within it."},
+        {[&] { model->reset_hxo_pointer(); }, within + "reset output pointer from within it."},
+        {[&] { model->stop_simulation(); }, within + "stop the simulation from within it."},
+        {[&] { model->finalize_unsteady(); }, within + "finalize the transient simulation from within it."},
+        {[&] { model->reload_output(); }, within + "load data from within it."},
+        {[&] { model->new_flumo_case(path("other.hxi")); }, within + "make a new case from within it."},
+        {[&] { model->initialize(path("other.hxi")); }, within + "open a case from within it."},
+        {[&] { model->upgrade_model(); }, within + "upgrade the case from within it."},
+        {[&] { model->close(); }, within + "close the case from within it."},
+    };
+    // The check tries every call at each of its turns; a failure is recorded as it happens.
+    static std::function<void()> reenter;
+    int turns = 0;
+    reenter = [&] {
+        ++turns;
+        for (const refusal& r : reentering)
+            EXPECT_EQ(message_of<std::runtime_error>(r.call), r.text);
+    };
+    struct checking {
+        checking() { set_interrupt_check([] { reenter(); return false; }); }
+        ~checking() { set_interrupt_check(nullptr); }
+    };
+    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+    {
+        // A transient run waited for, with the save and the steady run before it.
+        const checking check;
+        model->run_unsteady(false);
+    }
+    EXPECT_GT(turns, 0);
+    EXPECT_EQ(model->get_time_steps().size(), 21u);
+    EXPECT_EQ(head_at_inlet(*model).size(), 21u);
+    EXPECT_TRUE(fs::exists(output_path()));
+    EXPECT_FALSE(fs::exists(path("other.hxi")));
+
+    // The stop of a background run, which waits for the simulator and then reads its output.
+    set(*model, "Simulation time", 100.0f);
+    model->run_unsteady(true);
+    wait_for_output_times(*model, 3);
+    turns = 0;
+    {
+        const checking check;
+        model->stop_simulation();
+    }
+    EXPECT_GT(turns, 0);
+    EXPECT_FALSE(model->is_simulation_running());
+    EXPECT_GE(model->get_time_steps().size(), 3u);
+    EXPECT_FALSE(fs::exists(path("other.hxi")));
+
+    // Once the calls have ended, the model saves and runs again, and its case is free for other models.
+    set(*model, "Simulation time", 1.0f);
+    model->save_model_input();
+    model->run_unsteady(false);
+    EXPECT_EQ(model->get_time_steps().size(), 21u);
+    flumo_model other(case_path, installation());
+    other.run_steady();
+    EXPECT_TRUE(no_child_left());
+    reenter = nullptr;
+}
+
 TEST_F(Runs, CasePathsReachTheSimulatorsAsTheyAre)
 {
     // No shell and no splitting: blanks, quotes, backslashes before a quote, a leading dash and shell
