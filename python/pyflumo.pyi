@@ -37,7 +37,7 @@ class FlumoType:
         ...
     def __index__(self, /) -> int:
         ...
-    def __init__(self, value: typing.SupportsInt | typing.SupportsIndex) -> None:
+    def __init__(self, value: typing.SupportsIndex) -> None:
         ...
     def __int__(self, /) -> int:
         ...
@@ -49,7 +49,7 @@ class FlumoType:
         ...
     def __repr__(self, /) -> str:
         ...
-    def __setstate__(self, state: typing.SupportsInt | typing.SupportsIndex, /) -> None:
+    def __setstate__(self, state: typing.SupportsIndex, /) -> None:
         ...
     def __str__(self, /) -> str:
         ...
@@ -60,7 +60,7 @@ class FlumoType:
     def value(self) -> int:
         ...
 class FlumoItem:
-    def __init__(self, arg0: typing.SupportsInt | typing.SupportsIndex, arg1: str, arg2: str, arg3: str, arg4: str, arg5: FlumoType, arg6: str, /) -> None:
+    def __init__(self, arg0: typing.SupportsIndex, arg1: str, arg2: str, arg3: str, arg4: str, arg5: FlumoType, arg6: str, /) -> None:
         ...
     def __iter__(self) -> collections.abc.Iterator[tuple[str, FlumoProperty]]:
         ...
@@ -382,7 +382,7 @@ class FlumoProperty:
                 :rtype: float
         """
     @typing.overload
-    def get_extr_max(self, index: typing.SupportsInt | typing.SupportsIndex) -> float:
+    def get_extr_max(self, index: typing.SupportsIndex) -> float:
         """
                 Returns the maximum of the output at one pipe element.
         
@@ -416,7 +416,7 @@ class FlumoProperty:
                 :rtype: float
         """
     @typing.overload
-    def get_extr_min(self, index: typing.SupportsInt | typing.SupportsIndex) -> float:
+    def get_extr_min(self, index: typing.SupportsIndex) -> float:
         """
                 Returns the minimum of the output at one pipe element.
         
@@ -450,7 +450,7 @@ class FlumoProperty:
                 :rtype: float
         """
     @typing.overload
-    def get_extr_tmax(self, index: typing.SupportsInt | typing.SupportsIndex) -> float:
+    def get_extr_tmax(self, index: typing.SupportsIndex) -> float:
         """
                 Returns the time of the maximum of the output at one pipe element.
         
@@ -484,7 +484,7 @@ class FlumoProperty:
                 :rtype: float
         """
     @typing.overload
-    def get_extr_tmin(self, index: typing.SupportsInt | typing.SupportsIndex) -> float:
+    def get_extr_tmin(self, index: typing.SupportsIndex) -> float:
         """
                 Returns the time of the minimum of the output at one pipe element.
         
@@ -505,7 +505,7 @@ class FlumoProperty:
                 :return: the time of the minimum per grid point
                 :rtype: List[float]
         """
-    def get_list_item(self, arg0: typing.SupportsInt | typing.SupportsIndex, /) -> str:
+    def get_list_item(self, arg0: typing.SupportsIndex, /) -> str:
         """
                 Returns one item of the property's choice list.
         
@@ -561,7 +561,7 @@ class FlumoProperty:
                 :rtype: List[float]
         """
     @typing.overload
-    def get_series(self, index: typing.SupportsInt | typing.SupportsIndex) -> list[float]:
+    def get_series(self, index: typing.SupportsIndex) -> list[float]:
         """
                 Returns the output series of the property at one pipe element.
         
@@ -725,7 +725,7 @@ class FlumoComponent(FlumoItem):
                 :return: the connection point
                 :rtype: int
         """
-    def get_connected_node(self, connection_point: typing.SupportsInt | typing.SupportsIndex) -> FlumoNode:
+    def get_connected_node(self, connection_point: typing.SupportsIndex) -> FlumoNode:
         """
                 Returns the node connected at a connection point.
         
@@ -744,7 +744,7 @@ class FlumoComponent(FlumoItem):
                 :return: the nodes
                 :rtype: List[flumo_node]
         """
-    def get_connected_sigline(self, connection_point: typing.SupportsInt | typing.SupportsIndex, is_input: bool) -> list[FlumoSignalLine]:
+    def get_connected_sigline(self, connection_point: typing.SupportsIndex, is_input: bool) -> list[FlumoSignalLine]:
         """
                 Returns the signal lines connected at a connection point.
         
@@ -809,7 +809,7 @@ class FlumoComponent(FlumoItem):
                 :return: True when fully connected
                 :rtype: bool
         """
-    def is_node_connected(self, connection_point: typing.SupportsInt | typing.SupportsIndex) -> bool:
+    def is_node_connected(self, connection_point: typing.SupportsIndex) -> bool:
         """
                 Tells whether a node is connected at a connection point.
         
@@ -1259,7 +1259,7 @@ class FlumoModel:
                 :rtype: bool
         """
     @typing.overload
-    def connect(self, comp1: FlumoComponent, con_point1: typing.SupportsInt | typing.SupportsIndex, comp2: FlumoComponent, con_point2: typing.SupportsInt | typing.SupportsIndex) -> FlumoItem:
+    def connect(self, comp1: FlumoComponent, con_point1: typing.SupportsIndex, comp2: FlumoComponent, con_point2: typing.SupportsIndex) -> FlumoItem:
         """
                 Connects two components.
         
@@ -1279,7 +1279,7 @@ class FlumoModel:
                 :rtype: flumo_item
         """
     @typing.overload
-    def connect(self, comp1: FlumoComponent, con_point1: typing.SupportsInt | typing.SupportsIndex, comp2: FlumoComponent, con_point2: typing.SupportsInt | typing.SupportsIndex, name: str) -> FlumoItem:
+    def connect(self, comp1: FlumoComponent, con_point1: typing.SupportsIndex, comp2: FlumoComponent, con_point2: typing.SupportsIndex, name: str) -> FlumoItem:
         """
                 Connects two components and names what joins them.
         
@@ -1301,7 +1301,7 @@ class FlumoModel:
                 :rtype: flumo_item
         """
     @typing.overload
-    def connect(self, comp1: FlumoComponent, con_point1: typing.SupportsInt | typing.SupportsIndex, node: FlumoNode) -> None:
+    def connect(self, comp1: FlumoComponent, con_point1: typing.SupportsIndex, node: FlumoNode) -> None:
         """
                 Connects a component to a node.
         
@@ -1367,7 +1367,7 @@ class FlumoModel:
                 :rtype: None
         """
     @typing.overload
-    def disconnect(self, component: FlumoComponent, connection_point: typing.SupportsInt | typing.SupportsIndex) -> None:
+    def disconnect(self, component: FlumoComponent, connection_point: typing.SupportsIndex) -> None:
         """
                 Disconnects the node at a connection point of a physical component.
         
@@ -1379,7 +1379,7 @@ class FlumoModel:
                 :rtype: None
         """
     @typing.overload
-    def disconnect(self, component: FlumoComponent, connection_point: typing.SupportsInt | typing.SupportsIndex, input: bool) -> None:
+    def disconnect(self, component: FlumoComponent, connection_point: typing.SupportsIndex, input: bool) -> None:
         """
                 Deletes the signal lines at a channel of a control component.
         
@@ -1727,7 +1727,7 @@ class FlumoModel:
                 :return: None
                 :rtype: None
         """
-    def merge_pipes(self, pipe1: FlumoComponent, pipe2: FlumoComponent, option: typing.SupportsInt | typing.SupportsIndex = 1) -> None:
+    def merge_pipes(self, pipe1: FlumoComponent, pipe2: FlumoComponent, option: typing.SupportsIndex = 1) -> None:
         """
                 Merges two pipes into the first.
         

@@ -12,18 +12,27 @@ import sys
 import textwrap
 from pathlib import Path
 
+import pytest
+
+import pyflumo
+
 SOURCE = Path(__file__).resolve().parents[2]
 STUB = SOURCE / "python" / "pyflumo.pyi"
 
-# pybind11-stubgen writes the '/' that ends positional-only parameters only before a parameter that takes
-# a keyword, so that a function whose parameters are all positional-only (those the module registers
-# without keyword names) would seem to take keywords: its printer is told to close such a list with '/'.
+# Two fixes to pybind11-stubgen's printer:
+# - It writes the '/' that ends positional-only parameters only before a parameter that takes a keyword, so
+#   that a function whose parameters are all positional-only (those the module registers without keyword
+#   names) would seem to take keywords: it is told to close such a list with '/'.
+# - pybind11 names an int parameter "typing.SupportsInt | typing.SupportsIndex", yet refuses a float there,
+#   which has __int__: the stub says typing.SupportsIndex, so that mypy refuses the float as the module does.
 GENERATE = """
 import sys
 import pybind11_stubgen
 from pybind11_stubgen.printer import Printer
 
-class PositionalOnlyPrinter(Printer):
+INT_PARAMETER = ["typing.SupportsInt", "typing.SupportsIndex"]
+
+class FixedPrinter(Printer):
     def print_function(self, func):
         lines = super().print_function(func)
         if func.args and all(arg.pos_only for arg in func.args):
@@ -32,7 +41,13 @@ class PositionalOnlyPrinter(Printer):
             lines[at] = head + ", /" + close + tail
         return lines
 
-pybind11_stubgen.Printer = PositionalOnlyPrinter
+    def print_type(self, type_):
+        if str(type_.name) == "typing.Union" and [str(getattr(member, "name", "")) for member in
+                                                  type_.parameters or []] == INT_PARAMETER:
+            return "typing.SupportsIndex"
+        return super().print_type(type_)
+
+pybind11_stubgen.Printer = FixedPrinter
 pybind11_stubgen.main(sys.argv[1:])
 """
 
@@ -98,6 +113,7 @@ def test_mypy_finds_the_faults_of_a_script(tmp_path):
         reveal_type(model.get_route("main"))
         reveal_type(next(iter(pipe)))
         reveal_type(model.split_pipe(pipe, 10))
+        pipe.get_property("Head").get_series(pipe.get_num_elements() / 2)
         """))
     checked = mypy(tmp_path, str(script))
     assert checked.stdout.replace(str(script), "faults.py").splitlines() == [
@@ -116,7 +132,24 @@ def test_mypy_finds_the_faults_of_a_script(tmp_path):
         'faults.py:9: note: Revealed type is "list[tuple[pyflumo.FlumoComponent, int]]"',
         'faults.py:10: note: Revealed type is "tuple[str, pyflumo.FlumoProperty]"',
         'faults.py:11: note: Revealed type is "pyflumo.FlumoNode"',
+        'faults.py:12: error: No overload variant of "get_series" of "FlumoProperty" matches argument type "float"  '
+        '[call-overload]',
+        'faults.py:12: note: Possible overload variants:',
+        'faults.py:12: note:     def get_series(self) -> list[float]',
+        'faults.py:12: note:     def get_series(self, index: SupportsIndex) -> list[float]',
     ]
+
+
+def test_an_int_parameter_takes_what_its_stub_says(model):
+    # The stub's SupportsIndex, not pybind11's SupportsInt: the module refuses a float, which has __int__.
+    pipe = model.add_component("Pipe", [0.0, 0.0])
+    refusals = [(lambda: pipe.is_node_connected(1.0), "is_node_connected(): incompatible function arguments."),
+                (lambda: pyflumo.FlumoType(2.0), "__init__(): incompatible constructor arguments.")]
+    for call, refusal in refusals:
+        with pytest.raises(TypeError) as error:
+            call()
+        assert str(error.value).splitlines()[0] == refusal + " The following argument types are supported:"
+    assert (pipe.is_node_connected(True), pyflumo.FlumoType(2)) == (False, pyflumo.node)
 
 
 def test_the_stub_itself_passes_mypy_strict(tmp_path):
