@@ -1,12 +1,12 @@
 // The chunk cache: the chunks a handle changed, held with the mask of its own bytes until its flush, moved
-// to a temporary database of the handle's connection when they outgrow its memory limit, and the reads
-// that take a chunk's bytes from the cache or straight from the file.
+// to a temporary file of the handle's own when they outgrow its memory limit, and the reads that take a
+// chunk's bytes from the cache or straight from the file.
 //
 // Reads copy a chunk's bytes straight from the database page into the caller's buffer through SQLite's
 // blob reader. Each changed chunk remembers which of its bytes this handle wrote; a flush that finds the
 // chunk changed by another handle since it was read writes only those bytes over the fresh chunk, so two
 // handles writing different values of one chunk never undo each other. A handle whose unflushed values
-// outgrow its memory limit moves them into a temporary database of its own connection, outside the file.
+// outgrow its memory limit moves the chunks it wrote least recently out of memory, outside the file.
 #include "internal/zunto_container.h"
 
 #include <algorithm>
@@ -48,14 +48,11 @@ void container::locate(const chunk_key &key, chunk_view &view) {
     view.available = int64_t(it->second.bytes.size());
     return;
   }
-  if (spilled_) {
-    dirty_chunk spilled;
-    if (read_spilled(key, spilled)) {
-      view.loaded.assign(spilled.bytes.begin(), spilled.bytes.begin() + spilled.bytes.size());
-      view.memory = view.loaded.data();
-      view.available = int64_t(view.loaded.size());
-      return;
-    }
+  if (const spill_file::record *r = spill_.find(key)) {
+    spill_.read(*r, view.loaded);
+    view.memory = view.loaded.bytes.begin();
+    view.available = int64_t(view.loaded.bytes.size());
+    return;
   }
   view.from_blob = open_chunk(key, view.available);
 }
@@ -114,8 +111,13 @@ void container::copy_in(const std::string &grp, const std::string &elm, int64_t 
       const size_t before = d.bytes.size();
       d.bytes.grow(size_t(within + n), size_t(std::min(room, kChunkBytes)), size_t(within));
       dirty_bytes_ += int64_t(d.bytes.size() - before);
+      d.changed = true;  // a longer chunk than the file's
     }
-    std::memcpy(d.bytes.begin() + within, in, size_t(n));
+    unsigned char *to = d.bytes.begin() + within;
+    if (d.changed || std::memcmp(to, in, size_t(n)) != 0) {
+      d.changed = true;
+      std::memcpy(to, in, size_t(n));
+    }
     d.written.mark(within, within + n);
     in += n;
     offset += n;
@@ -125,22 +127,32 @@ void container::copy_in(const std::string &grp, const std::string &elm, int64_t 
 
 // The chunk as this handle will write it: from memory, from the spill, or read from the file.
 dirty_chunk &container::dirty(const chunk_key &key) {
+  ++uses_;
   // Writers move through a chunk in steps, so the chunk of the last write is usually the one asked for.
   if (last_dirty_ != dirty_.end() && last_dirty_->first.chunk == key.chunk &&
-      last_dirty_->first.element == key.element && last_dirty_->first.group == key.group)
+      last_dirty_->first.element == key.element && last_dirty_->first.group == key.group) {
+    last_dirty_->second.last_use = uses_;
     return last_dirty_->second;
+  }
   auto it = dirty_.find(key);
   if (it == dirty_.end()) {
     dirty_chunk d;
+    const spill_file::record *spilled = spill_.find(key);
     // The version and the bytes must belong to one state of the file: between two separate reads
     // another process may commit, and its rewritten chunk row has a new row id.
-    if (!spilled_ || !read_spilled(key, d)) in_one_state([&] {
+    if (spilled)
+      spill_.read(*spilled, d);
+    else
+      in_one_state([&] {
         d.loaded_version = data_version();
         read_chunk(key, d.bytes);
       });
-    dirty_bytes_ += int64_t(d.bytes.size());
+    const int64_t size = int64_t(d.bytes.size());
     it = dirty_.emplace(key, std::move(d)).first;
+    dirty_bytes_ += size;
+    if (spilled) spill_.forget(key);
   }
+  it->second.last_use = uses_;
   last_dirty_ = it;
   return it->second;
 }
@@ -148,7 +160,8 @@ dirty_chunk &container::dirty(const chunk_key &key) {
 // Writes a chunk into the flush's transaction. When another handle flushed since the chunk was read,
 // only the bytes this handle wrote go over the fresh chunk.
 void container::write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t version) {
-  if (chunk.written.empty()) return;
+  // The file holds these very bytes while nobody has flushed since they were read.
+  if (chunk.written.empty() || (!chunk.changed && chunk.loaded_version == version)) return;
   if (chunk.loaded_version != version) {
     chunk_bytes fresh;
     read_chunk(key, fresh);
@@ -159,78 +172,55 @@ void container::write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t ve
     });
     chunk.bytes = std::move(fresh);
     chunk.loaded_version = version;
+    chunk.changed = true;  // a flush that fails keeps the merged bytes, which it has not compared
   }
   query(stmt(sql::write_chunk))
       ->first(key.group, key.element, key.chunk, statement::blob_arg{chunk.bytes.begin(), chunk.bytes.size()});
 }
 
+// Writes the spilled chunks in the order of the temporary file, each read back into one buffer; a chunk
+// that holds what the file holds is not read at all.
 void container::write_spilled_chunks(int64_t version) {
-  query q(stmt(sql::spilled_chunks));
-  for (bool row = q->first(spill_generation_); row; row = q->next()) {
-    chunk_key key{q->text(0), q->text(1), q->integer(2)};
-    if (dirty_.count(key)) continue;  // a later write brought the chunk back into memory
-    dirty_chunk d;
-    read_spill_row(q.get(), 3, d);
-    write_chunk(key, d, version);
+  dirty_chunk d;
+  for (auto [key, r] : spill_.in_file_order()) {
+    if (!r->changed && r->loaded_version == version) continue;
+    spill_.read(*r, d);
+    write_chunk(*key, d, version);
   }
 }
 
-void container::read_spill_row(statement &s, int col, dirty_chunk &d) {
-  d.loaded_version = s.integer(col);
-  int64_t length = 0;
-  const unsigned char *p = s.blob(col + 1, length);
-  d.bytes.assign(p, size_t(length));
-  p = s.blob(col + 2, length);
-  d.written.assign(p, length);
-}
-
-bool container::read_spilled(const chunk_key &key, dirty_chunk &d) {
-  query q(stmt(sql::spilled_chunk));
-  if (!q->first(spill_generation_, key.group, key.element, key.chunk)) return false;
-  read_spill_row(q.get(), 0, d);
-  return true;
-}
-
-// Moves unflushed values into the connection's temporary database to bound the memory a long writer
-// holds. The file is not touched, so other handles go on as before. When the move fails (no room for
-// the temporary database) the values stay in memory and the next try waits for as many bytes again.
+// Moves the chunks written least recently out of memory, to bound the memory a long writer holds, and
+// keeps those it is likely still filling. The file is not touched, so other handles go on as before. When
+// a move fails (no room for the temporary file) the chunks not moved yet stay in memory and the next try
+// waits for as many bytes again.
 void container::spill() {
+  const int64_t keep = memory_limit_ / 8 * kKeptEighths;
+  std::vector<std::map<chunk_key, dirty_chunk>::iterator> oldest;
+  oldest.reserve(dirty_.size());
+  for (auto it = dirty_.begin(); it != dirty_.end(); ++it) oldest.push_back(it);
+  std::sort(oldest.begin(), oldest.end(), [](auto a, auto b) { return a->second.last_use < b->second.last_use; });
   try {
-    if (!spill_table_made_) {
-      exec(sql::create_spill);
-      spill_table_made_ = true;
-    }
-    run(sql::spill_begin);
-    try {
-      for (auto &[key, chunk] : dirty_)
-        query(stmt(sql::spill_chunk))
-            ->first(spill_generation_, key.group, key.element, key.chunk, chunk.loaded_version,
-                    statement::blob_arg{chunk.bytes.begin(), chunk.bytes.size()}, chunk.written.bytes());
-      run(sql::spill_end);
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK TO zunto_spill; RELEASE zunto_spill", nullptr, nullptr, nullptr);
-      throw;
+    for (auto it : oldest) {
+      if (dirty_bytes_ <= keep) break;
+      spill_.put(it->first, it->second);
+      dirty_bytes_ -= int64_t(it->second.bytes.size());
+      if (last_dirty_ == it) last_dirty_ = dirty_.end();
+      dirty_.erase(it);
     }
   } catch (const zunto_error &) {
     next_spill_at_ = dirty_bytes_ + std::max<int64_t>(memory_limit_, kChunkBytes);
     return;
   }
-  spilled_ = true;
+  next_spill_at_ = memory_limit_;
+}
+
+// Drops every unflushed chunk, in memory and spilled, once the flush wrote them or the handle discards them.
+void container::forget_unflushed() {
   dirty_.clear();
   last_dirty_ = dirty_.end();
   dirty_bytes_ = 0;
   next_spill_at_ = memory_limit_;
-}
-
-// Ends the generation of the spilled chunks, once they are flushed or discarded: later spills wait for
-// the next flush. Rows of older generations are never read again; dropping them only frees the space.
-void container::end_spill_generation() {
-  spilled_ = false;
-  ++spill_generation_;
-  try {
-    query(stmt(sql::drop_spilled))->first(spill_generation_);
-  } catch (const zunto_error &) {
-  }
+  spill_.clear();
 }
 
 }  // namespace zunto_internal

@@ -71,7 +71,6 @@ void container::open_database(char mode, bool create_new) {
   sqlite3_busy_handler(db_, wait_for_lock, &waiting_since_);
   exec("PRAGMA cache_size=-8192");
   exec("PRAGMA mmap_size=4294967296");
-  exec("PRAGMA temp_store=FILE");
   if (mode == 'c' || create_new) {
     bool empty = false;
     {

@@ -62,7 +62,7 @@ void container::flush() {
       if (!flushed_by_another(sql::group_row, "group", g.name, {g.cell, dims}))
         query(stmt(sql::insert_group))->first(g.name, g.cell, dims);
     }
-    if (spilled_) write_spilled_chunks(version);
+    write_spilled_chunks(version);
     for (auto &[key, chunk] : dirty_) write_chunk(key, chunk, version);
     for (auto &g : groups_)
       if (g.pending_max > 0) query(stmt(sql::raise_max))->first(g.pending_max, g.name);
@@ -78,10 +78,7 @@ void container::flush() {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-  dirty_.clear();
-  last_dirty_ = dirty_.end();
-  dirty_bytes_ = 0;
-  next_spill_at_ = memory_limit_;
+  forget_unflushed();
   pending_attributes_.clear();
   pending_elements_.clear();
   pending_cells_.clear();
@@ -90,7 +87,6 @@ void container::flush() {
     g.committed_max = g.max_index();
     g.pending_max = 0;
   }
-  if (spilled_) end_spill_generation();
 }
 
 // Forgets everything this handle wrote or defined since its last flush, spilled values included: the
@@ -99,10 +95,7 @@ void container::discard() {
   require_no_read();
   // The handle drops its own definitions before it reads the file's again, so that it stays whole
   // when that reading fails (a damaged file, a lock held too long) and the next call reads again.
-  dirty_.clear();
-  last_dirty_ = dirty_.end();
-  dirty_bytes_ = 0;
-  next_spill_at_ = memory_limit_;
+  forget_unflushed();
   pending_attributes_.clear();
   for (auto &name : pending_elements_) elements_.erase(name);
   for (auto &name : pending_cells_) cells_.erase(name);
@@ -113,12 +106,11 @@ void container::discard() {
   index_groups();
   for (auto &g : groups_) g.pending_max = 0;
   known_version_ = -1;
-  if (spilled_) end_spill_generation();
   load_definitions();
 }
 
 bool container::has_pending() const {
-  if (!dirty_.empty() || spilled_ || !pending_attributes_.empty() || !pending_elements_.empty() ||
+  if (!dirty_.empty() || !spill_.empty() || !pending_attributes_.empty() || !pending_elements_.empty() ||
       !pending_cells_.empty())
     return true;
   for (auto &g : groups_)

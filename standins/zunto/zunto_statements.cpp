@@ -57,16 +57,6 @@ const char *chunk_rowid = "SELECT rowid FROM zunto_data WHERE grp=? AND elm=? AN
 // which cost most of a small save's flush on a large file.
 const char *write_chunk = "INSERT INTO zunto_data VALUES(?,?,?,?)"
                           " ON CONFLICT(grp, elm, chunk) DO UPDATE SET bytes = excluded.bytes";
-const char *create_spill =
-    "CREATE TEMP TABLE IF NOT EXISTS zunto_spill(gen INTEGER, grp TEXT, elm TEXT, chunk INTEGER,"
-    " version INTEGER, bytes BLOB, mask BLOB, PRIMARY KEY(gen, grp, elm, chunk))";
-const char *spill_chunk = "INSERT OR REPLACE INTO temp.zunto_spill VALUES(?,?,?,?,?,?,?)";
-const char *spilled_chunk =
-    "SELECT version, bytes, mask FROM temp.zunto_spill WHERE gen=? AND grp=? AND elm=? AND chunk=?";
-const char *spilled_chunks = "SELECT grp, elm, chunk, version, bytes, mask FROM temp.zunto_spill WHERE gen=?";
-const char *drop_spilled = "DELETE FROM temp.zunto_spill WHERE gen<?";
-const char *spill_begin = "SAVEPOINT zunto_spill";
-const char *spill_end = "RELEASE zunto_spill";
 }  // namespace sql
 
 }  // namespace zunto_internal

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -307,6 +309,78 @@ TEST_F(ZuntoTest, DiscardedChangesNeverReachTheFile) {
   ok(Putelt(&h, "LIST", "Count", two.data(), kOrder, &changed));
   ok(Clszun(&h));
   EXPECT_EQ(counts(2), (std::vector<int>{7, 8}));
+}
+
+// Points TMPDIR, where a handle's temporary file goes, at another folder while it lives.
+class temporary_folder {
+ public:
+  explicit temporary_folder(const fs::path &folder) {
+    if (const char *before = std::getenv("TMPDIR")) before_ = before;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~temporary_folder() {
+    if (before_)
+      setenv("TMPDIR", before_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> before_;
+};
+
+// A writer over its memory limit moves the chunks it wrote least recently out of memory and takes them
+// back when it writes them again: its own reads and its flush give every value, the file changes only at
+// the flush, and the temporary file leaves nothing in its folder. Where no temporary file can be made the
+// values stay in memory, and the flush writes them all the same.
+TEST_F(ZuntoTest, AWriterOverItsMemoryLimitKeepsEveryValue) {
+  constexpr int kSteps = 100000;  // 3 x 100000 floats: 19 chunks, against a limit of 4
+  for (bool folder_exists : {true, false}) {
+    SCOPED_TRACE(folder_exists ? "a temporary folder" : "no temporary folder");
+    fs::remove(path);
+    const fs::path folder = dir / "temporary";
+    fs::remove_all(folder);
+    if (folder_exists) fs::create_directories(folder);
+    temporary_folder moved_to(folder);
+    int h = make_sample();
+    ok(Flsdat(&h));
+    ok(zun_set_memory_limit(&h, 4 * 65408));
+    std::vector<float> values(3 * kSteps);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = float(i);
+    ok(Putelt(&h, "GRID", "Value", table({{1, 3, 1}, {1, kSteps, 1}}).data(), kOrder, values.data()));
+    // Every seventh time step again, from the first on, with the list between: the early chunks come back.
+    for (int t = 1; t <= kSteps; t += 7) {
+      float again[3] = {-float(t), -float(t), -float(t)};
+      ok(Putelt(&h, "GRID", "Value", table({{1, 3, 1}, {t, t, 1}}).data(), kOrder, again));
+      for (size_t r = 0; r < 3; ++r) values[size_t(t - 1) * 3 + r] = -float(t);
+      ok(Putelt(&h, "LIST", "Count", table({{t, t, 1}}).data(), kOrder, &t));
+    }
+    auto all = table({{1, 3, 1}, {1, kSteps, 1}});
+    std::vector<float> back(values.size());
+    int size = int(back.size() * 4);
+    ok(Getelt(&h, "GRID", "Value", all.data(), kOrder, &size, back.data()));
+    EXPECT_EQ(back, values) << "the handle reads its own unflushed values";
+    int r = 0, max = -1;
+    ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+    ok(Inqmxi(&r, "GRID", &max));
+    EXPECT_EQ(max, 0) << "the file changed before the flush";
+    if (folder_exists) {
+      EXPECT_TRUE(fs::is_empty(folder)) << "the temporary file can be seen";
+    }
+    ok(Clszun(&h));
+
+    back.assign(values.size(), 0);
+    ok(Getelt(&r, "GRID", "Value", all.data(), kOrder, &size, back.data()));
+    EXPECT_EQ(back, values);
+    std::vector<int> listed(8, -1);
+    size = 8 * 4;
+    ok(Getelt(&r, "LIST", "Count", table({{1, 8, 1}}).data(), kOrder, &size, listed.data()));
+    EXPECT_EQ(listed, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 8}));
+    ok(Clszun(&r));
+    if (folder_exists) {
+      EXPECT_TRUE(fs::is_empty(folder)) << "the temporary file was left behind";
+    }
+  }
 }
 
 // A child process writes generations of values, flushing after each, and is killed at a random moment

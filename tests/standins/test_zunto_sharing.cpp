@@ -136,6 +136,35 @@ TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
   }
 }
 
+// A handle that writes a value again as it stands in the file leaves the file untouched while nobody else
+// flushes; once another handle has flushed a new value there, its own flush still writes the value it
+// wrote, as for any other value, whether it kept the chunk in memory or moved it out.
+TEST_F(ZuntoTest, AValueWrittenAgainAsItStandsIsStillWritten) {
+  for (bool moved_out : {false, true}) {
+    SCOPED_TRACE(moved_out ? "moved out of memory" : "in memory");
+    fs::remove(path);
+    int h = make_sample();
+    auto first = table({{1, 1, 1}});
+    int seven = 7, eight = 8;
+    ok(Putelt(&h, "LIST", "Count", first.data(), kOrder, &seven));
+    ok(Clszun(&h));
+
+    int a = 0, b = 0;
+    ok(Crezun(&a, path.c_str(), path.c_str(), ' ', 'u'));
+    if (moved_out) ok(zun_set_memory_limit(&a, 0));
+    ok(Putelt(&a, "LIST", "Count", first.data(), kOrder, &seven));
+    ok(Flsdat(&a));
+    EXPECT_EQ(counts(1), std::vector<int>{7});
+    ok(Putelt(&a, "LIST", "Count", first.data(), kOrder, &seven));
+    ok(Crezun(&b, path.c_str(), path.c_str(), ' ', 'u'));
+    ok(Putelt(&b, "LIST", "Count", first.data(), kOrder, &eight));
+    ok(Clszun(&b));
+    EXPECT_EQ(counts(1), std::vector<int>{8});
+    ok(Clszun(&a));
+    EXPECT_EQ(counts(1), std::vector<int>{7}) << "the value written last was lost";
+  }
+}
+
 // A writer takes a chunk from the file the first time it writes into it, while another process may be
 // flushing: the row it looks up and the bytes it reads must come from one state of the file, or the
 // write fails on a row that is no longer there.

@@ -88,8 +88,13 @@ class byte_mask {
 
 struct dirty_chunk {
   chunk_bytes bytes;           // the chunk as this handle sees it
-  byte_mask written;           // the bytes this handle changed
+  byte_mask written;           // the bytes this handle wrote
   int64_t loaded_version = 0;  // data version of the file when the chunk was read
+  // Whether the bytes differ from the chunk as the file held it at loaded_version. A chunk written with the
+  // values it already held, as a save writes every value of an item whose one value changed, has nothing
+  // to write while the file stays at that version.
+  bool changed = false;
+  uint64_t last_use = 0;  // the handle's count of chunk lookups at the last write into it
 };
 
 // Key of one chunk: group, element and chunk number.

@@ -7,6 +7,7 @@
 #include "zunto_definitions.h"
 #include "zunto_internal.h"
 #include "zunto_selection.h"
+#include "zunto_spill.h"
 #include "zunto_statements.h"
 
 #include <sqlite3.h>
@@ -62,7 +63,7 @@ class container {
     const unsigned char *memory = nullptr;  // this handle's unflushed bytes, or the loaded buffer below
     bool from_blob = false;                 // read through blob_, which the chunk's row is open in
     int64_t available = 0;                  // bytes the chunk holds
-    std::vector<unsigned char> loaded;      // a spilled chunk read back
+    dirty_chunk loaded;                     // a chunk read back from the spill
   };
 
   // Opening and the connection
@@ -111,10 +112,8 @@ class container {
   dirty_chunk &dirty(const chunk_key &key);
   void write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t version);
   void write_spilled_chunks(int64_t version);
-  void read_spill_row(statement &s, int col, dirty_chunk &d);
-  bool read_spilled(const chunk_key &key, dirty_chunk &d);
   void spill();
-  void end_spill_generation();
+  void forget_unflushed();
 
   std::string path_;
   bool writable_;
@@ -134,12 +133,11 @@ class container {
   std::map<std::string, std::vector<std::pair<std::string, int>>> pending_attributes_;  // group -> name, value
   std::map<chunk_key, dirty_chunk> dirty_;
   std::map<chunk_key, dirty_chunk>::iterator last_dirty_ = dirty_.end();  // chunk of the last write
+  uint64_t uses_ = 0;                     // lookups of chunks to write into, the clock of last_use
   int64_t dirty_bytes_ = 0;               // bytes of the chunks in dirty_
   int64_t memory_limit_ = kMemoryLimit;   // dirty_bytes_ beyond which values move to the spill
   int64_t next_spill_at_ = kMemoryLimit;  // the memory limit, or more after a failed spill
-  bool spilled_ = false;                  // the spill holds chunks of the coming flush
-  bool spill_table_made_ = false;         // the connection's temporary database has the spill table
-  int64_t spill_generation_ = 0;          // the flush the spilled chunks wait for
+  spill_file spill_;                      // the chunks of the coming flush moved out of memory
 };
 
 // Runs f inside a read transaction, so all it reads comes from one flushed state of the file; inside a

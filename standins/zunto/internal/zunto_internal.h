@@ -18,6 +18,9 @@ constexpr const char *kFormat = "zunto-sqlite-1";  // marks a database as one of
 constexpr int64_t kChunkBytes = 65408;               // largest blob that stays on a 64 KiB page, multiple of 8
 constexpr int64_t kMinChunkBytes = 64;               // first allocation of a chunk; doubled as it fills
 constexpr int64_t kMemoryLimit = 256LL << 20;        // unflushed values a handle keeps in memory by default
+// A handle over its memory limit moves out the chunks it wrote least recently until it holds this many
+// eighths of the limit: the chunks a writer is still filling stay, and the next move waits for the eighth.
+constexpr int64_t kKeptEighths = 7;
 constexpr int kBusyMilliseconds = 5000;              // how long a call waits for another process's lock
 constexpr int64_t kMaxCellBytes = kChunkBytes * 16;  // most bytes of one element's values in one cell
 // A growing dimension never passes this index, so every byte offset below fits 64 bits with room to spare.
@@ -42,6 +45,11 @@ struct zunto_error {
 
 constexpr const char *kLockedText = "the file is locked by another process";
 constexpr const char *kUnwrittenText = "the disk did not take the write (full, over a file-size limit or failing)";
+// What keeps a handle from moving values out of memory, or from taking them back.
+constexpr const char *kSpillFolderText = "no temporary folder for the values moved out of memory";
+constexpr const char *kSpillCreateText = "cannot make the temporary file for the values moved out of memory";
+constexpr const char *kSpillWriteText = "cannot write the values moved out of memory";
+constexpr const char *kSpillReadText = "cannot read back the values moved out of memory";
 constexpr const char *kUnfinishedText =
     "the file holds a flush that its writer did not finish, which only a handle open for writing can undo";
 

@@ -117,8 +117,7 @@ class query {
 extern const char *kSchema;
 
 // The statements of a connection, each under one address, by which a connection keeps its prepared
-// statement. Spilled values live in the connection's temporary database under the generation of the
-// flush they wait for, so rows of a flush that has committed are never applied again.
+// statement.
 namespace sql {
 extern const char *begin_read;
 extern const char *begin_write;
@@ -144,13 +143,6 @@ extern const char *raise_max;
 extern const char *set_attribute;
 extern const char *chunk_rowid;
 extern const char *write_chunk;
-extern const char *create_spill;
-extern const char *spill_chunk;
-extern const char *spilled_chunk;
-extern const char *spilled_chunks;
-extern const char *drop_spilled;
-extern const char *spill_begin;
-extern const char *spill_end;
 }  // namespace sql
 
 }  // namespace zunto_internal
