@@ -50,9 +50,9 @@
  * to set back to its last flushed state; meanwhile a handle that only reads waits for that as for a lock,
  * and then fails with "the file holds a flush that its writer did not finish, ...". Every read sees one
  * flushed state; zun_begin_read extends that to all reads until zun_end_read. A handle that gathers more
- * unflushed values than its memory limit (256 MiB unless zun_set_memory_limit says otherwise) moves those
- * it wrote least recently to a temporary file of its own until its flush. Whenever no handle is open, the
- * file is a single self-contained file.
+ * unflushed values than its memory limit (an eighth of the machine's memory and at least 256 MiB, unless
+ * zun_set_memory_limit says otherwise) moves those it wrote least recently to a temporary file of its own
+ * until its flush. Whenever no handle is open, the file is a single self-contained file.
  */
 
 #ifdef __cplusplus

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -46,6 +47,15 @@ void container::set_durability(int level) {
   require_no_read();
   query(stmt(sql::set_durability))->first(std::to_string(level));
   apply_durability(level);
+}
+
+int64_t default_memory_limit() {
+  static const int64_t limit = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    const int64_t machine = pages > 0 && page_size > 0 ? int64_t(pages) * page_size : 0;
+    return std::max(kMinMemoryLimit, machine / kMemoryShare);
+  }();
+  return limit;
 }
 
 void container::set_memory_limit(int64_t bytes) {

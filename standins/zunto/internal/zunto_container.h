@@ -135,8 +135,8 @@ class container {
   std::map<chunk_key, dirty_chunk>::iterator last_dirty_ = dirty_.end();  // chunk of the last write
   uint64_t uses_ = 0;                     // lookups of chunks to write into, the clock of last_use
   int64_t dirty_bytes_ = 0;               // bytes of the chunks in dirty_
-  int64_t memory_limit_ = kMemoryLimit;   // dirty_bytes_ beyond which values move to the spill
-  int64_t next_spill_at_ = kMemoryLimit;  // the memory limit, or more after a failed spill
+  int64_t memory_limit_ = default_memory_limit();  // dirty_bytes_ beyond which values move to the spill
+  int64_t next_spill_at_ = memory_limit_;          // the memory limit, or more after a failed spill
   spill_file spill_;                      // the chunks of the coming flush moved out of memory
 };
 

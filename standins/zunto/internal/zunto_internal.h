@@ -17,7 +17,11 @@ namespace zunto_internal __attribute__((visibility("hidden"))) {
 constexpr const char *kFormat = "zunto-sqlite-1";  // marks a database as one of our container files
 constexpr int64_t kChunkBytes = 65408;               // largest blob that stays on a 64 KiB page, multiple of 8
 constexpr int64_t kMinChunkBytes = 64;               // first allocation of a chunk; doubled as it fills
-constexpr int64_t kMemoryLimit = 256LL << 20;        // unflushed values a handle keeps in memory by default
+// By default a handle keeps unflushed values in memory up to this share of the machine's memory, and at
+// least kMinMemoryLimit bytes: a save or an output that the machine can hold costs no more than writing its
+// bytes, and only a larger one moves values out of memory.
+constexpr int64_t kMemoryShare = 8;
+constexpr int64_t kMinMemoryLimit = 256LL << 20;
 // A handle over its memory limit moves out the chunks it wrote least recently until it holds this many
 // eighths of the limit: the chunks a writer is still filling stay, and the next move waits for the eighth.
 constexpr int64_t kKeptEighths = 7;
@@ -52,6 +56,9 @@ constexpr const char *kSpillWriteText = "cannot write the values moved out of me
 constexpr const char *kSpillReadText = "cannot read back the values moved out of memory";
 constexpr const char *kUnfinishedText =
     "the file holds a flush that its writer did not finish, which only a handle open for writing can undo";
+
+// The memory limit of a new handle: kMemoryShare of the machine's memory, at least kMinMemoryLimit.
+int64_t default_memory_limit();
 
 // Called while another process holds a lock that a connection needs, or the journal of a flush that a
 // handle reading only cannot undo; since holds the start of the current wait. Nonzero tries again.
