@@ -543,6 +543,9 @@ private:
     flumo_save_state capture_save_state();
     void restore_save_state(const flumo_save_state& state);
     void discard_case_changes();
+    // True when the case file holds another save mark or key counter than this model read or last wrote:
+    // another model or program saved the case since. Opens the case file when it is closed.
+    bool case_saved_since_read();
 
     // ---------------------------------------------------------------------------------------------------
     // Records of each kind (storage/): the record steps that opening and saving call in their fixed order
@@ -641,7 +644,8 @@ private:
     // Starts a simulator of the program directory on the case; its failures as flumo_simulator_error.
     flumo_process start_simulator(const char* name, bool detached);
     // Claims the case for a run of this model (see run_lock), waiting for a save of it to end; refuses
-    // with `elsewhere` when another model's run claims it.
+    // with `elsewhere` when another model's run claims it, and when the file is not the one this model read
+    // or another model saved it since: the simulator would compute what this model does not hold.
     void claim_case(std::string_view elsewhere);
     // Runs `body` under the claim on the case: claims it first unless a run call of this model already
     // does (the steady run before a transient one), and lets it go afterwards unless a background run
@@ -749,7 +753,8 @@ private:
     // the value it read, so a save that finds another value there knows that someone else saved since.
     int stored_next_key = 0;
     // The case file's save mark when this model last read or wrote it (storage raises it at every save),
-    // so that a save that finds another mark knows that someone else saved since, drawing keys or not.
+    // so that a save or run that finds another mark knows that someone else saved since, drawing keys or
+    // not.
     int stored_save_mark = 0;
     // Key numbers of items deleted since the last save; the save frees their cells.
     std::vector<int> deleted_node_keys;

@@ -292,8 +292,21 @@ void flumo_model::claim_case(std::string_view elsewhere)
     // its results would be read into this model's items.
     if (loaded && !run_lock.still_read_from(path))
         throw std::runtime_error(fmt::format(fmt::runtime(msg::case_replaced_before_run), path));
+    // A claim laid before (by a background run whose end is not taken in yet) is that run's to let go.
+    const bool claimed_before = run_lock.claim_descriptor() >= 0;
     if (!run_lock.acquire(path))
         throw std::runtime_error(std::string(elsewhere));
+    // Another model that saved the case since this one read it may have changed, added or deleted items:
+    // the simulator would compute its network, and the results would be read into this model's items by
+    // their keys. Asked under the claim, which keeps every later save of this system off the case.
+    try {
+        if (loaded && case_saved_since_read())
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::case_saved_elsewhere_before_run), path));
+    } catch (...) {
+        if (!claimed_before)
+            run_lock.release();
+        throw;
+    }
 }
 
 void flumo_model::save_model_input()
@@ -335,8 +348,7 @@ void flumo_model::save_input()
         // items the cells and keys this model would give its own, or changed what this model changes:
         // saving now would overwrite its work. Every save of this system raises the mark; a program that
         // does not know it still raises the key counter when it draws keys.
-        if (read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key ||
-            read_save_mark(case_file) != stored_save_mark)
+        if (case_saved_since_read())
             throw std::runtime_error(fmt::format(fmt::runtime(msg::case_saved_elsewhere), case_file.get_filename()));
         refuse_unwritable(case_file.get_filename());
         items_kept.emplace(items_of_save, items_to_look_at());
@@ -385,6 +397,14 @@ void flumo_model::save_input()
 void flumo_model::discard_case_changes()
 {
     case_file.discard();
+}
+
+bool flumo_model::case_saved_since_read()
+{
+    if (!case_file.is_open())
+        case_file.open();
+    return read_one_int(case_file, layout::case_information, layout::next_key_element) != stored_next_key ||
+           read_save_mark(case_file) != stored_save_mark;
 }
 
 void flumo_model::check_case_writable()

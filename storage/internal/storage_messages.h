@@ -31,6 +31,9 @@ inline constexpr std::string_view case_replaced =
 inline constexpr std::string_view case_replaced_before_run =
     "The case file {} was replaced or removed by another model or program since this model read it; open it again "
     "before running a simulation";
+inline constexpr std::string_view case_saved_elsewhere_before_run =
+    "The case file {} was saved by another model or program since this model read it; open it again before running "
+    "a simulation";
 // {} the case path and why the file or its folder cannot be written.
 inline constexpr std::string_view case_not_writable = "The case file {} cannot be written ({}); cannot save model input.";
 inline constexpr std::string_view case_folder_not_writable =

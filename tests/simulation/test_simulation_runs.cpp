@@ -514,10 +514,10 @@ TEST_F(Runs, AnotherModelLeavesARunsCaseAloneUntilItsEndIsTakenIn)
 
     // A run that has ended keeps the case until its model has read what it wrote: until finalisation,
     // or until the model goes.
+    // The other model reads the case after the save that the run makes first, which it would not run over.
     set(*running, "Simulation time", 1.0f);
-    running->save_model_input();
-    other = std::make_unique<flumo_model>(case_path, installation());
     running->run_unsteady(true);
+    other = std::make_unique<flumo_model>(case_path, installation());
     flumo_model_testing::process(*running).wait();
     EXPECT_EQ(message_of<std::runtime_error>([&] { other->run_steady(); }),
               "Simulation is running on this case in another model; cannot run steady-state simulation.");
@@ -736,6 +736,52 @@ TEST_F(Runs, ResetOfTheOutputPointer)
     EXPECT_EQ(model->get_property("Refresh interval").get_scalar_float(), -10.0f);
     EXPECT_FALSE(model->get_property("Refresh interval").is_modified());
     EXPECT_EQ(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), std::vector<int>{-10});
+}
+
+// The refusal of a model whose case another model or process saved since it read it; `before` says what
+// it would have done.
+std::string saved_elsewhere(const std::string& file, const std::string& before)
+{
+    return "The case file " + file +
+           " was saved by another model or program since this model read it; open it again before " + before;
+}
+
+TEST_F(Runs, AModelWhoseCaseWasSavedElsewhereRunsOnlyOnceItHasReadItAgain)
+{
+    // The simulator would compute the case the other model saved, and its results would be read into this
+    // model's items by key: results of a network it does not hold. Refused also when the model has nothing
+    // to save, and before the save of a model that has.
+    auto stale = open_pipeline();
+    flumo_model saver(case_path, installation());
+    saver.get_component("S upstream").get_property("Head").set_scalar(90.0f);
+    saver.save_model_input();
+    const std::string refused = saved_elsewhere(case_path, "running a simulation");
+    const std::function<void()> runs[] = {[&] { stale->run_steady(); }, [&] { stale->run_unsteady(false); },
+                                          [&] { stale->run_unsteady(true); }, [&] { stale->run_parameter_script(); },
+                                          [&] { stale->resume_unsteady_until(2.0f); }};
+    for (const auto& run : runs)
+        EXPECT_EQ(message_of<std::runtime_error>(run), refused);
+    stale->get_component("P main").get_property("Length").set_scalar(900.0f);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { stale->run_steady(); }), refused);
+    EXPECT_FALSE(fs::exists(output_path()));
+    EXPECT_FALSE(stale->is_simulation_running());
+
+    // The model that saved runs, and the other once it has read the case again.
+    saver.run_steady();
+    EXPECT_EQ(head_at_inlet(saver), series{90.0f});
+    stale->initialize(case_path);
+    stale->run_steady();
+    EXPECT_EQ(head_at_inlet(*stale), series{90.0f});
+
+    // A save in another process makes it stale again.
+    EXPECT_EQ(in_another_process([&] {
+                  flumo_model other(case_path, installation());
+                  other.get_component("S upstream").get_property("Head").set_scalar(80.0f);
+                  other.save_model_input();
+              }),
+              "done");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { stale->run_unsteady(false); }), refused);
+    EXPECT_TRUE(no_child_left());
 }
 
 TEST_F(Runs, CloseEndsEveryRunAndReportsWhatWentWrong)
