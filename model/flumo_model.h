@@ -546,6 +546,14 @@ private:
     // True when the case file holds another save mark or key counter than this model read or last wrote:
     // another model or program saved the case since. Opens the case file when it is closed.
     bool case_saved_since_read();
+    // Writes what `write` writes into the case file outside a save (a resumed run's times, the reset output
+    // pointer) as a save would: in the case's turn, after the save's tests, refused with `elsewhere` while
+    // another model's run claims the case and with `replaced` or `saved_elsewhere` (formats of the case
+    // path) when the file is not the one this model read or another model saved it since. It raises the
+    // save mark, in the file and in this model, so that every other model that read the case before refuses
+    // to save over the values written. All or nothing: a failure leaves the file as it was.
+    void write_outside_save(std::string_view elsewhere, std::string_view replaced, std::string_view saved_elsewhere,
+                            const std::function<void()>& write);
 
     // ---------------------------------------------------------------------------------------------------
     // Records of each kind (storage/): the record steps that opening and saving call in their fixed order
@@ -636,8 +644,10 @@ private:
     void validate_for_run(std::string_view not_connected, std::string_view input_missing);
     // Reads an element of "STATUS", opening the case file when a run left it closed.
     int read_status(const char* element);
-    // Writes one integer into cell 1 of a case-file group and commits it.
-    void write_case_value(const char* group, const char* element, int value);
+    // Writes one integer of the status handshake into cell 1 of "STATUS" and commits it. The handshake
+    // between a model and its simulators is no save: it leaves the save mark as it is, so that a run makes
+    // no model stale, its own included.
+    void write_status(const char* element, int value);
     void close_case_files();
     // Before a simulator starts: the items' messages cleared, what changed saved, both files closed.
     void prepare_run();
@@ -752,9 +762,9 @@ private:
     // "Next_seq_nr" as the case file held it when this model last read or wrote it. A save stores more than
     // the value it read, so a save that finds another value there knows that someone else saved since.
     int stored_next_key = 0;
-    // The case file's save mark when this model last read or wrote it (storage raises it at every save),
-    // so that a save or run that finds another mark knows that someone else saved since, drawing keys or
-    // not.
+    // The case file's save mark when this model last read or wrote it (storage raises it at every save and
+    // at every write outside a save), so that a save or run that finds another mark knows that someone else
+    // saved since, drawing keys or not.
     int stored_save_mark = 0;
     // Key numbers of items deleted since the last save; the save frees their cells.
     std::vector<int> deleted_node_keys;

@@ -7,6 +7,7 @@
 #include "simulation/flumo_launcher.h"
 #include "simulation/internal/simulation_layout.h"
 #include "simulation/internal/simulation_messages.h"
+#include "storage/internal/storage_messages.h"
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@
 
 namespace layout = simulation_layout;
 namespace msg = simulation_messages;
+namespace storage_msg = flumo_storage_messages;
 
 namespace {
 
@@ -83,11 +85,12 @@ int flumo_model::read_status(const char* element)
     return value[0];
 }
 
-void flumo_model::write_case_value(const char* group, const char* element, int value)
+void flumo_model::write_status(const char* element, int value)
 {
     if (!case_file.is_open())
         case_file.open();
-    case_file.write_int_elements(group, element, zunto_file::single_elem_uindex, std::vector<int>{value});
+    case_file.write_int_elements(layout::status_group, element, zunto_file::single_elem_uindex,
+                                 std::vector<int>{value});
     case_file.flush();
 }
 
@@ -228,7 +231,7 @@ void flumo_model::start_unsteady(bool run_async)
     if (read_status(layout::status_unsteady) == 0)
         report_steady_error();
     // A stop asked of an earlier run must not end this one at once.
-    write_case_value(layout::status_group, layout::stop_request, 0);
+    write_status(layout::stop_request, 0);
     close_case_files();
     process = start_simulator(layout::unsteady_executable, run_async);
     run_result_reported = !process.is_set();
@@ -276,7 +279,7 @@ void flumo_model::stop_simulation()
     const set_while run(own_run_going);
     if (!is_simulation_running())
         throw std::runtime_error(std::string(msg::not_running));
-    write_case_value(layout::status_group, layout::stop_request, 1);
+    write_status(layout::stop_request, 1);
     case_file.close();
     bool ended = false;
     try {
@@ -379,23 +382,22 @@ void flumo_model::resume_claimed(float end_time)
 {
     flumo_property& simulation_time = get_property(layout::simulation_time);
     flumo_property& start_time = get_property(layout::start_time);
-    const float old_end = simulation_time.get_scalar_float();
-    const float step = get_property(layout::time_step).get_scalar_float();
-    const float new_start = old_end + step;
+    const float new_start = simulation_time.get_scalar_float() + get_property(layout::time_step).get_scalar_float();
+    // Written straight into the case file, as a save would write them: the run that follows reuses the steady
+    // state without a save, and other models that read the case before must not save older times over them.
+    write_outside_save(msg::resume_elsewhere, storage_msg::case_replaced_before_run,
+                       storage_msg::case_saved_elsewhere_before_run, [this, end_time, new_start] {
+                           std::vector<float> ends(layout::run_control_values, end_time);
+                           std::vector<float> starts(layout::run_control_values, new_start);
+                           case_file.write_float_elements(layout::run_control_group, layout::end_time_element,
+                                                          zunto_file::single_elem_uindex, ends);
+                           case_file.write_float_elements(layout::run_control_group, layout::start_time_element,
+                                                          zunto_file::single_elem_uindex, starts);
+                       });
     start_time.set_scalar(new_start);
     start_time.set_modified(false);
     simulation_time.set_scalar(end_time);
     simulation_time.set_modified(false);
-    // Written straight into the case file: the run that follows reuses the steady state without a save.
-    if (!case_file.is_open())
-        case_file.open();
-    std::vector<float> ends(layout::run_control_values, end_time);
-    std::vector<float> starts(layout::run_control_values, new_start);
-    case_file.write_float_elements(layout::run_control_group, layout::end_time_element, zunto_file::single_elem_uindex,
-                                   ends);
-    case_file.write_float_elements(layout::run_control_group, layout::start_time_element,
-                                   zunto_file::single_elem_uindex, starts);
-    case_file.flush();
     unsteady_run(false);
 }
 
@@ -404,11 +406,16 @@ void flumo_model::reset_hxo_pointer()
     refuse_within_own_run(msg::reset_within_run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::reset_while_running));
-    check_not_claimed(case_file.get_filename(), msg::reset_elsewhere);
+    // Written straight into the case file, as a save would write it.
+    write_outside_save(msg::reset_elsewhere, storage_msg::case_replaced_before_reset,
+                       storage_msg::case_saved_elsewhere_before_reset, [this] {
+                           case_file.write_int_elements(layout::run_control_group, layout::refresh_interval_element,
+                                                        zunto_file::single_elem_uindex,
+                                                        std::vector<int>{layout::reset_refresh_interval});
+                       });
     flumo_property& refresh = get_property(layout::refresh_interval);
     refresh.set_scalar(static_cast<float>(layout::reset_refresh_interval));
     refresh.set_modified(false);
-    write_case_value(layout::run_control_group, layout::refresh_interval_element, layout::reset_refresh_interval);
 }
 
 void flumo_model::run_parameter_script()

@@ -407,6 +407,38 @@ bool flumo_model::case_saved_since_read()
            read_save_mark(case_file) != stored_save_mark;
 }
 
+void flumo_model::write_outside_save(std::string_view elsewhere, std::string_view replaced,
+                                     std::string_view saved_elsewhere, const std::function<void()>& write)
+{
+    const std::string path = case_file.get_filename();
+    const auto refuse = [&path](std::string_view format) {
+        throw std::runtime_error(fmt::format(fmt::runtime(format), path));
+    };
+    // The tests of a save, in the same order and in the case's turn, so that no save of another model
+    // passes its test between this one's test and its write.
+    if (loaded && !run_lock.still_read_from(path))
+        refuse(replaced);
+    if (!case_file.is_open())
+        case_file.open();
+    const flumo_storage::case_turn turn(path);
+    if (loaded && !run_lock.hold_again(path))
+        refuse(replaced);
+    check_not_claimed(path, elsewhere);
+    if (loaded && case_saved_since_read())
+        refuse(saved_elsewhere);
+    // Raised from the file's mark: the same as this model's after the test above.
+    const int mark = next_save_mark(read_save_mark(case_file));
+    try {
+        write();
+        case_file.set_int_attribute(layout::case_information, layout::save_mark_attribute, mark);
+        case_file.flush();
+    } catch (...) {
+        discard_case_changes();
+        throw;
+    }
+    stored_save_mark = mark;
+}
+
 void flumo_model::check_case_writable()
 {
     if (unit_group.size() > static_cast<std::size_t>(layout::unit_group_width))

@@ -34,6 +34,13 @@ inline constexpr std::string_view case_replaced_before_run =
 inline constexpr std::string_view case_saved_elsewhere_before_run =
     "The case file {} was saved by another model or program since this model read it; open it again before running "
     "a simulation";
+// The output pointer's reset writes into the case file as a save does.
+inline constexpr std::string_view case_replaced_before_reset =
+    "The case file {} was replaced or removed by another model or program since this model read it; open it again "
+    "before resetting the output pointer";
+inline constexpr std::string_view case_saved_elsewhere_before_reset =
+    "The case file {} was saved by another model or program since this model read it; open it again before "
+    "resetting the output pointer";
 // {} the case path and why the file or its folder cannot be written.
 inline constexpr std::string_view case_not_writable = "The case file {} cannot be written ({}); cannot save model input.";
 inline constexpr std::string_view case_folder_not_writable =

@@ -134,6 +134,12 @@ TEST_F(Runs, ARunOnACaseAnotherProgramReplacedIsRefused)
         EXPECT_EQ(message_of<std::runtime_error>(run), text);
     EXPECT_FALSE(fs::exists(output_path()));
     EXPECT_FALSE(model->is_simulation_running());
+    // Nor does it write the reset output pointer into the file that is not its case.
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model->reset_hxo_pointer(); }),
+              "The case file " + case_path +
+                  " was replaced or removed by another model or program since this model read it; open it again "
+                  "before resetting the output pointer");
+    EXPECT_NE(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), std::vector<int>{-10});
     // Read again, it runs.
     model->initialize(case_path);
     model->run_steady();
@@ -781,6 +787,58 @@ TEST_F(Runs, AModelWhoseCaseWasSavedElsewhereRunsOnlyOnceItHasReadItAgain)
               }),
               "done");
     EXPECT_EQ(message_of<std::runtime_error>([&] { stale->run_unsteady(false); }), refused);
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST_F(Runs, RunValuesWrittenOutsideASaveMakeOtherModelsOfTheCaseStale)
+{
+    // A resumed run's start and end times and a reset output pointer go straight into the case file. A model
+    // that read the case before would save its older values over them, or run without them.
+    auto writer = open_pipeline();
+    writer->run_unsteady(false);
+    auto other = std::make_unique<flumo_model>(case_path, installation());
+    writer->resume_unsteady_until(2.0f);
+    other->get_property("Density").set_scalar(870.0f);
+    const refusal refusals[] = {
+        {[&] { other->save_model_input(); }, saved_elsewhere(case_path, "saving")},
+        {[&] { other->run_steady(); }, saved_elsewhere(case_path, "running a simulation")},
+        {[&] { other->reset_hxo_pointer(); }, saved_elsewhere(case_path, "resetting the output pointer")},
+    };
+    for (const refusal& r : refusals)
+        EXPECT_EQ(message_of<std::runtime_error>(r.call), r.text);
+    EXPECT_EQ(stored_floats(case_path, "CALC_CONTR_DATA", "End_time", 4), series(4, 2.0f));
+    EXPECT_NE(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), std::vector<int>{-10});
+    other->initialize(case_path);
+    EXPECT_EQ(other->get_property("Simulation time").get_scalar_float(), 2.0f);
+
+    // The writer's own model goes on: the write took its turn and raised its mark with the file's.
+    writer->reset_hxo_pointer();
+    for (const refusal& r : refusals)
+        EXPECT_EQ(message_of<std::runtime_error>(r.call), r.text);
+    writer->get_property("Density").set_scalar(880.0f);
+    writer->save_model_input();
+    writer->run_steady();
+    other->initialize(case_path);
+    EXPECT_EQ(other->get_property("Refresh interval").get_scalar_float(), -10.0f);
+    EXPECT_EQ(other->get_property("Density").get_scalar_float(), 880.0f);
+
+    // What the runs write into "STATUS" is no save: a run that reuses the steady state (no steady run could
+    // end here) leaves the other model as it was.
+    {
+        const scoped_hook no_steady("STEADY_EXIT", "9");
+        writer->run_unsteady(false);
+    }
+    other->get_property("Density").set_scalar(870.0f);
+    other->save_model_input();
+
+    // A reset in another process makes this process's models stale.
+    writer->initialize(case_path);
+    EXPECT_EQ(in_another_process([&] { flumo_model(case_path, installation()).reset_hxo_pointer(); }), "done");
+    writer->get_property("Density").set_scalar(860.0f);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { writer->save_model_input(); }), saved_elsewhere(case_path, "saving"));
+    EXPECT_EQ(message_of<std::runtime_error>([&] { other->run_steady(); }),
+              saved_elsewhere(case_path, "running a simulation"));
+    EXPECT_EQ(flumo_model(case_path, installation()).get_property("Density").get_scalar_float(), 870.0f);
     EXPECT_TRUE(no_child_left());
 }
 
