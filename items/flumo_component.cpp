@@ -260,7 +260,7 @@ float flumo_component::get_area()
 
 // ---- sensors and dependent properties ----
 
-void flumo_component::fill_sensor_list(flumo_component measured, int point)
+void flumo_component::fill_sensor_list(const flumo_component& measured, int point)
 {
     if (def == nullptr)
         throw std::invalid_argument(msg::component_without_definitions + type->class_sort_key);
@@ -271,7 +271,8 @@ void flumo_component::fill_sensor_list(flumo_component measured, int point)
             quantities = def->get_sensor_quantities(measured.get_class_sort_key());
         const std::size_t first = quantities.size();
         quantities.resize(first + static_cast<std::size_t>(measured.get_number_of_outputs()));
-        measured.property_slots().for_each_slot([&](flumo_slot_ref slot) {
+        // The walk only reads what the definitions give each property.
+        const_cast<property_map&>(measured.property_slots()).for_each_slot([&](flumo_slot_ref slot) {
             const flumo_property& property = slot.type_property();
             if (property.get_property_type() != flumo_property_types::hos)
                 return;
@@ -287,12 +288,12 @@ void flumo_component::fill_sensor_list(flumo_component measured, int point)
     (*this)["Quantity"].set_list(std::move(quantities));
 }
 
-void flumo_component::fill_sensor_list(flumo_node measured)
+void flumo_component::fill_sensor_list(const flumo_node& measured)
 {
     if (def == nullptr)
         throw std::invalid_argument(msg::component_without_definitions + type->class_sort_key);
     std::vector<std::string> quantities = def->get_sensor_quantities(measured.get_class_sort_key());
-    measured.property_slots().for_each_slot([&](flumo_slot_ref property) {
+    const_cast<property_map&>(measured.property_slots()).for_each_slot([&](flumo_slot_ref property) {
         if (property.get_property_type() == flumo_property_types::nos)
             quantities.push_back(property.description());
     });

@@ -164,8 +164,8 @@ public:
     void change_profile_tab(std::string geometry_input, std::vector<float> global_values);
 
     // Sensors and dependent properties.
-    void fill_sensor_list(flumo_component measured, int point);
-    void fill_sensor_list(flumo_node measured);
+    void fill_sensor_list(const flumo_component& measured, int point);
+    void fill_sensor_list(const flumo_node& measured);
     void set_related_property_pointers();
 
 private:

@@ -474,9 +474,11 @@ private:
     std::string copy_name(const flumo_item& source, const flumo_item& copy, const std::string& key);
     // The steps of deleting (model/flumo_model_delete.cpp, model/flumo_model_diagram.cpp).
     void check_drawn_lines(const flumo_item& owner) const;
+    // Deletes the lines at a point of one side of the component, which lets go of them all at once first.
+    void delete_lines_at(flumo_component& component, int point, bool input_side);
     void delete_drawn_lines(flumo_item& owner);
-    // Releases the node from the component at every point it holds it, and the component from the node.
-    void release_node(flumo_component& component, flumo_node& node);
+    // Releases the node from the component at every point it holds it; the node keeps the component.
+    void release_node(flumo_component& component, const flumo_node& node);
     // The node or signal line of that complete name, which owns the drawn lines of that name; or null.
     flumo_item* find_line_owner(const std::string& complete_name);
     void remove_diagram_line(const std::string& key);
@@ -738,7 +740,6 @@ private:
     bool numbers_counted = false; // the two ceilings below hold for the maps as they are
     long long key_ceiling = -1;   // no key of the item maps ends in a higher number
     long long name_ceiling = -1;  // no complete name of the name indexes ends in a higher number
-    std::vector<std::string> sig_line_keys; // key texts of all signal lines, in the order the lines came in
     int num_phys_comps = 0;   // physical components; storage writes it as the group's size
     int num_ctrl_comps = 0;   // control components
     int num_nodes = 0;        // nodes

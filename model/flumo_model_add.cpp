@@ -297,7 +297,6 @@ flumo_sig_line& flumo_model::add_sigline(std::string type, std::vector<float> po
     line.set_new(true);
     line.set_modified(true);
     line.set_position(std::move(position));
-    sig_line_keys.push_back(key);
     flumo_sig_line& inserted = sig_lines.emplace(key, std::move(line)).first->second;
     hold_sig_line(inserted, key);
     index_name(inserted);

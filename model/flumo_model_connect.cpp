@@ -8,10 +8,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
+using flumo_edit_helpers::lines_at;
 using flumo_edit_helpers::midpoint;
 using flumo_edit_helpers::owned;
 using flumo_sensor_quantity::is_sensor;
@@ -129,18 +131,25 @@ flumo_sig_line& flumo_model::connect_ctrl_comps(flumo_component& comp1, int con_
         throw std::runtime_error(std::string(msg::different_channel_types));
 
     // The same request again gives the line already made; a line from this output into another input
-    // channel of the same component is another connection.
-    if (comp1.is_sigline_connected(con_point1, false))
+    // channel of the same component is another connection. Both ends hold every line: it is looked for
+    // among the lines into the input channel, which its type allows few, not among those out of the output
+    // channel, which may feed many. Two such lines come only from a case made elsewhere: the first out of
+    // the output channel is the one.
+    const std::vector<flumo_sig_line*> held = lines_at(comp2, con_point2, true);
+    const auto same_request = [&](const flumo_sig_line* line) {
+        return line->get_output_component() == &comp1 && line->get_output_connection_point() == con_point1;
+    };
+    const auto made = std::count_if(held.begin(), held.end(), same_request);
+    if (made == 1)
+        return **std::find_if(held.begin(), held.end(), same_request);
+    if (made > 1)
         for (flumo_sig_line* line : comp1.get_connected_sigline(con_point1, false))
             if (line->get_input_component() == &comp2 && line->get_input_connection_point() == con_point2)
                 return *line;
 
-    if (comp2.is_sigline_connected(con_point2, true)) {
-        const auto held = comp2.get_connected_sigline(con_point2, true).size();
-        if (static_cast<long long>(held) >= comp2.get_max_input_channels(con_point2))
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::input_channel_full),
-                                                 comp2.get_complete_name_spec(), con_point2));
-    }
+    if (!held.empty() && static_cast<long long>(held.size()) >= comp2.get_max_input_channels(con_point2))
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::input_channel_full), comp2.get_complete_name_spec(),
+                                             con_point2));
 
     return add_linked_sig_line(output_type, comp1, con_point1, comp2, con_point2);
 }
@@ -232,9 +241,7 @@ void flumo_model::disconnect(flumo_component& component, int con_point)
             fmt::format(fmt::runtime(msg::component_not_in_model), component.get_complete_name_spec()));
     if (con_point > target->get_number_of_connnect_points()) {
         // Above the hydraulic points only the control connection point holds lines: its control lines go.
-        if (target->is_sigline_connected(con_point, true))
-            for (flumo_sig_line* line : target->get_connected_sigline(con_point, true))
-                delete_sig_line(*line);
+        delete_lines_at(*target, con_point, true);
         return;
     }
     if (!target->is_node_connected(con_point))
@@ -251,11 +258,8 @@ void flumo_model::disconnect(flumo_component& component, int con_point, bool inp
     if (target == nullptr)
         throw std::invalid_argument(
             fmt::format(fmt::runtime(msg::not_a_control_in_model), component.get_complete_name_spec()));
-    if (!target->is_sigline_connected(con_point, input))
-        return;
     // Each line also leaves the component at its other end.
-    for (flumo_sig_line* line : target->get_connected_sigline(con_point, input))
-        delete_sig_line(*line);
+    delete_lines_at(*target, con_point, input);
 }
 
 flumo_item& flumo_model::connect(flumo_component& comp1, int con_point1, flumo_component& comp2, int con_point2,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -65,6 +66,7 @@ void flumo_model::copy_all_from_model(flumo_model& other, float offset_x, float 
     std::vector<flumo_component*> added_components;
     std::vector<flumo_node*> added_nodes;
     std::vector<flumo_sig_line*> added_lines;
+    std::unordered_set<const flumo_sig_line*> lines_made; // added_lines, to be looked up
     try {
         std::unordered_map<const flumo_component*, flumo_component*> copies;
         for (flumo_component* source : components) {
@@ -93,7 +95,7 @@ void flumo_model::copy_all_from_model(flumo_model& other, float offset_x, float 
             auto& line = static_cast<flumo_sig_line&>(connect(*from->second, source->get_output_connection_point(),
                                                               *to->second, source->get_input_connection_point()));
             // Two source lines between the same channels become one line here.
-            if (std::find(added_lines.begin(), added_lines.end(), &line) != added_lines.end())
+            if (!lines_made.insert(&line).second)
                 continue;
             added_lines.push_back(&line);
             for (const std::string& keyword : source->get_keywords())
@@ -126,8 +128,7 @@ void flumo_model::copy_all_from_model(flumo_model& other, float offset_x, float 
 void flumo_model::take_source_key(flumo_sig_line& line, const flumo_sig_line& source)
 {
     const std::string source_key = source.get_key_as_string();
-    if (sig_lines.count(source_key) ||
-        std::find(sig_line_keys.begin(), sig_line_keys.end(), source_key) != sig_line_keys.end())
+    if (sig_lines.count(source_key))
         return;
     // The entry moves under the new key without moving the line, so every link to it stays valid.
     const std::string own_key = line.get_key_as_string();
@@ -136,5 +137,4 @@ void flumo_model::take_source_key(flumo_sig_line& line, const flumo_sig_line& so
     sig_lines.insert(std::move(entry));
     line.set_comp_key(source.get_key());
     hold_sig_line(line, source_key);
-    std::replace(sig_line_keys.begin(), sig_line_keys.end(), own_key, source_key);
 }

@@ -153,7 +153,6 @@ void flumo_model::clear_case_state(bool keep_text_boxes)
     park_all_items(ctrl_components, parked_components);
     park_all_items(phys_components, parked_components);
     park_all_items(nodes, parked_nodes);
-    sig_line_keys.clear();
     num_phys_comps = num_ctrl_comps = num_nodes = num_sig_lines = 0;
     dropped_line = false;
     deleted_node_keys.clear();

@@ -16,7 +16,9 @@
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
+using flumo_edit_helpers::lines_at;
 using flumo_edit_helpers::owned;
+using flumo_edit_helpers::release_lines;
 
 namespace {
 
@@ -48,23 +50,37 @@ void flumo_model::delete_drawn_lines(flumo_item& owner)
     }
 }
 
-void flumo_model::release_node(flumo_component& component, flumo_node& node)
+void flumo_model::release_node(flumo_component& component, const flumo_node& node)
 {
     for (const auto& [point, linked] : component.get_node_links())
         if (linked == &node)
             component.disconnect(point);
-    node.disconnect(component);
+}
+
+void flumo_model::delete_lines_at(flumo_component& component, int point, bool input_side)
+{
+    const std::vector<flumo_sig_line*> lines = lines_at(component, point, input_side);
+    if (lines.empty())
+        return;
+    component.disconnect(point, input_side);
+    for (flumo_sig_line* line : lines)
+        if (own_sig_line(*line) != nullptr)
+            delete_sig_line(*line);
 }
 
 void flumo_model::delete_component(flumo_component& component)
 {
     flumo_component* own = owned(own_component(component), component);
     // Every signal line at any point or channel goes: control lines and sensor lines would otherwise name
-    // a component that no longer exists.
-    for (const bool input_side : {true, false})
-        for (const auto& [point, line] : own->get_sig_line_links(input_side))
+    // a component that no longer exists. The component lets go of each side's lines at once first, so that
+    // one holding many is not searched and shifted once for each line.
+    for (const bool input_side : {true, false}) {
+        const std::vector<std::pair<int, flumo_sig_line*>> links = own->get_sig_line_links(input_side);
+        release_lines(*own, links, input_side);
+        for (const auto& [point, line] : links)
             if (own_sig_line(*line) != nullptr)
                 delete_sig_line(*line);
+    }
     // Every node is released, at whatever point it is registered (a sensor measures at its point 1).
     for (const auto& [point, node] : own->get_node_links()) {
         node->disconnect(*own);
@@ -98,7 +114,7 @@ void flumo_model::delete_node(flumo_node& node)
     const std::vector<flumo_component*> members = own->get_connected_components();
     for (flumo_component* component : members)
         release_node(*component, *own);
-    own->disconnect();
+    own->disconnect(); // all members at once: one by one, each would be searched for and the rest shifted
     delete_drawn_lines(*own);
     deleted_node_keys.push_back(own->get_key());
     drop_from_index(node_names, *own);
@@ -129,8 +145,6 @@ void flumo_model::delete_sig_line(flumo_sig_line& line)
     delete_drawn_lines(*own);
     const std::string key = own->get_key_as_string();
     deleted_sig_line_keys.push_back(own->get_key());
-    if (const auto listed = std::find(sig_line_keys.begin(), sig_line_keys.end(), key); listed != sig_line_keys.end())
-        sig_line_keys.erase(listed);
     drop_from_index(sig_line_names, *own);
     own->mark_unheld();
     parked_sig_lines.push_back(sig_lines.extract(key));

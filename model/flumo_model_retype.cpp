@@ -152,13 +152,12 @@ void flumo_model::move_physical_links(flumo_component& old_comp, flumo_component
                 node.connect(new_comp);
             }
         }
-        const std::vector<flumo_sig_line*> sensors = lines_at(old_comp, point, false);
         if (point > new_points) {
             // A sensor cannot measure a point that no longer exists.
-            for (flumo_sig_line* line : sensors)
-                delete_sig_line(*line);
+            delete_lines_at(old_comp, point, false);
             continue;
         }
+        const std::vector<flumo_sig_line*> sensors = lines_at(old_comp, point, false);
         old_comp.disconnect(point, false);
         move_sensor_lines(sensors, new_comp, point);
     }
@@ -175,8 +174,7 @@ void flumo_model::move_physical_links(flumo_component& old_comp, flumo_component
             line->set_modified(true); // the case file keeps the line's ends with the line
         }
     } else {
-        for (flumo_sig_line* line : controls)
-            delete_sig_line(*line);
+        delete_lines_at(old_comp, old_control, true);
     }
     const std::vector<flumo_sig_line*> measuring = lines_at(old_comp, old_control, false);
     old_comp.disconnect(old_control, false);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace layout = flumo_model_layout;
@@ -399,9 +400,10 @@ void flumo_model::move_pipe_sensor_lines(flumo_component& from, int from_point,
     // A component lets go of a point's lines all at once; the lines that stay are registered again, in
     // their order.
     const std::vector<flumo_sig_line*> held = lines_at(from, from_point, false);
+    const std::unordered_set<const flumo_sig_line*> leaving(moving.begin(), moving.end());
     from.disconnect(from_point, false);
     for (flumo_sig_line* line : held)
-        if (std::find(moving.begin(), moving.end(), line) == moving.end())
+        if (leaving.count(line) == 0)
             from.connect(*line, from_point, false);
     move_sensor_lines(moving, to, to_point);
     route_graph_stale = true;

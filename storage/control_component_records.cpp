@@ -141,7 +141,9 @@ void flumo_model::read_ctrl_component_input()
             if (component->is_node_connected(1)) {
                 component->fill_sensor_list(component->get_connected_node(1));
             } else if (auto [line, measured] = measuring_line(*component); measured != nullptr) {
-                component->fill_sensor_list(*measured, measured->get_connect_point(*line));
+                // The line's own end names the point: asking the measured component would compare the
+                // names of all its links, for each of the sensors that measure it.
+                component->fill_sensor_list(*measured, line->get_output_connection_point());
             }
         }
 

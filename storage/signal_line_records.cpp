@@ -109,7 +109,6 @@ void flumo_model::read_signal_lines()
             sig_lines.erase(key);
             continue;
         }
-        sig_line_keys.push_back(key);
         index_name(line);
         line.set_new(false);
     }

@@ -1,10 +1,12 @@
 // Small pieces that several edits of the network share: the model's own item an argument stands for, the
-// signal lines at a point, and where an item drawn between two others goes.
+// signal lines at a point and letting go of many at once, and where an item drawn between two others goes.
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "items/flumo_component.h"
@@ -30,6 +32,17 @@ inline std::vector<flumo_sig_line*> lines_at(const flumo_component& component, i
     if (!component.is_sigline_connected(point, input_side))
         return {};
     return component.get_connected_sigline(point, input_side);
+}
+
+// Lets the component go of the lines of one side at the points the links name (in point order, as
+// get_sig_line_links gives them) a whole point at a time, the highest first, so that no line is shifted in
+// the component's list: released one by one, each line would be searched for and the rest shifted after it.
+inline void release_lines(flumo_component& component, const std::vector<std::pair<int, flumo_sig_line*>>& links,
+                          bool input_side)
+{
+    for (auto link = links.rbegin(); link != links.rend(); ++link)
+        if (link == links.rbegin() || link->first != std::prev(link)->first)
+            component.disconnect(link->first, input_side);
 }
 
 // Where a node or signal line made between two items is drawn. A position holds x and y; a script may

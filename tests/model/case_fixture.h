@@ -31,7 +31,6 @@ struct flumo_model_testing {
     static auto& ctrl_comp_names(flumo_model& m) { return m.ctrl_comp_names; }
     static auto& node_names(flumo_model& m) { return m.node_names; }
     static auto& sig_line_names(flumo_model& m) { return m.sig_line_names; }
-    static auto& sig_line_keys(flumo_model& m) { return m.sig_line_keys; }
     static auto& deleted_node_keys(flumo_model& m) { return m.deleted_node_keys; }
     static auto& deleted_phys_keys(flumo_model& m) { return m.deleted_phys_keys; }
     static auto& deleted_ctrl_keys(flumo_model& m) { return m.deleted_ctrl_keys; }

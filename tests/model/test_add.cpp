@@ -352,10 +352,11 @@ TEST_F(Adding, SignalLinesAreNamedAfterTheirKeyNumber)
     EXPECT_EQ(second.get_complete_name_spec(), "Signal S8");
     access::key_counter(*model) = 2;
     EXPECT_EQ(access::add_sigline(*model, "analog", {0, 0}).get_key_as_string(), "S0000004");
-    EXPECT_EQ(access::sig_line_keys(*model), (std::vector<std::string>{"S0000003", "S0000007", "S0000004"}));
+    for (const char* key : {"S0000003", "S0000007", "S0000004"})
+        EXPECT_EQ(access::sig_lines(*model).count(key), 1u) << key;
     EXPECT_EQ(access::num_sig_lines(*model), 3);
     EXPECT_EQ(message_of([&] { access::add_sigline(*model, "analog", {0.0f}); }), "Position needs an x and a y value");
-    EXPECT_EQ(access::sig_line_keys(*model).size(), 3u);
+    EXPECT_EQ(access::sig_lines(*model).size(), 3u);
 }
 
 TEST_F(Adding, DefaultKeysAndNamesSkipWhatIsTakenWhereverItCameFrom)

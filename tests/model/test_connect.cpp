@@ -151,6 +151,38 @@ TEST_F(Connecting, ControlComponentsJoinThroughLinesOfTheirSignalType)
     EXPECT_EQ(m.connect(splitter, 3, pump, 3).get_item_type(), flumo_type::signal_line);
 }
 
+TEST_F(Connecting, AskingAgainFindsTheLineAmongTheManyOfOneOutput)
+{
+    flumo_model& m = *model;
+    flumo_component& source = m.add_component("PID controller", at(0, 0));
+    std::vector<flumo_component*> targets;
+    std::vector<flumo_item*> lines;
+    for (int i = 0; i < 3; ++i) {
+        targets.push_back(&m.add_component("PID controller", at(0, 0)));
+        lines.push_back(&m.connect(source, 1, *targets.back(), 1));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(&m.connect(source, 1, *targets[i], 1), lines[i]) << i;
+    EXPECT_EQ(access::sig_lines(m).size(), 3u);
+
+    // A case made elsewhere may hold two lines between the same channels, listed at the two ends in other
+    // orders: the first out of the output channel is the one.
+    flumo_component& from = m.add_component("PID controller", at(0, 0));
+    flumo_component& to = m.add_component("PID controller", at(0, 0));
+    flumo_sig_line& first = access::add_sigline(m, "analog", at(0, 0));
+    flumo_sig_line& second = access::add_sigline(m, "analog", at(0, 0));
+    from.connect(first, 1, false);
+    from.connect(second, 1, false);
+    to.connect(second, 1, true);
+    to.connect(first, 1, true);
+    for (flumo_sig_line* line : {&first, &second}) {
+        line->connect_output(from, 1);
+        line->connect_input(to, 1);
+    }
+    EXPECT_EQ(&m.connect(from, 1, to, 1), &first);
+    EXPECT_EQ(access::sig_lines(m).size(), 5u);
+}
+
 TEST_F(Connecting, SensorsMeasureOneThingAndRefuseWithoutChanges)
 {
     flumo_model& m = *model;
@@ -250,9 +282,12 @@ TEST_F(Connecting, DisconnectingReleasesPointsAndDeletesLines)
     flumo_component& valve = m.add_component("Valve", at(0, 0));
     flumo_component& pid1 = m.add_component("PID controller", at(0, 0));
     flumo_component& pid2 = m.add_component("PID controller", at(0, 0));
+    flumo_component& pid3 = m.add_component("PID controller", at(0, 0));
     auto& node = static_cast<flumo_node&>(m.connect(p1, 2, p2, 1));
     m.connect(pid1, 1, valve, 3);
     m.connect(pid1, 1, pid2, 1);
+    m.connect(pid1, 1, pid3, 1);
+    auto& feedback = static_cast<flumo_sig_line&>(m.connect(pid3, 1, pid1, 1));
 
     access::route_graph_stale(m) = false;
     m.disconnect(p1, 2);
@@ -266,13 +301,20 @@ TEST_F(Connecting, DisconnectingReleasesPointsAndDeletesLines)
     // The control connection point holds the valve's control line; the line leaves the controller too.
     m.disconnect(valve, 3);
     EXPECT_FALSE(valve.is_sigline_connected(3, true));
-    EXPECT_EQ(pid1.get_connected_sigline(1, false).size(), 1u);
-    EXPECT_EQ(access::sig_lines(m).size(), 1u);
+    EXPECT_EQ(pid1.get_connected_sigline(1, false).size(), 2u);
+    EXPECT_EQ(access::sig_lines(m).size(), 3u);
 
+    // Every line out of the channel goes, from both ends; the line into the controller stays.
     m.disconnect(pid1, 1, false);
+    EXPECT_FALSE(pid1.is_sigline_connected(1, false));
     EXPECT_FALSE(pid2.is_sigline_connected(1, true));
-    EXPECT_TRUE(access::sig_lines(m).empty());
+    EXPECT_FALSE(pid3.is_sigline_connected(1, true));
+    EXPECT_EQ(pid1.get_connected_sigline(1, true), std::vector<flumo_sig_line*>{&feedback});
+    EXPECT_EQ(pid3.get_connected_sigline(1, false), std::vector<flumo_sig_line*>{&feedback});
+    EXPECT_EQ(access::sig_lines(m).size(), 1u);
     m.disconnect(pid1, 1, true);
+    EXPECT_TRUE(access::sig_lines(m).empty());
+    EXPECT_FALSE(pid3.is_sigline_connected(1, false));
 
     EXPECT_EQ(message_of<std::invalid_argument>([&] { m.disconnect(pid1, 1); }),
               "Component PID P4 is not found in this flumo model");

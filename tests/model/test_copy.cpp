@@ -72,7 +72,7 @@ TEST_F(CopyingModels, IntoAnEmptyModelTheCopiesKeepKeysNamesAndLinks)
     const std::vector<flumo_sig_line*> sensing = up.get_connected_sigline(1, false);
     ASSERT_EQ(sensing.size(), 1u);
     EXPECT_EQ(sensing[0]->get_input_component(), &m.get_component("SEN Probe"));
-    EXPECT_EQ(access::sig_line_keys(m).size(), 2u);
+    EXPECT_EQ(access::sig_lines(m).size(), 2u);
 
     // Tables come along, and go to new cells of this case file.
     const flumo_table& losses = m.get_component("V Gate").get_property("Loss characteristic").get_table();
@@ -92,7 +92,6 @@ TEST_F(CopyingModels, ASecondCopyGetsNewKeysAndNamesAndItsOffsets)
     EXPECT_EQ(copy.get_position(), at(100, 55));
     EXPECT_EQ(&copy.get_connected_node(2), &m.get_component("P Down_0").get_connected_node(1));
     EXPECT_EQ(m.get_all_signal_lines().size(), 4u);
-    EXPECT_EQ(access::sig_line_keys(m).size(), 4u);
 
     // A model copied into itself is copied once.
     m.copy_all_from_model(m, 0.0f, -5.0f);
@@ -134,7 +133,6 @@ TEST_F(CopyingModels, ARefusalPartWayTakesEveryCopyBack)
     EXPECT_EQ(m.get_all_components().size(), components);
     EXPECT_TRUE(m.get_all_nodes().empty());
     EXPECT_TRUE(m.get_all_signal_lines().empty());
-    EXPECT_TRUE(access::sig_line_keys(m).empty());
     EXPECT_EQ(m.get_number_of_species(), 20);
 }
 

@@ -82,7 +82,6 @@ TEST_F(Deleting, PhysicalComponentReleasesItsNodesAndTakesItsControlAndSensorLin
     EXPECT_TRUE(upstream.get_connected_components().empty());
     EXPECT_EQ(downstream.get_connected_components(), std::vector<flumo_component*>{&pipe});
     EXPECT_TRUE(access::sig_lines(*model).empty());
-    EXPECT_TRUE(access::sig_line_keys(*model).empty());
     EXPECT_EQ(access::num_sig_lines(*model), 0);
     EXPECT_EQ(lines_at(pid), 0u);
     EXPECT_EQ(lines_at(sensor), 0u);
@@ -99,6 +98,8 @@ TEST_F(Deleting, ControlComponentAndSensorReleaseEverything)
     flumo_component& pipe = model->add_component("Pipe", {0, 0});
     flumo_component& splitter = model->add_component("Signal splitter", {0, 0});
     flumo_component& pid = model->add_component("PID controller", {0, 0});
+    flumo_component& second_pid = model->add_component("PID controller", {0, 0});
+    flumo_component& last_pid = model->add_component("PID controller", {0, 0});
     flumo_component& sensor = model->add_component("Sensor", {0, 0});
     flumo_node& node = model->add_node("Hydraulic node", {0, 0});
     attach(node, pipe, 1);
@@ -106,17 +107,24 @@ TEST_F(Deleting, ControlComponentAndSensorReleaseEverything)
     line("analog", sensor, 1, splitter, 1);
     line("analog", splitter, 1, pid, 1);
     line("analog", splitter, 2, pid, 2);
+    line("analog", splitter, 1, second_pid, 1);
+    flumo_sig_line& kept = line("analog", second_pid, 1, last_pid, 1);
 
     // A sensor measuring at a node leaves the node's list.
     model->delete_component(sensor);
     EXPECT_EQ(node.get_connected_components(), std::vector<flumo_component*>{&pipe});
-    EXPECT_EQ(access::sig_lines(*model).size(), 2u);
+    EXPECT_EQ(access::sig_lines(*model).size(), 4u);
     EXPECT_TRUE(splitter.get_sig_line_links(true).empty());
 
+    // Several lines at one output and at several: all go from both ends, a line between others stays.
     model->delete_component(splitter);
-    EXPECT_TRUE(access::sig_lines(*model).empty());
+    EXPECT_EQ(access::sig_lines(*model).size(), 1u);
+    EXPECT_EQ(lines_at(splitter), 0u);
     EXPECT_EQ(lines_at(pid), 0u);
-    EXPECT_EQ(access::num_ctrl_comps(*model), 1);
+    EXPECT_TRUE(second_pid.get_sig_line_links(true).empty());
+    EXPECT_EQ(second_pid.get_sig_line_links(false), (std::vector<std::pair<int, flumo_sig_line*>>{{1, &kept}}));
+    EXPECT_EQ(last_pid.get_sig_line_links(true), (std::vector<std::pair<int, flumo_sig_line*>>{{1, &kept}}));
+    EXPECT_EQ(access::num_ctrl_comps(*model), 3);
     EXPECT_EQ(model->validate_connectivity().count(pid.get_complete_name_spec()), 1u);
 }
 
@@ -182,8 +190,7 @@ TEST_F(Deleting, SignalLineLeavesOnlyItselfAtBothEndsAndTakesItsDrawnLines)
     model->delete_sig_line(first);
     EXPECT_FALSE(model->sig_line_exists(first));
     EXPECT_EQ(access::sig_lines(*model).count(key), 0u);
-    EXPECT_EQ(access::sig_line_keys(*model),
-              (std::vector<std::string>{second.get_key_as_string(), third.get_key_as_string()}));
+    EXPECT_EQ(access::sig_lines(*model).size(), 2u);
     EXPECT_EQ(access::num_sig_lines(*model), 2);
     EXPECT_EQ(splitter.get_connected_sigline(1, false), std::vector<flumo_sig_line*>{&second});
     EXPECT_EQ(valve.get_connected_sigline(3, true), std::vector<flumo_sig_line*>{&third});

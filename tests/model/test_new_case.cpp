@@ -236,7 +236,6 @@ TEST_F(NewCase, ForgetsEverythingOfTheCaseItReplaces)
     flumo_model model(path("a.hxi"), installation());
     access::deleted_node_keys(model) = {3};
     access::deleted_sig_line_keys(model) = {4};
-    access::sig_line_keys(model) = {"S0000004"};
     access::time_steps(model) = {0.0f, 1.0f};
     access::diagram_lines(model).emplace(
         "L0000001", flumo_diagram_lines("L0000001", "Node N1", "", "", 2, {0, 1}, {0, 1}, 0, 1));
@@ -251,7 +250,6 @@ TEST_F(NewCase, ForgetsEverythingOfTheCaseItReplaces)
     model.new_flumo_case(path("b.hxi"));
     EXPECT_TRUE(access::deleted_node_keys(model).empty());
     EXPECT_TRUE(access::deleted_sig_line_keys(model).empty());
-    EXPECT_TRUE(access::sig_line_keys(model).empty());
     EXPECT_TRUE(access::time_steps(model).empty());
     EXPECT_TRUE(access::diagram_lines(model).empty());
     EXPECT_FALSE(access::table_index(model).count("N0000005"));

@@ -88,6 +88,31 @@ TEST_F(ControlRecords, ASensorRecordNamesWhatItMeasures)
     EXPECT_EQ(access::nodes(model).at("N0000002").get_connected_components().size(), 5u);
 }
 
+TEST_F(ControlRecords, ASensorReadsTheQuantitiesOfThePointItsLineLeaves)
+{
+    // On a pipe's own point a sensor chooses among the pipe's outputs too; on a hydraulic point among the
+    // quantities of its class only. Each opens with the list and the choice it was saved with.
+    const std::string file = path("sensors.hxi");
+    std::vector<std::string> along, at_end;
+    {
+        flumo_model model(file, installation());
+        flumo_component& pipe = model.add_component("Pipe", {0, 0}, "Line");
+        model.connect(pipe, 3, model.add_component("Sensor", {0, 0}, "Along"), 1);
+        model.connect(pipe, 2, model.add_component("Sensor", {0, 0}, "End"), 1);
+        flumo_property& own = model.get_component("SEN Along").get_property("Quantity");
+        along = own.get_list();
+        own.set_scalar(along.back());
+        at_end = model.get_component("SEN End").get_property("Quantity").get_list();
+        model.save_model_input();
+    }
+    ASSERT_GT(along.size(), at_end.size());
+    flumo_model model(file, installation());
+    const flumo_property& own = model.get_component("SEN Along").get_property("Quantity");
+    EXPECT_EQ(own.get_list(), along);
+    EXPECT_EQ(own.get_selected_item(), along.back());
+    EXPECT_EQ(model.get_component("SEN End").get_property("Quantity").get_list(), at_end);
+}
+
 TEST_F(ControlRecords, OnlyASensorMeasuresAtANode)
 {
     const std::string file = fixture("every_type");

@@ -297,13 +297,9 @@ std::string first_fault(flumo_model& m)
             if (!holds(links, std::pair<int, flumo_sig_line*>(point, &line)))
                 return end->get_complete_name_spec() + " does not hold " + name;
         }
-        if (std::count(access::sig_line_keys(m).begin(), access::sig_line_keys(m).end(), key) != 1)
-            return name + " is not once in the key list";
     }
     if (const std::string fault = index_fault(m); !fault.empty())
         return fault;
-    if (access::sig_line_keys(m).size() != lines.size())
-        return "the key list does not match the signal lines";
     if (access::num_phys_comps(m) != static_cast<int>(physical.size()) ||
         access::num_ctrl_comps(m) != static_cast<int>(control.size()) ||
         access::num_nodes(m) != static_cast<int>(nodes.size()) ||

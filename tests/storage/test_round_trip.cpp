@@ -130,7 +130,7 @@ TEST_F(RoundTrip, TheFixtureReadsAsItsSourceSays)
     flumo_sig_line& valve_command = access::sig_lines(model).at("S0000054");
     EXPECT_EQ(valve_command.get_input_component(), &access::phys_components(model).at("H0000022"));
     EXPECT_EQ(valve_command.get_input_connection_point(), 3);
-    EXPECT_EQ(access::sig_line_keys(model).size(), 10u);
+    EXPECT_EQ(access::sig_lines(model).size(), 10u);
 
     const flumo_diagram_lines& free_start = access::diagram_lines(model).at("L0000060");
     EXPECT_EQ(free_start.name, "N J1");

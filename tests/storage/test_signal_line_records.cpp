@@ -41,8 +41,6 @@ TEST_F(SignalLineRecords, ALineWhoseEndIsGoneOrRefusedIsDroppedAndItsCellFreed)
         {
             flumo_model model(file, installation());
             EXPECT_FALSE(access::sig_lines(model).count("S0000054")) << r.why;
-            const auto& keys = access::sig_line_keys(model);
-            EXPECT_EQ(std::count(keys.begin(), keys.end(), "S0000054"), 0) << r.why;
             EXPECT_EQ(access::deleted_sig_line_keys(model), std::vector<int>{54}) << r.why;
             // The splitter no longer lists the line at its output 1; the other lines stay.
             const flumo_component& splitter = access::ctrl_components(model).at("C0000043");
@@ -84,7 +82,6 @@ TEST_F(SignalLineRecords, NewLinesTakeTheFreeCellThenNewOnes)
             controller.connect(line, 1, true);
             line.set_new(true);
             line.set_modified(true);
-            access::sig_line_keys(model).push_back(key);
         }
         model.save_model_input();
     }
