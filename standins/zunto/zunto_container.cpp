@@ -79,7 +79,7 @@ void container::open_database(char mode, bool create_new) {
     fail("cannot open " + path_ + ": " + msg, zunto_error::as_is);
   }
   sqlite3_busy_handler(db_, wait_for_lock, &waiting_since_);
-  exec("PRAGMA cache_size=-8192");
+  exec(kCacheSize);
   exec("PRAGMA mmap_size=4294967296");
   if (mode == 'c' || create_new) {
     bool empty = false;
@@ -164,8 +164,15 @@ int container::stored_durability() {
 // which is the commit, is on disk too: otherwise the journal could come back after a power loss and
 // undo a flush that had returned. A process-safe commit only waits until the operating system has the
 // bytes, which a killed process cannot undo.
+//
+// The page cache follows: a process-safe flush writes a page out as soon as the cache needs its room, at
+// no cost but the write, so a cache small enough to stay in the processor's cache serves it best (each
+// new page is cleared, filled and written while it is hot, instead of after seven more megabytes have
+// passed through). A durable flush must sync the journal before it writes out a page early, so it keeps
+// the larger cache, which writes out early less often.
 void container::apply_durability(int level) {
   exec(level == ZUNTO_PROCESS_SAFE ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=EXTRA");
+  exec(level == ZUNTO_PROCESS_SAFE ? kProcessSafeCacheSize : kCacheSize);
 }
 
 void container::require_writable() const {

@@ -25,6 +25,10 @@ constexpr int64_t kMinMemoryLimit = 256LL << 20;
 // A handle over its memory limit moves out the chunks it wrote least recently until it holds this many
 // eighths of the limit: the chunks a writer is still filling stay, and the next move waits for the eighth.
 constexpr int64_t kKeptEighths = 7;
+// The page cache of a connection (negative: in KiB), and the smaller one of a handle whose flushes are
+// process-safe (see apply_durability); a read within the file's memory map needs neither.
+constexpr const char *kCacheSize = "PRAGMA cache_size=-8192";
+constexpr const char *kProcessSafeCacheSize = "PRAGMA cache_size=-1024";
 constexpr int kBusyMilliseconds = 5000;              // how long a call waits for another process's lock
 constexpr int64_t kMaxCellBytes = kChunkBytes * 16;  // most bytes of one element's values in one cell
 // A growing dimension never passes this index, so every byte offset below fits 64 bits with room to spare.
