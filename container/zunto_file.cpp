@@ -544,11 +544,18 @@ void zunto_file::write_float_elements(std::string_view group, std::string_view e
     const std::uint64_t values_each = get_group_dim(group) >= 2 ? layout.values_per_cell : 1;
     if (product(total, number_size) < bytes_selected(product(n1, n2), values_each, layout.value_size))
         throw zunto_exception(msg::float_values_too_few);
+    // One row is already the buffer the library takes: a writer of one output time per call, as the
+    // simulators are, copies nothing here.
+    const request target(*this, handle, float_write, group, element, first, second);
+    if (values.size() == 1) {
+        target.write(values.front().data());
+        return;
+    }
     std::vector<float> buffer;
     buffer.reserve(total);
     for (const auto& row : values)
         buffer.insert(buffer.end(), row.begin(), row.end());
-    request(*this, handle, float_write, group, element, first, second).write(buffer.data());
+    target.write(buffer.data());
 }
 
 namespace {

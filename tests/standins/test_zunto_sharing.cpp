@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -94,9 +95,10 @@ TEST_F(ZuntoTest, DefinitionsFlushedByAnotherHandleNeverLeaveStaleReferences) {
   EXPECT_EQ(counts(1), std::vector<int>{7});
 }
 
-// Handle A writes cells 1 and 10 of one chunk, another writer puts cell 5 (and cell 20, beyond A's end of
-// the chunk) and flushes first; A's flush must keep the other writer's values. The other writer is a
-// second handle of this process, then another process.
+// Handle A writes cells 1 and 10 of one chunk and the run of cells 22 to 40; another writer puts cell 5,
+// cell 20 and the cells 21 and 41 that touch A's run on either side (41 beyond A's end of the chunk), and
+// flushes first; A's flush must keep the other writer's values. The other writer is a second handle of
+// this process, then another process.
 TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
   for (bool other_process : {false, true}) {
     SCOPED_TRACE(other_process ? "another process" : "another handle");
@@ -109,8 +111,9 @@ TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
     auto other_writer = [&] {
       int b = 0;
       if (Crezun(&b, path.c_str(), path.c_str(), ' ', 'u') != 0) return 3;
-      if (write_cell(b, 5, 5) != 0 || write_cell(b, 20, 20) != 0 || Clszun(&b) != 0) return 4;
-      return 0;
+      for (int cell : {5, 20, 21, 41})
+        if (write_cell(b, cell, cell) != 0) return 4;
+      return Clszun(&b) != 0 ? 4 : 0;
     };
     std::unique_ptr<peer> child;
     if (other_process)
@@ -122,6 +125,10 @@ TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
     ok(Crezun(&a, path.c_str(), path.c_str(), ' ', 'u'));
     ok(write_cell(a, 1, 1));
     ok(write_cell(a, 10, 10));
+    std::vector<int> run(19);
+    std::iota(run.begin(), run.end(), 22);
+    auto run_cells = table({{22, 40, 1}});
+    ok(Putelt(&a, "LIST", "Count", run_cells.data(), kOrder, run.data()));
     if (child) {
       child->give();
       EXPECT_EQ(child->wait(), 0) << "the other process failed";
@@ -130,9 +137,10 @@ TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
     }
     ok(Flsdat(&a));
     ok(Clszun(&a));
-    std::vector<int> expected(20, 0);
-    expected[0] = 1, expected[4] = 5, expected[9] = 10, expected[19] = 20;
-    EXPECT_EQ(counts(20), expected);
+    std::vector<int> expected(41, 0);
+    for (int cell : {1, 5, 10, 20}) expected[size_t(cell - 1)] = cell;
+    std::iota(expected.begin() + 20, expected.end(), 21);
+    EXPECT_EQ(counts(41), expected);
   }
 }
 

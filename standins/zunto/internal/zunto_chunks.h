@@ -49,11 +49,20 @@ struct chunk_bytes {
 // Which bytes of a chunk this handle wrote: one bit per byte.
 class byte_mask {
  public:
+  // Marks bytes from..to (to excluded) a whole word at a time where it can: every write marks every byte
+  // it copies.
   void mark(int64_t from, int64_t to) {
+    if (from >= to) return;
     if (size_t(to + 63) / 64 > words_.size()) words_.resize(size_t(to + 63) / 64, 0);
-    while (from < to && from % 64) set(from++);
-    for (; from + 64 <= to; from += 64) words_[size_t(from / 64)] = ~uint64_t(0);
-    while (from < to) set(from++);
+    const size_t first = size_t(from / 64), last = size_t((to - 1) / 64);
+    const uint64_t head = ~uint64_t(0) << (from % 64), tail = ~uint64_t(0) >> (63 - (to - 1) % 64);
+    if (first == last) {
+      words_[first] |= head & tail;
+      return;
+    }
+    words_[first] |= head;
+    std::fill(words_.begin() + std::ptrdiff_t(first + 1), words_.begin() + std::ptrdiff_t(last), ~uint64_t(0));
+    words_[last] |= tail;
   }
   bool empty() const {
     return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
@@ -81,7 +90,6 @@ class byte_mask {
   }
 
  private:
-  void set(int64_t i) { words_[size_t(i / 64)] |= uint64_t(1) << (i % 64); }
   bool test(int64_t i) const { return words_[size_t(i / 64)] >> (i % 64) & 1; }
   std::vector<uint64_t> words_;
 };
