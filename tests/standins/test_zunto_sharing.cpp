@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // While armed with a file, the next opening of a chunk row first has another connection rewrite every
@@ -95,53 +96,57 @@ TEST_F(ZuntoTest, DefinitionsFlushedByAnotherHandleNeverLeaveStaleReferences) {
   EXPECT_EQ(counts(1), std::vector<int>{7});
 }
 
-// Handle A writes cells 1 and 10 of one chunk and the run of cells 22 to 40; another writer puts cell 5,
-// cell 20 and the cells 21 and 41 that touch A's run on either side (41 beyond A's end of the chunk), and
-// flushes first; A's flush must keep the other writer's values. The other writer is a second handle of
-// this process, then another process.
+// Handle A writes cells of one chunk, another writer puts cell 5, cell 20 and the cells 21 and 41 that
+// touch A's cells 22 to 40 on either side (41 beyond A's end of the chunk), and flushes first; A's flush
+// must keep the other writer's values. A writes cells 1 and 10 apart and then the run, or the run alone in
+// overlapping pieces, out of order. The other writer is a second handle of this process, then another
+// process.
 TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
-  for (bool other_process : {false, true}) {
-    SCOPED_TRACE(other_process ? "another process" : "another handle");
-    fs::remove(path);
-    make_closed_sample();
-    auto write_cell = [&](int &h, int cell, int value) {
-      auto one = table({{cell, cell, 1}});
-      return Putelt(&h, "LIST", "Count", one.data(), kOrder, &value);
-    };
-    auto other_writer = [&] {
-      int b = 0;
-      if (Crezun(&b, path.c_str(), path.c_str(), ' ', 'u') != 0) return 3;
-      for (int cell : {5, 20, 21, 41})
-        if (write_cell(b, cell, cell) != 0) return 4;
-      return Clszun(&b) != 0 ? 4 : 0;
-    };
-    std::unique_ptr<peer> child;
-    if (other_process)
-      child = std::make_unique<peer>([&](peer &p) {
-        p.take();
-        return other_writer();
-      });
-    int a = 0;
-    ok(Crezun(&a, path.c_str(), path.c_str(), ' ', 'u'));
-    ok(write_cell(a, 1, 1));
-    ok(write_cell(a, 10, 10));
-    std::vector<int> run(19);
-    std::iota(run.begin(), run.end(), 22);
-    auto run_cells = table({{22, 40, 1}});
-    ok(Putelt(&a, "LIST", "Count", run_cells.data(), kOrder, run.data()));
-    if (child) {
-      child->give();
-      EXPECT_EQ(child->wait(), 0) << "the other process failed";
-    } else {
-      EXPECT_EQ(other_writer(), 0) << last_error();
+  using pieces = std::vector<std::pair<int, int>>;  // first and last cell of each write of A, in order
+  for (const pieces &own : {pieces{{1, 1}, {10, 10}, {22, 40}}, pieces{{30, 40}, {22, 29}, {25, 35}}})
+    for (bool other_process : {false, true}) {
+      SCOPED_TRACE(std::string(other_process ? "another process" : "another handle") + ", " +
+                   std::to_string(own.size()) + " writes from cell " + std::to_string(own.front().first));
+      fs::remove(path);
+      make_closed_sample();
+      // Writes the cells first..last, each holding its number.
+      auto write_cells = [&](int &h, int first, int last) {
+        std::vector<int> values(size_t(last - first + 1));
+        std::iota(values.begin(), values.end(), first);
+        auto cells = table({{first, last, 1}});
+        return Putelt(&h, "LIST", "Count", cells.data(), kOrder, values.data());
+      };
+      auto other_writer = [&] {
+        int b = 0;
+        if (Crezun(&b, path.c_str(), path.c_str(), ' ', 'u') != 0) return 3;
+        for (int cell : {5, 20, 21, 41})
+          if (write_cells(b, cell, cell) != 0) return 4;
+        return Clszun(&b) != 0 ? 4 : 0;
+      };
+      std::unique_ptr<peer> child;
+      if (other_process)
+        child = std::make_unique<peer>([&](peer &p) {
+          p.take();
+          return other_writer();
+        });
+      int a = 0;
+      ok(Crezun(&a, path.c_str(), path.c_str(), ' ', 'u'));
+      std::vector<int> expected(41, 0);
+      for (auto [first, last] : own) {
+        ok(write_cells(a, first, last));
+        std::iota(expected.begin() + (first - 1), expected.begin() + last, first);
+      }
+      if (child) {
+        child->give();
+        EXPECT_EQ(child->wait(), 0) << "the other process failed";
+      } else {
+        EXPECT_EQ(other_writer(), 0) << last_error();
+      }
+      ok(Flsdat(&a));
+      ok(Clszun(&a));
+      for (int cell : {5, 20, 21, 41}) expected[size_t(cell - 1)] = cell;
+      EXPECT_EQ(counts(41), expected);
     }
-    ok(Flsdat(&a));
-    ok(Clszun(&a));
-    std::vector<int> expected(41, 0);
-    for (int cell : {1, 5, 10, 20}) expected[size_t(cell - 1)] = cell;
-    std::iota(expected.begin() + 20, expected.end(), 21);
-    EXPECT_EQ(counts(41), expected);
-  }
 }
 
 // A handle that writes a value again as it stands in the file leaves the file untouched while nobody else

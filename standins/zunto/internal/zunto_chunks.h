@@ -46,30 +46,33 @@ struct chunk_bytes {
   }
 };
 
-// Which bytes of a chunk this handle wrote: one bit per byte.
+// Which bytes of a chunk this handle wrote: one bit per byte. While they form one run, as they do for a
+// writer that appends (an output, time after time) or fills the chunk in order, the run alone stands for
+// them and no bit is kept; the first write apart from the run spreads it into bits.
 class byte_mask {
  public:
-  // Marks bytes from..to (to excluded) a whole word at a time where it can: every write marks every byte
-  // it copies.
   void mark(int64_t from, int64_t to) {
     if (from >= to) return;
-    if (size_t(to + 63) / 64 > words_.size()) words_.resize(size_t(to + 63) / 64, 0);
-    const size_t first = size_t(from / 64), last = size_t((to - 1) / 64);
-    const uint64_t head = ~uint64_t(0) << (from % 64), tail = ~uint64_t(0) >> (63 - (to - 1) % 64);
-    if (first == last) {
-      words_[first] |= head & tail;
-      return;
+    if (words_.empty()) {
+      if (run_from_ == run_to_ || (from <= run_to_ && to >= run_from_)) {
+        run_from_ = run_from_ == run_to_ ? from : std::min(run_from_, from);
+        run_to_ = std::max(run_to_, to);
+        return;
+      }
+      spread_run();
     }
-    words_[first] |= head;
-    std::fill(words_.begin() + std::ptrdiff_t(first + 1), words_.begin() + std::ptrdiff_t(last), ~uint64_t(0));
-    words_[last] |= tail;
+    mark_words(from, to);
   }
   bool empty() const {
-    return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
+    return run_from_ == run_to_ && std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
   }
   // Calls f(from, to) for each run of marked bytes, in order.
   template <typename F>
   void for_each_run(F f) const {
+    if (run_from_ != run_to_) {
+      f(run_from_, run_to_);
+      return;
+    }
     const int64_t bits = int64_t(words_.size()) * 64;
     int64_t i = 0;
     while (i < bits) {
@@ -83,14 +86,39 @@ class byte_mask {
       i = j;
     }
   }
-  statement::blob_arg bytes() const { return {words_.data(), words_.size() * sizeof(uint64_t)}; }
+  // The bits as bytes, as the temporary file keeps them.
+  statement::blob_arg bytes() {
+    spread_run();
+    return {words_.data(), words_.size() * sizeof(uint64_t)};
+  }
   void assign(const unsigned char *p, int64_t n) {
+    run_from_ = run_to_ = 0;
     words_.assign(size_t(n) / sizeof(uint64_t), 0);
     if (!words_.empty()) std::memcpy(words_.data(), p, words_.size() * sizeof(uint64_t));
   }
 
  private:
+  void spread_run() {
+    if (run_from_ == run_to_) return;
+    const int64_t from = run_from_, to = run_to_;
+    run_from_ = run_to_ = 0;
+    mark_words(from, to);
+  }
+  // Marks bytes from..to (to excluded) a whole word at a time where it can.
+  void mark_words(int64_t from, int64_t to) {
+    if (size_t(to + 63) / 64 > words_.size()) words_.resize(size_t(to + 63) / 64, 0);
+    const size_t first = size_t(from / 64), last = size_t((to - 1) / 64);
+    const uint64_t head = ~uint64_t(0) << (from % 64), tail = ~uint64_t(0) >> (63 - (to - 1) % 64);
+    if (first == last) {
+      words_[first] |= head & tail;
+      return;
+    }
+    words_[first] |= head;
+    std::fill(words_.begin() + std::ptrdiff_t(first + 1), words_.begin() + std::ptrdiff_t(last), ~uint64_t(0));
+    words_[last] |= tail;
+  }
   bool test(int64_t i) const { return words_[size_t(i / 64)] >> (i % 64) & 1; }
+  int64_t run_from_ = 0, run_to_ = 0;  // the one run of bytes written, while words_ is empty
   std::vector<uint64_t> words_;
 };
 
