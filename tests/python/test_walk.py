@@ -41,11 +41,15 @@ KNOWN_FAULTS = {
                                                              "written",
     "switch to transient mode": "3: what a save's calculation derives is shown, not written",
     "edit a pipe profile": "3, 11: a length derived from a profile is shown, not written",
-    "connect a sensor to a node": "new: the quantity a sensor takes when it is connected to a node again is not "
-                                  "saved",
+    "connect a sensor to a node": "new: the quantity a sensor takes when it is connected again is not saved",
     "retype into the other kind": "new: a refused retype of a physical component into a control type switches "
                                   "the case to transient mode with control on",
     "hold a pipe profile": "3, 11: a length derived from a profile is shown, not written",
+    "switch a pipe on or off": "3: what a save's calculation derives for a pipe switched off (the columns of its "
+                               "profile, its element count) is shown, not written",
+    "edit a pipe switched off": "3: what a save's calculation derives for a pipe switched off (its element count) "
+                                "is shown, not written",
+    "connect a sensor by a signal line": "new: the quantity a sensor takes when it is connected again is not saved",
     "set position of other than two values": "new: a position of other than two values is taken, the file "
                                              "holds two",
     "add physical component": "new: an added physical component has no class name, the file gives it its sort key",
@@ -84,6 +88,7 @@ class Walk:
         self.folder = folder
         self.installation = installation
         self.profiles = False  # whether the table steps work on pipe profiles
+        self.switched_off = False  # whether the value steps work on pipes switched off
         self.other_lengths = False  # whether they may give a column another length than the others
         self.held = []         # (owner, table): tables kept in hand across steps, as a script may
         self.steps = [step for step in STEPS if step[0] not in skipped]
@@ -93,9 +98,12 @@ class Walk:
         self.by_step = {}     # step name -> [done, refused], for the long run's report
         self.cases = 0
         self.path = self.next_path()
-        donor_path = str(folder / "donor.hxi")
-        shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + "every_type.hxi", donor_path)
-        self.donor = pyflumo.FlumoModel(donor_path, installation)
+        self.donors = {}      # fixture name -> a model of it that copies come from
+        for name in ("every_type", "pipeline"):
+            path = str(folder / f"donor_{name}.hxi")
+            shutil.copyfile(os.environ["FLUMO_FIXTURE_CASES_DIR"] + name + ".hxi", path)
+            self.donors[name] = pyflumo.FlumoModel(path, installation)
+        self.stuck = False    # whether a save made a case that does not open, which ends the walk
         starts = [name for name in ("every_type", "pipeline", "new") if f"start {name}" not in skipped]
         start = self.rng.choice(starts)
         if start == "new":
@@ -111,7 +119,8 @@ class Walk:
 
     def close(self):
         self.model.close()
-        self.donor.close()
+        for donor in self.donors.values():
+            donor.close()
 
     # Choices, each over a list in a fixed order so that a seed always walks the same way.
     def pick(self, choices):
@@ -180,7 +189,7 @@ class Walk:
             second = pyflumo.FlumoModel(self.path, self.installation)
         except REFUSALS as error:
             self.find(f"the case after {what} does not open", [f"{type(error).__name__}: {error}"])
-            self.log.clear()
+            self.stuck = True
             return
         found = differences(shown, snapshot(second))
         if found:
@@ -198,6 +207,8 @@ class Walk:
     def run(self, steps):
         """Walks the steps, then saves once more, so that the walk ends with a comparison."""
         for number in range(steps + 1):
+            if self.stuck:
+                return
             name, _, action, scope = self.pick(self.steps) if number < steps else FINAL_SAVE
             self.counts["steps"] += 1
             tally = self.by_step.setdefault(name, [0, 0])
@@ -225,8 +236,28 @@ def whole_model(walk, again=False):
     return snapshot(walk.model)
 
 
+def is_switched_off_pipe(item):
+    return is_pipe(item) and item.is_disused()
+
+
+def value_item(walk):
+    """The item for a value step: a pipe switched off for the steps on those, any other item else."""
+    return walk.pick([item for item in walk.items() if is_switched_off_pipe(item) == walk.switched_off])
+
+
+def value_step(edit, switched_off=False):
+    def step(walk):
+        walk.switched_off = switched_off
+        return edit(walk)
+    return step
+
+
+def edit_switched_off_pipe(walk):
+    return walk.pick([set_number, set_choice, set_text_on_number])(walk)
+
+
 def set_number(walk):
-    item = walk.pick(walk.items())
+    item = value_item(walk)
     prop = walk.pick(walk.inputs(item, lambda p: p.has_scalar() and not p.get_list_item(1)))
     if prop is None:
         return f"{item} has no number"
@@ -236,7 +267,7 @@ def set_number(walk):
 
 
 def set_choice(walk):
-    item = walk.pick(walk.items())
+    item = value_item(walk)
     prop = walk.pick(walk.inputs(item, lambda p: p.has_scalar() and p.get_list_item(1)))
     if prop is None:
         return f"{item} has no choice"
@@ -250,7 +281,7 @@ def set_choice(walk):
 
 
 def set_text_on_number(walk):
-    item = walk.pick(walk.items())
+    item = value_item(walk)
     prop = walk.pick(walk.inputs(item, lambda p: p.has_scalar()))
     if prop is None:
         return f"{item} has no scalar"
@@ -490,6 +521,10 @@ def disused(walk, item):
     return f"disused {value}"
 
 
+def is_pipe(item):
+    return isinstance(item, pyflumo.FlumoComponent) and item.is_pipe()
+
+
 def action_table(walk, item):
     value = walk.rng.random() < 0.5
     item.set_use_action_table(value)
@@ -523,7 +558,7 @@ def add_component(physical):
 def copy_component(physical):
     """A step that copies a physical or a control component of this model or of another."""
     def step(walk):
-        source = walk.donor if walk.rng.random() < 0.3 else walk.model
+        source = walk.donors["every_type"] if walk.rng.random() < 0.3 else walk.model
         originals = [c for c in source.get_all_components() if (c.get_key_as_string()[0] == "H") == physical]
         original = walk.pick(sorted(originals, key=lambda c: c.get_key_as_string()))
         if original is None:
@@ -544,10 +579,25 @@ def point(walk, component):
     return walk.rng.randint(1, max(component.get_number_of_connnect_points(), 0) + 1)
 
 
-def connect_components(walk):
-    first, second = walk.pick(walk.components()), walk.pick(walk.components())
-    if first is None:
-        return "no component"
+def is_sensor(component):
+    return component.get_class_sort_key() == "SENSOR"
+
+
+def connect_components(sensor):
+    """A step that connects two components, or a sensor by a signal line."""
+    def step(walk):
+        others = [c for c in walk.components() if not is_sensor(c)]
+        first = walk.pick([c for c in walk.components() if is_sensor(c)] if sensor else others)
+        second = walk.pick(others)
+        if first is None or second is None:
+            return "nothing to connect"
+        if sensor and walk.rng.random() < 0.5:
+            first, second = second, first
+        return join(walk, first, second)
+    return step
+
+
+def join(walk, first, second):
     points = (point(walk, first), point(walk, second))
     if walk.rng.random() < 0.5:
         joint = walk.model.connect(first, points[0], second, points[1])
@@ -559,7 +609,7 @@ def connect_components(walk):
 def connect_node(sensor):
     """A step that connects a component, or a sensor, to a node."""
     def step(walk):
-        return connect_to_node(walk, [c for c in walk.components() if (c.get_class_sort_key() == "SENSOR") == sensor])
+        return connect_to_node(walk, [c for c in walk.components() if is_sensor(c) == sensor])
     return step
 
 
@@ -692,9 +742,11 @@ def merge_nodes(walk):
 
 
 def copy_all(walk):
+    """Copies a whole case in, mostly one whose types are all current; one with obsolete types is refused."""
+    donor = walk.pick(["pipeline"] * 9 + ["every_type"])
     offset = (walk.pick([0.0, 500.0]), walk.pick([0.0, -250.0]))
-    walk.model.copy_all_from_model(walk.donor, *offset)
-    return f"offset {offset}"
+    walk.model.copy_all_from_model(walk.donors[donor], *offset)
+    return f"{donor} at offset {offset}"
 
 
 def recalculate(walk):
@@ -827,9 +879,10 @@ def new_case(walk):
 
 # (name, weight, step, scope): the scope reads what a refusal must leave unchanged (None: not checked).
 STEPS = [
-    ("set number", 12, set_number, whole_model),
-    ("set choice", 5, set_choice, whole_model),
-    ("set text on a scalar", 2, set_text_on_number, whole_model),
+    ("set number", 12, value_step(set_number), whole_model),
+    ("set choice", 5, value_step(set_choice), whole_model),
+    ("set text on a scalar", 2, value_step(set_text_on_number), whole_model),
+    ("edit a pipe switched off", 2, value_step(edit_switched_off_pipe, True), whole_model),
     ("set table column", 6, table_step(set_column, False), whole_model),
     ("set table data", 3, table_step(set_table_data, False), whole_model),
     ("clear table", 1, table_step(clear_table, False), whole_model),
@@ -843,8 +896,7 @@ STEPS = [
     ("set a number on what is no input", 1, set_number_on_no_input, whole_model),
     ("set comment", 3, item_step(comment), item_scope()),
     ("set comment with edge blanks", 1, item_step(comment_with_blanks), item_scope()),
-    ("set material name", 2, item_step(material), item_scope(lambda item: item.get_key_as_string()[0] == "H"
-                                                                   and item.is_pipe())),
+    ("set material name", 2, item_step(material), item_scope(is_pipe)),
     ("add keyword", 3, item_step(add_keyword), item_scope()),
     ("remove keyword", 2, item_step(remove_keyword), item_scope(lambda item: item.get_keywords())),
     ("add an empty keyword", 1, item_step(add_empty_keyword), item_scope()),
@@ -852,7 +904,8 @@ STEPS = [
     ("set position", 3, item_step(position), item_scope()),
     ("set position of other than two values", 1, item_step(odd_position), item_scope()),
     ("set angle", 1, item_step(angle), item_scope()),
-    ("set disused", 2, item_step(disused), item_scope()),
+    ("set disused", 2, item_step(disused), item_scope(lambda item: not is_pipe(item))),
+    ("switch a pipe on or off", 1, item_step(disused), item_scope(is_pipe)),
     ("set action table in use", 1, item_step(action_table),
      item_scope(lambda item: item.contains_property("Action table"))),
     ("mark item modified", 1, item_step(item_modified(True)), item_scope()),
@@ -863,7 +916,8 @@ STEPS = [
     ("copy physical component", 2, copy_component(True), whole_model),
     ("copy control component", 1, copy_component(False), whole_model),
     ("add node", 2, add_node, whole_model),
-    ("connect components", 4, connect_components, whole_model),
+    ("connect components", 4, connect_components(False), whole_model),
+    ("connect a sensor by a signal line", 1, connect_components(True), whole_model),
     ("connect to node", 2, connect_node(False), whole_model),
     ("connect a sensor to a node", 1, connect_node(True), whole_model),
     ("disconnect", 2, disconnect, whole_model),
