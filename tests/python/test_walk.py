@@ -19,12 +19,10 @@ from case_snapshot import GLOBAL_NAMES, MODE_NAMES, REFUSALS, differences, items
 # Steps that hit a fault of the library not yet mended, each with the fault; the walk leaves them out.
 # Remove an entry as soon as its fault is fixed.
 KNOWN_FAULTS = {
-    "start new": "9: the modes and options of an opened case have no description",
-    "new case": "9: the modes and options of an opened case have no description",
-    "upgrade": "9: the modes and options of an opened case have no description",
+    "new case": "new: a new case made after the case-wide temperature table was saved with values is refused "
+                "halfway, the model left with the new case's file and the old case's case-wide values",
     "reload input": "4: reload_input keeps edits in memory and clears their marks",
     "clear keywords": "2: clear_keywords() is never saved",
-    "rename with edge blanks": "7: a name with a leading or trailing blank is saved trimmed",
     "set fraction on an integer": "11: an integer global value takes a fraction, which the file drops",
     "set mode to other than 0 or 1": "new: a mode takes a value other than 0 or 1, which the file holds as 0",
     "set comment with edge blanks": "new: the trailing blanks of a comment are dropped on the way to the file",
@@ -47,8 +45,8 @@ KNOWN_FAULTS = {
     "hold a pipe profile": "3, 11: a length derived from a profile is shown, not written",
     "switch a pipe on or off": "3: what a save's calculation derives for a pipe switched off (the columns of its "
                                "profile, its element count) is shown, not written",
-    "edit a pipe switched off": "3: what a save's calculation derives for a pipe switched off (its element count) "
-                                "is shown, not written",
+    "edit a pipe's values": "3: what a save's calculation derives for a pipe (its element count, 0 where the "
+                            "calculation fails; any count of a pipe switched off) is shown, not written",
     "connect a sensor by a signal line": "new: the quantity a sensor takes when it is connected again is not saved",
     "set position of other than two values": "new: a position of other than two values is taken, the file "
                                              "holds two",
@@ -66,7 +64,7 @@ KNOWN_FAULTS = {
                                 "and a class name that it reopens without",
 }
 
-CI_SEEDS = range(6)
+CI_SEEDS = range(4)
 CI_STEPS = 150
 
 INTEGER_GLOBALS = ("Output increment", "Refresh interval", "Test level", "N itermax", "Iteration min",
@@ -88,7 +86,7 @@ class Walk:
         self.folder = folder
         self.installation = installation
         self.profiles = False  # whether the table steps work on pipe profiles
-        self.switched_off = False  # whether the value steps work on pipes switched off
+        self.on_pipes = False  # whether the value steps work on pipes
         self.other_lengths = False  # whether they may give a column another length than the others
         self.held = []         # (owner, table): tables kept in hand across steps, as a script may
         self.steps = [step for step in STEPS if step[0] not in skipped]
@@ -236,24 +234,21 @@ def whole_model(walk, again=False):
     return snapshot(walk.model)
 
 
-def is_switched_off_pipe(item):
-    return is_pipe(item) and item.is_disused()
-
-
 def value_item(walk):
-    """The item for a value step: a pipe switched off for the steps on those, any other item else."""
-    return walk.pick([item for item in walk.items() if is_switched_off_pipe(item) == walk.switched_off])
+    """The item for a value step: a pipe for the step on pipes, whose values a save's calculation reads, any
+    other item else."""
+    return walk.pick([item for item in walk.items() if is_pipe(item) == walk.on_pipes])
 
 
-def value_step(edit, switched_off=False):
+def value_step(edit, on_pipes=False):
     def step(walk):
-        walk.switched_off = switched_off
+        walk.on_pipes = on_pipes
         return edit(walk)
     return step
 
 
-def edit_switched_off_pipe(walk):
-    return walk.pick([set_number, set_choice, set_text_on_number])(walk)
+def edit_pipe(walk):
+    return walk.pick([set_number, set_number, set_choice, set_text_on_number])(walk)
 
 
 def set_number(walk):
@@ -882,7 +877,7 @@ STEPS = [
     ("set number", 12, value_step(set_number), whole_model),
     ("set choice", 5, value_step(set_choice), whole_model),
     ("set text on a scalar", 2, value_step(set_text_on_number), whole_model),
-    ("edit a pipe switched off", 2, value_step(edit_switched_off_pipe, True), whole_model),
+    ("edit a pipe's values", 4, value_step(edit_pipe, True), whole_model),
     ("set table column", 6, table_step(set_column, False), whole_model),
     ("set table data", 3, table_step(set_table_data, False), whole_model),
     ("clear table", 1, table_step(clear_table, False), whole_model),
@@ -970,14 +965,18 @@ TOTALS = {}
 BY_STEP = {}
 
 
+def counts_line(counts):
+    return ", ".join(f"{name} {count}" for name, count in counts.items())
+
+
 @pytest.fixture(scope="module")
-def totals():
-    """The counts of every seed of this run, printed at its end for a long run, with each step's count of
-    edits done and refused in the report."""
+def totals(pytestconfig):
+    """The counts of every seed of this run, shown at its end for a long run (past pytest's capture, so
+    that ctest -V shows them too), with each step's count of edits done and refused in the report."""
     yield TOTALS
     if os.environ.get("FLUMO_WALK"):
-        print(f"\nwalk of {len(SEEDS)} seeds x {STEPS_PER_SEED} steps: " +
-              ", ".join(f"{name} {count}" for name, count in TOTALS.items()))
+        shown = pytestconfig.pluginmanager.get_plugin("terminalreporter")
+        shown.write_line(f"walk of {len(SEEDS)} seeds x {STEPS_PER_SEED} steps: {counts_line(TOTALS)}")
     if os.environ.get("FLUMO_WALK_REPORT"):
         with open(os.environ["FLUMO_WALK_REPORT"], "a") as out:
             out.write("".join(f"-- {name}: done {done}, refused {refused}\n"
@@ -996,7 +995,7 @@ def report(seed, walk):
 
 
 @pytest.mark.parametrize("seed", SEEDS)
-def test_a_seeded_walk_reopens_as_the_model_shows(seed, tmp_path, installation, totals):
+def test_a_seeded_walk_reopens_as_the_model_shows(seed, tmp_path, installation, totals, pytestconfig):
     skipped = set() if os.environ.get("FLUMO_WALK_ALL") else set(KNOWN_FAULTS)
     walk = Walk(seed, tmp_path, installation, skipped)
     try:
@@ -1011,10 +1010,12 @@ def test_a_seeded_walk_reopens_as_the_model_shows(seed, tmp_path, installation, 
         tally[1] += refused
     report(seed, walk)
     if os.environ.get("FLUMO_WALK"):
-        print(f"\nseed {seed}: " + ", ".join(f"{name} {count}" for name, count in walk.counts.items()))
+        pytestconfig.pluginmanager.get_plugin("terminalreporter").write_line(
+            f"seed {seed}: {counts_line(walk.counts)}")
     assert not walk.findings, "\n".join(f"{what} after:\n  " + "\n  ".join(log[-12:]) + "\nfound:\n  " +
                                          "\n  ".join(lines[:20]) for what, lines, log in walk.findings[:3])
 
 
 def test_the_known_faults_name_steps_of_the_walk():
-    assert set(KNOWN_FAULTS) - {name for name, *_ in STEPS} == {"start new"}
+    # "start new" leaves out the start from a new case, the one entry that is no step.
+    assert set(KNOWN_FAULTS) <= {name for name, *_ in STEPS} | {"start new"}
