@@ -16,52 +16,59 @@ import pyflumo
 from case_snapshot import GLOBAL_NAMES, MODE_NAMES, REFUSALS, differences, items_of, read_item, read_property, \
     snapshot
 
-# Steps that hit a fault of the library not yet mended, each with the fault; the walk leaves them out.
-# Remove an entry as soon as its fault is fixed.
+# The faults of the library, not yet mended, that steps of the walk meet: those of issue 31 by its numbers,
+# and those the walk found.
+CALCULATION = "issue 31, fault 3: what a save's calculation derives for a pipe (its length from a profile, its " \
+              "element count, 0 where the calculation fails, the columns of the profile of a pipe switched off) is " \
+              "shown, not written"
+RELOAD = "issue 31, fault 4: reload_input keeps edits in memory (names, keywords, positions, switches) and " \
+         "clears their marks; after a deletion the save writes a case that does not open"
+CLASS_NAME = "found by the walk: an added physical component has no class name; the file gives it its sort key"
+CONTROL = "found by the walk: an added control component answers a physical type, a connection point and a " \
+          "class name that it reopens without"
+SENSOR = "found by the walk: the quantity a sensor takes when it is connected again is not saved"
+NEW_CASE = "found by the walk: a new case made after the case-wide temperature table was saved with values is " \
+           "refused halfway, the model left with the new case's file and the old case's case-wide values"
+
+# Steps that meet a fault not yet mended, each with its fault; the walk leaves them out. Remove an entry as
+# soon as its fault is fixed (FLUMO_WALK_ALL=1 takes them all in, to see which still meet theirs).
 KNOWN_FAULTS = {
-    "new case": "new: a new case made after the case-wide temperature table was saved with values is refused "
-                "halfway, the model left with the new case's file and the old case's case-wide values",
-    "reload input": "4: reload_input keeps edits in memory and clears their marks",
-    "clear keywords": "2: clear_keywords() is never saved",
-    "set fraction on an integer": "11: an integer global value takes a fraction, which the file drops",
-    "set mode to other than 0 or 1": "new: a mode takes a value other than 0 or 1, which the file holds as 0",
-    "set comment with edge blanks": "new: the trailing blanks of a comment are dropped on the way to the file",
-    "set table texts with edge blanks": "new: the trailing blanks of a table text are dropped on the way to the "
-                                        "file",
-    "set a number on a table": "new: a table property takes a number, which the file has no place for",
-    "add an empty keyword": "new: an empty keyword is taken, and nodes and signal lines reopen without it",
-    "set case choice to 0 or a fraction": "new: a case-wide choice takes 0, after which the saved case does not "
-                                          "open, and fractions, which the file cuts",
-    "mark item unmodified": "new: set_modified(False) on an item makes the next save leave its edits out",
-    "set a case value the pipe calculation reads": "3: what a save's calculation derives (a pipe's length, its "
-                                                   "element count) is shown, not written",
-    "apply template naming what the pipe calculation reads": "3: what a save's calculation derives is shown, not "
-                                                             "written",
-    "switch to transient mode": "3: what a save's calculation derives is shown, not written",
-    "edit a pipe profile": "3, 11: a length derived from a profile is shown, not written",
-    "connect a sensor to a node": "new: the quantity a sensor takes when it is connected again is not saved",
-    "retype into the other kind": "new: a refused retype of a physical component into a control type switches "
-                                  "the case to transient mode with control on",
-    "hold a pipe profile": "3, 11: a length derived from a profile is shown, not written",
-    "switch a pipe on or off": "3: what a save's calculation derives for a pipe switched off (the columns of its "
-                               "profile, its element count) is shown, not written",
-    "edit a pipe's values": "3: what a save's calculation derives for a pipe (its element count, 0 where the "
-                            "calculation fails; any count of a pipe switched off) is shown, not written",
-    "connect a sensor by a signal line": "new: the quantity a sensor takes when it is connected again is not saved",
-    "set position of other than two values": "new: a position of other than two values is taken, the file "
-                                             "holds two",
-    "add physical component": "new: an added physical component has no class name, the file gives it its sort key",
-    "copy physical component": "new: an added physical component has no class name, the file gives it its sort key",
-    "retype physical component": "new: an added physical component has no class name, the file gives it its "
-                                 "sort key",
-    "split pipe": "new: an added physical component has no class name, the file gives it its sort key",
-    "copy all from a model": "new: an added physical component has no class name, the file gives it its sort key",
-    "add control component": "new: an added control component answers a physical type, a connection point and a "
-                             "class name that it reopens without",
-    "copy control component": "new: an added control component answers a physical type, a connection point and "
-                              "a class name that it reopens without",
-    "retype control component": "new: an added control component answers a physical type, a connection point "
-                                "and a class name that it reopens without",
+    "clear keywords": "issue 31, fault 2: clear_keywords() is never saved",
+    "set a case value the pipe calculation reads": CALCULATION,
+    "apply template naming what the pipe calculation reads": CALCULATION,
+    "switch to transient mode": CALCULATION,
+    "edit a pipe profile": CALCULATION,
+    "hold a pipe profile": CALCULATION,
+    "switch a pipe on or off": CALCULATION,
+    "edit a pipe's values": CALCULATION,
+    "reload input": RELOAD,
+    "set fraction on an integer": "issue 31, fault 11: an integer global value takes a fraction, which the file drops",
+    "add physical component": CLASS_NAME,
+    "copy physical component": CLASS_NAME,
+    "retype physical component": CLASS_NAME,
+    "split pipe": CLASS_NAME,
+    "copy all from a model": CLASS_NAME,
+    "add control component": CONTROL,
+    "copy control component": CONTROL,
+    "retype control component": CONTROL,
+    "connect a sensor to a node": SENSOR,
+    "connect a sensor by a signal line": SENSOR,
+    "new case": NEW_CASE,
+    "set mode to other than 0 or 1": "found by the walk: a mode takes a value other than 0 or 1; the file holds 0",
+    "set case choice to 0 or a fraction": "found by the walk: a case-wide choice takes 0, after which the saved case "
+                                          "does not open, and a fraction, which the file cuts",
+    "set comment with edge blanks": "found by the walk: the trailing blanks of a comment are lost on the way to the "
+                                    "file",
+    "set table texts with edge blanks": "found by the walk: the trailing blanks of a table text are lost on the way "
+                                        "to the file",
+    "set a number on a table": "found by the walk: a table property takes a number, which the file has no place for",
+    "add an empty keyword": "found by the walk: an empty keyword is taken; nodes and signal lines reopen without it",
+    "mark item unmodified": "found by the walk: set_modified(False) on an item makes the next save leave its edits "
+                            "out",
+    "set position of other than two values": "found by the walk: a position of other than two values is taken; the "
+                                             "file holds two",
+    "retype into the other kind": "found by the walk: a refused retype of a physical component into a control type "
+                                  "switches the case to transient mode with control on",
 }
 
 CI_SEEDS = range(4)
