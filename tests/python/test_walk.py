@@ -637,31 +637,16 @@ def disconnect(walk):
     return f"{component} channel {point} input {side}"
 
 
-def delete_component(walk):
-    component = walk.pick(walk.components())
-    if component is None:
-        return "no component"
-    text = str(component)
-    walk.model.delete_component(component)
-    return text
-
-
-def delete_node(walk):
-    node = walk.pick(walk.items(pyflumo.FlumoNode))
-    if node is None:
-        return "no node"
-    text = str(node)
-    walk.model.delete_node(node)
-    return text
-
-
-def delete_sig_line(walk):
-    line = walk.pick(walk.items(pyflumo.FlumoSignalLine))
-    if line is None:
-        return "no signal line"
-    text = str(line)
-    walk.model.delete_sig_line(line)
-    return text
+def delete(kind, deleter):
+    """A step that deletes a component, node or signal line of the model."""
+    def step(walk):
+        item = walk.pick(walk.items(kind))
+        if item is None:
+            return "nothing to delete"
+        text = str(item)
+        getattr(walk.model, deleter)(item)
+        return text
+    return step
 
 
 def rename(walk, blanks=False):
@@ -923,9 +908,9 @@ STEPS = [
     ("connect to node", 2, connect_node(False), whole_model),
     ("connect a sensor to a node", 1, connect_node(True), whole_model),
     ("disconnect", 2, disconnect, whole_model),
-    ("delete component", 1, delete_component, whole_model),
-    ("delete node", 1, delete_node, whole_model),
-    ("delete signal line", 1, delete_sig_line, whole_model),
+    ("delete component", 1, delete(pyflumo.FlumoComponent, "delete_component"), whole_model),
+    ("delete node", 1, delete(pyflumo.FlumoNode, "delete_node"), whole_model),
+    ("delete signal line", 1, delete(pyflumo.FlumoSignalLine, "delete_sig_line"), whole_model),
     ("rename", 3, rename, whole_model),
     ("rename with edge blanks", 1, rename_with_blanks, whole_model),
     ("retype physical component", 2, retype("physical"), whole_model),
