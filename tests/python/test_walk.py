@@ -258,14 +258,18 @@ def edit_pipe(walk):
     return walk.pick([set_number, set_number, set_choice, set_text_on_number])(walk)
 
 
-def set_number(walk):
-    item = value_item(walk)
-    prop = walk.pick(walk.inputs(item, lambda p: p.has_scalar() and not p.get_list_item(1)))
+def set_number_of(walk, owner, prop):
+    """Sets a number to the property of the owner, when there is one."""
     if prop is None:
-        return f"{item} has no number"
+        return f"{owner} has no such property"
     value = walk.number()
     prop.set_scalar(value)
-    return f"{item} {prop.get_description()!r} = {value!r}"
+    return f"{owner} {prop.get_description()!r} = {value!r}"
+
+
+def set_number(walk):
+    item = value_item(walk)
+    return set_number_of(walk, item, walk.pick(walk.inputs(item, lambda p: p.has_scalar() and not p.get_list_item(1))))
 
 
 def set_choice(walk):
@@ -367,12 +371,7 @@ def set_column_texts_with_blanks(walk):
 
 
 def set_number_on_table(walk):
-    owner, prop = table_of(walk)
-    if prop is None:
-        return "no table"
-    value = walk.number()
-    prop.set_scalar(value)
-    return f"{owner} {prop.get_description()!r} = {value!r}"
+    return set_number_of(walk, *table_of(walk))
 
 
 def hold_table(walk):
@@ -401,14 +400,8 @@ def set_number_on_no_input(walk):
     """A number for a calculated value or an output, which no save writes and the next calculation or run
     makes anew."""
     item = walk.pick(walk.items())
-    if item is None:
-        return "no item"
-    prop = walk.pick([p for _, p in sorted(item, key=lambda entry: entry[0]) if not p.is_input()])
-    if prop is None:
-        return f"{item} has nothing but inputs"
-    value = walk.number()
-    prop.set_scalar(value)
-    return f"{item} {prop.get_description()!r} = {value!r}"
+    outputs = [] if item is None else [p for _, p in sorted(item, key=lambda entry: entry[0]) if not p.is_input()]
+    return set_number_of(walk, item, walk.pick(outputs))
 
 
 def set_table_data(walk):
