@@ -162,7 +162,9 @@ TEST(PropertySlots, ItemsOfATypeBuildOnlyWhatIsAskedFor)
     ASSERT_EQ(walked.size(), layout.size());
     for (std::size_t slot = 0; slot < layout.size(); ++slot)
         EXPECT_EQ(walked[slot], layout.name(slot));
-    for (const auto& [description, property] : pipe)
-        if (property.is_glo_quant() && !property.is_con_point_quant())
+    for (const auto& [description, property] : pipe) {
+        if (property.is_glo_quant() && !property.is_con_point_quant()) {
             EXPECT_EQ(property.get_number_of_elements(), 4) << description;
+        }
+    }
 }
