@@ -1,5 +1,6 @@
 // The temporary file of a handle's chunks moved out of memory: made without a name in the temporary folder,
-// so that nothing of it is left behind however the process ends, and appended to as chunks move out.
+// so that nothing of it is left behind however the process ends, and grown only when no place that a chunk
+// taken back left holds the next chunk to move out.
 #include "internal/zunto_spill.h"
 
 #include <fcntl.h>
@@ -83,11 +84,26 @@ const spill_file::record *spill_file::find(const chunk_key &key) const {
 void spill_file::put(const chunk_key &key, dirty_chunk &chunk) {
   if (fd_ < 0) fd_ = open_unnamed_file();
   const statement::blob_arg mask = chunk.written.bytes();
-  record r{end_, int64_t(chunk.bytes.size()), int64_t(mask.length), chunk.loaded_version, chunk.changed};
-  write_all(fd_, chunk.bytes.begin(), chunk.bytes.size(), r.offset);
+  const int64_t length = int64_t(chunk.bytes.size()), need = length + int64_t(mask.length);
+  const auto place = free_.lower_bound(need);
+  const bool reused = place != free_.end();
+  record r{reused ? place->second : end_, length, int64_t(mask.length), reused ? place->first : need,
+           chunk.loaded_version, chunk.changed};
+  write_all(fd_, chunk.bytes.begin(), size_t(length), r.offset);
   write_all(fd_, mask.data, mask.length, r.offset + r.length);
-  records_.insert_or_assign(key, r);
-  end_ = r.offset + r.length + r.mask_bytes;
+  if (reused)
+    free_.erase(place);
+  else
+    end_ += need;
+  forget(key);
+  records_.emplace(key, r);
+}
+
+void spill_file::forget(const chunk_key &key) {
+  auto it = records_.find(key);
+  if (it == records_.end()) return;
+  free_.emplace(it->second.room, it->second.offset);
+  records_.erase(it);
 }
 
 void spill_file::read(const record &r, dirty_chunk &d) const {
@@ -103,6 +119,7 @@ void spill_file::read(const record &r, dirty_chunk &d) const {
 
 void spill_file::clear() {
   records_.clear();
+  free_.clear();
   end_ = 0;
   // A file that keeps its length only holds space until the handle closes.
   if (fd_ >= 0) (void)::ftruncate(fd_, 0);

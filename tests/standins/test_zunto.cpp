@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -381,6 +382,56 @@ TEST_F(ZuntoTest, AWriterOverItsMemoryLimitKeepsEveryValue) {
       EXPECT_TRUE(fs::is_empty(folder)) << "the temporary file was left behind";
     }
   }
+}
+
+// Bytes of the files open in this process that lie in folder, as the unnamed temporary file does.
+long long open_file_bytes(const fs::path &folder) {
+  long long total = 0;
+  for (auto &entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    struct stat st{};
+    if (!error && target.string().rfind(folder.string() + "/", 0) == 0 && stat(entry.path().c_str(), &st) == 0)
+      total += st.st_size;
+  }
+  return total;
+}
+
+// A writer that goes round more chunks than its memory limit holds, one value in each, moves chunks out and
+// takes them back at nearly every write: the temporary file reuses the place a chunk took back left, so that
+// it holds about the chunks out of memory at once however long the writer goes on, and every value comes
+// back as last written.
+TEST_F(ZuntoTest, ChunksMovedOutAgainAndAgainReuseTheirPlaces) {
+  constexpr int kChunkSteps = 65408 / 12 + 1;  // time steps of "GRID" from one chunk into the next
+  constexpr int kChunks = 8, kSteps = kChunks * kChunkSteps;
+  const fs::path folder = dir / "temporary";
+  fs::create_directories(folder);
+  temporary_folder moved_to(folder);
+  int h = make_sample();
+  ok(Flsdat(&h));
+  ok(zun_set_memory_limit(&h, 4 * 65408));
+  std::vector<float> values(3 * kSteps, -1);
+  auto all = table({{1, 3, 1}, {1, kSteps, 1}});
+  ok(Putelt(&h, "GRID", "Value", all.data(), kOrder, values.data()));
+  for (int round = 0; round < 60; ++round)
+    for (int chunk = 0; chunk < kChunks; ++chunk) {
+      const int t = chunk * kChunkSteps + 1 + round;
+      float row[3] = {float(round), float(chunk), float(t)};
+      ok(Putelt(&h, "GRID", "Value", table({{1, 3, 1}, {t, t, 1}}).data(), kOrder, row));
+      std::copy(row, row + 3, values.begin() + 3 * (t - 1));
+    }
+  EXPECT_LE(open_file_bytes(folder), 2 * kChunks * (65408 + 65408 / 8)) << "the temporary file keeps growing";
+  std::vector<float> back(values.size());
+  int size = int(back.size() * 4);
+  ok(Getelt(&h, "GRID", "Value", all.data(), kOrder, &size, back.data()));
+  EXPECT_EQ(back, values) << "the handle reads its own unflushed values";
+  ok(Clszun(&h));
+  int r = 0;
+  ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+  back.assign(values.size(), 0);
+  ok(Getelt(&r, "GRID", "Value", all.data(), kOrder, &size, back.data()));
+  EXPECT_EQ(back, values);
+  ok(Clszun(&r));
 }
 
 // A child process writes generations of values, flushing after each, and is killed at a random moment
