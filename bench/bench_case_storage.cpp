@@ -259,16 +259,25 @@ void change_every_value(element_bytes& values)
         values.bytes[at] = static_cast<char>(values.bytes[at] ^ 1);
 }
 
-// Opens the case, reads the elements that only names, writes each back over all its cells with every value
-// changed and flushes once: one commit, durable as a case file's are.
-void raw_rewrite(const std::string& case_path, const std::set<element_key>& only)
+// The elements that only names, read from the case, with every value changed: what raw_rewrite writes.
+std::vector<element_bytes> changed_values(const std::string& case_path, const std::set<element_key>& only)
+{
+    container file(case_path, 'r');
+    std::vector<element_bytes> all = read_every_element(file.handle(), &only);
+    file.close();
+    for (element_bytes& values : all)
+        change_every_value(values);
+    return all;
+}
+
+// Opens the case, writes each element of values over all its cells and flushes once: one commit, durable as
+// a case file's are. A save has its values in memory, so the values are read and changed beforehand.
+void raw_rewrite(const std::string& case_path, const std::vector<element_bytes>& values)
 {
     container file(case_path, 'u');
-    for (element_bytes& values : read_every_element(file.handle(), &only)) {
-        change_every_value(values);
-        check(Putelt(file.handle(), values.group.c_str(), values.element.c_str(), values.table.data(), kOrder.data(),
-                     values.bytes.data()));
-    }
+    for (const element_bytes& element : values)
+        check(Putelt(file.handle(), element.group.c_str(), element.element.c_str(), element.table.data(),
+                     kOrder.data(), element.bytes.data()));
     check(Flsdat(file.handle()));
     file.close();
 }
@@ -448,7 +457,8 @@ double timed_rewrite(const grid_files& grid, const std::set<element_key>& only, 
 {
     const std::string rewritten = (dir / "rewritten.hxi").string();
     copy_to_disk(grid.case_path, rewritten);
-    const double took = seconds_writing([&] { raw_rewrite(rewritten, only); }, bytes);
+    const std::vector<element_bytes> values = changed_values(rewritten, only);
+    const double took = seconds_writing([&] { raw_rewrite(rewritten, values); }, bytes);
     if (check)
         check_rewritten(grid.case_path, rewritten, only);
     return took;
