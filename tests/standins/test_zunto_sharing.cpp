@@ -195,6 +195,52 @@ TEST_F(ZuntoTest, AWriteReadsItsChunkFromOneStateOfTheFile) {
   EXPECT_EQ(counts(2), (std::vector<int>{1, 2}));
 }
 
+// A flush of values written as the file holds them, a chunk's cells whole or in part, leaves the file as it
+// was (no commit changes it), in memory or moved out; one value changed changes it.
+TEST_F(ZuntoTest, AFlushOfValuesAsTheFileHoldsThemLeavesTheFileAsItWas) {
+  struct write_case {
+    int first, last;  // cells written
+    int added;        // to each value as the file holds it
+    bool changes;
+  };
+  for (const write_case &c : {write_case{1, 40, 0, false}, write_case{2, 3, 0, false}, write_case{2, 2, 1, true},
+                              write_case{1, 40, 1, true}})
+    for (bool moved_out : {false, true}) {
+      SCOPED_TRACE("cells " + std::to_string(c.first) + " to " + std::to_string(c.last) + " plus " +
+                   std::to_string(c.added) + (moved_out ? ", moved out of memory" : ", in memory"));
+      fs::remove(path);
+      int h = make_sample();
+      std::vector<int> values(40);
+      std::iota(values.begin(), values.end(), 1);
+      auto all = table({{1, 40, 1}});
+      ok(Putelt(&h, "LIST", "Count", all.data(), kOrder, values.data()));
+      ok(Clszun(&h));
+
+      sqlite3 *watcher = nullptr;
+      ASSERT_EQ(sqlite3_open_v2(path.c_str(), &watcher, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+      auto file_version = [&] {
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(watcher, "PRAGMA data_version", -1, &q, nullptr);
+        const sqlite3_int64 version = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
+        sqlite3_finalize(q);
+        return version;
+      };
+      const sqlite3_int64 before = file_version();
+
+      ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'));
+      if (moved_out) ok(zun_set_memory_limit(&h, 0));
+      std::vector<int> written(values.begin() + (c.first - 1), values.begin() + c.last);
+      for (int &v : written) v += c.added;
+      auto cells = table({{c.first, c.last, 1}});
+      ok(Putelt(&h, "LIST", "Count", cells.data(), kOrder, written.data()));
+      ok(Clszun(&h));
+      EXPECT_EQ(file_version() != before, c.changes);
+      sqlite3_close(watcher);
+      std::copy(written.begin(), written.end(), values.begin() + (c.first - 1));
+      EXPECT_EQ(counts(40), values);
+    }
+}
+
 // Another process flushes while a handle opens the file, between its reading of the definitions and of
 // the version they belong to: the handle must not keep definitions older than the version it notes, which
 // it would never read again (a group's highest index stays short of the cells the other process added).
