@@ -174,6 +174,9 @@ public:
     }
     // For the model's fresh start of its journal (see flumo_change_journal::start_afresh).
     void forget_journal_entry() { properties.journal_link().forget_noted(); }
+    // Whether the item's own fields (not its properties) are marked modified: what reading the input again
+    // leaves as it is (see flumo_model::reload_input).
+    bool fields_modified() const { return modified; }
 
 protected:
     friend class flumo_component; // asks the nodes it stands on whether their properties changed

@@ -210,6 +210,18 @@ void flumo_property::check_choice_position(float candidate) const
         throw std::runtime_error(msg::above_dropdown);
 }
 
+void flumo_property::check_stored_integer(float candidate) const
+{
+    if (get_property_type() != flumo_property_types::glov)
+        return;
+    const double value = static_cast<double>(candidate);
+    if (fixed->inp_fld == 'I' && !(std::trunc(value) == value && value >= -2147483648.0 && value <= 2147483647.0))
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::not_a_stored_integer), fixed->description, candidate));
+    if (fixed->inp_fld == 'C' && !(std::trunc(value) == value && value >= 1.0))
+        throw std::invalid_argument(
+            fmt::format(fmt::runtime(msg::not_a_stored_choice), fixed->description, fixed->list.size(), candidate));
+}
+
 namespace {
 std::atomic<std::uint64_t> value_change_count{0};
 } // namespace
@@ -231,6 +243,7 @@ void flumo_property::check_scalar(float candidate) const
     if (is_input() && candidate < fixed->min_value && candidate != fixed->default_value)
         throw std::runtime_error(fixed->description + msg::below_minimum_of);
     check_choice_position(candidate);
+    check_stored_integer(candidate);
 }
 
 void flumo_property::set_scalar(float candidate)
@@ -248,6 +261,7 @@ void flumo_property::set_scalar_by_ref(const float& source)
     if (is_input() && candidate < fixed->min_value)
         throw std::runtime_error(msg::below_minimum);
     check_choice_position(candidate);
+    check_stored_integer(candidate);
     value = candidate;
     spec_status = true;
     flag_modified();

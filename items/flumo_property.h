@@ -276,7 +276,8 @@ private:
     // Marks the value changed and tells the holding map.
     void flag_modified();
     // The tests a number passes before set_scalar stores it: the minimum of input kinds (the default
-    // exempt) and the positions of a choice; refuses it as set_scalar does.
+    // exempt), the positions of a choice, and the whole numbers of a global variable held as an integer;
+    // refuses it as set_scalar does.
     void check_scalar(float candidate) const;
     // The choice text at the position `position` (get_selected_item of a property holding it).
     std::string selected_text(float position) const;
@@ -298,6 +299,9 @@ private:
     const std::vector<element_output>& all_outputs() const;
     const std::vector<float>* series_of() const;
     void check_choice_position(float value) const;
+    // A global variable whose input field is 'I' (a whole number) or 'C' (a position in its list) is held
+    // as a 32-bit integer where it is stored: a number it cannot be is refused, not changed on its way there.
+    void check_stored_integer(float value) const;
     void set_table_from_template(const std::vector<std::vector<std::string>>& rows);
     void set_scalar_from_template(const std::string& text);
     float read_extreme(const float* element_output::*which, int element) const;

@@ -26,7 +26,6 @@ void flumo_type_layout::index_slots()
 {
     index.reserve(size());
     type_tables.assign(size(), {});
-    storable_slots.assign(size(), 0);
     for (std::size_t slot = 0; slot < size(); ++slot) {
         index.emplace(name(slot), slot);
         const flumo_property& property = prototypes[slot];
@@ -41,7 +40,6 @@ void flumo_type_layout::index_slots()
                 modified_table = modified_table || table->is_modified();
             }
         }
-        storable_slots[slot] = property.is_input() || property.has_table() ? 1 : 0;
         if (property.has_series())
             output_slots.push_back(slot);
         using purpose = flumo_calc_slots::purpose;

@@ -118,8 +118,6 @@ public:
     const std::vector<std::size_t>& inputs() const { return input_slots; }
     const std::vector<std::size_t>& tables() const { return table_slots; }
     const std::vector<std::size_t>& outputs() const { return output_slots; }
-    // Whether the slot is among the inputs or the tables: a property a save may store.
-    bool storable(std::size_t slot) const { return storable_slots[slot] != 0; }
     // Whether some slot's prototype holds a table marked modified: then every item of the layout counts
     // that table as modified, whatever its slot's flags say.
     bool holds_modified_table() const { return modified_table; }
@@ -143,7 +141,6 @@ private:
     std::vector<std::size_t> input_slots;
     std::vector<std::size_t> table_slots;
     std::vector<std::size_t> output_slots;
-    std::vector<std::uint8_t> storable_slots;                  // per slot: see storable()
     bool modified_table = false;                               // see holds_modified_table()
     flumo_calc_slots calc_slots;
     struct table_facts {

@@ -385,6 +385,13 @@ private:
     template <typename Visit>
     bool reset_modified_walking(Visit&& after_physical);
     bool glob_var_modified() const;
+    // The global variable as the case file holds it, in a text compared only: its value, or its table's
+    // column keys and data. A table written through a pointer into it shows here though no flag is set, and
+    // a save writes it (stored_globals).
+    static std::string stored_form(const flumo_property& variable);
+    // Whether the global variable may differ from what the case file holds: it is marked modified, or its
+    // stored_form differs.
+    bool global_changed(const std::string& name, const flumo_property& variable) const;
     // True when the global variables, modes/options or units differ from what the case file holds, so a
     // simulator run must save first even when is_modified() is false.
     bool general_items_changed() const;
@@ -430,6 +437,17 @@ private:
     // Marks a signal line the model entered into its map under `key` as its own and links it to the change
     // journal (hold_item does the same for the other items).
     void hold_sig_line(flumo_sig_line& line, const std::string& key);
+    // What a reading of the input again leaves as it is (names, keywords, disused flags, positions, links,
+    // items added or deleted since the last save), kept across the reading (see reload_input): the items
+    // the journal names, each with whether its own fields (not its properties) are marked modified.
+    struct kept_changes {
+        std::vector<std::pair<flumo_change_journal::entry, bool>> items;
+        bool every_item = false; // the journal could not be trusted before the reading, nor after it
+    };
+    kept_changes changes_to_keep();
+    // Names the kept items in the journal again, so that the next save writes them, and marks modified
+    // again those whose own fields were.
+    void keep_changes(const kept_changes& kept);
 
     // ---------------------------------------------------------------------------------------------------
     // Modes, options and units (model/)
@@ -535,7 +553,7 @@ private:
     // The save between its guards: frees deleted cells, writes every record and the stamps; true when
     // item cells were freed or added. Runs inside the save's transaction, which discards the file's
     // changes and restores the model's save bookkeeping when it throws.
-    bool write_case(const std::string& steady_version, const flumo_save_state& state);
+    bool write_case(const std::string& steady_version);
     // Refuse, before anything is written, what a save could not store (texts too wide, too many units,
     // values an element cannot hold); check_records_writable does so for the records of every kind.
     void check_case_writable();
@@ -565,15 +583,16 @@ private:
     void read_physical_comp();
     void read_phys_component_input();
     bool save_new_phys_comp();
-    void save_phys_comp_input(const flumo_save_state& state);
+    // Writes every component the journal names whole: its record and its value cells and tables.
+    void save_phys_comp_input();
     // Nodes: "H_NODES".
     void read_nodes();
     void read_phys_node_input();
     bool save_new_node();
     void save_node_input(flumo_node& node);
-    // What save_node_input writes, for every node: the changed nodes in cell order, their records and value
-    // cells written in runs.
-    void save_nodes_input(const flumo_save_state& state);
+    // What save_node_input writes, for each of the nodes: in cell order, their records and value cells
+    // written in runs.
+    void save_nodes_input(std::vector<flumo_node*> nodes);
     // Signal lines: "SIGNAL_LINES".
     void read_signal_lines();
     void save_new_sig_line(flumo_sig_line& line);
@@ -588,9 +607,9 @@ private:
     void load_table_data(flumo_table_data* column, std::string& group, std::string& element);
     void read_table(flumo_table& table);
     void save_table(flumo_table& table);
-    // The table of a property after save_table of it, which builds the property first unless its table is
-    // still its type's without data and without keys of cells: that one has nothing to write or release.
-    const flumo_table& save_table_of(const flumo_slot_ref& property);
+    // save_table of the property's table, the property built first (the record writers ask first whether the
+    // table has anything to write or release: see flumo_storage::stored_tables).
+    void save_table_of(const flumo_slot_ref& property);
     std::string get_new_table_key(std::string description, flumo_table& table);
     std::vector<std::string> get_table_description(const std::string& key);
     // General items: unit system, view mask, global variables (storage/general_items.cpp).
@@ -804,6 +823,8 @@ private:
     int stored_view_mask = 0;
     std::string stored_unit_group;
     flumo_unit_selection stored_units;
+    // Of each global variable, its stored_form as last read or saved, by display name.
+    std::unordered_map<std::string, std::string> stored_globals;
 
     // Table cells, in the order T ("TABLES"), N ("NUMCOLUMNS"), S ("CHARCOLUMNS").
     std::array<bool, 3> table_loaded{false, false, false}; // the index holds the cells of that group

@@ -77,6 +77,8 @@ flumo_model::changed_items flumo_model::items_to_look_at()
 void flumo_model::add_journal_items(changed_items& items, std::size_t first)
 {
     const std::vector<flumo_change_journal::entry>& entries = journal.entries();
+    if (first >= entries.size())
+        return; // nothing entered since: the lists stand as they are
     for (std::size_t i = first; i < entries.size(); ++i) {
         const flumo_change_journal::entry& entry = entries[i];
         flumo_item* item = journal_item(entry);
@@ -99,6 +101,47 @@ void flumo_model::add_journal_items(changed_items& items, std::size_t first)
 void flumo_model::hold_sig_line(flumo_sig_line& line, const std::string& key)
 {
     line.mark_held_by(journal, key);
+}
+
+flumo_model::kept_changes flumo_model::changes_to_keep()
+{
+    kept_changes kept;
+    kept.every_item = !journal_is_complete();
+    const auto keep = [&kept](flumo_type kind, const flumo_item& item) {
+        kept.items.push_back({{kind, item.get_key()}, item.fields_modified()});
+    };
+    if (kept.every_item) {
+        // Every item may have changed: the flags of their own fields are all that is known.
+        for (const auto* map : {&phys_components, &ctrl_components})
+            for (const auto& [key, component] : *map)
+                if (component.fields_modified())
+                    keep(component.get_item_type(), component);
+        for (const auto& [key, node] : nodes)
+            if (node.fields_modified())
+                keep(flumo_type::node, node);
+        for (const auto& [key, line] : sig_lines)
+            if (line.fields_modified())
+                keep(flumo_type::signal_line, line);
+        return kept;
+    }
+    for (const flumo_change_journal::entry& entry : journal.entries())
+        if (const flumo_item* item = journal_item(entry))
+            kept.items.push_back({entry, item->fields_modified()});
+    return kept;
+}
+
+void flumo_model::keep_changes(const kept_changes& kept)
+{
+    for (const auto& [entry, fields_modified] : kept.items) {
+        flumo_item* item = journal_item(entry);
+        if (item == nullptr)
+            continue;
+        item->property_slots().journal_link().note();
+        if (fields_modified)
+            item->set_modified(true);
+    }
+    if (kept.every_item)
+        journal.lose_track();
 }
 
 bool flumo_model::is_modified() const

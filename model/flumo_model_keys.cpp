@@ -220,6 +220,39 @@ bool flumo_model::glob_var_modified() const
                        [](const auto& entry) { return entry.second.is_modified(); });
 }
 
+std::string flumo_model::stored_form(const flumo_property& variable)
+{
+    std::string form;
+    const auto add_floats = [&form](const std::vector<float>& values) {
+        form.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+    };
+    if (variable.has_table()) {
+        const flumo_table& table = variable.get_table();
+        for (const std::string& column : table.get_descriptions()) {
+            form.append(table.get_key(column)).push_back('\n');
+            add_floats(table.get_float_column(column));
+            form.push_back('\n');
+        }
+    } else if (!variable.get_spec_status()) {
+        form.push_back('-');
+    } else if (variable.get_property_spec_inp_fld() == 'S') {
+        form.push_back('S');
+        form.append(variable.get_scalar_str());
+    } else {
+        form.push_back('V');
+        add_floats({variable.get_scalar_float()});
+    }
+    return form;
+}
+
+bool flumo_model::global_changed(const std::string& name, const flumo_property& variable) const
+{
+    if (variable.is_modified())
+        return true;
+    const auto stored = stored_globals.find(name);
+    return stored == stored_globals.end() || stored->second != stored_form(variable);
+}
+
 bool flumo_model::general_items_changed() const
 {
     return glob_var_modified() || get_view_mask() != stored_view_mask || unit_group != stored_unit_group ||
@@ -231,6 +264,9 @@ void flumo_model::remember_stored_general_items()
     stored_view_mask = get_view_mask();
     stored_unit_group = unit_group;
     stored_units = current_units;
+    stored_globals.clear();
+    for (const auto& [name, variable] : global_variables)
+        stored_globals.emplace(name, stored_form(variable));
 }
 
 std::string flumo_model::get_def_version() const

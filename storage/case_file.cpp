@@ -219,6 +219,10 @@ std::tuple<bool, bool> flumo_model::check_flumo_version()
 
 void flumo_model::reload_input()
 {
+    // The reading takes every value and text the file holds for the items, and leaves their names,
+    // keywords, flags, places and links, and the items added or deleted since the last save, as the model
+    // holds them: those stay named for the next save, which writes them. An opening keeps nothing.
+    const kept_changes kept = loaded ? changes_to_keep() : kept_changes{};
     table_loaded = {false, false, false};
     table_index.clear();
     if (!case_file.is_open())
@@ -235,6 +239,7 @@ void flumo_model::reload_input()
         load_diagram_text_boxes();
     }
     reset_after_reading();
+    keep_changes(kept);
     remember_stored_general_items();
 }
 
@@ -352,10 +357,13 @@ void flumo_model::save_input()
             throw std::runtime_error(fmt::format(fmt::runtime(msg::case_saved_elsewhere), case_file.get_filename()));
         refuse_unwritable(case_file.get_filename());
         items_kept.emplace(items_of_save, items_to_look_at());
-        check_case_writable();
         // The calculation the save stores fails for a library that cannot be loaded or a global value
-        // that is missing; it runs before the output goes too.
+        // that is missing; it runs before the output goes too. What it changes (a length from a profile, an
+        // element count, columns made even) the journal names, and this save writes.
         re_calculate_changed_hcs();
+        if (!items_of_save->every_item)
+            add_journal_items(*items_of_save, items_of_save->entries);
+        check_case_writable();
     }
 
     // The output belongs to the input it was computed from: it goes whatever the save does next.
@@ -376,7 +384,7 @@ void flumo_model::save_input()
     flumo_save_state state = capture_save_state();
     bool cells_changed = false;
     try {
-        cells_changed = write_case(steady_version, state);
+        cells_changed = write_case(steady_version);
         case_file.flush();
     } catch (...) {
         discard_case_changes();
@@ -461,7 +469,7 @@ void flumo_model::check_case_writable()
     check_records_writable();
 }
 
-bool flumo_model::write_case(const std::string& steady_version, const flumo_save_state& state)
+bool flumo_model::write_case(const std::string& steady_version)
 {
     std::vector<std::string> saved_by{std::string(layout::saved_by)};
     case_file.write_string_elements(layout::case_information, layout::saved_by_element,
@@ -490,10 +498,10 @@ bool flumo_model::write_case(const std::string& steady_version, const flumo_save
                        flumo_model_layout::signal_line_letter, deleted_sig_line_keys, false);
     deleted_sig_line_keys.clear();
 
-    // The records, each writer deciding which items and elements it writes of those the journal names.
-    cells_changed = save_new_phys_comp() || cells_changed;
-    save_phys_comp_input(state);
+    // The records: every item the journal names, written whole from what the model holds.
     const changed_items items = items_to_look_at();
+    cells_changed = save_new_phys_comp() || cells_changed;
+    save_phys_comp_input();
     // New control components and signal lines take cells in the order they were added (their keys).
     for (flumo_component* component : in_key_order(items.control)) {
         if (component->is_new()) {
@@ -503,8 +511,13 @@ bool flumo_model::write_case(const std::string& steady_version, const flumo_save
         save_ctrl_comp_input(*component);
         component->set_new(false);
     }
+    // A new node's cell is made and written whole by save_new_node; the others are written after it.
+    std::vector<flumo_node*> stored_nodes;
+    for (flumo_node* node : items.nodes)
+        if (!node->is_new())
+            stored_nodes.push_back(node);
     cells_changed = save_new_node() || cells_changed;
-    save_nodes_input(state);
+    save_nodes_input(std::move(stored_nodes));
     for (flumo_sig_line* line : in_key_order(items.signal_lines)) {
         if (line->is_new()) {
             save_new_sig_line(*line);

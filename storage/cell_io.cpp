@@ -264,7 +264,9 @@ run_writer::column& run_writer::column_for(const char* element, int index_kind)
         ++next;
         return made;
     }
-    if (next >= columns.size() || std::string_view(columns[next].element) != element ||
+    // The writers name an element by the same text at every cell: its address alone mostly tells.
+    if (next >= columns.size() ||
+        (columns[next].element != element && std::string_view(columns[next].element) != element) ||
         static_cast<int>(columns[next].values.index()) != index_kind)
         throw std::logic_error(fmt::format("run_writer: cell {} of {} writes {} out of order", first + cells - 1, group,
                                            element));

@@ -230,37 +230,33 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
         c = static_cast<int>(found - keys.begin()) + 1;
     }
 
-    const int flip = component.get_is_flipped() ? 1 : 0;
-    if (new_cell || component.is_modified()) {
-        const auto [link_key, link_point] = link_of(component);
-        run_writer run(case_file, records, 1);
-        run.begin_cell(c);
-        run.ints(layout::color_element, {0});
-        run.text(layout::comment_element, layout::comment_width, component.get_comment());
-        run.text(layout::date_element, layout::date_width, component.get_date_mod());
-        run.ints(layout::disused_element, {component.is_disused() ? 1 : 0});
-        run.text(layout::keywords_element, layout::keywords_width, keywords2_list(component.get_keywords()));
-        run.text(layout::name_element, layout::own_width, component.get_name());
-        run.text(layout::reference_element, layout::reference_width, component.get_ref_id());
-        run.ints(layout::rgb_color_element, {0});
-        run.floats(layout::angle_element, {component.get_angle()});
-        run.ints(layout::sequence_element, {component.get_sequence_number()});
-        run.text(layout::user_name_element, layout::user_name_width, component.get_user_name());
-        run.text(layout::link_key_element, layout::key_width, link_key);
-        run.ints(layout::link_point_element, {link_point});
-        // Moved and flipped components keep their place and flip.
-        run.floats(layout::touch_position_element, position_of(component));
-        run.ints(layout::flip_horizontal_element, {flip});
-        run.flush();
-    } else if (read_ints(case_file, records, layout::flip_horizontal_element, c, c)[0] != flip) {
-        write_ints(case_file, records, layout::flip_horizontal_element, c, {flip});
-    }
+    // The record whole: only a component the journal names comes here.
+    const auto [link_key, link_point] = link_of(component);
+    run_writer run(case_file, records, 1);
+    run.begin_cell(c);
+    run.ints(layout::color_element, {0});
+    run.text(layout::comment_element, layout::comment_width, component.get_comment());
+    run.text(layout::date_element, layout::date_width, component.get_date_mod());
+    run.ints(layout::disused_element, {component.is_disused() ? 1 : 0});
+    run.text(layout::keywords_element, layout::keywords_width, keywords2_list(component.get_keywords()));
+    run.text(layout::name_element, layout::own_width, component.get_name());
+    run.text(layout::reference_element, layout::reference_width, component.get_ref_id());
+    run.ints(layout::rgb_color_element, {0});
+    run.floats(layout::angle_element, {component.get_angle()});
+    run.ints(layout::sequence_element, {component.get_sequence_number()});
+    run.text(layout::user_name_element, layout::user_name_width, component.get_user_name());
+    run.text(layout::link_key_element, layout::key_width, link_key);
+    run.ints(layout::link_point_element, {link_point});
+    run.floats(layout::touch_position_element, position_of(component));
+    run.ints(layout::flip_horizontal_element, {component.get_is_flipped() ? 1 : 0});
+    run.flush();
 
-    // The value cell: a cell made in this save starts empty and takes every input value.
+    // The value cell: a cell made in this save starts empty.
     bool stored = new_cell;
     value_cell cell;
     bool loaded = new_cell;
-    for_each_stored(component, flumo_property_types::cis, new_cell, [&](flumo_slot_ref property) {
+    stored_tables tables;
+    for_each_stored(component, flumo_property_types::cis, [&](flumo_slot_ref property) {
         if (!loaded) {
             value_cell_store values(case_file, records, layout::control_values, 1);
             cell = values.read(c);
@@ -268,9 +264,10 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
         }
         stored = true;
         if (!is_value_letter(property.get_property_spec_inp_fld())) {
-            const flumo_table& table = save_table_of(property);
-            for (const std::string& column : table.get_descriptions())
-                store_column(cell, column_slot(component, property, column), table.get_key(column));
+            if (!tables.nothing_to_save(property))
+                save_table_of(property);
+            for (const table_shape::column& column : tables.shape(property).columns)
+                store_column(cell, column_slot(component, property, column), column.key);
             return;
         }
         const int slot = value_slot(component, property);

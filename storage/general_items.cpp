@@ -145,7 +145,9 @@ void flumo_model::get_globvar_data()
             }
             property.set_scalar(read_floats(case_file, row)[static_cast<std::size_t>(row.value_index - 1)]);
         } else if (row.value_type == "INTEGER") {
-            property.set_property_spec_inp_fld('R');
+            // A whole number: the property refuses a value the element cannot hold (see
+            // flumo_property::check_scalar).
+            property.set_property_spec_inp_fld('I');
             property.set_scalar(
                 static_cast<float>(read_ints(case_file, row)[static_cast<std::size_t>(row.value_index - 1)]));
         } else if (row.value_type == "CHOICE") {
@@ -209,17 +211,20 @@ void flumo_model::save_mode_and_options()
 
 void flumo_model::save_glob_vars()
 {
+    // Every global variable that may differ from what the case file holds, written from what the model
+    // holds: a value or a table may change without a flag (a column written through a pointer into it).
+    // Which ones is settled before the first is written: saving the temperature table changes its keys, and
+    // each of its six columns needs its key written.
     const globvar_definitions table = get_globvar_definitions();
-    // Which variables are written is settled before the first is: saving the temperature table clears
-    // its modified flag, and each of its six columns still needs its key written.
     std::unordered_set<std::string> written;
     for (const auto& [name, property] : global_variables)
-        if (property.is_modified() || new_case)
+        if (new_case || global_changed(name, property))
             written.insert(name);
+    bool table_saved = false; // the six TABLE rows are the columns of one table, saved once
     for (const globvar_definition& row : table.rows) {
-        flumo_property& property = global_variables.at(row.display_name);
         if (!written.count(row.display_name))
             continue;
+        flumo_property& property = global_variables.at(row.display_name);
         const std::size_t position = static_cast<std::size_t>(row.value_index - 1);
         if (row.value_type == "REAL") {
             // The element's other values belong to no global variable and stay as they are.
@@ -232,7 +237,9 @@ void flumo_model::save_glob_vars()
             case_file.write_int_elements(row.group_name, row.element_name, zunto_file::single_elem_uindex, values);
         } else if (row.value_type == "TABLE") {
             flumo_table& columns = property.get_table();
-            save_table(columns);
+            if (!table_saved)
+                save_table(columns);
+            table_saved = true;
             write_text(case_file, row, layout::table_key_width, columns.get_key(table.column_captions.at(row.element_name)));
         } else if (property.get_spec_status()) { // CHAR: the fluid name, when one is given
             write_text(case_file, row, row.value_count, property.get_scalar_str());
@@ -245,7 +252,7 @@ void flumo_model::check_general_items_writable()
     // What save_glob_vars would refuse half-way, refused before the save writes anything.
     for (const globvar_definition& row : get_globvar_definitions().rows) {
         const flumo_property& property = global_variables.at(row.display_name);
-        if (!property.is_modified() && !new_case)
+        if (!new_case && !global_changed(row.display_name, property))
             continue;
         if (row.value_type == "REAL") {
             (void)property.get_scalar_float();

@@ -8,7 +8,6 @@
 #include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/key_index.h"
-#include "storage/internal/save_state.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 #include "storage/internal/value_cells.h"
@@ -42,17 +41,17 @@ void write_record(run_writer& run, const flumo_node& node, const std::string& ke
     run.text(layout::user_name_element, layout::user_name_width, node.get_user_name());
 }
 
-// The record (with its keywords text) and the changed input values of a changed node in cell c; save_table
-// stores a table first.
+// The record (with its keywords text) and every input value of a node in cell c; save_table stores a table
+// that has anything to write or release first.
 template <typename SaveTable>
-void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& node, const std::string& keywords,
-                const SaveTable& save_table)
+void write_node(run_writer& run, value_cell_store& values, stored_tables& tables, int c, flumo_node& node,
+                const std::string& keywords, const SaveTable& save_table)
 {
     run.begin_cell(c);
     write_record(run, node, keywords);
     bool stored = false;
     value_cell cell;
-    for_each_stored(node, flumo_property_types::nis, false, [&](flumo_slot_ref property) {
+    for_each_stored(node, flumo_property_types::nis, [&](flumo_slot_ref property) {
         if (!stored) {
             cell = values.read(c);
             stored = true;
@@ -61,9 +60,10 @@ void write_node(run_writer& run, value_cell_store& values, int c, flumo_node& no
             store_value(property, cell, value_slot(node, property), true);
             return;
         }
-        const flumo_table& table = save_table(property);
-        for (const std::string& column : table.get_descriptions())
-            store_column(cell, column_slot(node, property, column), table.get_key(column));
+        if (!tables.nothing_to_save(property))
+            save_table(property);
+        for (const table_shape::column& column : tables.shape(property).columns)
+            store_column(cell, column_slot(node, property, column), column.key);
     });
     if (stored)
         values.write(c, cell);
@@ -228,6 +228,7 @@ bool flumo_model::save_new_node()
         std::unordered_map<std::string, type_fields> types; // by class sort key, read once per save
         run_writer run(case_file, records);
         value_cell_store values(case_file, records, layout::node_values);
+        stored_tables tables;
         for (flumo_node* node : added) {
             const int c = cells.take();
             node->set_group_index(c - 1);
@@ -249,14 +250,15 @@ bool flumo_model::save_new_node()
 
             // The cell may have held a deleted node: it starts empty and takes every input value now.
             value_cell cell;
-            for_each_stored(*node, flumo_property_types::nis, true, [&](flumo_slot_ref property) {
+            for_each_stored(*node, flumo_property_types::nis, [&](flumo_slot_ref property) {
                 if (is_value_letter(property.get_property_spec_inp_fld())) {
                     store_value(property, cell, value_slot(*node, property), true);
                     return;
                 }
-                const flumo_table& table = save_table_of(property);
-                for (const std::string& column : table.get_descriptions())
-                    store_column(cell, column_slot(*node, property, column), table.get_key(column));
+                if (!tables.nothing_to_save(property))
+                    save_table_of(property);
+                for (const table_shape::column& column : tables.shape(property).columns)
+                    store_column(cell, column_slot(*node, property, column), column.key);
             });
             values.write(c, cell);
             node->set_new(false);
@@ -270,23 +272,17 @@ bool flumo_model::save_new_node()
 
 void flumo_model::save_node_input(flumo_node& node)
 {
-    // An unchanged node has neither a changed record element nor a changed value.
-    if (!node.is_modified())
-        return;
     run_writer run(case_file, records, 1);
     value_cell_store values(case_file, records, layout::node_values, 1);
-    write_node(run, values, node.get_group_index() + 1, node, keywords2_list(node.get_keywords()),
-               [&](const flumo_slot_ref& property) -> const flumo_table& { return save_table_of(property); });
+    stored_tables tables;
+    write_node(run, values, tables, node.get_group_index() + 1, node, keywords2_list(node.get_keywords()),
+               [&](const flumo_slot_ref& property) { save_table_of(property); });
     run.flush();
     values.flush();
 }
 
-void flumo_model::save_nodes_input(const flumo_save_state& state)
+void flumo_model::save_nodes_input(std::vector<flumo_node*> changed)
 {
-    std::vector<flumo_node*> changed;
-    for (flumo_node* node : items_to_look_at().nodes)
-        if (state.modified(*node) || node->is_modified())
-            changed.push_back(node);
     if (changed.empty())
         return;
     sort_by_cell(changed, [](const flumo_node& node) { return node.get_group_index(); });
@@ -294,9 +290,10 @@ void flumo_model::save_nodes_input(const flumo_save_state& state)
     constexpr std::size_t few = 64;
     run_writer run(case_file, records);
     value_cell_store values(case_file, records, layout::node_values, changed.size() < few ? 1 : 256);
+    stored_tables tables;
     flumo_for_each_fetched(changed, [&](flumo_node& node) {
-        write_node(run, values, node.get_group_index() + 1, node, keywords2_list(node.get_keywords()),
-                   [&](const flumo_slot_ref& property) -> const flumo_table& { return save_table_of(property); });
+        write_node(run, values, tables, node.get_group_index() + 1, node, keywords2_list(node.get_keywords()),
+                   [&](const flumo_slot_ref& property) { save_table_of(property); });
     });
     run.flush();
     values.flush();

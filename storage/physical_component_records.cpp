@@ -12,7 +12,6 @@
 #include "model/internal/model_layout.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/key_index.h"
-#include "storage/internal/save_state.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
 #include "storage/internal/value_cells.h"
@@ -56,28 +55,6 @@ std::vector<flumo_component*> by_cell(std::vector<flumo_component*> components)
 
 // Fewer components than this read their cells one by one.
 constexpr std::size_t few_cells = 64;
-
-// The horizontal flips the record cells of some components hold: read for all cells at once when many are
-// asked for, else cell by cell.
-class stored_flips {
-public:
-    stored_flips(const zunto_file& file, const std::vector<flumo_component*>& components, int cells)
-    {
-        if (components.size() >= few_cells) {
-            all = read_ints(file, records, layout::flip_horizontal_element, 1, cells);
-            return;
-        }
-        for (const flumo_component* component : components)
-            if (const int k = component->get_comp_num(); k >= 1 && k <= cells)
-                some.emplace(k, read_ints(file, records, layout::flip_horizontal_element, k, k).at(0));
-    }
-    // The flip of cell k, which was asked for.
-    int at(int k) const { return all.empty() ? some.at(k) : all[static_cast<std::size_t>(k - 1)]; }
-
-private:
-    std::vector<int> all;                  // of every cell, when read at once
-    std::unordered_map<int, int> some;     // by cell, when read cell by cell
-};
 
 // A pipe's element count from its calculated "Pipe element count", refused when no count can be that.
 int calculated_element_count(const flumo_component& component, float value)
@@ -526,21 +503,20 @@ bool flumo_model::save_new_phys_comp()
     return true;
 }
 
-void flumo_model::save_phys_comp_input(const flumo_save_state& state)
+void flumo_model::save_phys_comp_input()
 {
     const int n = cell_count(case_file, records);
     if (n == 0)
         return;
-    // Only a component the journal names can have a changed record or value, or a changed flip.
+    // Only a component the journal names can differ from what its cells hold; each is written whole.
     const std::vector<flumo_component*> components = by_cell(items_to_look_at().physical);
-    // The flip is kept apart from the modified flag: a component whose flip alone changed is written too.
-    const stored_flips flips(case_file, components, n);
     // A few changed components read their value cells one by one, not in blocks of cells they do not need.
     const int block = components.size() < few_cells ? 1 : 256;
     value_cell_store common_store(case_file, common_cells, layout::physical_values, block);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values, block);
     run_writer record_run(case_file, records);
-    const std::string count_name(layout::element_count_property);
+    stored_tables tables;
+    value_read_plan plans; // which slots of a layout are values of which cell
 
     // The save calculated every component a moment ago (re_calculate_hcs) with the same global values, and
     // nothing since has changed an input: calculating again here, for every pipe and for each stored
@@ -552,43 +528,36 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
         const int c = component->get_com_index();
         const bool new_cells = component->is_new();
         component->set_new(false);
-        const int flip = component->get_is_flipped() ? 1 : 0;
-        // An unchanged component has neither a changed record element nor a changed value.
-        const bool changed = new_cells || state.modified(*component) || component->is_modified();
 
-        if (changed) {
-            const bool with_action_table = component->has_action_table();
-            record_run.begin_cell(k, with_action_table ? 1u : 0u);
-            record_run.ints(layout::color_element, {0});
-            record_run.text(layout::comment_element, layout::comment_width, component->get_comment());
-            record_run.text(layout::date_element, layout::date_width, component->get_date_mod());
-            record_run.ints(layout::disused_element, {component->is_disused() ? 1 : 0});
-            record_run.text(layout::keywords_element, layout::keywords_width, keywords2_list(component->get_keywords()));
-            record_run.floats(layout::centre_position_element, position_of(*component));
-            record_run.text(layout::material_name_element, layout::material_name_width, component->get_material_name());
-            record_run.text(layout::model_name_element, layout::model_name_width, component->get_model_name());
-            record_run.ints(layout::elements_count_element, {component->get_num_elements()});
-            record_run.text(layout::name_element, layout::own_width, component->get_name());
-            record_run.text(layout::reference_element, layout::reference_width, component->get_ref_id());
-            record_run.ints(layout::rgb_color_element, {0});
-            record_run.floats(layout::angle_element, {component->get_angle()});
-            record_run.ints(layout::sequence_element, {component->get_sequence_number()});
-            if (with_action_table)
-                record_run.ints(layout::use_action_table_element, {component->is_action_table_used() ? 1 : 0});
-            record_run.text(layout::user_name_element, layout::user_name_width, component->get_user_name());
-            std::vector<std::string> node_keys(layout::node_key_slots, std::string(flumo_unreferenced_key));
-            const int points = std::min(component->get_number_of_connnect_points(), layout::node_key_slots);
-            for (int j = 1; j <= points; ++j)
-                if (component->is_node_connected(j))
-                    node_keys[static_cast<std::size_t>(j - 1)] = component->get_connected_node(j).get_key_as_string();
-            record_run.texts(layout::node_keys_element, layout::key_width, std::move(node_keys));
-            record_run.ints(layout::flip_horizontal_element, {flip});
-        } else if (k >= 1 && k <= n && flips.at(k) != flip) {
-            write_ints(case_file, records, layout::flip_horizontal_element, k, {flip});
-        }
+        const bool with_action_table = component->has_action_table();
+        record_run.begin_cell(k, with_action_table ? 1u : 0u);
+        record_run.ints(layout::color_element, {0});
+        record_run.text(layout::comment_element, layout::comment_width, component->get_comment());
+        record_run.text(layout::date_element, layout::date_width, component->get_date_mod());
+        record_run.ints(layout::disused_element, {component->is_disused() ? 1 : 0});
+        record_run.text(layout::keywords_element, layout::keywords_width, keywords2_list(component->get_keywords()));
+        record_run.floats(layout::centre_position_element, position_of(*component));
+        record_run.text(layout::material_name_element, layout::material_name_width, component->get_material_name());
+        record_run.text(layout::model_name_element, layout::model_name_width, component->get_model_name());
+        record_run.ints(layout::elements_count_element, {component->get_num_elements()});
+        record_run.text(layout::name_element, layout::own_width, component->get_name());
+        record_run.text(layout::reference_element, layout::reference_width, component->get_ref_id());
+        record_run.ints(layout::rgb_color_element, {0});
+        record_run.floats(layout::angle_element, {component->get_angle()});
+        record_run.ints(layout::sequence_element, {component->get_sequence_number()});
+        if (with_action_table)
+            record_run.ints(layout::use_action_table_element, {component->is_action_table_used() ? 1 : 0});
+        record_run.text(layout::user_name_element, layout::user_name_width, component->get_user_name());
+        std::vector<std::string> node_keys(layout::node_key_slots, std::string(flumo_unreferenced_key));
+        const int points = std::min(component->get_number_of_connnect_points(), layout::node_key_slots);
+        for (int j = 1; j <= points; ++j)
+            if (component->is_node_connected(j))
+                node_keys[static_cast<std::size_t>(j - 1)] = component->get_connected_node(j).get_key_as_string();
+        record_run.texts(layout::node_keys_element, layout::key_width, std::move(node_keys));
+        record_run.ints(layout::flip_horizontal_element, {component->get_is_flipped() ? 1 : 0});
 
-        // The value cells: a cell made in this save starts empty and takes every input value. Each cell is
-        // changed where its store holds it, not in a copy of its own.
+        // The value cells: a cell made in this save starts empty. Each cell is changed where its store holds
+        // it, not in a copy of its own.
         bool stored = false;
         value_cell* oper = nullptr;
         value_cell* common = nullptr;
@@ -598,38 +567,54 @@ void flumo_model::save_phys_comp_input(const flumo_save_state& state)
                 common = &common_store.change(c, new_cells);
             }
         };
-        if (changed) {
-            for_each_stored(*component, flumo_property_types::his, new_cells, [&](flumo_slot_ref property) {
+        const std::vector<value_read_plan::step>* steps =
+            plans.of(component->property_slots().layout_of_slots(), flumo_property_types::his);
+        for_each_storable(*component, [&](flumo_slot_ref property) {
+            // A slot the plan speaks for is of another kind, or a value stored from its slot.
+            const std::size_t at = property.position_in_map();
+            const value_read_plan::step* step =
+                steps != nullptr && !property.is_built() && at < steps->size() ? &(*steps)[at] : nullptr;
+            if (step != nullptr && step->what == value_read_plan::step::pass)
+                return;
+            if (step != nullptr && step->what == value_read_plan::step::value &&
+                (step->spec_code == 'O' || step->spec_code == 'C')) {
                 buffers();
                 stored = true;
-                const char spec_code = property.get_property_spec_code();
-                const bool value = is_value_letter(property.get_property_spec_inp_fld());
-                if (spec_code == 'O' || spec_code == 'C') {
-                    value_cell& own = spec_code == 'O' ? *oper : *common;
-                    own.set_status(value_slot(*component, property), layout::not_given_status);
-                    if (value) {
-                        store_value(property, own, value_slot(*component, property), true);
-                        return;
-                    }
-                    const flumo_table* table = &property.get_table();
-                    if (spec_code == 'C' || property.table_modified() || new_cells)
-                        table = &save_table_of(property);
-                    for (const std::string& column : table->get_descriptions()) {
-                        const int slot = column_slot(*component, property, column);
-                        if (spec_code == 'C')
-                            common->set_status(slot, layout::not_given_status);
-                        value_cell& holder = table->get_spec_code(column) == 'O' ? *oper : *common;
-                        store_column(holder, slot, table->get_key(column));
-                    }
-                } else if (property.description() == flumo_action_table_name) {
-                    const flumo_table& table = save_table_of(property);
-                    const std::string key = table.get_key(std::string(layout::action_table_time_column));
-                    write_texts(case_file, records, layout::action_table_origin_element, k, layout::key_width, {key});
-                    write_texts(case_file, records, layout::action_table_key_element, k, layout::key_width,
-                                {component->is_action_table_used() ? key : std::string(flumo_unreferenced_key)});
+                store_value(property, step->spec_code == 'O' ? *oper : *common, step->slot, true);
+                return;
+            }
+            if (!is_stored(property, flumo_property_types::his))
+                return;
+            buffers();
+            stored = true;
+            const char spec_code = property.get_property_spec_code();
+            const bool value = is_value_letter(property.get_property_spec_inp_fld());
+            if (spec_code == 'O' || spec_code == 'C') {
+                value_cell& own = spec_code == 'O' ? *oper : *common;
+                const int slot = value_slot(*component, property);
+                if (value) {
+                    store_value(property, own, slot, true);
+                    return;
                 }
-            });
-        }
+                own.set_status(slot, layout::not_given_status);
+                if (!tables.nothing_to_save(property))
+                    save_table_of(property);
+                for (const table_shape::column& column : tables.shape(property).columns) {
+                    const int column_at = column_slot(*component, property, column);
+                    if (spec_code == 'C')
+                        common->set_status(column_at, layout::not_given_status);
+                    value_cell& holder = column.spec_code == 'O' ? *oper : *common;
+                    store_column(holder, column_at, column.key);
+                }
+            } else if (property.description() == flumo_action_table_name) {
+                if (!tables.nothing_to_save(property))
+                    save_table_of(property);
+                const std::string key = property.get_table().get_key(std::string(layout::action_table_time_column));
+                write_texts(case_file, records, layout::action_table_origin_element, k, layout::key_width, {key});
+                write_texts(case_file, records, layout::action_table_key_element, k, layout::key_width,
+                            {component->is_action_table_used() ? key : std::string(flumo_unreferenced_key)});
+            }
+        });
         if (stored) {
             oper_store.write(o, *oper);
             common_store.write(c, *common);

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace layout = flumo_storage_layout;
 namespace msg = flumo_storage_messages;
@@ -96,11 +96,38 @@ void check_table(text_checks& texts, const flumo_item& item, const flumo_slot_re
     }
 }
 
-// The properties a save stores into the item's value cell, as the record writers choose them.
-void check_values(text_checks& texts, flumo_item& item, flumo_property_types kind, bool new_cell, bool sensor)
+// Per layout, what check_values checked of its prototypes: the slots whose type (slot, table columns, the
+// texts of every choice) was checked, and whether each slot the save stores was.
+struct checked_layout {
+    std::vector<bool> slots;
+    bool whole = false;
+};
+using checked_layouts = std::unordered_map<const flumo_type_layout*, checked_layout>;
+
+// The properties a save stores into the item's value cell, as the record writers choose them. A property not
+// built is its type's prototype as far as these checks go: once the type of a slot was checked for one item
+// of the layout, that slot is passed by for the others, and once every slot was, an item of the layout needs
+// only its built properties checked.
+void check_values(text_checks& texts, flumo_item& item, flumo_property_types kind, bool sensor, checked_layouts& checked)
 {
-    for_each_stored(item, kind, new_cell, [&](flumo_slot_ref property) {
+    flumo_property_map& map = item.property_slots();
+    const flumo_type_layout* type = map.get_layout();
+    checked_layout* of_layout = nullptr;
+    if (type != nullptr) {
+        of_layout = &checked[type];
+        of_layout->slots.resize(type->size());
+    }
+    const auto check = [&](flumo_slot_ref property) {
         const std::string& description = property.description();
+        // What a sensor measures depends on what it stands on: asked of each sensor.
+        const bool measured = sensor && is_sensor_quantity(static_cast<flumo_component&>(item), property);
+        const std::size_t slot = property.position_in_map();
+        const bool in_layout = of_layout != nullptr && slot < of_layout->slots.size() && !measured;
+        const bool type_checked = in_layout && of_layout->slots[slot];
+        if (type_checked && !property.is_built())
+            return;
+        if (in_layout)
+            of_layout->slots[slot] = true; // its type is checked below
         if (!is_value_letter(property.get_property_spec_inp_fld())) {
             // "Action table" has no slot: its key stands in the component's record.
             if (description != flumo_action_table_name)
@@ -112,12 +139,29 @@ void check_values(text_checks& texts, flumo_item& item, flumo_property_types kin
         if (property.get_property_spec_inp_fld() != 'C')
             return;
         const auto subject = [&] { return description + " of " + item.get_complete_name_spec(); };
-        if (sensor && is_sensor_quantity(static_cast<flumo_component&>(item), property) && property.get_spec_status())
+        if (measured && property.get_spec_status()) {
             texts.check(subject, measured_quantity(static_cast<flumo_component&>(item), property),
                         layout::control_values.texts, layout::value_text_width);
-        else
+            return;
+        }
+        if (in_layout && !type_checked)
+            for (const std::string& choice : type->prototype(slot).get_list())
+                texts.check(subject, choice, layout::physical_values.texts, layout::value_text_width);
+        if (!in_layout || property.is_built())
             texts.check(subject, property.get_selected_item(), layout::physical_values.texts, layout::value_text_width);
-    });
+    };
+    if (of_layout != nullptr && of_layout->whole && map.follows_layout()) {
+        // Then its properties are the layout's, of the layout's kinds.
+        map.for_each_slot_flagged(flumo_slot_block::built, [&](std::size_t slot) {
+            const flumo_slot_ref property = map.slot_at(slot);
+            if (is_stored(property, kind))
+                check(property);
+        });
+        return;
+    }
+    for_each_stored(item, kind, check);
+    if (of_layout != nullptr && !sensor && map.follows_layout())
+        of_layout->whole = true;
 }
 
 } // namespace
@@ -125,39 +169,29 @@ void check_values(text_checks& texts, flumo_item& item, flumo_property_types kin
 void flumo_model::check_records_writable()
 {
     text_checks texts(case_file);
-    // An item that is neither new nor changed has nothing to write (a changed value or table marks its item
-    // changed); the journal names every item that may be either.
+    checked_layouts checked_types;
+    // The journal names every item that may differ from its cells, which a save writes whole.
     const changed_items items = items_to_look_at();
     flumo_for_each_fetched(items.physical, [&](flumo_component& component) {
-        const bool new_cells = component.is_new();
-        if (!new_cells && !component.is_modified())
-            return;
         check_record_texts(texts, component, keywords2_list(component.get_keywords()));
-        check_values(texts, component, flumo_property_types::his, new_cells, false);
+        check_values(texts, component, flumo_property_types::his, false, checked_types);
     });
     flumo_for_each_fetched(items.nodes, [&](flumo_node& node) {
-        if (!node.is_new() && !node.is_modified())
-            return;
         check_record_texts(texts, node, keywords2_list(node.get_keywords()));
-        check_values(texts, node, flumo_property_types::nis, node.is_new(), false);
+        check_values(texts, node, flumo_property_types::nis, false, checked_types);
     });
     for (flumo_component* each : items.control) {
         flumo_component& component = *each;
-        const bool new_cell = component.is_new();
-        if (!new_cell && !component.is_modified())
-            continue;
         check_record_texts(texts, component, keywords2_list(component.get_keywords()));
-        if (new_cell)
+        if (component.is_new())
             for (int channel = 1; channel <= component.get_num_output_channels(); ++channel)
                 texts.check("Output channel type of " + component.get_complete_name_spec(),
                             component.get_output_channel_type(channel), layout::output_types_element,
                             layout::channel_type_width);
-        check_values(texts, component, flumo_property_types::cis, new_cell, true);
+        check_values(texts, component, flumo_property_types::cis, true, checked_types);
     }
     for (flumo_sig_line* each : items.signal_lines) {
         flumo_sig_line& line = *each;
-        if (!line.is_new() && !line.is_modified())
-            continue;
         check_record_texts(texts, line, keywords2_list(line.get_keywords()));
         texts.check("Signal type of " + line.get_complete_name_spec(), line.get_signal_line_type(),
                     layout::signal_type_element, layout::signal_type_width);

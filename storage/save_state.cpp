@@ -18,18 +18,15 @@ flumo_save_state::table_state capture_table(const flumo_table& table, bool modif
 }
 
 // A table property not built yet holds its type's table, which the save may build and change: its keys and
-// flag are kept like those of a built one. The record writers give a table its keys only where they store
-// the property (see flumo_storage::is_stored): in a new item's cell, or where the property or its table is
-// modified; every other table leaves the save as it came.
-void capture_tables(flumo_item& item, bool is_new, std::vector<flumo_save_state::table_state>& tables)
+// flag are kept like those of a built one. The record writers save every table property of an item they
+// write that has anything to write or release (see flumo_storage::stored_tables).
+void capture_tables(flumo_item& item, flumo_storage::stored_tables& stored,
+                    std::vector<flumo_save_state::table_state>& tables)
 {
     const auto capture = [&](flumo_slot_ref property) {
-        if (!property.has_table())
-            return;
-        const bool table_modified = property.table_modified();
-        if (is_new || table_modified || property.is_modified())
-            tables.push_back(
-                capture_table(property.get_table(), table_modified, nullptr, &item, property.position_in_map()));
+        if (property.has_table() && !stored.nothing_to_save(property))
+            tables.push_back(capture_table(property.get_table(), property.table_modified(), nullptr, &item,
+                                           property.position_in_map()));
     };
     flumo_property_map& map = item.property_slots();
     if (map.follows_layout()) {
@@ -66,9 +63,8 @@ flumo_save_state flumo_model::capture_save_state()
     flumo_save_state state;
     state.key_counter = key_counter;
     state.deleted_keys = {deleted_node_keys, deleted_ctrl_keys, deleted_phys_keys, deleted_sig_line_keys};
-    const auto capture_item = [&state](flumo_item& item, int comp_num) {
-        if (!item.is_new() && !item.is_modified())
-            return;
+    flumo_storage::stored_tables stored;
+    const auto capture_item = [&state, &stored](flumo_item& item, int comp_num) {
         flumo_save_state::item_state entry{&item,
                                      item.is_new(),
                                      item.get_group_index(),
@@ -76,21 +72,16 @@ flumo_save_state flumo_model::capture_save_state()
                                      item.get_oper_index(),
                                      comp_num,
                                      {}};
-        capture_tables(item, entry.is_new, entry.tables);
+        capture_tables(item, stored, entry.tables);
         state.items.push_back(std::move(entry));
     };
-    // The journal names every item that is new or changed, which are those a save writes.
+    // The journal names every item a save writes.
     const changed_items items = items_to_look_at();
     for (const auto* list : {&items.physical, &items.control})
         flumo_for_each_fetched(*list, [&](flumo_component& each) { capture_item(each, each.get_comp_num()); });
     flumo_for_each_fetched(items.nodes, [&](flumo_node& node) { capture_item(node, 0); });
     for (flumo_sig_line* line : items.signal_lines)
         capture_item(*line, 0);
-    // An item not new stands among them for being modified.
-    for (const flumo_save_state::item_state& entry : state.items)
-        if (!entry.is_new)
-            state.modified_items.push_back(entry.item);
-    std::sort(state.modified_items.begin(), state.modified_items.end());
     for (auto& [name, property] : global_variables)
         if (property.has_table()) {
             flumo_table& table = property.get_table();

@@ -127,8 +127,6 @@ void flumo_model::save_new_sig_line(flumo_sig_line& line)
 
 void flumo_model::save_sig_line_input(flumo_sig_line& line)
 {
-    if (!line.is_modified())
-        return;
     const std::string key = line.get_key_as_string();
     int cell = line.get_group_index();
     const int n = cell_count(case_file, records);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 namespace layout = flumo_storage_layout;
 namespace msg = flumo_storage_messages;
@@ -189,9 +190,16 @@ void flumo_model::read_table(flumo_table& table)
 {
     load_table();
     for (const std::string& description : table.get_descriptions()) {
-        // A column without data is not touched, so that it stays shared with its type's table.
-        if (names_no_data(table.get_key(description)))
+        if (names_no_data(table.get_key(description))) {
+            // The file holds no data for the column: read again, it loses what it held in memory only. A
+            // column already without data is not touched, so that it stays shared with its type's table.
+            if (std::as_const(table).get_table_data(description)->length() > 0) {
+                flumo_table_data* emptied = table.column_in_use(description);
+                emptied->floats.clear();
+                emptied->strings.clear();
+            }
             continue;
+        }
         flumo_table_data* column = table.column_in_use(description);
         const chain_group* g = group_of(column->table_type);
         if (g == nullptr)
@@ -243,7 +251,9 @@ void flumo_model::save_table(flumo_table& table)
     // Writes the chain of a column that holds data, from the key it carries: a column that grew reuses the
     // cells of its chain in order and appends new ones; one that shrank writes only its first cells.
     const auto write_chain = [&](const std::string& description) {
-        flumo_table_data* column = table.column_in_use(description);
+        // Read only: writing a column changes nothing of it, so that a table saved again as it stands counts
+        // as unchanged (the calculation, say, is not run again for it).
+        const flumo_table_data* column = std::as_const(table).get_table_data(description);
         const char letter = column->table_type;
         const chain_group& g = *group_of(letter);
         // A two-column table counts its rows by its x column; the save refuses columns of different lengths
@@ -252,7 +262,7 @@ void flumo_model::save_table(flumo_table& table)
         if (letter == 'T') {
             if (column->related_props.empty() || !table.has_description(column->related_props.front()))
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::table_without_x_column), description));
-            x_column = table.column_in_use(column->related_props.front());
+            x_column = std::as_const(table).get_table_data(column->related_props.front());
         }
         const std::size_t rows = letter == 'T' ? x_column->floats.size() : column->length();
         const std::size_t chunks = rows / layout::chunk_rows + 1;
@@ -320,7 +330,8 @@ void flumo_model::save_table(flumo_table& table)
         const char letter = column->table_type;
         const bool x_column = letter == 'T' && column->col_num == 0;
         if (table.has_data(description)) {
-            if (!x_column && (column->key == flumo_unreferenced_key || column->key.empty())) {
+            // A key that names no cell ("No" among them) gives the column a first cell of its own.
+            if (!x_column && names_no_data(column->key)) {
                 const std::string key = get_new_table_key(description, table);
                 table.set_key(description, key);
                 for (const std::string& related : column->related_props)
@@ -334,7 +345,7 @@ void flumo_model::save_table(flumo_table& table)
         }
 
         const std::string key = table.get_key(description);
-        if (key == flumo_unreferenced_key || key.empty())
+        if (names_no_data(key))
             continue;
         const chain_group* g = group_of(letter);
         if (g == nullptr)
@@ -363,21 +374,9 @@ void flumo_model::save_table(flumo_table& table)
     table.set_modified(false);
 }
 
-const flumo_table& flumo_model::save_table_of(const flumo_slot_ref& property)
+void flumo_model::save_table_of(const flumo_slot_ref& property)
 {
-    if (!property.is_built()) {
-        const flumo_table& table = property.get_table();
-        bool nothing = !property.table_modified() && !table.has_data();
-        for (const std::string& description : table.get_descriptions()) {
-            const std::string key = table.get_key(description);
-            nothing = nothing && (key == flumo_unreferenced_key || key.empty());
-        }
-        if (nothing)
-            return table;
-    }
-    flumo_table& table = property.property().get_table();
-    save_table(table);
-    return table;
+    save_table(property.property().get_table());
 }
 
 std::vector<std::string> flumo_model::get_table_description(const std::string& key)

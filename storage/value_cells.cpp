@@ -49,12 +49,9 @@ void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot
     property.read_scalar(cell.given(slot), cell.numbers[static_cast<std::size_t>(slot)]);
 }
 
-bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool new_cell)
+bool is_stored(const flumo_slot_ref& property, flumo_property_types kind)
 {
-    const flumo_property& rules = property.type_property();
-    if (rules.get_property_type() == kind && (new_cell || property.is_modified()))
-        return true;
-    return rules.has_table() && property.table_modified();
+    return property.type_property().get_property_type() == kind;
 }
 
 void store_value(const flumo_slot_ref& property, value_cell& cell, int slot, bool choice_text_always)
@@ -149,8 +146,6 @@ int column_slot(const flumo_item& item, const flumo_slot_ref& property, const ta
     return column_slot(item, property, column.description);
 }
 
-namespace {
-
 void shape_into(table_shape& shape, const flumo_table& table)
 {
     shape.columns.clear();
@@ -159,7 +154,31 @@ void shape_into(table_shape& shape, const flumo_table& table)
             {description, table.get_spec_code(description), table.get_index(description), table.get_key(description)});
 }
 
-} // namespace
+const stored_tables::of_type& stored_tables::type_table(const flumo_slot_ref& property)
+{
+    const flumo_table& table = property.get_table();
+    const auto [found, added] = type_tables.try_emplace(&table);
+    if (added) {
+        shape_into(found->second.shape, table);
+        found->second.names_cells = std::any_of(found->second.shape.columns.begin(), found->second.shape.columns.end(),
+                                                [](const table_shape::column& column) { return !names_no_data(column.key); });
+    }
+    return found->second;
+}
+
+const table_shape& stored_tables::shape(const flumo_slot_ref& property)
+{
+    if (!property.is_built())
+        return type_table(property).shape;
+    shape_into(built, property.get_table());
+    return built;
+}
+
+bool stored_tables::nothing_to_save(const flumo_slot_ref& property)
+{
+    return !property.is_built() && !property.table_modified() && !property.table_has_data() &&
+           !type_table(property).names_cells;
+}
 
 const table_shape& layout_variants::shape_of(const flumo_item& item, const flumo_slot_ref& property)
 {

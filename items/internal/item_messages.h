@@ -16,6 +16,10 @@ inline constexpr const char* below_minimum_of = " value below minimum value";
 inline constexpr const char* below_minimum = "Value below minimum value";
 inline constexpr const char* above_dropdown = "Value greater than number of items in dropdown list";
 inline constexpr const char* not_in_dropdown = "not in dropdown list";
+// A global variable stored as an integer: "<description> ... <value> given".
+inline constexpr const char* not_a_stored_integer =
+    "{} is stored as a whole number from -2147483648 to 2147483647: {} given";
+inline constexpr const char* not_a_stored_choice = "{} is stored as a choice from 1 to {}: {} given";
 inline constexpr const char* not_a_table = " is not a table";
 inline constexpr const char* no_related_property = " has no related property";
 // "<property or item> cannot have <n> elements: a pipe has 0 to <limit>"

@@ -4,20 +4,19 @@
 
 #include "model/flumo_model.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 // Anything a record writer changes in memory while it saves belongs here: cell numbers, new flags, column
-// keys and the flags that say what is still to be written.
+// keys and the tables' modified flags, which a save clears.
 struct flumo_save_state {
     struct table_state {
         flumo_table* table;                                     // of a global variable; null for an item's
         flumo_item* item;                                       // the item of the table property, or null
         std::size_t position;                                   // the property's place in the item's map
-        bool modified;                                          // still to be written
+        bool modified;                                          // the table's modified flag
         std::vector<std::pair<std::string, std::string>> keys; // column description -> key
     };
     struct item_state {
@@ -30,17 +29,8 @@ struct flumo_save_state {
         std::vector<table_state> tables; // the item's table properties the save may write
     };
 
-    // Whether the item was modified and not new when the state was taken: then it still is when its writer
-    // comes to it (a save clears the flags of an item only when it writes that item's cells, and of a new
-    // item when it makes them), which the writers ask instead of looking at every property again.
-    bool modified(const flumo_item& item) const
-    {
-        return std::binary_search(modified_items.begin(), modified_items.end(), &item);
-    }
-
     int key_counter = 0;
     std::array<std::vector<int>, 4> deleted_keys; // nodes, control, physical, signal lines
-    std::vector<item_state> items;                // every item a save may write: new or modified
+    std::vector<item_state> items;                // every item a save writes
     std::vector<table_state> global_tables;       // tables of the global variables
-    std::vector<const flumo_item*> modified_items; // the items of `items` not new, ascending
 };

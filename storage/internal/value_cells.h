@@ -35,16 +35,15 @@ int column_slot(const flumo_item& item, const flumo_slot_ref& property, const st
 // the item's property map once, before it reads the item's values.
 void read_value(const flumo_slot_ref& property, const value_cell& cell, int slot);
 
-// Whether a save stores the property into its item's value cell: every input property of the item's kind
-// when the item's cell was made in this save (so the cell holds nothing of an item it held before), else
-// a changed input property of that kind or a property whose table changed.
-bool is_stored(const flumo_slot_ref& property, flumo_property_types kind, bool new_cell);
+// Whether a save stores the property into its item's value cell: an input property of the item's kind. A
+// save writes an item whole, every such property from what it holds, whatever its modified flags say.
+bool is_stored(const flumo_slot_ref& property, flumo_property_types kind);
 
-// Calls visit(flumo_slot_ref) for every property of the item that a save may store (see is_stored: an input
-// property or a table property), in the order of the item's map, and possibly for others. A slot that no
-// property object was built for is what its type's layout says: one the layout lists neither among its
-// inputs nor among its tables is skipped without a look at its property; where the map follows its layout
-// (see flumo_property_map::follows_layout), only the slots of those two lists are visited.
+// Calls visit(flumo_slot_ref) for every property of the item that a save may store (an input property or a
+// table property), in the order of the item's map, and possibly for others. A slot that no property object
+// was built for is what its type's layout says: one the layout lists neither among its inputs nor among its
+// tables is skipped without a look at its property; where the map follows its layout (see
+// flumo_property_map::follows_layout), only the slots of those two lists are visited.
 template <typename Visit>
 void for_each_storable(flumo_item& item, Visit&& visit)
 {
@@ -91,30 +90,12 @@ void for_each_storable(flumo_item& item, Visit&& visit)
 }
 
 // Calls visit(flumo_slot_ref) for every property of the item that a save stores into its value cell (those
-// of for_each_storable for which is_stored holds), in the same order. An item's cell that is not new takes
-// only its changed properties, and most of an item's slots hold no flag: where the map follows its layout
-// and no prototype's table counts as modified, a slot with neither a property built for it nor a modified
-// flag of its value or table is stored by no save, and is passed over with the other slots of its eight
-// flag bytes.
+// of for_each_storable for which is_stored holds), in the same order.
 template <typename Visit>
-void for_each_stored(flumo_item& item, flumo_property_types kind, bool new_cell, Visit&& visit)
+void for_each_stored(flumo_item& item, flumo_property_types kind, Visit&& visit)
 {
-    flumo_property_map& map = item.property_slots();
-    const flumo_type_layout* layout = map.get_layout();
-    if (new_cell || layout == nullptr || layout->holds_modified_table() || !map.follows_layout()) {
-        for_each_storable(item, [&](flumo_slot_ref property) {
-            if (is_stored(property, kind, new_cell))
-                visit(property);
-        });
-        return;
-    }
-    constexpr auto flags = static_cast<std::uint8_t>(flumo_slot_block::built | flumo_slot_block::modified |
-                                                     flumo_slot_block::table_modified);
-    map.for_each_slot_flagged(flags, [&](std::size_t slot) {
-        if (!layout->storable(slot))
-            return;
-        const flumo_slot_ref property = map.slot_at(slot);
-        if (is_stored(property, kind, false))
+    for_each_storable(item, [&](flumo_slot_ref property) {
+        if (is_stored(property, kind))
             visit(property);
     });
 }
@@ -136,10 +117,10 @@ bool is_sensor_quantity(const flumo_component& component, const flumo_slot_ref& 
 // item without that quantity is refused by its property lookup.
 std::string measured_quantity(flumo_component& sensor, const flumo_slot_ref& quantity);
 
-// What reading an item's value cell does with each slot of its type's layout, found once per layout rather
-// than asked of every item's properties: a slot of another kind is passed by, a value property is read from
-// its slot of the cell its specification code names, and anything else (a table, a slot outside the cell)
-// is left to the reader's own look at the property.
+// What reading or writing an item's value cell does with each slot of its type's layout, found once per
+// layout rather than asked of every item's properties: a slot of another kind is passed by, a value property
+// is read from or stored into its slot of the cell its specification code names, and anything else (a table,
+// a slot outside the cell) is left to the reader's or writer's own look at the property.
 class value_read_plan {
 public:
     struct step {
@@ -199,6 +180,32 @@ struct table_shape {
 
 // The slot of a column of the shape, refused as column_slot refuses it when a value cell has no room.
 int column_slot(const flumo_item& item, const flumo_slot_ref& property, const table_shape::column& column);
+
+// The columns of a table as a shape.
+void shape_into(table_shape& shape, const flumo_table& table);
+
+// The table properties of the items a save writes, as it stores them. A property not built holds its type's
+// table: its columns are taken once for every item of the type, and while it holds no data and its keys name
+// no cells, the save has nothing to write or release for it.
+class stored_tables {
+public:
+    // The columns of the property's table as it stands.
+    const table_shape& shape(const flumo_slot_ref& property);
+    // Whether saving the property's table would write and change nothing: it is still its type's, not marked
+    // modified, without data and without keys of cells.
+    bool nothing_to_save(const flumo_slot_ref& property);
+
+private:
+    struct of_type {
+        table_shape shape;
+        bool names_cells = false; // some column's key names cells
+    };
+    const of_type& type_table(const flumo_slot_ref& property);
+
+    // By the type's table, which the layouts the items hold keep in place while the save runs.
+    std::unordered_map<const flumo_table*, of_type> type_tables;
+    table_shape built; // of the built property asked last
+};
 
 // The layouts that items of a type share when a table reads alike in each of them (no data, the same keys),
 // made once per reading, so that such a table costs an item no property of its own.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,10 +61,14 @@ struct walk_plan {
 class edit_walk {
 public:
     // Walks the case at case_path (which it changes and saves) with the program directory's definitions.
-    // other_case is a case whose items are copied in now and then; it is opened and never saved.
-    edit_walk(std::string case_path, std::string program_dir, std::string other_case, std::uint64_t seed)
+    // other_case is a case whose items are copied in now and then; it is opened and never saved. With
+    // every_path, the steps take the roads besides the setters too: writes through the columns a table hands
+    // out, values taken back to "not given", assignments, copies and templates, whole tables, and the fields
+    // no modified flag marks (the same seed walks otherwise as without).
+    edit_walk(std::string case_path, std::string program_dir, std::string other_case, std::uint64_t seed,
+              bool every_path = false)
         : case_path(std::move(case_path)), program_dir(std::move(program_dir)), other_case(std::move(other_case)),
-          random(seed)
+          random(seed), every_path(every_path)
     {
     }
 
@@ -71,7 +76,7 @@ public:
     // with the case file as the save left it.
     void run(const walk_plan& plan, const std::function<void(const std::string& label)>& saved)
     {
-        model = std::make_unique<flumo_model>(case_path, program_dir);
+        open();
         save(plan.upgrade ? "save 0 by upgrading" : "save 0 as opened", saved,
              [&] { plan.upgrade ? model->upgrade_model() : model->save_model_input(); });
         for (int round = 1; round <= plan.rounds; ++round) {
@@ -79,19 +84,48 @@ public:
                 step();
             save("save " + std::to_string(round) + " after step " + std::to_string(steps), saved,
                  [&] { model->save_model_input(); });
-            if (std::find(plan.reopen_after.begin(), plan.reopen_after.end(), round) != plan.reopen_after.end()) {
-                held = {};
-                model.reset();
-                model = std::make_unique<flumo_model>(case_path, program_dir);
-                log.push_back("reopen");
-            }
+            if (std::find(plan.reopen_after.begin(), plan.reopen_after.end(), round) != plan.reopen_after.end())
+                reopen();
         }
         model.reset();
     }
 
+    // The walk one action at a time, for a caller that chooses when to save, read again and reopen.
+    void open() { model = std::make_unique<flumo_model>(case_path, program_dir); }
+    // Saves; false when the save was refused (the log says why).
+    bool save(const std::string& label)
+    {
+        bool saved = false;
+        save(label, [](const std::string&) {}, [&] {
+            model->save_model_input();
+            saved = true;
+        });
+        return saved;
+    }
+    // Reads the input again; false when that was refused.
+    bool reload()
+    {
+        try {
+            model->reload_input();
+            log.push_back("reload");
+            return true;
+        } catch (const std::exception& error) {
+            log.push_back(std::string("reload refused: ") + error.what());
+            return false;
+        }
+    }
+    // Opens the case again in a model of its own, dropping what was not saved.
+    void reopen()
+    {
+        held = {};
+        model.reset();
+        open();
+        log.push_back("reopen");
+    }
     std::vector<std::string> log; // one line per step, save and reopening
     // The model the walk edits now; null outside run.
     flumo_model* current_model() { return model.get(); }
+    int steps_taken() const { return steps; }
 
 private:
     void save(const std::string& label, const std::function<void(const std::string& label)>& saved,
@@ -190,15 +224,15 @@ private:
 
     // ---- the steps ----
 
-    void step()
+    struct operation {
+        int weight;
+        const char* name;
+        void (edit_walk::*run)(std::string& done);
+        bool other_path = false; // taken only with every_path
+    };
+    static const std::vector<operation>& operations()
     {
-        ++steps;
-        struct operation {
-            int weight;
-            const char* name;
-            void (edit_walk::*run)(std::string& done);
-        };
-        static const operation operations[] = {
+        static const std::vector<operation> all = {
             {12, "set number", &edit_walk::set_number},
             {6, "set choice", &edit_walk::set_choice},
             {6, "set table", &edit_walk::set_table},
@@ -223,14 +257,30 @@ private:
             {2, "text box", &edit_walk::text_box},
             {1, "copy other case", &edit_walk::copy_other_case},
             {1, "recalculate", &edit_walk::recalculate},
+            {6, "write through", &edit_walk::write_through, true},
+            {3, "take back", &edit_walk::take_back, true},
+            {4, "copy values", &edit_walk::copy_values, true},
+            {3, "reshape table", &edit_walk::reshape_table, true},
+            {1, "fill from a file", &edit_walk::fill_from_file, true},
+            {1, "mark unmodified", &edit_walk::mark_unmodified, true},
         };
+        return all;
+    }
+
+    int weight(const operation& o) const { return o.other_path && !every_path ? 0 : o.weight; }
+
+public:
+    // One edit, picked at random.
+    void step()
+    {
+        ++steps;
         int total = 0;
-        for (const operation& o : operations)
-            total += o.weight;
+        for (const operation& o : operations())
+            total += weight(o);
         int roll = random.number(0, total - 1);
-        const operation* chosen = operations;
-        while (roll >= chosen->weight)
-            roll -= (chosen++)->weight;
+        auto chosen = operations().begin();
+        while (roll >= weight(*chosen))
+            roll -= weight(*chosen++);
         std::string done = std::string("nothing to ") + chosen->name;
         std::string line = "step " + std::to_string(steps) + ": ";
         try {
@@ -242,6 +292,7 @@ private:
         log.push_back(line);
     }
 
+private:
     // An item and one of its input properties that passes the test; a few items are tried.
     std::pair<flumo_item*, flumo_property*> pick_input(const std::function<bool(flumo_property&)>& test)
     {
@@ -898,10 +949,203 @@ private:
         model->re_calculate_hcs();
     }
 
+    // ---- the roads besides the setters (every_path) ----
+
+    // Writes into a column through the record or the pointer its table hands out, as a script may: the
+    // table hears nothing of it.
+    void write_through(std::string& done)
+    {
+        flumo_table* table = nullptr;
+        if (random.one_in(5)) {
+            table = &model->get_property("Temp.dep. properties").get_table();
+            done = "write through the global table ";
+        } else {
+            const auto [item, p] = pick_input(is_table);
+            if (item == nullptr)
+                return;
+            table = &p->get_table();
+            done = "write through " + item->get_complete_name_spec() + " " + text(p->get_description()) + " ";
+        }
+        const std::vector<std::string> columns = table->get_descriptions();
+        if (columns.empty())
+            return;
+        const std::string& column = random.any(columns);
+        // Mostly as long as the table is, so that the next save takes it.
+        const std::size_t n = table->has_data() && !random.one_in(6) ? table->get_max_column_size() : rows();
+        done += text(column);
+        if (table->is_string_column(column)) {
+            done += ", " + std::to_string(n) + " texts";
+            table->get_table_data(column)->strings = texts(n);
+        } else if (table->has_data(column) && random.one_in(2)) {
+            const int last = static_cast<int>(table->get_float_column(column).size()) - 1;
+            const auto row = static_cast<std::size_t>(random.number(0, last));
+            const float value = quarter(-400, 400);
+            done += ", row " + std::to_string(row) + " to " + number_text(value);
+            table->get_float_column_pnt(column)[row] = value;
+        } else {
+            done += ", " + std::to_string(n) + " numbers";
+            table->get_table_data(column)->floats = numbers(n);
+        }
+    }
+
+    // Clears an item's modified flags after it was edited, as a script may: what a save writes is what the
+    // model holds, whatever the flags say.
+    void mark_unmodified(std::string& done)
+    {
+        flumo_item* item = pick(items());
+        if (item == nullptr)
+            return;
+        done = "mark " + item->get_complete_name_spec() + " unmodified";
+        item->set_modified(false);
+    }
+
+    // Takes a given value back to "not given".
+    void take_back(std::string& done)
+    {
+        const auto [item, p] = pick_input([](flumo_property& q) { return q.has_scalar() && q.get_spec_status(); });
+        if (item == nullptr)
+            return;
+        done = "take back " + item->get_complete_name_spec() + " " + text(p->get_description());
+        p->set_spec_status(false);
+    }
+
+    // Values by other roads: an assigned copy of a property, the input of a like item, a template entry.
+    void copy_values(std::string& done)
+    {
+        const int road = random.number(0, 2);
+        if (road == 0) {
+            const auto [item, p] = pick_input(is_number);
+            if (item == nullptr)
+                return;
+            const float value = quarter(0, 4000);
+            done = "assign " + item->get_complete_name_spec() + " " + text(p->get_description()) + " a copy of " +
+                   number_text(value);
+            flumo_property copy = *p;
+            copy.set_scalar(value);
+            *p = copy;
+            return;
+        }
+        if (road == 1) {
+            const std::vector<flumo_item*> all = items();
+            flumo_item* target = pick(all);
+            if (target == nullptr)
+                return;
+            std::vector<flumo_item*> like;
+            for (flumo_item* other : all)
+                if (other != target && other->get_item_type() == target->get_item_type() &&
+                    other->get_class_sort_key() == target->get_class_sort_key())
+                    like.push_back(other);
+            flumo_item* source = pick(like);
+            if (source == nullptr)
+                return;
+            done = "copy the input of " + source->get_complete_name_spec() + " to " + target->get_complete_name_spec();
+            target->copy_input(*source);
+            return;
+        }
+        const auto [item, p] = pick_input([](flumo_property& q) { return is_number(q) || is_table(q); });
+        if (item == nullptr)
+            return;
+        done = "template " + item->get_complete_name_spec() + " " + text(p->get_description());
+        flumo_prop_template entry;
+        if (p->has_table()) {
+            const flumo_table& table = p->get_table();
+            const std::vector<std::string> columns = table.get_descriptions();
+            entry.rows.push_back(columns);
+            const int n = random.number(1, 4);
+            for (int r = 0; r < n; ++r) {
+                std::vector<std::string> row;
+                for (const std::string& column : columns)
+                    row.push_back(table.is_string_column(column) ? random.any(words) : number_text(quarter(0, 400)));
+                entry.rows.push_back(std::move(row));
+            }
+            done += ", " + std::to_string(n) + " rows";
+        } else {
+            entry.value = number_text(quarter(0, 4000));
+            done += " " + entry.value;
+        }
+        item->add_data_from_template({{p->get_description(), entry}});
+    }
+
+    // A table changed whole: every column to one length, copied from another item's table of that name, or
+    // set as a block.
+    void reshape_table(std::string& done)
+    {
+        const auto [item, p] = pick_input(is_table);
+        if (item == nullptr)
+            return;
+        flumo_table& table = p->get_table();
+        const std::string& description = p->get_description();
+        done = "reshape " + item->get_complete_name_spec() + " " + text(description);
+        const std::vector<std::string> columns = table.get_descriptions();
+        const int how = random.number(0, 2);
+        if (how == 0) {
+            const std::size_t n = rows();
+            done += ": every column " + std::to_string(n) + " rows";
+            table.resize_columns(n);
+            return;
+        }
+        if (how == 1) {
+            std::vector<flumo_item*> holders;
+            for (flumo_item* other : items())
+                if (other != item && other->contains_property(description) &&
+                    other->get_property(description).has_table())
+                    holders.push_back(other);
+            flumo_item* source = pick(holders);
+            if (source == nullptr)
+                return;
+            done += ": copied from " + source->get_complete_name_spec();
+            table.copy_table(source->get_property(description).get_table());
+            return;
+        }
+        const std::size_t n = rows();
+        const auto strings = std::count_if(columns.begin(), columns.end(),
+                                           [&](const std::string& c) { return table.is_string_column(c); });
+        if (strings == 0) {
+            std::vector<std::vector<float>> data;
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                data.push_back(numbers(n));
+            done += ": " + std::to_string(n) + " rows of numbers";
+            table.set_float_data(std::move(data));
+        } else if (strings == static_cast<long>(columns.size())) {
+            std::vector<std::vector<std::string>> data;
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                data.push_back(texts(n));
+            done += ": " + std::to_string(n) + " rows of texts";
+            table.set_string_data(std::move(data));
+        }
+    }
+
+    // A global value, or the fluid's name, from a template file, as a script fills them.
+    void fill_from_file(std::string& done)
+    {
+        std::string line;
+        if (random.one_in(4)) {
+            const std::string word = random.any(names);
+            if (word.empty() || word.size() > 16)
+                return;
+            line = "Fluid name\t" + word;
+        } else {
+            std::vector<std::string> numbers_of_case;
+            for (const std::string& name : sorted(model->get_all_properties_string())) {
+                flumo_property& p = model->get_property(name);
+                if (p.get_property_type() == flumo_property_types::glov && p.get_property_spec_inp_fld() == 'R')
+                    numbers_of_case.push_back(name);
+            }
+            if (numbers_of_case.empty())
+                return;
+            line = random.any(numbers_of_case) + "\t" + number_text(quarter(0, 400));
+        }
+        done = "fill from a file: " + text(line);
+        const std::string file = case_path + ".ptf";
+        std::ofstream(file) << line << "\n";
+        model->add_data_from_template_file(file);
+    }
+
     std::string case_path;
     std::string program_dir;
     std::string other_case;
     walk_random random;
+    bool every_path; // see the constructor
     std::unique_ptr<flumo_model> model;
     int steps = 0; // steps taken so far
     struct held_property {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "container/flumo_helper_functions.h"
 #include "container/zunto_file.h"
 #include "model/case_fixture.h"
 #include "model/flumo_model.h"
@@ -167,39 +168,65 @@ std::string joined(const std::vector<T>& values)
     return text.str();
 }
 
-inline void describe_item(std::map<std::string, std::string>& into, const std::string& prefix, flumo_item& item)
+// Every column's data.
+inline void describe_table(std::map<std::string, std::string>& into, const std::string& prefix, const flumo_table& table)
 {
+    for (const std::string& column : table.get_descriptions())
+        into[prefix + "/" + column] = table.is_string_column(column) ? joined(table.get_string_column(column))
+                                                                     : joined(table.get_float_column(column));
+}
+
+// A text as a case file keeps it (texts), or as it stands.
+inline std::string kept_text(std::string text, bool as_stored)
+{
+    if (as_stored)
+        text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// stored_by: the model whose case file keeps the item, for what the file keeps of it; null for the item as
+// it stands.
+inline void describe_item(std::map<std::string, std::string>& into, const std::string& prefix, flumo_item& item,
+                          flumo_model* stored_by = nullptr)
+{
+    const bool as_stored = stored_by != nullptr;
     into[prefix + "name"] = item.get_complete_name_spec();
-    into[prefix + "texts"] = joined(std::vector<std::string>{item.get_comment(), item.get_user_name(), item.get_date_mod(),
-                                                             item.get_model_name(), item.get_ref_id(),
-                                                             item.get_material_name(), item.get_class_sort_key()});
-    into[prefix + "keywords"] = joined(item.get_keywords());
+    std::vector<std::string> texts{item.get_comment(), item.get_user_name(), item.get_date_mod(), item.get_model_name(),
+                                   item.get_material_name(), item.get_class_sort_key()};
+    for (std::string& text : texts)
+        text = kept_text(std::move(text), as_stored);
+    into[prefix + "texts"] = joined(texts);
+    into[prefix + "reference"] = item.get_ref_id();
+    // The keywords are stored as one text, which splits back into them (see flumo_model::keywords2_list).
+    const std::vector<std::string> keywords = item.get_keywords();
+    into[prefix + "keywords"] =
+        joined(as_stored ? flumo_helper_functions::split_keywords(stored_by->keywords2_list(keywords)) : keywords);
     into[prefix + "position"] = joined(item.get_position());
-    into[prefix + "flags"] = joined(std::vector<int>{item.is_disused(), item.get_sequence_number()});
+    into[prefix + "disused"] = std::to_string(item.is_disused());
+    into[prefix + "sequence"] = std::to_string(item.get_sequence_number());
     for (auto& [description, property] : item) {
         if (!property.is_input())
             continue;
         const std::string at = prefix + description;
         if (property.has_table()) {
-            const flumo_table& table = property.get_table();
-            for (const std::string& column : table.get_descriptions())
-                into[at + "/" + column] = table.is_string_column(column) ? joined(table.get_string_column(column))
-                                                                         : joined(table.get_float_column(column));
+            describe_table(into, at, property.get_table());
             continue;
         }
         into[at] = property.get_spec_status() ? exact(property.get_scalar_float()) : "not given";
     }
 }
 
-// Items by key with their texts, flags, values, tables and links; the drawn lines; the text boxes by content.
-inline std::map<std::string, std::string> describe(flumo_model& model)
+// Items by key with their texts, flags, values, tables and links; the drawn lines; the text boxes by content;
+// the global variables, modes, options and units. as_stored: what a case file keeps of it (see
+// describe_stored).
+inline std::map<std::string, std::string> describe(flumo_model& model, bool as_stored = false)
 {
     using access = flumo_model_testing;
     std::map<std::string, std::string> d;
     for (auto* map : {&access::phys_components(model), &access::ctrl_components(model)}) {
         for (auto& [key, component] : *map) {
             const std::string prefix = key + "/";
-            describe_item(d, prefix, component);
+            describe_item(d, prefix, component, as_stored ? &model : nullptr);
             d[prefix + "shape"] = joined(std::vector<float>{component.get_angle(), float(component.get_is_flipped()),
                                                             float(component.get_num_elements())});
             for (int point = 1; point <= 4; ++point)
@@ -210,7 +237,7 @@ inline std::map<std::string, std::string> describe(flumo_model& model)
         }
     }
     for (auto& [key, node] : access::nodes(model)) {
-        describe_item(d, key + "/", node);
+        describe_item(d, key + "/", node, as_stored ? &model : nullptr);
         std::vector<std::string> connected;
         for (const flumo_component* component : node.get_connected_components())
             connected.push_back(component->get_key_as_string());
@@ -218,7 +245,7 @@ inline std::map<std::string, std::string> describe(flumo_model& model)
         d[key + "/components"] = joined(connected);
     }
     for (auto& [key, line] : access::sig_lines(model)) {
-        describe_item(d, key + "/", line);
+        describe_item(d, key + "/", line, as_stored ? &model : nullptr);
         d[key + "/ends"] = joined(std::vector<std::string>{
             line.get_output_component() ? line.get_output_component()->get_key_as_string() : "none",
             std::to_string(line.get_output_connection_point()),
@@ -232,7 +259,7 @@ inline std::map<std::string, std::string> describe(flumo_model& model)
                                                            joined(line.y_values)});
     std::vector<std::string> boxes;
     for (auto& [key, box] : access::text_boxes(model))
-        boxes.push_back(joined(std::vector<std::string>{box.text.text, box.text.font, std::to_string(box.text.font_size),
+        boxes.push_back(joined(std::vector<std::string>{kept_text(box.text.text, as_stored), box.text.font, std::to_string(box.text.font_size),
                                                         std::to_string(box.text.color),
                                                         std::to_string(box.text.text_position),
                                                         std::to_string(box.backgr_color),
@@ -241,17 +268,56 @@ inline std::map<std::string, std::string> describe(flumo_model& model)
                                                         exact(box.height), exact(box.width)}));
     std::sort(boxes.begin(), boxes.end());
     d["text boxes"] = joined(boxes);
+    for (auto& [name, variable] : access::global_variables(model)) {
+        if (variable.has_table())
+            describe_table(d, "global " + name, variable.get_table());
+        else if (!variable.get_spec_status())
+            d["global " + name] = "not given";
+        else
+            d["global " + name] = variable.get_property_spec_inp_fld() == 'S' ? variable.get_scalar_str()
+                                                                             : exact(variable.get_scalar_float());
+    }
+    // A mode or option is stored as one bit, set for the value 1.
+    for (auto& [name, option] : access::modes_and_options(model))
+        d["option " + name] = as_stored ? std::to_string(option.get_scalar_float() == 1.0f)
+                                        : exact(option.get_scalar_float());
+    d["unit group"] = access::unit_group(model);
+    for (const auto& [dimension, unit] : access::current_units(model))
+        d["unit of " + dimension] = unit;
     return d;
 }
 
-// What a case file keeps of a model's description: signal lines keep no position there.
+// What a case file keeps of a model's description: nodes keep no reference id there, and signal lines no
+// reference id, sequence number or position; texts lose the blanks at their ends, which their fields are
+// padded with, keywords are what their text splits back into, and modes and options are on or off.
 inline std::map<std::string, std::string> describe_stored(flumo_model& model)
 {
-    std::map<std::string, std::string> described = describe(model);
+    std::map<std::string, std::string> described = describe(model, true);
     std::erase_if(described, [](const auto& entry) {
-        return entry.first.front() == 'S' && entry.first.ends_with("/position");
+        const std::string& field = entry.first;
+        const char kind = field.front();
+        return (kind == 'S' && (field.ends_with("/position") || field.ends_with("/sequence"))) ||
+               ((kind == 'S' || kind == 'N') && field.ends_with("/reference"));
     });
     return described;
+}
+
+// The fields in which two descriptions differ, one line each: "<field>: <first> | <second>".
+inline std::vector<std::string> differences(const std::map<std::string, std::string>& first,
+                                            const std::map<std::string, std::string>& second)
+{
+    std::vector<std::string> found;
+    for (const auto& [field, value] : first) {
+        const auto other = second.find(field);
+        if (other == second.end())
+            found.push_back(field + ": " + value + " | (none)");
+        else if (other->second != value)
+            found.push_back(field + ": " + value + " | " + other->second);
+    }
+    for (const auto& [field, value] : second)
+        if (!first.count(field))
+            found.push_back(field + ": (none) | " + value);
+    return found;
 }
 
 // Reports every entry in which two descriptions differ.

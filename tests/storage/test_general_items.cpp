@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -115,14 +116,13 @@ TEST_F(GeneralItems, EachVariableKeepsToItsPositionInTheElement)
     EXPECT_EQ(model.get_property("Simulation time").get_scalar_float(), 8.0f);
     model.get_property("Start time").set_scalar(10.0f);
     model.get_property("Simulation time").set_scalar(20.0f);
-    model.get_property("N itermax").set_scalar(2.9f);
-    model.get_property("Test level").set_scalar(-2.9f);
+    model.get_property("N itermax").set_scalar(2.0f);
+    model.get_property("Test level").set_scalar(-2.0f);
     model.save_model_input();
     EXPECT_EQ(stored_floats(path("a.hxi"), "CALC_CONTR_DATA", "Start_time", 4),
               (std::vector<float>{10.0f, 2.0f, 3.0f, 4.0f}));
     EXPECT_EQ(stored_floats(path("a.hxi"), "CALC_CONTR_DATA", "End_time", 4),
               (std::vector<float>{5.0f, 6.0f, 7.0f, 20.0f}));
-    // Integers are stored truncated toward zero.
     EXPECT_EQ(stored_ints(path("a.hxi"), "CALC_CONTR_DATA", "N_itermax", 1)[0], 2);
     EXPECT_EQ(stored_ints(path("a.hxi"), "CALC_CONTR_DATA", "Test_level", 4)[3], -2);
 }
@@ -233,11 +233,47 @@ TEST_F(GeneralItems, WhatTheFileCannotHoldIsRefusedBeforeTheSave)
     model.get_property("Fluid name").set_scalar(std::string("Seawater of the North"));
     EXPECT_EQ(message_of<std::length_error>([&] { model.save_model_input(); }),
               "Fluid name \"Seawater of the North\" is longer than the 16 characters the case file holds");
-    model.get_property("Fluid name").set_scalar(std::string("Seawater"));
-    model.get_property("N itermax").set_scalar(3.0e9f);
-    EXPECT_EQ(message_of<std::out_of_range>([&] { model.save_model_input(); }),
-              "N itermax holds 3000000000, which the case file cannot store as an integer");
     EXPECT_EQ(stored_floats(path("a.hxi"), "CALC_CONTR_DATA", "Fluid_density", 4)[3], 1000.0f);
+}
+
+TEST_F(GeneralItems, ANumberAnIntegerCannotHoldIsRefusedWhereItIsSet)
+{
+    // Integers and choices are stored as 32-bit integers: a value that would reach the file changed is
+    // refused, and the variable keeps what it held.
+    struct row {
+        const char* variable;
+        float value;
+        const char* message;
+    };
+    const row rows[] = {
+        {"N itermax", 45.75f, "N itermax is stored as a whole number from -2147483648 to 2147483647: 45.75 given"},
+        {"Test level", -0.5f, "Test level is stored as a whole number from -2147483648 to 2147483647: -0.5 given"},
+        {"Output increment", 3.0e9f,
+         "Output increment is stored as a whole number from -2147483648 to 2147483647: 3000000000 given"},
+        {"Iteration max", std::numeric_limits<float>::quiet_NaN(),
+         "Iteration max is stored as a whole number from -2147483648 to 2147483647: nan given"},
+        {"Rheology type", 1.5f, "Rheology type is stored as a choice from 1 to 2: 1.5 given"},
+        {"Pressure reference time series", 0.0f, "Pressure reference time series is stored as a choice from 1 to 3: 0 given"},
+    };
+    const std::string file = path("a.hxi");
+    {
+        flumo_model model(file, installation());
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.variable);
+            flumo_property& variable = model.get_property(r.variable);
+            const float held = variable.get_scalar_float();
+            EXPECT_EQ(message_of<std::invalid_argument>([&] { variable.set_scalar(r.value); }), r.message);
+            EXPECT_EQ(variable.get_scalar_float(), held);
+            variable.set_scalar(held + 1.0f);
+        }
+        model.save_model_input();
+    }
+    flumo_model reopened(file, installation());
+    flumo_model fresh(path("b.hxi"), installation());
+    for (const row& r : rows)
+        EXPECT_EQ(reopened.get_property(r.variable).get_scalar_float(),
+                  fresh.get_property(r.variable).get_scalar_float() + 1.0f)
+            << r.variable;
 }
 
 TEST_F(GeneralItems, DamagedValuesAreRefusedWithTheCaseAndTheirElement)

@@ -190,6 +190,48 @@ TEST_F(SaveChanges, ChangesThatFollowASaveReachTheNextOneWhateverTheirPath)
              EXPECT_EQ(component(m, "H0000021").get_property("Inner diameter").get_scalar_float(), 0.66f);
              EXPECT_EQ(component(m, "H0000022").get_name(), "Renamed");
          }},
+        {"a column written through the record its table handed out before the save",
+         [](flumo_model& m) -> std::function<void(flumo_model&)> {
+             flumo_table_data* heights =
+                 component(m, "H0000021").get_property("Profile").get_table().get_table_data("Height");
+             return [heights](flumo_model&) { heights->floats = {1.0f, 2.5f, 4.0f}; };
+         },
+         [](flumo_model& m) {
+             EXPECT_EQ(component(m, "H0000021").get_property("Profile").get_table().get_float_column("Height"),
+                       (std::vector<float>{1.0f, 2.5f, 4.0f}));
+         }},
+        {"texts written through the record of a text column",
+         [](flumo_model& m) -> std::function<void(flumo_model&)> {
+             flumo_table_data* media = component(m, "H0000030").get_property("Medium").get_table().get_table_data("Medium");
+             return [media](flumo_model&) { media->strings = {"brine", "oil", "air"}; };
+         },
+         [](flumo_model& m) {
+             EXPECT_EQ(component(m, "H0000030").get_property("Medium").get_table().get_string_column("Medium"),
+                       (std::vector<std::string>{"brine", "oil", "air"}));
+         }},
+        {"a value written through a column's pointer",
+         [](flumo_model& m) -> std::function<void(flumo_model&)> {
+             float* times = access::nodes(m).at("N0000006").get_property("Load times").get_table().get_float_column_pnt("Event time");
+             return [times](flumo_model&) { times[1] = 75.0f; };
+         },
+         [](flumo_model& m) {
+             EXPECT_EQ(access::nodes(m).at("N0000006").get_property("Load times").get_table().get_float_column("Event time"),
+                       (std::vector<float>{0.0f, 75.0f, 120.0f}));
+         }},
+        {"a column of the global table written through its record",
+         [](flumo_model& m) -> std::function<void(flumo_model&)> {
+             flumo_table_data* density = m.get_property("Temp.dep. properties").get_table().get_table_data("Density");
+             return [density](flumo_model&) { density->floats = {998.0f, 992.0f}; };
+         },
+         [](flumo_model& m) {
+             EXPECT_EQ(m.get_property("Temp.dep. properties").get_table().get_float_column("Density"),
+                       (std::vector<float>{998.0f, 992.0f}));
+         }},
+        {"keywords cleared",
+         [](flumo_model&) -> std::function<void(flumo_model&)> {
+             return [](flumo_model& m) { component(m, "H0000021").clear_keywords(); };
+         },
+         [](flumo_model& m) { EXPECT_TRUE(component(m, "H0000021").get_keywords().empty()); }},
         {"an item changed, then deleted",
          [](flumo_model&) -> std::function<void(flumo_model&)> {
              return [](flumo_model& m) {
@@ -228,6 +270,106 @@ TEST_F(SaveChanges, ChangesThatFollowASaveReachTheNextOneWhateverTheirPath)
         flumo_model reopened(file, installation());
         expect_same(expected, describe(reopened));
         r.check_reopened(reopened);
+    }
+}
+
+// What the save's own calculation changes (a length taken from a profile, an element count) is written by
+// that save: a pipe that is switched off is not calculated when the case is opened, so it shows what the file
+// holds.
+TEST_F(SaveChanges, WhatTheSaveCalculatesReachesTheFileInThatSave)
+{
+    struct row {
+        const char* name;
+        std::function<void(flumo_component& pipe, flumo_model&)> prepare; // saved before the edit
+        std::function<void(flumo_component& pipe, flumo_model&)> edit;
+        const char* changed;                                                // the field the calculation changes
+    };
+    const std::vector<row> rows{
+        {"the length of a pipe from its profile",
+         [](flumo_component&, flumo_model&) {},
+         [](flumo_component& pipe, flumo_model&) {
+             pipe.get_property("Geometry input").set_scalar(std::string("l-h"));
+             flumo_table& profile = pipe.get_property("Profile").get_table();
+             profile.set_float_column("X-distance", {0.0f, 30.0f, 70.0f});
+             profile.set_float_column("Height", {0.0f, 4.0f, 6.0f});
+         },
+         "H0000033/Length"},
+        {"the element count of a pipe after the time step changed",
+         [](flumo_component& pipe, flumo_model&) {
+             pipe.get_property("Wave speed mode").set_scalar(std::string("Specified"));
+             pipe.get_property("Specified wave speed").set_scalar(1000.0f);
+         },
+         [](flumo_component&, flumo_model& m) {
+             m.get_property("Time step").set_scalar(m.get_property("Time step").get_scalar_float() / 4.0f);
+         },
+         "H0000033/shape"}, // angle, flip and element count
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = fixture("every_type");
+        std::map<std::string, std::string> expected;
+        std::map<std::string, std::string> before;
+        {
+            flumo_model model(file, installation());
+            flumo_component& pipe = component(model, "H0000033"); // P2, switched off
+            ASSERT_TRUE(pipe.is_disused());
+            r.prepare(pipe, model);
+            model.save_model_input();
+            before = describe(model);
+            r.edit(pipe, model);
+            model.save_model_input();
+            expected = describe(model);
+        }
+        EXPECT_NE(expected.at(r.changed), before.at(r.changed)) << "the calculation changed nothing";
+        flumo_model reopened(file, installation());
+        expect_same(expected, describe(reopened));
+    }
+}
+
+// Reading the input again takes back what the file holds: a table filled since it was saved empty is empty
+// again. What the reading leaves as the model holds it (names, keywords) the next save writes.
+TEST_F(SaveChanges, AReadingOfTheInputAgainLeavesNothingNoSaveWrites)
+{
+    struct row {
+        const char* name;
+        std::function<void(flumo_model&)> edit;
+        bool still_shown;     // the reading leaves the edit as the model holds it
+        bool still_modified;  // and the model says so
+    };
+    const std::vector<row> rows{
+        {"a table saved empty, then filled",
+         [](flumo_model& m) {
+             access::nodes(m).at("N0000007").get_property("Load times").get_table().set_float_column("Event time", {5.0f, 6.0f});
+         },
+         false, false},
+        {"a text column saved empty, then filled through its record",
+         [](flumo_model& m) {
+             access::nodes(m).at("N0000007").get_property("Source media").get_table().get_table_data("Medium")->strings = {"steam"};
+         },
+         false, false},
+        {"a rename", [](flumo_model& m) { m.change_component_name(component(m, "H0000021"), "Main"); }, true, true},
+        {"a keyword added", [](flumo_model& m) { component(m, "H0000021").add_keyword("east"); }, true, true},
+        // Which sets no modified flag.
+        {"keywords cleared", [](flumo_model& m) { component(m, "H0000021").clear_keywords(); }, true, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = fixture("every_type");
+        std::map<std::string, std::string> expected;
+        {
+            flumo_model model(file, installation());
+            model.save_model_input();
+            const auto saved = describe(model);
+            r.edit(model);
+            const auto edited = describe(model);
+            model.reload_input();
+            expect_same(r.still_shown ? edited : saved, describe(model));
+            EXPECT_EQ(model.is_modified(), r.still_modified);
+            model.save_model_input();
+            expected = describe(model);
+        }
+        flumo_model reopened(file, installation());
+        expect_same(expected, describe(reopened));
     }
 }
 

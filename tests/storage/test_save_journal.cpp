@@ -1,7 +1,8 @@
 // A save that looks only at the items the change journal names writes what a save that looks at every item
 // writes, and leaves the model as that one does: the same walk of edits is made twice, saving after every
 // few steps, once trusting the journal (which must be complete at every save) and once making every save
-// look at every item, and the case files and calculated values are compared after each save.
+// look at every item (and so write every item whole), and the case files and calculated values are
+// compared after each save.
 #include "model/case_fixture.h"
 #include "storage/edit_walk.h"
 #include "support/installation.h"
@@ -50,8 +51,15 @@ protected:
     std::vector<saved_state> walk(const walk_case& w, bool trust_journal)
     {
         const std::string case_path = (folder / (trust_journal ? "trusted.hxi" : "every_item.hxi")).string();
-        if (*w.fixture)
+        if (*w.fixture) {
             fs::copy_file(flumo_test::fixture_case(w.fixture), case_path);
+            // Every item written whole once first: a save that looks at every item writes each whole, in the
+            // form the library writes (a value not given holds the status "-", say), which the fixture's
+            // cells need not have.
+            flumo_model model(case_path, flumo_test::installation());
+            access::journal(model).lose_track();
+            model.save_model_input();
+        }
         const std::string other = (folder / "other.hxi").string();
         fs::copy_file(flumo_test::fixture_case("pipeline"), other, fs::copy_options::overwrite_existing);
         flumo_test::edit_walk walker(case_path, flumo_test::installation(), other, w.seed);
