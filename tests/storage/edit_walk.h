@@ -1038,6 +1038,13 @@ private:
             flumo_item* source = pick(like);
             if (source == nullptr)
                 return;
+            // A sensor's list of quantities is made from what it measures when a case is opened, and a copy
+            // brings the source's list along: a choice from a list that what the target measures does not
+            // give opens again as not given, which the README says. The walk copies between sensors that
+            // measure alike.
+            if (target->contains_property("Quantity") && source->contains_property("Quantity") &&
+                target->get_property("Quantity").get_list() != source->get_property("Quantity").get_list())
+                return;
             done = "copy the input of " + source->get_complete_name_spec() + " to " + target->get_complete_name_spec();
             target->copy_input(*source);
             return;
