@@ -12,8 +12,9 @@ class flumo_journal_link;
 
 // The journal names items by kind and key, never by address: an item that is deleted, or replaced by
 // another object under its key, leaves a name that finds nothing or finds the item now there, both of which
-// a save handles as it handles any item. It is an index, never the truth: a save still asks each item it
-// names whether it changed, and an item it names that did not change costs a look and nothing else.
+// a save handles as it handles any item. A save writes each item it names whole, from what the model holds,
+// whatever the item's modified flags say: an item it names that did not change costs the writing of its
+// cells, and one that changed without a flag (a column written through a pointer) is written all the same.
 //
 // An item is linked to the journal while it stands in one of the model's item maps (flumo_journal_link,
 // which its property map's edit mark holds): its first change in a period between two saves enters its name
