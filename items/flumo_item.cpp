@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "container/flumo_helper_functions.h"
 #include "items/flumo_item_limits.h"
 #include "items/flumo_object_tag.h"
 #include "items/internal/item_messages.h"
@@ -203,8 +204,18 @@ void flumo_item::set_disused(bool value)
 
 void flumo_item::add_keyword(std::string keyword)
 {
+    // The case file keeps the keywords in one text, separated by blanks: an empty one would be lost in it.
+    if (keyword.empty())
+        throw std::invalid_argument(get_complete_name_spec() + msg::empty_keyword);
     notes_of().keywords.push_back(std::move(keyword));
     mark_modified();
+}
+
+void flumo_item::add_stored_keywords(const std::string& text)
+{
+    for (std::string& keyword : flumo_helper_functions::split_keywords(text))
+        if (!keyword.empty())
+            add_keyword(std::move(keyword));
 }
 
 void flumo_item::set_modified(bool value)

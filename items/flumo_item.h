@@ -64,6 +64,9 @@ public:
     virtual bool has_action_table() const;
     virtual void set_disused(bool value);
     virtual void add_keyword(std::string keyword);
+    // Adds the keywords of a keyword text as the case file stores it (split_keywords), leaving out the
+    // empty one that a quoted "" gives, which add_keyword refuses.
+    void add_stored_keywords(const std::string& text);
     virtual void set_modified(bool value);
     virtual void reset_modified();
     virtual void set_new(bool value);

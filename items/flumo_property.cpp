@@ -222,6 +222,16 @@ void flumo_property::check_stored_integer(float candidate) const
             fmt::format(fmt::runtime(msg::not_a_stored_choice), fixed->description, fixed->list.size(), candidate));
 }
 
+void flumo_property::check_stored_number(float candidate) const
+{
+    // The case file keeps a table's column keys, or a text, where a number would stand.
+    if (has_table())
+        throw std::invalid_argument(
+            fmt::format(fmt::runtime(msg::no_number_in_table), fixed->description, candidate));
+    if (get_property_type() == flumo_property_types::mao && candidate != 0.0f && candidate != 1.0f)
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::mode_not_a_bit), fixed->description, candidate));
+}
+
 namespace {
 std::atomic<std::uint64_t> value_change_count{0};
 } // namespace
@@ -244,6 +254,7 @@ void flumo_property::check_scalar(float candidate) const
         throw std::runtime_error(fixed->description + msg::below_minimum_of);
     check_choice_position(candidate);
     check_stored_integer(candidate);
+    check_stored_number(candidate);
 }
 
 void flumo_property::set_scalar(float candidate)
@@ -262,6 +273,7 @@ void flumo_property::set_scalar_by_ref(const float& source)
         throw std::runtime_error(msg::below_minimum);
     check_choice_position(candidate);
     check_stored_integer(candidate);
+    check_stored_number(candidate);
     value = candidate;
     spec_status = true;
     flag_modified();

@@ -276,8 +276,8 @@ private:
     // Marks the value changed and tells the holding map.
     void flag_modified();
     // The tests a number passes before set_scalar stores it: the minimum of input kinds (the default
-    // exempt), the positions of a choice, and the whole numbers of a global variable held as an integer;
-    // refuses it as set_scalar does.
+    // exempt), the positions of a choice, the whole numbers of a global variable held as an integer and what
+    // check_stored_number tests; refuses it as set_scalar does.
     void check_scalar(float candidate) const;
     // The choice text at the position `position` (get_selected_item of a property holding it).
     std::string selected_text(float position) const;
@@ -302,6 +302,9 @@ private:
     // A global variable whose input field is 'I' (a whole number) or 'C' (a position in its list) is held
     // as a 32-bit integer where it is stored: a number it cannot be is refused, not changed on its way there.
     void check_stored_integer(float value) const;
+    // A number the case file has no place for is refused, not lost or cut on its way there: one for a table
+    // (or a text held as one), and one other than 0 or 1 for a mode or option, which is one bit.
+    void check_stored_number(float value) const;
     void set_table_from_template(const std::vector<std::vector<std::string>>& rows);
     void set_scalar_from_template(const std::string& text);
     float read_extreme(const float* element_output::*which, int element) const;

@@ -482,6 +482,15 @@ private:
     std::string default_item_name(const std::string& name_prefix, const std::string& key);
     placed_item<component_map> build_component(const std::string& type_name, std::vector<float> position);
     flumo_component& insert_component(placed_item<component_map>& placed);
+    // The modes that taking in the first control component switches (insert_component), as they stand, and
+    // putting them back, so that a change refused after it added one leaves the modes as they were.
+    struct mode_state {
+        float value = 0.0f;
+        bool given = false;    // the mode has a value
+        bool modified = false; // its modified flag
+    };
+    std::array<mode_state, 4> control_modes();
+    void restore_control_modes(const std::array<mode_state, 4>& modes);
     // A copy of the source with its type, input data, keywords and a free name, not yet taken in.
     placed_item<component_map> build_component_copy(const flumo_component& source, std::vector<float> position);
     placed_item<node_map> build_node(const std::string& type_name, std::vector<float> position);

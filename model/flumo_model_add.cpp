@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
@@ -20,6 +22,12 @@ namespace msg = flumo_model_messages;
 // drew stay spent.
 
 namespace {
+
+// The modes that the first control component of a case switches, in this order, and their new values.
+constexpr std::array<std::pair<std::string_view, float>, 4> switched_modes{{{layout::engineering_mode, 0.0f},
+                                                                            {layout::transient_mode, 1.0f},
+                                                                            {layout::control, 1.0f},
+                                                                            {layout::cavitation, 1.0f}}};
 
 bool is_obsolete_mask(const std::string& mask) { return mask.find(layout::obsolete_mask_letter) != std::string::npos; }
 
@@ -85,6 +93,9 @@ flumo_model::build_component(const std::string& type_name, std::vector<float> po
         component.set_name(default_item_name(component.get_name_prefix(), key));
         // Its slot in the name index is fetched while the component is made ready; filing it waits less.
         fetch_name_slot(component);
+        // The case file gives a physical component its sort key as class name, and the component reads it
+        // back as such: it shows that from the start.
+        component.set_class_name(sort_key);
         component.set_new(true);
         component.set_modified(true);
         component.set_position(std::move(position));
@@ -99,11 +110,15 @@ flumo_model::build_component(const std::string& type_name, std::vector<float> po
             throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
         const std::string key = draw_item_key(ctrl_components, layout::control_letter);
         const int number = key_counter;
-        const std::string prefix = definitions->get_ctrl_name_prefix(sort_key);
-        auto placed = placed_item<component_map>::make(
-            ctrl_components, key, number, definitions->get_ctrl_class_name(sort_key), sort_key, prefix,
-                  default_item_name(prefix, key), flumo_type::control, type_name, type_name, definitions.get());
+        // Made from its type's prototype, as reading the case makes it, so that it answers what it answers
+        // after a save and an opening (no physical type, the connection point of a sensor only); the class
+        // name is the definitions' one, which reading gives it too.
+        auto placed = placed_item<component_map>::make(ctrl_components, key,
+                                                       definitions->get_component_prototype(sort_key));
         flumo_component& component = placed.item();
+        component.set_comp_key(number);
+        component.set_name(default_item_name(component.get_name_prefix(), key));
+        component.set_class_name(definitions->get_ctrl_class_name(sort_key));
         component.set_new(true);
         component.set_modified(true);
         component.set_position(std::move(position));
@@ -120,16 +135,37 @@ flumo_model::build_component(const std::string& type_name, std::vector<float> po
     throw std::invalid_argument(type_name + std::string(msg::not_a_component));
 }
 
+std::array<flumo_model::mode_state, 4> flumo_model::control_modes()
+{
+    std::array<mode_state, 4> modes;
+    for (std::size_t i = 0; i < switched_modes.size(); ++i) {
+        const flumo_property& mode = get_property(std::string(switched_modes[i].first));
+        modes[i].given = mode.get_spec_status();
+        modes[i].value = modes[i].given ? mode.get_scalar_float() : 0.0f;
+        modes[i].modified = mode.is_modified();
+    }
+    return modes;
+}
+
+void flumo_model::restore_control_modes(const std::array<mode_state, 4>& modes)
+{
+    for (std::size_t i = 0; i < switched_modes.size(); ++i) {
+        flumo_property& mode = get_property(std::string(switched_modes[i].first));
+        if (modes[i].given)
+            mode.set_scalar(modes[i].value);
+        else
+            mode.set_spec_status(false);
+        mode.set_modified(modes[i].modified);
+    }
+}
+
 flumo_component& flumo_model::insert_component(placed_item<component_map>& placed)
 {
     const bool physical = placed.item().get_item_type() == flumo_type::physical;
     // The first control component switches the case to controlled transient runs.
-    if (!physical && get_property(std::string(layout::control)).get_scalar_float() == 0.0f) {
-        get_property(std::string(layout::engineering_mode)).set_scalar(0.0f);
-        get_property(std::string(layout::transient_mode)).set_scalar(1.0f);
-        get_property(std::string(layout::control)).set_scalar(1.0f);
-        get_property(std::string(layout::cavitation)).set_scalar(1.0f);
-    }
+    if (!physical && get_property(std::string(layout::control)).get_scalar_float() == 0.0f)
+        for (const auto& [name, value] : switched_modes)
+            get_property(std::string(name)).set_scalar(value);
     auto& [key, component] = placed.keep();
     hold_item(component, key);
     index_name(component);

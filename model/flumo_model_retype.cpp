@@ -2,6 +2,7 @@
 // values and its connections carried over.
 #include "model/flumo_model.h"
 
+#include "definitions/flumo_def.h"
 #include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -226,14 +227,24 @@ void flumo_model::change_comp_type(const std::string& complete_name, const std::
 {
     flumo_component& old_comp = get_component(complete_name);
     refuse_padded_name(old_comp.get_name()); // the replacement takes it
+    // A type of the other kind is refused before anything is added: adding a control component may switch
+    // the case's modes.
+    const std::string sort_key = definitions->find_class_sort_key(type_name);
+    const bool to_physical = definitions->is_hydraulic_sort(sort_key);
+    if (!definitions->is_obsolete(sort_key) && (to_physical || definitions->is_control_class(sort_key)) &&
+        to_physical != (old_comp.get_item_type() == flumo_type::physical))
+        throw std::invalid_argument(std::string(msg::cannot_convert_kind));
+    // The modes as they stand, for a refusal to put back what adding the replacement switched.
+    const auto modes = control_modes();
     flumo_component& new_comp = add_component(type_name, old_comp.get_position());
     // Everything that could refuse is tried before the first link moves; a refusal takes the new
-    // component away again and leaves the old one as it was.
+    // component away again and leaves the old one (and the modes) as they were.
     try {
         check_component_retype(old_comp, new_comp);
         copy_values(old_comp, new_comp);
     } catch (...) {
         delete_component(new_comp);
+        restore_control_modes(modes);
         throw;
     }
 

@@ -52,6 +52,8 @@ void flumo_model::read_control_comp()
     const auto disused = read_ints(case_file, records, layout::disused_element, 1, n);
     const auto positions = read_floats(case_file, records, layout::touch_position_element, 1, n, 2);
     ctrl_comp_names.reserve(ctrl_comp_names.size() + static_cast<std::size_t>(n));
+    // The definitions' class name of each class, which an added component of it shows too; read once.
+    std::unordered_map<std::string, std::string> class_of;
 
     for (int i = 0; i < n; ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -74,13 +76,16 @@ void flumo_model::read_control_comp()
             ctrl_components.try_emplace(key, definitions->get_component_prototype(sort_key)).first->second;
         component.set_comp_num(i);
         component.set_disused(disused[at] != 0);
-        for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[at]))
-            component.add_keyword(std::move(keyword));
+        component.add_stored_keywords(keywords[at]);
         component.set_max_input_channels(definitions->get_chanl_in_maxsign(sort_key));
         component.set_min_input_channels(definitions->get_chanl_in_minsign(sort_key));
         component.set_input_channel_type(definitions->get_chanl_in_types(sort_key));
         component.set_output_channel_type(definitions->get_chanl_out_types(sort_key));
         component.set_name(names[at]);
+        auto [named, first] = class_of.try_emplace(sort_key);
+        if (first)
+            named->second = definitions->get_ctrl_class_name(sort_key);
+        component.set_class_name(named->second);
         component.set_comp_key(number);
         hold_item(component, key);
         index_name(component);

@@ -109,6 +109,9 @@ void flumo_model::get_globvar_data()
 {
     const globvar_definitions table = get_globvar_definitions();
     int table_column = 0; // the column's place in the table, the same at every read
+    // Read once every column has the file's key: until then a column keeps the key of the case held before
+    // (another case opened into the model, a new case), whose cells this file need not hold.
+    flumo_table* read_last = nullptr;
     for (const globvar_definition& row : table.rows) {
         if (row.value_type == "TABLE") {
             // The six rows are the columns of one property, made by the first of them.
@@ -129,7 +132,7 @@ void flumo_model::get_globvar_data()
             // A column already there (a reload, another case) takes the file's key, and none of its old data.
             columns.set_key(caption, key);
             columns.set_float_column(caption, {});
-            read_table(columns);
+            read_last = &columns;
             continue;
         }
 
@@ -172,6 +175,8 @@ void flumo_model::get_globvar_data()
             // that scripts hold stay valid.
             found->second = std::move(property);
     }
+    if (read_last != nullptr)
+        read_table(*read_last);
 }
 
 void flumo_model::save_unit_system()

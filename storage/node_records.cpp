@@ -123,8 +123,7 @@ void flumo_model::read_nodes()
         ++num_nodes;
         node.set_disused(disused.at(c) != 0);
         if (const std::string_view words = keywords.at(c); !words.empty())
-            for (std::string& keyword : flumo_helper_functions::split_keywords(std::string(words)))
-                node.add_keyword(std::move(keyword));
+            node.add_stored_keywords(std::string(words));
         node.place_at(positions.at(c, 0), positions.at(c, 1));
         node.set_new(false);
         node.set_group_index(i);

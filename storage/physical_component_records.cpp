@@ -137,8 +137,7 @@ void flumo_model::read_physical_comp()
         component.set_related_property_pointers();
         component.set_disused(disused.at(k) != 0);
         if (const std::string_view words = keywords.at(k); !words.empty())
-            for (std::string& keyword : flumo_helper_functions::split_keywords(std::string(words)))
-                component.add_keyword(std::move(keyword));
+            component.add_stored_keywords(std::string(words));
         component.place_at(positions.at(k, 0), positions.at(k, 1));
         component.set_comp_num(k);
         component.set_new(false);

@@ -61,8 +61,7 @@ void flumo_model::read_signal_lines()
         read.set_group_index(c);
         ++num_sig_lines;
         read.set_disused(disused[i] != 0);
-        for (std::string& keyword : flumo_helper_functions::split_keywords(keywords[i]))
-            read.add_keyword(std::move(keyword));
+        read.add_stored_keywords(keywords[i]);
         read.set_comment(comments[i]);
         read.set_date_mod(dates[i]);
         read.set_user_name(users[i]);

@@ -20,6 +20,10 @@ inline constexpr const char* not_in_dropdown = "not in dropdown list";
 inline constexpr const char* not_a_stored_integer =
     "{} is stored as a whole number from -2147483648 to 2147483647: {} given";
 inline constexpr const char* not_a_stored_choice = "{} is stored as a choice from 1 to {}: {} given";
+// A mode or option is one bit of the case's view mask: "<description> ... <value> given".
+inline constexpr const char* mode_not_a_bit = "{} is stored as off or on, 0 or 1: {} given";
+// A table property, or a text held as one: "<description> ... <value> given".
+inline constexpr const char* no_number_in_table = "{} is a table or a text and holds no number: {} given";
 inline constexpr const char* not_a_table = " is not a table";
 inline constexpr const char* no_related_property = " has no related property";
 // "<property or item> cannot have <n> elements: a pipe has 0 to <limit>"
@@ -48,6 +52,7 @@ inline constexpr const char* model_name_too_long = "String is longer than 24 cha
 inline constexpr const char* model_name_not_physical = "Only physical components have a model name field";
 inline constexpr const char* not_a_pipe = " is not a pipe";
 inline constexpr const char* has_no_keyword = " has no keyword ";
+inline constexpr const char* empty_keyword = " cannot take an empty keyword";
 inline constexpr const char* property_missing = "Property doesn't exist: ";
 inline constexpr const char* no_action_table = "Component has no action table";
 inline constexpr const char* short_position = "Position needs an x and a y value";

@@ -1,0 +1,144 @@
+"""What an edit leaves in the model is what the case, saved and opened in a second model, gives back: values
+the case file cannot hold are refused where they are set, a refused edit leaves the model as it was, and
+items show from the start what they are read back with."""
+import pyflumo
+import pytest
+
+
+def reopened(model, installation):
+    """Saves the model and opens its case in a second model, which the caller closes."""
+    model.save_model_input()
+    return pyflumo.FlumoModel(model.get_case_path(), installation)
+
+
+def type_fields(component):
+    return (component.get_class_name(), component.get_class_sort_key(), component.get_physcomp_type(),
+            component.get_number_of_connnect_points(), component.get_type_name())
+
+
+def test_added_copied_retyped_and_split_components_reopen_with_their_class_and_type(model, every_type,
+                                                                                      installation):
+    pipe = model.add_component("Pipe", [0.0, 0.0], "A")
+    for prop, value in [("Length", 100.0), ("Inner diameter", 0.5), ("Wall thickness", 0.01),
+                        ("Wave speed mode", "Specified"), ("Specified wave speed", 1000.0)]:
+        pipe.get_property(prop).set_scalar(value)
+    for point in (1, 2):
+        model.connect(pipe, point, model.add_component("Supplier", [100.0 * point, 0.0]), 1)
+    made = [pipe, model.add_component("Pump", [50.0, 0.0]), model.add_component("PID controller", [0.0, 50.0]),
+            model.add_component("Sensor", [0.0, 90.0]), model.add_component("Signal generator", [0.0, 120.0])]
+    made += [model.add_component(every_type.get_component("PID PID1"), [10.0, 10.0]),
+             model.add_component(every_type.get_component("P P1"), [20.0, 20.0])]
+    model.change_comp_type(made[1].get_complete_name_spec(), "Valve")
+    model.change_comp_type(made[4].get_complete_name_spec(), "Signal splitter")
+    model.split_pipe(pipe, 10.0)
+    shown = {c.get_key_as_string(): type_fields(c) for c in model.get_all_components()}
+    assert shown[pipe.get_key_as_string()] == ("PIPE", "PIPE", "PIPE", 2, "Pipe")
+    assert shown[made[2].get_key_as_string()] == ("CONTROLS", "PIDCTRL", "", 0, "PID controller")
+    assert shown[made[3].get_key_as_string()] == ("SENSOR", "SENSOR", "", 1, "Sensor")
+    second = reopened(model, installation)
+    try:
+        assert {c.get_key_as_string(): type_fields(c) for c in second.get_all_components()} == shown
+    finally:
+        second.close()
+
+
+def test_a_component_of_the_other_kind_is_refused_before_the_modes_change(model, installation):
+    pipe = model.add_component("Pipe", [0.0, 0.0], "A")
+    modes = ("Engineering mode", "Transient mode", "Control", "Cavitation")
+    before = [model.get_property(name).get_scalar_float() for name in modes]
+    assert before == [1.0, 0.0, 0.0, 0.0]
+    with pytest.raises(ValueError) as error:
+        model.change_comp_type("P A", "PID controller")
+    assert str(error.value) == "Cannot convert control component to physical component or visa versa"
+    assert [c.get_name() for c in model.get_all_components()] == ["A"] and pipe.get_type_name() == "Pipe"
+    second = reopened(model, installation)
+    try:
+        assert [second.get_property(name).get_scalar_float() for name in modes] == before
+    finally:
+        second.close()
+
+
+def test_a_refused_retype_puts_back_the_modes_that_adding_its_replacement_switched(model, installation):
+    model.add_component("Signal generator", [0.0, 0.0], "X")
+    model.add_component("Sensor", [0.0, 50.0], "X")
+    model.get_property("Control").set_scalar(0.0)
+    modes = ("Engineering mode", "Transient mode", "Control", "Cavitation")
+    before = [model.get_property(name).get_scalar_float() for name in modes]
+    with pytest.raises(ValueError) as error:
+        model.change_comp_type("SG X", "Sensor")
+    assert str(error.value) == "Component with name X already exists in model"
+    assert [model.get_property(name).get_scalar_float() for name in modes] == before
+    assert sorted(c.get_complete_name_spec() for c in model.get_all_components()) == ["SEN X", "SG X"]
+
+
+@pytest.mark.parametrize("value, message", [
+    (0.5, "Transient mode is stored as off or on, 0 or 1: 0.5 given"),
+    (2.0, "Transient mode is stored as off or on, 0 or 1: 2 given"),
+    (-1.0, "Transient mode is stored as off or on, 0 or 1: -1 given"),
+])
+def test_a_mode_takes_0_or_1_only(model, installation, value, message):
+    mode = model.get_property("Transient mode")
+    with pytest.raises(ValueError) as error:
+        mode.set_scalar(value)
+    assert str(error.value) == message
+    assert mode.get_scalar_float() == 0.0
+    mode.set_scalar(1.0)
+    second = reopened(model, installation)
+    try:
+        assert second.get_property("Transient mode").get_scalar_float() == 1.0
+    finally:
+        second.close()
+
+
+def test_a_table_or_text_takes_no_number(model, installation):
+    pipe = model.add_component("Pipe", [0.0, 0.0], "A")
+    for prop, name in [(pipe.get_property("Profile"), "Profile"),
+                       (model.get_property("Temp.dep. properties"), "Temp.dep. properties"),
+                       (model.get_property("Fluid name"), "Fluid name")]:
+        with pytest.raises(ValueError) as error:
+            prop.set_scalar(12.5)
+        assert str(error.value) == f"{name} is a table or a text and holds no number: 12.5 given"
+    model.get_property("Fluid name").set_scalar("brine")
+    second = reopened(model, installation)
+    try:
+        assert second.get_property("Fluid name").get_scalar_str() == "brine"
+        with pytest.raises(RuntimeError):
+            second.get_component("P A").get_property("Profile").get_scalar_float()
+    finally:
+        second.close()
+
+
+def test_an_empty_keyword_is_refused_and_the_others_reopen(model, installation):
+    pipe = model.add_component("Pipe", [0.0, 0.0], "A")
+    node = model.connect(pipe, 2, model.add_component("Pipe", [100.0, 0.0], "B"), 1, "M")
+    line = model.connect(model.add_component("Sensor", [0.0, 50.0], "S"), 1,
+                         model.add_component("PID controller", [0.0, 90.0], "C"), 1)
+    for item in (pipe, node, line):
+        item.add_keyword("north side")
+        with pytest.raises(ValueError) as error:
+            item.add_keyword("")
+        assert str(error.value) == f"{item.get_complete_name_spec()} cannot take an empty keyword"
+        item.add_keyword("k1")
+    second = reopened(model, installation)
+    try:
+        for item in [second.get_component("P A")] + second.get_all_nodes() + second.get_all_signal_lines():
+            assert item.get_keywords() == ["north side", "k1"]
+    finally:
+        second.close()
+
+
+def test_a_new_case_after_a_saved_temperature_table_is_made_whole(model, tmp_path, installation):
+    table = model.get_property("Temp.dep. properties").get_table()
+    table.set_float_data([[10.0, 20.0]] * 6)
+    model.save_model_input()
+    path = str(tmp_path / "next.hxi")
+    model.new_flumo_case(path)
+    assert model.get_case_path() == path
+    assert [table.get_float_column(d) for d in table.get_descriptions()] == [[]] * 6
+    table.set_float_data([[1.0]] * 6)
+    second = reopened(model, installation)
+    try:
+        reread = second.get_property("Temp.dep. properties").get_table()
+        assert [reread.get_float_column(d) for d in reread.get_descriptions()] == [[1.0]] * 6
+    finally:
+        second.close()
