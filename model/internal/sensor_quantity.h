@@ -38,6 +38,16 @@ inline std::string lost_quantity(const flumo_component& sensor, const list_fille
     return std::find(offered.begin(), offered.end(), chosen) == offered.end() ? chosen : std::string();
 }
 
+// Takes the sensor's choice back to none given, at the position a reading of a choice not given leaves (its
+// default): the case file holds no position for it, and one kept from the last list would name a quantity
+// of the next list that the case, read again, does not give back.
+inline void drop_choice(flumo_property& quantity)
+{
+    quantity.set_scalar(quantity.get_default_input_value());
+    quantity.set_spec_status(false);
+    quantity.set_modified(true);
+}
+
 // Fills the sensor's list and keeps its choice by name; a quantity the new list does not offer is no
 // longer chosen, so the sensor asks for a choice again instead of naming another quantity.
 inline void measure_with(flumo_component& sensor, const list_filler& fill)
@@ -48,15 +58,16 @@ inline void measure_with(flumo_component& sensor, const list_filler& fill)
     const std::string chosen = before.get_spec_status() ? before.get_selected_item() : std::string();
     fill(sensor);
     flumo_property& quantity = sensor.get_property(description);
-    if (chosen.empty())
+    if (chosen.empty()) {
+        if (!quantity.get_spec_status() && !quantity.get_selected_item().empty())
+            drop_choice(quantity);
         return;
-    const std::vector<std::string> offered = quantity.get_list();
-    if (std::find(offered.begin(), offered.end(), chosen) != offered.end()) {
-        quantity.set_scalar(chosen);
-    } else {
-        quantity.set_spec_status(false);
-        quantity.set_modified(true);
     }
+    const std::vector<std::string> offered = quantity.get_list();
+    if (std::find(offered.begin(), offered.end(), chosen) != offered.end())
+        quantity.set_scalar(chosen);
+    else
+        drop_choice(quantity);
 }
 
 // Gives a sensor whose node or measuring line went the list of what it still measures, as reading the case
@@ -84,8 +95,7 @@ inline void follow_measured(flumo_component& sensor)
     if (quantity.get_list().empty() && !quantity.get_spec_status())
         return;
     quantity.set_list({});
-    quantity.set_spec_status(false);
-    quantity.set_modified(true);
+    drop_choice(quantity);
 }
 
 // A copied sensor measures what its copy was joined to, which may offer other quantities than the source's

@@ -150,8 +150,8 @@ TEST(PropertyValue, StoringNumbers)
         // reading stores passes, as any negative position or NaN of another kind does.
         {"choice not given", kind::his, 'C', 3, -999.0f, {}},
         {"choice below the minimum", kind::his, 'C', 3, -1.0f, "Value value below minimum value"},
-        {"negative choice of a mode", kind::mao, 'C', 3, -1.0f, {}},
-        {"NaN choice of a mode", kind::mao, 'C', 3, nan, {}},
+        {"mode off", kind::mao, 'R', 0, 0.0f, {}},
+        {"mode on", kind::mao, 'R', 0, 1.0f, {}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -169,6 +169,36 @@ TEST(PropertyValue, StoringNumbers)
             const float stored = property.get_scalar_float();
             EXPECT_TRUE(stored == r.value || (std::isnan(stored) && std::isnan(r.value)));
         }
+    }
+}
+
+// Numbers the case file has no place for: a mode or option is one bit, a table (or a text held as one) keeps
+// its column keys where a number would stand. Refused, and nothing changes.
+TEST(PropertyValue, NumbersTheCaseFileCannotHoldAreRefused)
+{
+    struct row {
+        kind k;
+        char inp_fld;
+        float value;
+        std::string error;
+    };
+    const std::vector<row> rows{
+        {kind::mao, 'R', 0.5f, "Value is stored as off or on, 0 or 1: 0.5 given"},
+        {kind::mao, 'R', -1.0f, "Value is stored as off or on, 0 or 1: -1 given"},
+        {kind::mao, 'R', std::numeric_limits<float>::quiet_NaN(), "Value is stored as off or on, 0 or 1: nan given"},
+        {kind::his, 'T', 2.0f, "Value is a table or a text and holds no number: 2 given"},
+        {kind::glov, 'N', 2.0f, "Value is a table or a text and holds no number: 2 given"},
+        {kind::glov, 'S', 2.0f, "Value is a table or a text and holds no number: 2 given"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.error);
+        flumo_property property = make_property({.inp_fld = r.inp_fld, .kind = r.k, .default_value = -999.0f});
+        property.set_spec_status(false);
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { property.set_scalar(r.value); }), r.error);
+        const float held = r.value;
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { property.set_scalar_by_ref(held); }), r.error);
+        EXPECT_FALSE(property.get_spec_status());
+        EXPECT_FALSE(property.is_modified());
     }
 }
 

@@ -123,7 +123,9 @@ TEST_F(Adding, ControlComponentSwitchesTheCaseToControlledTransientRunsOnce)
     EXPECT_EQ(pid.get_key_as_string(), "C0000001");
     EXPECT_EQ(pid.get_complete_name_spec(), "PID P1");
     EXPECT_EQ(pid.get_item_type(), flumo_type::control);
-    EXPECT_EQ(pid.get_physcomp_type(), "PID controller");
+    // Made as reading the case makes it: no physical type, the definitions' class name.
+    EXPECT_EQ(pid.get_physcomp_type(), "");
+    EXPECT_EQ(pid.get_class_name(), "CONTROLS");
     EXPECT_EQ(&model->get_component("PID P1"), &pid);
     EXPECT_EQ(access::num_ctrl_comps(*model), 1);
     EXPECT_TRUE(access::phys_comp_names(*model).empty());

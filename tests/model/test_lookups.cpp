@@ -107,14 +107,13 @@ TEST_F(Lookups, KeywordQueriesListWhatEachPromises)
     junction.add_keyword("main");
     signal.add_keyword("main");
     pipe.add_keyword("Main");
-    pipe.add_keyword("");
 
     EXPECT_EQ(model->get_components_with_keyword("main"), std::vector<flumo_component*>{&controller});
     // Names of physical components only: the control component is not named.
     EXPECT_TRUE(model->get_components_name_with_keyword("main").empty());
     EXPECT_EQ(model->get_components_name_with_keyword("Main"),
               std::vector<std::string>{pipe.get_complete_name_spec()});
-    EXPECT_EQ(model->get_components_with_keyword(""), std::vector<flumo_component*>{&pipe});
+    EXPECT_TRUE(model->get_components_with_keyword("").empty());
     EXPECT_EQ(model->get_nodes_with_keyword("main"), std::vector<flumo_node*>{&junction});
     EXPECT_EQ(model->get_node_names_with_keyword("main"), std::vector<std::string>{junction.get_complete_name_spec()});
     EXPECT_EQ(model->get_signal_lines_with_keyword("main"), std::vector<flumo_sig_line*>{&signal});

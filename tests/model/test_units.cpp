@@ -33,8 +33,9 @@ TEST_F(Units, ModeSwitchesSetTheirBitsOnly)
     EXPECT_EQ(mask() & 0b11111, 0b10001);
     model->switch_cavitation(true);
     EXPECT_TRUE(mask() & (1 << 3));
-    // Only exactly 1 turns an option on.
-    model->get_property("Pump energy").set_scalar(0.5f);
+    // An option is off or on: no other number is taken.
+    EXPECT_EQ(message_of<std::invalid_argument>([&] { model->get_property("Pump energy").set_scalar(0.5f); }),
+              "Pump energy is stored as off or on, 0 or 1: 0.5 given");
     EXPECT_FALSE(mask() & (1 << 8));
     model->get_property("Pump energy").set_scalar(1.0f);
     EXPECT_TRUE(mask() & (1 << 8));

@@ -142,3 +142,26 @@ def test_a_new_case_after_a_saved_temperature_table_is_made_whole(model, tmp_pat
         assert [reread.get_float_column(d) for d in reread.get_descriptions()] == [[1.0]] * 6
     finally:
         second.close()
+
+
+def test_a_sensor_that_measures_again_shows_no_quantity_it_has_not_chosen(model, installation):
+    a, b = model.add_component("Pipe", [0.0, 0.0], "A"), model.add_component("Pipe", [100.0, 0.0], "B")
+    first, second = model.connect(a, 2, b, 1, "M"), model.connect(a, 1, model.add_component("Supplier", [0.0, 0.0]), 1)
+    sensor = model.add_component("Sensor", [0.0, 50.0], "S")
+    model.connect(sensor, 1, first)
+    quantity = sensor.get_property("Quantity")
+    quantity.set_scalar(quantity.get_list_item(2))
+    # The node goes, and with it what the sensor measures and its choice; measuring again chooses nothing.
+    model.delete_node(first)
+    model.connect(sensor, 1, second)
+    assert quantity.get_list_item(1) != ""
+    with pytest.raises(RuntimeError) as error:
+        quantity.get_scalar_str()
+    assert str(error.value) == "Quantity has no input yet"
+    reread = reopened(model, installation)
+    try:
+        with pytest.raises(RuntimeError) as error:
+            reread.get_component("SEN S").get_property("Quantity").get_scalar_str()
+        assert str(error.value) == "Quantity has no input yet"
+    finally:
+        reread.close()
