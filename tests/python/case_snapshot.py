@@ -97,7 +97,9 @@ def read_item(into, item):
     into[place + ("comment",)] = item.get_comment()
     into[place + ("material",)] = item.get_material_name()
     if not isinstance(item, pyflumo.FlumoSignalLine):
-        into[place + ("position",)] = plain(item.get_position())  # a signal line's is not in the file
+        # A signal line's is not in the file; of another item's the file holds x and y, the first two values
+        # of any longer list it was given (the README says so).
+        into[place + ("position",)] = plain(item.get_position()[:2])
     into[place + ("disused",)] = item.is_disused()
     if isinstance(item, pyflumo.FlumoComponent):
         into[place + ("component",)] = (item.get_physcomp_type(), item.get_num_elements(), item.is_pipe(),

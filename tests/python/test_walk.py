@@ -23,12 +23,6 @@ CALCULATION = "issue 31, fault 3: what a save's calculation derives for a pipe (
               "shown, not written"
 RELOAD = "issue 31, fault 4: reload_input keeps edits in memory (names, keywords, positions, switches) and " \
          "clears their marks; after a deletion the save writes a case that does not open"
-CLASS_NAME = "found by the walk: an added physical component has no class name; the file gives it its sort key"
-CONTROL = "found by the walk: an added control component answers a physical type, a connection point and a " \
-          "class name that it reopens without"
-SENSOR = "found by the walk: the quantity a sensor takes when it is connected again is not saved"
-NEW_CASE = "found by the walk: a new case made after the case-wide temperature table was saved with values is " \
-           "refused halfway, the model left with the new case's file and the old case's case-wide values"
 
 # Steps that meet a fault not yet mended, each with its fault; the walk leaves them out. Remove an entry as
 # soon as its fault is fixed (FLUMO_WALK_ALL=1 takes them all in, to see which still meet theirs).
@@ -43,32 +37,14 @@ KNOWN_FAULTS = {
     "edit a pipe's values": CALCULATION,
     "reload input": RELOAD,
     "set fraction on an integer": "issue 31, fault 11: an integer global value takes a fraction, which the file drops",
-    "add physical component": CLASS_NAME,
-    "copy physical component": CLASS_NAME,
-    "retype physical component": CLASS_NAME,
-    "split pipe": CLASS_NAME,
-    "copy all from a model": CLASS_NAME,
-    "add control component": CONTROL,
-    "copy control component": CONTROL,
-    "retype control component": CONTROL,
-    "connect a sensor to a node": SENSOR,
-    "connect a sensor by a signal line": SENSOR,
-    "new case": NEW_CASE,
-    "set mode to other than 0 or 1": "found by the walk: a mode takes a value other than 0 or 1; the file holds 0",
     "set case choice to 0 or a fraction": "found by the walk: a case-wide choice takes 0, after which the saved case "
                                           "does not open, and a fraction, which the file cuts",
     "set comment with edge blanks": "found by the walk: the trailing blanks of a comment are lost on the way to the "
                                     "file",
     "set table texts with edge blanks": "found by the walk: the trailing blanks of a table text are lost on the way "
                                         "to the file",
-    "set a number on a table": "found by the walk: a table property takes a number, which the file has no place for",
-    "add an empty keyword": "found by the walk: an empty keyword is taken; nodes and signal lines reopen without it",
     "mark item unmodified": "found by the walk: set_modified(False) on an item makes the next save leave its edits "
                             "out",
-    "set position of other than two values": "found by the walk: a position of other than two values is taken; the "
-                                             "file holds two",
-    "retype into the other kind": "found by the walk: a refused retype of a physical component into a control type "
-                                  "switches the case to transient mode with control on",
 }
 
 CI_SEEDS = range(4)
