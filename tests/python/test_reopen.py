@@ -165,3 +165,4 @@ def test_a_sensor_that_measures_again_shows_no_quantity_it_has_not_chosen(model,
         assert str(error.value) == "Quantity has no input yet"
     finally:
         reread.close()
+

@@ -37,14 +37,10 @@ KNOWN_FAULTS = {
     "edit a pipe's values": CALCULATION,
     "reload input": RELOAD,
     "set fraction on an integer": "issue 31, fault 11: an integer global value takes a fraction, which the file drops",
-    "set case choice to 0 or a fraction": "found by the walk: a case-wide choice takes 0, after which the saved case "
-                                          "does not open, and a fraction, which the file cuts",
     "set comment with edge blanks": "found by the walk: the trailing blanks of a comment are lost on the way to the "
                                     "file",
     "set table texts with edge blanks": "found by the walk: the trailing blanks of a table text are lost on the way "
                                         "to the file",
-    "mark item unmodified": "found by the walk: set_modified(False) on an item makes the next save leave its edits "
-                            "out",
 }
 
 CI_SEEDS = range(4)
