@@ -926,14 +926,20 @@ def counts_line(counts):
     return ", ".join(f"{name} {count}" for name, count in counts.items())
 
 
+def show(pytestconfig, line):
+    """Writes a line to the terminal with pytest's capture suspended: the terminal's own stream is the
+    captured standard output while a test or a fixture runs, so that a line written to it alone is lost."""
+    with pytestconfig.pluginmanager.get_plugin("capturemanager").global_and_fixture_disabled():
+        pytestconfig.pluginmanager.get_plugin("terminalreporter").write_line(line)
+
+
 @pytest.fixture(scope="module")
 def totals(pytestconfig):
     """The counts of every seed of this run, shown at its end for a long run (past pytest's capture, so
     that ctest -V shows them too), with each step's count of edits done and refused in the report."""
     yield TOTALS
     if os.environ.get("FLUMO_WALK"):
-        shown = pytestconfig.pluginmanager.get_plugin("terminalreporter")
-        shown.write_line(f"walk of {len(SEEDS)} seeds x {STEPS_PER_SEED} steps: {counts_line(TOTALS)}")
+        show(pytestconfig, f"walk of {len(SEEDS)} seeds x {STEPS_PER_SEED} steps: {counts_line(TOTALS)}")
     if os.environ.get("FLUMO_WALK_REPORT"):
         with open(os.environ["FLUMO_WALK_REPORT"], "a") as out:
             out.write("".join(f"-- {name}: done {done}, refused {refused}\n"
@@ -967,8 +973,7 @@ def test_a_seeded_walk_reopens_as_the_model_shows(seed, tmp_path, installation, 
         tally[1] += refused
     report(seed, walk)
     if os.environ.get("FLUMO_WALK"):
-        pytestconfig.pluginmanager.get_plugin("terminalreporter").write_line(
-            f"seed {seed}: {counts_line(walk.counts)}")
+        show(pytestconfig, f"seed {seed}: {counts_line(walk.counts)}")
     assert not walk.findings, "\n".join(f"{what} after:\n  " + "\n  ".join(log[-12:]) + "\nfound:\n  " +
                                          "\n  ".join(lines[:20]) for what, lines, log in walk.findings[:3])
 
