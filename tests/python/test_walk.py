@@ -16,27 +16,9 @@ import pyflumo
 from case_snapshot import GLOBAL_NAMES, MODE_NAMES, REFUSALS, differences, items_of, read_item, read_property, \
     snapshot
 
-# The faults of the library, not yet mended, that steps of the walk meet: those of issue 31 by its numbers,
-# and those the walk found.
-CALCULATION = "issue 31, fault 3: what a save's calculation derives for a pipe (its length from a profile, its " \
-              "element count, 0 where the calculation fails, the columns of the profile of a pipe switched off) is " \
-              "shown, not written"
-RELOAD = "issue 31, fault 4: reload_input keeps edits in memory (names, keywords, positions, switches) and " \
-         "clears their marks; after a deletion the save writes a case that does not open"
-
 # Steps that meet a fault not yet mended, each with its fault; the walk leaves them out. Remove an entry as
 # soon as its fault is fixed (FLUMO_WALK_ALL=1 takes them all in, to see which still meet theirs).
 KNOWN_FAULTS = {
-    "clear keywords": "issue 31, fault 2: clear_keywords() is never saved",
-    "set a case value the pipe calculation reads": CALCULATION,
-    "apply template naming what the pipe calculation reads": CALCULATION,
-    "switch to transient mode": CALCULATION,
-    "edit a pipe profile": CALCULATION,
-    "hold a pipe profile": CALCULATION,
-    "switch a pipe on or off": CALCULATION,
-    "edit a pipe's values": CALCULATION,
-    "reload input": RELOAD,
-    "set fraction on an integer": "issue 31, fault 11: an integer global value takes a fraction, which the file drops",
     "set comment with edge blanks": "found by the walk: the trailing blanks of a comment are lost on the way to the "
                                     "file",
     "set table texts with edge blanks": "found by the walk: the trailing blanks of a table text are lost on the way "
