@@ -2,6 +2,7 @@
 // program directory computes: the global values every calculation takes, one component, all of them.
 #include "items/flumo_item_walk.h"
 #include "model/flumo_component_dll.h"
+#include "model/flumo_key_marks.h"
 #include "model/flumo_model.h"
 #include "model/internal/model_layout.h"
 
@@ -66,16 +67,20 @@ void flumo_model::re_calculate_changed_hcs()
         // A component outside the journal holds what it was last calculated from, with these global
         // values; but the heights of its nodes may have changed, and calculations that are not kept as
         // current run at every save.
+        // Each once, told apart by key (see flumo_key_marks): the journal's list holds each once already.
         components = items.physical;
+        flumo_key_marks met(components.size() + items.nodes.size() + calc_pending.size());
+        for (const flumo_component* component : components)
+            met.mark(flumo_type::physical, component->get_key());
         for (const flumo_node* node : items.nodes)
             for (flumo_component* component : node->get_connected_components())
-                if (component->get_item_type() == flumo_type::physical)
+                if (component->get_item_type() == flumo_type::physical &&
+                    met.mark(flumo_type::physical, component->get_key()))
                     components.push_back(component);
         for (const int key : calc_pending)
-            if (flumo_item* component = journal_item({flumo_type::physical, key}))
-                components.push_back(static_cast<flumo_component*>(component));
-        std::sort(components.begin(), components.end());
-        components.erase(std::unique(components.begin(), components.end()), components.end());
+            if (met.mark(flumo_type::physical, key))
+                if (flumo_item* component = journal_item({flumo_type::physical, key}))
+                    components.push_back(static_cast<flumo_component*>(component));
     }
     calc_pending.clear();
     flumo_for_each_fetched(components, [&](flumo_component& component) {

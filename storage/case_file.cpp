@@ -6,6 +6,7 @@
 #include "definitions/flumo_def.h"
 #include "model/internal/case_paths.h"
 #include "storage/internal/case_turn.h"
+#include "storage/internal/cell_io.h"
 #include "storage/internal/save_state.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -84,7 +85,7 @@ bool free_deleted_cells(zunto_file& file, const char* group, const char* element
 template <typename Item>
 std::vector<Item*> in_key_order(std::vector<Item*> items)
 {
-    std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->get_key() < b->get_key(); });
+    flumo_storage::sort_by_key(items);
     return items;
 }
 

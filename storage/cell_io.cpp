@@ -434,7 +434,10 @@ void value_cell::normalize_fields(char* texts, char* status)
             std::fill(field + length, field + text_width, ' ');
         }
     }
-    std::replace(status, status + slots, '\0', ' ');
+    // Written as a choice of one byte or the other, not a conditional store, so that the compiler takes many
+    // status letters at a time.
+    for (std::size_t slot = 0; slot < slots; ++slot)
+        status[slot] = status[slot] == '\0' ? ' ' : status[slot];
 }
 
 namespace {

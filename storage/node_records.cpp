@@ -218,8 +218,7 @@ bool flumo_model::save_new_node()
     }
     cell_allocator cells(case_file, records, layout::node_key_element);
     {
-        std::sort(added.begin(), added.end(),
-                  [](const flumo_node* a, const flumo_node* b) { return a->get_key() < b->get_key(); });
+        sort_by_key(added);
         struct type_fields {
             int count;                        // input specifications of the node type
             std::vector<std::string> letters; // their input-field letters, padded to the value slots

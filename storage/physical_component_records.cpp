@@ -417,8 +417,7 @@ bool flumo_model::save_new_phys_comp()
     if (added.empty())
         return false;
     // Keys drawn later are larger: taking components in key order gives cells in the order they were added.
-    std::sort(added.begin(), added.end(),
-              [](const flumo_component* a, const flumo_component* b) { return a->get_key() < b->get_key(); });
+    sort_by_key(added);
 
     cell_allocator record_cells(case_file, records, layout::physical_key_element, layout::oper_key_element);
     cell_allocator oper_value_cells(case_file, oper_cells, layout::oper_key_element, layout::comm_key_element);

@@ -195,7 +195,11 @@ inline void read_note(flumo_item& item, void (flumo_item::*set)(std::string), st
 std::vector<float> position_of(const flumo_item& item);
 
 // Orders the items by their record cell, then by key, so that cells are read and written in runs. The cell
-// and key of each are taken once: the sort then compares without visiting every item again.
+// and key of each are taken once: the order is then made without visiting any item again. Cells are
+// numbered from 0 and lie close together: where they span no more than a few times as many numbers as there
+// are items, each item is counted into its place in one pass, which a save of every item of a large network
+// needs, instead of a sort whose cost grows faster than the items; the few items that share a cell are then
+// put in key order among themselves.
 template <typename Item, typename CellOf>
 void sort_by_cell(std::vector<Item*>& items, CellOf cell_of)
 {
@@ -204,15 +208,49 @@ void sort_by_cell(std::vector<Item*>& items, CellOf cell_of)
         int key;
         Item* item;
     };
+    const auto before = [](const entry& a, const entry& b) {
+        return a.cell < b.cell || (a.cell == b.cell && a.key < b.key);
+    };
     std::vector<entry> entries;
     entries.reserve(items.size());
     for (Item* item : items)
         entries.push_back({cell_of(*item), item->get_key(), item});
-    std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
-        return a.cell < b.cell || (a.cell == b.cell && a.key < b.key);
-    });
+    const auto [lowest, highest] = std::minmax_element(
+        entries.begin(), entries.end(), [](const entry& a, const entry& b) { return a.cell < b.cell; });
+    // Below a few dozen items a sort costs less than the table of counts.
+    constexpr std::size_t few = 64;
+    constexpr long long spread = 4; // numbers per item, at most, for the counted order
+    const long long span = entries.empty() ? 0 : static_cast<long long>(highest->cell) - lowest->cell + 1;
+    if (entries.size() < few || span > spread * static_cast<long long>(entries.size())) {
+        std::sort(entries.begin(), entries.end(), before);
+    } else {
+        const int first_cell = lowest->cell;
+        std::vector<std::size_t> place(static_cast<std::size_t>(span) + 1, 0);
+        for (const entry& each : entries)
+            ++place[static_cast<std::size_t>(each.cell - first_cell) + 1];
+        for (std::size_t i = 1; i < place.size(); ++i)
+            place[i] += place[i - 1];
+        std::vector<entry> ordered(entries.size());
+        for (const entry& each : entries)
+            ordered[place[static_cast<std::size_t>(each.cell - first_cell)]++] = each;
+        for (auto run = ordered.begin(); run != ordered.end();) {
+            const auto run_end = std::find_if(run, ordered.end(), [&](const entry& e) { return e.cell != run->cell; });
+            if (run_end - run > 1)
+                std::sort(run, run_end, before);
+            run = run_end;
+        }
+        entries = std::move(ordered);
+    }
     for (std::size_t i = 0; i < entries.size(); ++i)
         items[i] = entries[i].item;
+}
+
+// Orders the items by their key numbers, in one pass where sort_by_cell can: keys are drawn from one
+// counter and lie close together as cells do.
+template <typename Item>
+void sort_by_key(std::vector<Item*>& items)
+{
+    sort_by_cell(items, [](const Item& item) { return item.get_key(); });
 }
 
 // Writes the records of cells in runs: cells that follow each other and write the same elements go to the
