@@ -231,8 +231,10 @@ void flumo_component::set_num_elements(int count)
     if (count < 0 || count > flumo_max_pipe_elements)
         throw std::invalid_argument(
             fmt::format(item_msg::element_count_outside, get_complete_name_spec(), count, flumo_max_pipe_elements));
+    // The same count again (every calculation of a pipe sets it) changes nothing a save writes.
+    if (count != num_elements)
+        note_change();
     num_elements = count;
-    note_change();
     properties.set_elements(count);
 }
 

@@ -229,9 +229,10 @@ private:
     void even_calc_tables();
     // Takes down what the calculation about to run is handed (tables before the library may write them).
     void note_calc_inputs(std::shared_ptr<const std::vector<float>> globals);
-    // After the calculation has stored its results: keeps the record when the library succeeded and changed
-    // neither the input values (handed to it, returned as it left them) nor the tables it was handed. A
-    // failed calculation is not kept: the next one reports its error again.
+    // After the calculation has stored its results (or had them refused): keeps the record when the library
+    // succeeded and changed neither the input values (handed to it, returned as it left them) nor the tables
+    // it was handed. A failed calculation is not kept: the next one reports its error again. A table the
+    // library wrote into enters the component in the journal, as no setter reported it.
     void keep_calc_inputs(bool succeeded, const std::vector<float>& handed, const std::vector<float>& returned,
                           const std::vector<float>& heights);
     // True when a calculation now would be handed exactly what the recorded one was and nothing it stored

@@ -30,6 +30,12 @@ bool same_floats(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_float);
 }
 
+// Whether the property is given and holds that value already.
+bool holds(const flumo_slot_ref& property, float value)
+{
+    return property.get_spec_status() && same_float(property.value_or(value), value);
+}
+
 // The node at the connection point, or null.
 const flumo_node* node_at(const flumo_node_links& nodes, int point) { return nodes.find(point); }
 
@@ -147,7 +153,7 @@ void flumo_component::tables_for_calc(table_data& data)
             const flumo_table_data& seen = std::as_const(table).column(column_name);
             if (seen.table_type == 'S' || seen.floats.empty())
                 continue;
-            flumo_table_data* column = table.column_in_use(column_name);
+            flumo_table_data* column = table.column_for_calc(column_name);
             const int slot = base + column->index;
             if (slot < 0 || slot >= data.num_slots)
                 throw std::runtime_error(fmt::format("{}{}{}", column_name, msg::slot_out_of_range, get_complete_name_spec()));
@@ -186,8 +192,8 @@ std::pair<int, std::size_t> flumo_component::result_extent()
 
 void flumo_component::note_calc_inputs(std::shared_ptr<const std::vector<float>> globals)
 {
-    // A calculation changes what the component holds: the model's journal learns of it, whatever follows.
-    note_change();
+    // The journal learns of what the calculation changes as it stores it, and of columns the library wrote
+    // once it returns (keep_calc_inputs): a calculation that leaves the component as it was names nothing.
     last_calc.valid = false;
     last_calc.globals = std::move(globals);
     last_calc.pipe = is_pipe();
@@ -220,11 +226,14 @@ void flumo_component::note_calc_inputs(std::shared_ptr<const std::vector<float>>
 void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>& handed,
                                        const std::vector<float>& returned, const std::vector<float>& heights)
 {
-    if (!succeeded || !same_floats(handed, returned))
+    const bool tables_as_handed = std::all_of(last_calc.columns.begin(), last_calc.columns.end(),
+                                              [](const calc_record::column& column) {
+                                                  return same_floats(column.data->floats, column.floats);
+                                              });
+    if (!tables_as_handed)
+        note_change(); // the library wrote into a table it was handed, which no setter reported
+    if (!succeeded || !same_floats(handed, returned) || !tables_as_handed)
         return;
-    for (const calc_record::column& column : last_calc.columns)
-        if (!same_floats(column.data->floats, column.floats))
-            return; // the library wrote into a table it was handed
     if (heights.size() != last_calc.points.size())
         return;
     for (std::size_t i = 0; i < heights.size(); ++i)
@@ -303,7 +312,8 @@ void flumo_component::store_results(const std::vector<float>& results)
     bool reported = false;
     for_each_calc_slot(flumo_calc_slots::purpose::results, [&](flumo_slot_ref property) {
         const float value = results[static_cast<std::size_t>(property.get_index())];
-        if (static_cast<double>(value) < no_result_limit)
+        // A result the property holds already changes nothing: neither its flag nor the journal hears of it.
+        if (static_cast<double>(value) < no_result_limit || holds(property, value))
             return;
         property.set_scalar_reporting_once(value, reported);
     });
@@ -325,7 +335,7 @@ void flumo_component::store_length(const std::vector<float>& input_values)
     const float value = input_values[static_cast<std::size_t>(slot)];
     // An unset length travels to the library as the unset value; when it comes back unchanged the
     // library derived none, and storing it would turn "not given" into a given -999.
-    if (!length.get_spec_status() && value == flumo_unset_value)
+    if ((!length.get_spec_status() && value == flumo_unset_value) || holds(length, value))
         return;
     const bool was_modified = length.is_modified();
     length.set_scalar(value);

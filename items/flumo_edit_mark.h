@@ -38,6 +38,10 @@ struct flumo_edit_mark {
         changes = new_stamp();
         journal.note();
     }
+    // The records behind the properties were replaced by equal ones (columns a table shared, copied to be
+    // its own): a new stamp, so that nothing kept of the old records is taken for current, but nothing a save
+    // writes changed, and the journal hears nothing.
+    void note_copy() { changes = new_stamp(); }
     // A change that may give a property another kind or field letter, or the map other slots.
     void note_kind_change()
     {
@@ -88,6 +92,11 @@ public:
     {
         if (mark != nullptr)
             mark->note_flag(counts_for_item);
+    }
+    void note_copy() const
+    {
+        if (mark != nullptr)
+            mark->note_copy();
     }
     void note_handout() const
     {

@@ -18,6 +18,16 @@ constexpr std::string_view table_object_name = "FlumoTable Object";
 // Values at or below this mark an unset cell in the package's float columns; a valid table holds none.
 constexpr float lowest_valid_value = -3.0625410e38f;
 
+// The record of a column among columns, const or not.
+template <typename Columns>
+auto& column_of(Columns& columns, const std::string& description)
+{
+    const auto found = columns.find(description);
+    if (found == columns.end())
+        throw std::invalid_argument(description + msg::not_in_table);
+    return found->second;
+}
+
 } // namespace
 
 const std::string flumo_table::_object_name{table_object_name};
@@ -58,20 +68,12 @@ bool flumo_table::share_equal_columns(const flumo_table& other)
 
 const flumo_table_data& flumo_table::column(const std::string& description) const
 {
-    const auto& columns = cols().columns;
-    const auto found = columns.find(description);
-    if (found == columns.end())
-        throw std::invalid_argument(description + msg::not_in_table);
-    return found->second;
+    return column_of(cols().columns, description);
 }
 
 flumo_table_data& flumo_table::column(const std::string& description)
 {
-    auto& columns = own_columns().columns;
-    const auto found = columns.find(description);
-    if (found == columns.end())
-        throw std::invalid_argument(description + msg::not_in_table);
-    return found->second;
+    return column_of(own_columns().columns, description);
 }
 
 void flumo_table::add_column(std::string description, std::string unit, std::string key, char table_type, int index,
@@ -334,6 +336,13 @@ flumo_table_data* flumo_table::column_in_use(const std::string& description)
     flumo_table_data* record = &column(description);
     edit.note_change();
     return record;
+}
+
+flumo_table_data* flumo_table::column_for_calc(const std::string& description)
+{
+    if (columns_part.is_shared())
+        edit.note_copy();
+    return &column_of(columns_part.own().columns, description);
 }
 
 bool flumo_table::is_string_column(const std::string& description) const

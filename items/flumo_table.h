@@ -87,6 +87,9 @@ public:
     flumo_table_data* get_table_data(const std::string& description);
     // The record itself, for storage and the calculation, which write it at once and keep no pointer.
     flumo_table_data* column_in_use(const std::string& description);
+    // The record the calculation hands the library, this table's own: nothing in it changed yet, so the item
+    // is not entered in the journal (the calculation enters it when the library wrote into the record).
+    flumo_table_data* column_for_calc(const std::string& description);
     // For reading only: leaves columns shared with other tables shared (see column_set).
     const flumo_table_data* get_table_data(const std::string& description) const { return &column(description); }
     bool is_string_column(const std::string& description) const;

@@ -135,6 +135,7 @@ void flumo_component_dll::calc_hcs(flumo_component& component, const std::vector
         // A count no pipe can have (not finite, or beyond the limit) is the library's failure, not the
         // caller's: report it where calculation errors are reported and keep the component as it was.
         component.set_hcs_error(refused.what());
+        component.keep_calc_inputs(false, handed.handed, handed.inputs, handed.handed_heights);
         return;
     }
     component.store_length(handed.inputs);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "definitions/flumo_def.h"
+#include "items/flumo_change_journal.h"
 #include "items/flumo_component.h"
 #include "items/flumo_node.h"
 #include "support/exception_text.h"
@@ -191,6 +192,62 @@ TEST(ComponentDll, TablesAreEvenedOutBeforeTheLibraryReadsThem)
     // Every column, the empty ones too, reached the longest one's length.
     EXPECT_EQ(journal[0].substr(journal[0].find(" columns=")), " columns=2:3,3:3,4:3,5:3,6:3,7:3,8:3,9:3,10:3 second=");
     EXPECT_EQ(journal[1].substr(journal[1].find(" columns=")), " columns=0:4,1:4,2:4,3:4 second=");
+}
+
+TEST(ComponentDll, ACalculationEntersTheComponentInTheJournalOnlyWhereItChangesWhatTheComponentHolds)
+{
+    const struct {
+        const char* name;
+        std::function<flumo_component()> make;
+        bool first_changes;     // the first calculation stores what the component did not hold
+        bool time_step_changes; // as does one with a time step of 20 ms instead of 10
+    } rows[] = {
+        {"a supplier, which has nothing calculated", [] { return make_component("SUPPLIER", "S1"); }, false, false},
+        {"a pipe", sample_pipe, true, true},
+        {"a pipe whose profile gives a length of 5 m, 1 element at either time step",
+         [] {
+             flumo_component pipe = sample_pipe();
+             pipe.get_property("Geometry input").set_scalar(std::string("xyz"));
+             flumo_table& profile = pipe.get_property("Profile").get_table();
+             profile.set_float_column("X-abs", {0.0f, 3.0f});
+             profile.set_float_column("Y-abs", {0.0f, 4.0f});
+             profile.set_float_column("Z-abs", {0.0f});
+             return pipe;
+         },
+         true, false},
+        {"a pump and its curve",
+         [] {
+             flumo_component pump = make_component("PUMP", "PU1");
+             flumo_table& curves = pump.get_property("QHE_table").get_table();
+             curves.set_float_column("Discharge", {0.0f, 0.1f});
+             curves.set_float_column("Head", {60.0f, 55.0f});
+             curves.set_float_column("Efficiency", {0.0f, 0.7f});
+             return pump;
+         },
+         true, false},
+        {"a pipe whose calculation fails, storing what it could",
+         [] {
+             flumo_component pipe = make_component("PIPE");
+             pipe.get_property("Length").set_scalar(100.0f);
+             return pipe;
+         },
+         true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        flumo_change_journal journal;
+        flumo_component component = row.make();
+        component.mark_held_by(journal, component.get_key_as_string());
+        journal.start_afresh();
+        binding().calc_hcs(component, globals());
+        EXPECT_EQ(journal.entries().size(), row.first_changes ? 1u : 0u);
+        journal.start_afresh();
+        binding().calc_hcs(component, globals());
+        EXPECT_TRUE(journal.entries().empty()) << "a calculation that changed nothing entered the component";
+        binding().calc_hcs(component, globals(0.02f));
+        EXPECT_EQ(journal.entries().size(), row.time_step_changes ? 1u : 0u);
+    }
+    take_component_journal();
 }
 
 TEST(ComponentDll, ALibraryErrorIsStoredWithTheResultsItCouldCalculate)
