@@ -149,6 +149,17 @@ public:
     table_data get_table_data();
     void set_hsc_results(std::vector<float> results);
     void set_length_from_hsc(std::vector<float> input_values);
+    // What a calculation may change of what a save writes: the length (given or not, and its value) and the
+    // element count; the tables it was handed are seen by the calculation itself (see calc_changed).
+    struct stored_by_calc {
+        bool length_given = false;
+        float length = 0;
+        int elements = 0;
+    };
+    stored_by_calc what_calc_may_change();
+    // Whether the last calculation, with what followed it, changed what a save writes against `before`:
+    // the length, the element count, or a table the library wrote into.
+    bool calc_changed(const stored_by_calc& before);
     // Asks the processor for what a check of the last calculation (see flumo_component_dll::is_calc_current)
     // reads of the nodes the component stands on now: a walk over many components asks it for the next one
     // while it checks this one.
@@ -205,6 +216,7 @@ private:
         };
         flumo_inline_list<point, 2> points; // most components have two points, which stand here
         std::vector<column> columns; // every column of every table property but the action table
+        bool wrote_tables = false;   // the library wrote into a table it was handed
     };
     // Calls visit(flumo_slot_ref) for each property that serves that purpose of the calculation, in the
     // map's order: only the slots the layout lists while the map follows its layout, else every property.

@@ -195,6 +195,7 @@ void flumo_component::note_calc_inputs(std::shared_ptr<const std::vector<float>>
     // The journal learns of what the calculation changes as it stores it, and of columns the library wrote
     // once it returns (keep_calc_inputs): a calculation that leaves the component as it was names nothing.
     last_calc.valid = false;
+    last_calc.wrote_tables = false;
     last_calc.globals = std::move(globals);
     last_calc.pipe = is_pipe();
     last_calc.points.clear();
@@ -230,6 +231,7 @@ void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>&
                                               [](const calc_record::column& column) {
                                                   return same_floats(column.data->floats, column.floats);
                                               });
+    last_calc.wrote_tables = !tables_as_handed;
     if (!tables_as_handed)
         note_change(); // the library wrote into a table it was handed, which no setter reported
     if (!succeeded || !same_floats(handed, returned) || !tables_as_handed)
@@ -322,6 +324,27 @@ void flumo_component::store_results(const std::vector<float>& results)
 }
 
 void flumo_component::set_length_from_hsc(std::vector<float> input_values) { store_length(input_values); }
+
+flumo_component::stored_by_calc flumo_component::what_calc_may_change()
+{
+    stored_by_calc stored;
+    stored.elements = num_elements;
+    std::size_t position = 0;
+    if (!properties.find_slot(calc_slot(properties, &flumo_calc_slots::length), flumo_length_name, position))
+        return stored;
+    const flumo_slot_ref length = properties.slot_at(position);
+    stored.length_given = length.get_spec_status();
+    if (stored.length_given)
+        stored.length = length.value_or(0);
+    return stored;
+}
+
+bool flumo_component::calc_changed(const stored_by_calc& before)
+{
+    const stored_by_calc after = what_calc_may_change();
+    return last_calc.wrote_tables || after.elements != before.elements || after.length_given != before.length_given ||
+           !same_float(after.length, before.length);
+}
 
 void flumo_component::store_length(const std::vector<float>& input_values)
 {

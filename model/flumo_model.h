@@ -434,6 +434,9 @@ private:
     // As reading the input ends: reset_modified, then note_calculations_read; where both walk every physical
     // component, as after an opening, one walk does both.
     void reset_after_reading();
+    // Enters in the journal the components whose calculation changed what the reading gave them
+    // (changed_by_reading), once the journal's fresh period has begun, so that the next save writes them.
+    void note_changes_of_reading();
     // Marks a signal line the model entered into its map under `key` as its own and links it to the change
     // journal (hold_item does the same for the other items).
     void hold_sig_line(flumo_sig_line& line, const std::string& key);
@@ -747,6 +750,10 @@ private:
     // The global values every physical component outside the journal and calc_pending was last calculated
     // with; none when unknown (then a save looks at every component).
     std::optional<std::vector<float>> calc_globals;
+    // Physical components whose calculation while the input was read changed what the file gave them (a
+    // length derived from a profile, an element count): the end of the reading enters them in the journal, so
+    // that the next save writes what the model shows (see note_changes_of_reading). Key numbers.
+    std::vector<int> changed_by_reading;
     // While a save runs: the items it looks at, found once for its checks, calculation, rollback state and
     // writers. What the save itself changes in them (cells, keys, calculated values) makes no item new or
     // modified, so the list stays right until the flag reset, which takes the items the journal entered

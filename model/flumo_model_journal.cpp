@@ -235,6 +235,13 @@ void flumo_model::reset_modified()
     reset_modified_walking([](const flumo_component&) {});
 }
 
+void flumo_model::note_changes_of_reading()
+{
+    for (const int key : std::exchange(changed_by_reading, {}))
+        if (flumo_item* item = journal_item({flumo_type::physical, key}))
+            item->property_slots().journal_link().note();
+}
+
 void flumo_model::reset_after_reading()
 {
     calc_pending.clear();

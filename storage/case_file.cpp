@@ -202,6 +202,7 @@ void flumo_model::open_case(const std::string& case_path)
         }
     }
     reset_modified();
+    note_changes_of_reading();
     loaded = true;
 }
 
@@ -241,6 +242,9 @@ void flumo_model::reload_input()
     }
     reset_after_reading();
     keep_changes(kept);
+    // An opening's reading is followed by more (the output); the opening enters them when it ends.
+    if (loaded)
+        note_changes_of_reading();
     remember_stored_general_items();
 }
 

@@ -151,6 +151,7 @@ void flumo_model::read_physical_comp()
 
 void flumo_model::read_phys_component_input()
 {
+    changed_by_reading.clear();
     if (num_phys_comps == 0)
         return;
     const int n = cells_to_read(case_file, records);
@@ -391,6 +392,7 @@ void flumo_model::read_phys_component_input()
                 library = &flumo_component_dll::get_instance(flumobin);
             if (!globals)
                 globals = get_globvar_hcs();
+            const flumo_component::stored_by_calc before = component->what_calc_may_change();
             library->calc_hcs(*component, *globals);
             // The count's slot is the type's: its description is not looked up for every pipe.
             const flumo_type_layout* shape = component->property_slots().get_layout();
@@ -403,6 +405,8 @@ void flumo_model::read_phys_component_input()
                     count = elements[i];
                 component->set_num_elements(count);
             }
+            if (component->calc_changed(before))
+                changed_by_reading.push_back(component->get_key());
         }
     }
     calc_globals = globals;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "zunto_listing.h"
+
 namespace {
 
 using flumo_test::describe;
@@ -323,6 +325,53 @@ TEST_F(SaveChanges, WhatTheSaveCalculatesReachesTheFileInThatSave)
         EXPECT_NE(expected.at(r.changed), before.at(r.changed)) << "the calculation changed nothing";
         flumo_model reopened(file, installation());
         expect_same(expected, describe(reopened));
+    }
+}
+
+// An opening calculates the pipes in use, which may give them another element count than the file holds (a
+// case saved by an older program, or under other global values); a model that reopens the case derives the
+// same again, so only the file shows whether the next save wrote what the model shows. Each pipe's count is
+// read from the listing of the file, by its name.
+TEST_F(SaveChanges, WhatTheOpeningCalculatesReachesTheFileInTheNextSave)
+{
+    const auto counts_in_file = [](const std::string& path) {
+        std::map<std::string, std::string> names; // record id -> name
+        std::map<std::string, std::string> counts; // record id -> count
+        for (const zunto_listing::line& l : zunto_listing::list(path, {})) {
+            if (l.id.rfind("H_COMPONENTS[", 0) != 0)
+                continue;
+            const std::string record = l.id.substr(0, l.id.find('.'));
+            if (l.id.ends_with(".Name"))
+                names[record] = l.value.substr(1, l.value.size() - 2);
+            if (l.id.ends_with(".N_elements"))
+                counts[record] = l.value;
+        }
+        std::map<std::string, std::string> by_name;
+        for (const auto& [record, name] : names)
+            by_name[name] = counts[record];
+        return by_name;
+    };
+    const std::vector<std::pair<const char*, std::function<void(flumo_model&)>>> rows{
+        {"saved as opened", [](flumo_model&) {}},
+        {"saved after the input was read again", [](flumo_model& m) { m.reload_input(); }},
+    };
+    for (const auto& [name, before_save] : rows) {
+        SCOPED_TRACE(name);
+        const std::string file = fixture("old_case");
+        ASSERT_NE(counts_in_file(file).at("P1"), "16") << "the fixture must hold another count than the opening derives";
+        flumo_model model(file, installation());
+        before_save(model);
+        model.save_model_input();
+        const auto in_file = counts_in_file(file);
+        int pipes = 0;
+        for (const auto& [key, c] : access::phys_components(model)) {
+            if (!c.is_pipe() || c.is_disused())
+                continue;
+            ++pipes;
+            EXPECT_EQ(in_file.at(c.get_name()), std::to_string(c.get_num_elements())) << c.get_name();
+        }
+        EXPECT_EQ(pipes, 2);
+        EXPECT_EQ(component(model, "H0000013").get_num_elements(), 16); // P1
     }
 }
 
