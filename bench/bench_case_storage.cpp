@@ -55,6 +55,10 @@ grid_files make_grid(int rows, int columns, const fs::path& dir, bool with_inp)
 {
     grid_files grid{rows, columns, (dir / fmt::format("grid_{}x{}.hxi", rows, columns)).string(), ""};
     bench_grid::build_case(rows, columns, dir, grid.case_path);
+    // Saved once, as a case an engineer opens was saved by this library before: it then holds the element
+    // counts that an opening derives, which a case built from its source lacks, so that the first save after
+    // an opening would write every pipe.
+    flumo_model(grid.case_path, FLUMO_INSTALLATION_DIR).save_model_input();
     if (with_inp) {
         grid.inp_path = (dir / fmt::format("grid_{}x{}.inp", rows, columns)).string();
         bench_grid::write_inp(rows, columns, grid.inp_path);
