@@ -59,6 +59,8 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     // Everything that can fail is checked, and the template copied, before the case's files are touched:
     // a wrong program directory or a missing folder must not cost the user the case that is there.
     refuse_nul_in_path(case_path, "case path");
+    if (case_path.empty())
+        throw std::invalid_argument(std::string(msg::empty_case_path));
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::new_case_while_running));
     // The case at the path is claimed, as a run claims it, from here until it is replaced: a run of another

@@ -32,6 +32,8 @@ inline constexpr std::string_view template_damaged = "Untitled.hxi in Flumo bin 
 inline constexpr std::string_view case_path_unusable =
     "A case file cannot be made at {0}: the container library cannot open a file at that path (too long for it, "
     "say): {1}";
+// An empty case path would name the working directory's files with nothing but a suffix.
+inline constexpr std::string_view empty_case_path = "No case path given: name the case file to open or to make.";
 inline constexpr std::string_view new_case_while_running =
     "Simulation is running; cannot make a new case.";
 inline constexpr std::string_view new_case_elsewhere =

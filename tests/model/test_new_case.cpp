@@ -118,14 +118,16 @@ TEST_F(NewCase, APathTheContainerLibraryCannotTakeIsNotBlamedOnTheTemplate)
     EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 0);
 }
 
-TEST_F(NewCase, APathHoldingANulIsRefusedBeforeAnythingChanges)
+TEST_F(NewCase, APathHoldingANulOrNothingIsRefusedBeforeAnythingChanges)
 {
     // The system sees such a path only up to the NUL: the case there would go for a case that is not there.
+    // An empty path names no file at all.
     make_case("a");
     flumo_model model(path("a.hxi"), installation());
     add_companions("a");
     const std::string nul(1, '\0');
     const std::string case_message = "The case path \"" + path("a.hxi") + "\\0x\" holds a NUL byte, which no path can hold";
+    const std::string empty = "No case path given: name the case file to open or to make.";
     struct row {
         const char* what;
         std::function<void()> call;
@@ -141,6 +143,10 @@ TEST_F(NewCase, APathHoldingANulIsRefusedBeforeAnythingChanges)
         {"another case of the model", [&] { model.initialize(path("a.hxi") + nul + "x"); }, case_message},
         {"a template file", [&] { model.add_data_from_template_file(path("a.hxo") + nul); },
          "The template file \"" + path("a.hxo") + "\\0\" holds a NUL byte, which no path can hold"},
+        {"no new case", [&] { std::unique_ptr<flumo_model>(create_new_flumo_case("", installation())); }, empty},
+        {"no model", [&] { flumo_model("", installation()); }, empty},
+        {"no new case of the model", [&] { model.new_flumo_case(""); }, empty},
+        {"no other case of the model", [&] { model.initialize(""); }, empty},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
