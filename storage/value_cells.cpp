@@ -97,12 +97,17 @@ std::string measured_quantity(flumo_component& sensor, const flumo_slot_ref& qua
     const std::string chosen = quantity.get_selected_item();
     if (chosen.empty())
         return chosen; // the choice of none (position 0) names no measured property
-    if (auto [line, measured] = measuring_line(sensor); measured != nullptr) {
-        const std::string name = measured->contains_property(chosen) ? chosen : chosen + " 1";
-        return measured->get_property(name).get_short_quant_name();
-    }
+    const auto short_name = [&](flumo_item& measured, const std::string& name) {
+        if (!measured.contains_property(name))
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::quantity_not_given), quantity.description(),
+                                                 sensor.get_complete_name_spec(), chosen,
+                                                 measured.get_complete_name_spec()));
+        return measured.get_property(name).get_short_quant_name();
+    };
+    if (auto [line, measured] = measuring_line(sensor); measured != nullptr)
+        return short_name(*measured, measured->contains_property(chosen) ? chosen : chosen + " 1");
     if (sensor.is_node_connected(1))
-        return sensor.get_connected_node(1).get_property(chosen).get_short_quant_name();
+        return short_name(sensor.get_connected_node(1), chosen);
     return chosen;
 }
 

@@ -124,6 +124,11 @@ inline constexpr std::string_view unequal_columns =
 inline constexpr std::string_view upgrade_unsaved =
     "The case {} has changes that are not saved; save them or open the case again before upgrading it";
 // {} the date text, the file, then what reading it found.
+// {0} the sensor's choice, {1} the sensor, {2} the quantity chosen, {3} the item it measures. A copied input
+// brings another sensor's list, whose choice what this sensor measures may lack: the file keeps the measured
+// item's short name of the quantity.
+inline constexpr std::string_view quantity_not_given =
+    "{0} of {1} is {2}, which {3} does not give: choose a quantity it gives, or none, before saving";
 inline constexpr std::string_view date_unreadable = "Date_time_hxf \"{}\" of {} is not a date of the form YYYY MMM DD HH:MM: {}";
 
 } // namespace flumo_storage_messages

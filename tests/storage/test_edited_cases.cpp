@@ -86,6 +86,27 @@ TEST_F(EditedCases, SensorsThatMeasureSomethingElse)
     expect_saved_as_it_stands();
 }
 
+TEST_F(EditedCases, ASensorWithAQuantityWhatItMeasuresLacksIsNotSaved)
+{
+    // A copied input brings the other sensor's list and choice; what this sensor measures may lack it, and
+    // the file keeps the measured item's short name of the quantity, which it has none of.
+    flumo_model& m = *model;
+    flumo_component& pipe = m.add_component("Pipe", at(0, 0));
+    flumo_component& valve = m.add_component("Valve", at(10, 0));
+    flumo_component& speed = m.add_component("Sensor", at(0, 10));
+    flumo_component& head = m.add_component("Sensor", at(10, 10));
+    m.connect(pipe, 1, speed, 1);
+    m.connect(valve, 1, head, 1);
+    speed.get_property("Quantity").set_scalar(std::string("Velocity"));
+    head.copy_input(speed);
+    ASSERT_EQ(head.get_property("Quantity").get_selected_item(), "Velocity");
+    EXPECT_EQ(flumo_test::message_of<std::runtime_error>([&] { m.save_model_input(); }),
+              "Quantity of " + head.get_complete_name_spec() + " is Velocity, which " + valve.get_complete_name_spec() +
+                  " does not give: choose a quantity it gives, or none, before saving");
+    head.get_property("Quantity").set_scalar(0.0f);
+    expect_saved_as_it_stands();
+}
+
 TEST_F(EditedCases, SensorsThatChooseNone)
 {
     // Position 0 of a sensor's choice names no quantity: saving looks up no measured property for it.
