@@ -493,8 +493,11 @@ void flumo_item::set_number_of_species(const int* count) { number_of_species = c
 
 void flumo_item::copy_input(const flumo_item& other)
 {
-    if (other.has_action_table())
+    // A field of the item's own, which no property reports: the item is marked as set_use_action_table marks it.
+    if (other.has_action_table() && use_action_table != other.is_action_table_used()) {
         use_action_table = other.is_action_table_used();
+        mark_modified();
+    }
     // A table's values are given when its table holds data: tables carry no input status of their own.
     const_cast<property_map&>(other.properties).for_each_slot([this](flumo_slot_ref source) {
         const bool given = source.get_spec_status() || (source.has_table() && source.get_table().has_data());

@@ -50,6 +50,10 @@ TEST_F(SaveChanges, EveryKindOfEditIsWrittenByALaterSave)
              component(m, "H0000021").get_property("Wall roughness") = roughness;
          }},
         {"copied input", [](flumo_model& m) { component(m, "H0000033").copy_input(component(m, "H0000021")); }},
+        // From a time table that gives no value and leaves its action table out of use: only that changes.
+        {"copied action table use", [](flumo_model& m) {
+             component(m, "H0000027").copy_input(m.add_component("Time table", {0.0f, 0.0f}, "TT2"));
+         }},
         {"template", [](flumo_model& m) { component(m, "H0000021").add_data_from_template({{"Wall thickness", {"0.02", {}}}}); }},
     };
     for (const auto& [name, apply] : edits) {
