@@ -158,7 +158,7 @@ public:
     };
     stored_by_calc what_calc_may_change();
     // Whether the last calculation, with what followed it, changed what a save writes against `before`:
-    // the length, the element count, or a table the library wrote into.
+    // the length, the element count, or a table it made even or the library wrote into.
     bool calc_changed(const stored_by_calc& before);
     // Asks the processor for what a check of the last calculation (see flumo_component_dll::is_calc_current)
     // reads of the nodes the component stands on now: a walk over many components asks it for the next one
@@ -216,7 +216,9 @@ private:
         };
         flumo_inline_list<point, 2> points; // most components have two points, which stand here
         std::vector<column> columns; // every column of every table property but the action table
-        bool wrote_tables = false;   // the library wrote into a table it was handed
+        // The calculation made the columns of a table even (see even_calc_tables) or the library wrote into
+        // a table it was handed.
+        bool changed_tables = false;
     };
     // Calls visit(flumo_slot_ref) for each property that serves that purpose of the calculation, in the
     // map's order: only the slots the layout lists while the map follows its layout, else every property.
@@ -237,7 +239,7 @@ private:
     void store_length(const std::vector<float>& input_values);
     // The library reads every column of the profile (of a pipe) and of the pump curve up to one count per
     // slot: their columns are brought to one length. A table without data has nothing to bring to one
-    // length: it stays its type's.
+    // length: it stays its type's. Noted for calc_changed, as the calculation's record is taken down after it.
     void even_calc_tables();
     // Takes down what the calculation about to run is handed (tables before the library may write them).
     void note_calc_inputs(std::shared_ptr<const std::vector<float>> globals);

@@ -171,9 +171,11 @@ void flumo_component::even_calc_tables()
         if (!properties.find_slot(calc_slot(properties, which), description, position))
             return;
         const flumo_slot_ref table_property = properties.slot_at(position);
-        if (table_property.is_built() || table_property.longest_table_column() > 0)
-            get_property_slot(calc_slot(properties, which), description).property().get_table().resize_table_to_max_column_size();
+        if ((table_property.is_built() || table_property.longest_table_column() > 0) &&
+            get_property_slot(calc_slot(properties, which), description).property().get_table().resize_table_to_max_column_size())
+            last_calc.changed_tables = true;
     };
+    last_calc.changed_tables = false;
     if (is_pipe())
         even_columns(&flumo_calc_slots::profile, flumo_profile_name);
     even_columns(&flumo_calc_slots::pump_curve, flumo_pump_curve_name);
@@ -195,7 +197,6 @@ void flumo_component::note_calc_inputs(std::shared_ptr<const std::vector<float>>
     // The journal learns of what the calculation changes as it stores it, and of columns the library wrote
     // once it returns (keep_calc_inputs): a calculation that leaves the component as it was names nothing.
     last_calc.valid = false;
-    last_calc.wrote_tables = false;
     last_calc.globals = std::move(globals);
     last_calc.pipe = is_pipe();
     last_calc.points.clear();
@@ -231,7 +232,7 @@ void flumo_component::keep_calc_inputs(bool succeeded, const std::vector<float>&
                                               [](const calc_record::column& column) {
                                                   return same_floats(column.data->floats, column.floats);
                                               });
-    last_calc.wrote_tables = !tables_as_handed;
+    last_calc.changed_tables = last_calc.changed_tables || !tables_as_handed;
     if (!tables_as_handed)
         note_change(); // the library wrote into a table it was handed, which no setter reported
     if (!succeeded || !same_floats(handed, returned) || !tables_as_handed)
@@ -342,7 +343,7 @@ flumo_component::stored_by_calc flumo_component::what_calc_may_change()
 bool flumo_component::calc_changed(const stored_by_calc& before)
 {
     const stored_by_calc after = what_calc_may_change();
-    return last_calc.wrote_tables || after.elements != before.elements || after.length_given != before.length_given ||
+    return last_calc.changed_tables || after.elements != before.elements || after.length_given != before.length_given ||
            !same_float(after.length, before.length);
 }
 

@@ -248,15 +248,15 @@ std::size_t flumo_table::get_max_column_size() const
     return longest;
 }
 
-void flumo_table::resize_columns(std::size_t size)
+bool flumo_table::resize_columns(std::size_t size)
 {
     if (size == 0)
-        return;
+        return false;
     // Columns already of that length stay shared.
     const bool all_sized = std::all_of(cols().columns.begin(), cols().columns.end(),
                                        [size](const auto& entry) { return entry.second.length() == size; });
     if (all_sized)
-        return;
+        return false;
     edit.note_change();
     for (auto& [description, record] : own_columns().columns) {
         if (record.is_string_column())
@@ -264,11 +264,12 @@ void flumo_table::resize_columns(std::size_t size)
         else
             record.floats.resize(size, 0.0f);
     }
+    return true;
 }
 
-void flumo_table::resize_table_to_max_column_size()
+bool flumo_table::resize_table_to_max_column_size()
 {
-    resize_columns(get_max_column_size());
+    return resize_columns(get_max_column_size());
 }
 
 void flumo_table::set_keys(const std::string& key)

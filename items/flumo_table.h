@@ -59,8 +59,9 @@ public:
     bool check_table() const;
     void copy_table(flumo_table other);
     std::size_t get_max_column_size() const;
-    void resize_columns(std::size_t size);
-    void resize_table_to_max_column_size();
+    // Each returns whether a column changed its length.
+    bool resize_columns(std::size_t size);
+    bool resize_table_to_max_column_size();
     void set_keys(const std::string& key);
     bool is_modified() const { return modified; }
     void set_modified(bool value);

@@ -379,6 +379,40 @@ TEST_F(SaveChanges, WhatTheOpeningCalculatesReachesTheFileInTheNextSave)
     }
 }
 
+// The calculation of a pipe brings the columns of its profile to one length. A case whose file holds them
+// uneven (written by another program) is evened by the opening, and a model that reopens it evens them again,
+// so only the file shows whether the next save wrote them. P1 keeps the length and element count the file
+// holds, so that nothing else of it changes.
+TEST_F(SaveChanges, ColumnsTheOpeningMakesEvenReachTheFileInTheNextSave)
+{
+    flumo_test::json source = flumo_test::fixture_source("every_type");
+    for (auto& c : source["physical"])
+        if (c.value("key", "") == "H0000021") {
+            c["values"]["Geometry input"] = "Length";
+            c["elements"] = 9;
+            c["tables"]["Profile"]["Height"] = {10.0, 50.0};
+        }
+    const std::string file = build_case("uneven", source);
+    // The length of a column in the file, by its key.
+    const auto length_in_file = [&file](const std::string& key) {
+        for (int cell = 1; cell <= flumo_test::cells_of(file, "NUMCOLUMNS"); ++cell)
+            if (flumo_test::cell_text(file, "NUMCOLUMNS", "Column_key", cell) == key)
+                return flumo_test::cell_ints(file, "NUMCOLUMNS", "Column_size", cell).front();
+        return -1;
+    };
+    flumo_model model(file, installation());
+    flumo_component& p1 = component(model, "H0000021");
+    ASSERT_EQ(p1.get_num_elements(), 9);
+    const flumo_table& profile = p1.get_property("Profile").get_table();
+    ASSERT_EQ(length_in_file(profile.get_key("Height")), 2);
+    model.save_model_input();
+    for (const char* column : {"X-distance", "Height"}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(profile.get_table_data(column)->floats.size(), 3u);
+        EXPECT_EQ(length_in_file(profile.get_key(column)), 3);
+    }
+}
+
 // Reading the input again takes back what the file holds: a table filled since it was saved empty is empty
 // again. What the reading leaves as the model holds it (names, keywords) the next save writes.
 TEST_F(SaveChanges, AReadingOfTheInputAgainLeavesNothingNoSaveWrites)
