@@ -286,10 +286,13 @@ public:
     // Simulation and results (simulation/)
     // ---------------------------------------------------------------------------------------------------
 
-    // A call made from within a run call, stop or finalisation of this model (by a callback of the interrupt
-    // check, such as a script's signal handler) that would save, run, stop, finalise, reload the output, or
-    // make, open, upgrade or close a case is refused with std::runtime_error "A run of this model is going
-    // on; cannot ... from within it.".
+    // A call made from within a run call, stop or finalisation of this model, a save or an upgrade (which
+    // wait for the case's turn), a reset of the output pointer or a reading of the output (by a callback
+    // of the interrupt check, such as a script's signal handler) that would save, run, stop, finalise,
+    // reset the output pointer, reload the output, or make, open, upgrade or close a case is refused with
+    // std::runtime_error "A run of this model is going on; cannot ... from within it." ("A save ...", "An
+    // upgrade ...", "A reading of this model's output ..."). Edits of items stay allowed: a save takes what
+    // it writes only once its turn has come, and a reading walks the items it took before it started.
     void run_steady();
     void run_unsteady(bool run_async = false);
     void finalize_unsteady();
@@ -696,8 +699,13 @@ private:
     void run_claimed(std::string_view elsewhere, const std::function<void()>& body);
     // Refuses with `elsewhere` when another model's run claims the case file at the path.
     void check_not_claimed(const std::string& path, std::string_view elsewhere);
-    // Refuses with std::runtime_error `refusal` while a run call of this model goes on (own_run_going).
-    void refuse_within_own_run(std::string_view refusal) const;
+    // Refuses with std::runtime_error, naming the work going on and `call` (what the refused call would
+    // do: "save model input", say), while work of this model goes on (work_going).
+    void refuse_within_own_work(std::string_view call) const;
+    // The public close and opening without their refusal within work of this model: the upgrade closes the
+    // case and, when it fails, opens it again.
+    void let_case_go();
+    void open_or_make_case(std::string case_path);
     // The public runs, stop, finalisation, save and reload of the output without their refusal within a
     // run call of this model: what such a call does itself (the steady run and the save before a transient
     // run, say) goes through these.
@@ -872,11 +880,32 @@ private:
     // before this one has read it.
     flumo_run_lock run_lock;
     bool run_call_claims = false; // a run call holds run_lock; the runs it calls leave the claim to it
-    // A run call of this model, a stop or a finalisation of its run is going on. What reenters the model
-    // meanwhile (a script's signal handler, which the interrupt check runs during the waits and long reads)
-    // refuses to save, run, finalise, reload the output or replace or close the case: it would delete
-    // or replace the files the simulator works on, or let the run's claim go.
-    bool own_run_going = false;
+    // The work of this model going on, during which the interrupt check may run a script's signal handler
+    // (or another callback) that calls the model again: a run call, a stop or a finalisation of its run; a
+    // save or a write of the output pointer, whose wait for the case's turn asks the check; an upgrade; a
+    // reading of the output, which asks it between blocks. What reenters the model meanwhile refuses to
+    // save, run, finalise, reload the output or replace or close the case: it would delete or replace the
+    // files the simulator works on, let the run's claim go, make the save write another case than the one
+    // it was asked to save, or close the file a reading reads.
+    enum class own_work { none, run, save, upgrade, output_reading };
+    own_work work_going = own_work::none;
+    // Marks `work` as going on for as long as it lives and then puts back what went on before; work within
+    // other work of the model (the reading of a run's output, say) leaves the outer work named.
+    class doing_own_work {
+    public:
+        doing_own_work(flumo_model& model, own_work work) : model(model), before(model.work_going)
+        {
+            if (before == own_work::none)
+                model.work_going = work;
+        }
+        doing_own_work(const doing_own_work&) = delete;
+        doing_own_work& operator=(const doing_own_work&) = delete;
+        ~doing_own_work() { model.work_going = before; }
+
+    private:
+        flumo_model& model;
+        own_work before;
+    };
     std::chrono::milliseconds stop_grace_period{30000}; // how long a stopped transient simulator may take to end
 
     // Tests make a step of the upgrade fail by throwing from this hook, which the upgrade calls with the

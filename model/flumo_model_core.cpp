@@ -70,7 +70,12 @@ flumo_model::~flumo_model()
 
 void flumo_model::close()
 {
-    refuse_within_own_run(msg::close_within_run);
+    refuse_within_own_work(msg::close_within_work);
+    let_case_go();
+}
+
+void flumo_model::let_case_go()
+{
     // Whatever the end of a background run reports, or an interrupt of the wait for it, reaches the caller
     // after the files are closed; the first of them, should there be two.
     std::exception_ptr failure;
@@ -308,10 +313,26 @@ void flumo_model::check_not_claimed(const std::string& path, std::string_view el
         throw std::runtime_error(std::string(elsewhere));
 }
 
-void flumo_model::refuse_within_own_run(std::string_view refusal) const
+void flumo_model::refuse_within_own_work(std::string_view call) const
 {
-    if (own_run_going)
-        throw std::runtime_error(std::string(refusal));
+    std::string_view refusal;
+    switch (work_going) {
+    case own_work::none:
+        return;
+    case own_work::run:
+        refusal = msg::within_run;
+        break;
+    case own_work::save:
+        refusal = msg::within_save;
+        break;
+    case own_work::upgrade:
+        refusal = msg::within_upgrade;
+        break;
+    case own_work::output_reading:
+        refusal = msg::within_output_reading;
+        break;
+    }
+    throw std::runtime_error(fmt::format(fmt::runtime(refusal), call));
 }
 
 flumo_model* create_new_flumo_case(std::string case_path, std::string program_dir)

@@ -50,7 +50,7 @@ bool template_opens_elsewhere(const std::string& template_path, const std::strin
 
 void flumo_model::new_flumo_case(std::string case_path)
 {
-    refuse_within_own_run(msg::new_case_within_run);
+    refuse_within_own_work(msg::new_case_within_work);
     new_flumo_case(std::move(case_path), true);
 }
 

@@ -215,6 +215,7 @@ void flumo_model::read_prop_output(flumo_property& property)
     const kind k = property.get_property_type();
     if (is_input_kind(k))
         return;
+    const doing_own_work reading(*this, own_work::output_reading);
     load_simulation_time_steps();
     const std::string code = property.get_hxo_postfix();
     auto entry = output_cache.find(code);
@@ -306,6 +307,7 @@ void flumo_model::read_component_output(flumo_component& component)
     flumo_component* own = own_component(component);
     if (own == nullptr)
         throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_model));
+    const doing_own_work reading(*this, own_work::output_reading);
     for (auto& [description, property] : *own)
         if (property.get_species_number() <= number_of_species)
             read_prop_output(property);
@@ -316,13 +318,15 @@ void flumo_model::read_node_output(flumo_node& node)
     flumo_node* own = own_node(node);
     if (own == nullptr)
         throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
+    const doing_own_work reading(*this, own_work::output_reading);
     for (auto& [description, property] : *own)
         read_prop_output(property);
 }
 
 void flumo_model::reload_output()
 {
-    refuse_within_own_run(msg::reload_within_run);
+    refuse_within_own_work(msg::reload_within_work);
+    const doing_own_work reading(*this, own_work::output_reading);
     load_output();
 }
 
@@ -350,13 +354,25 @@ void flumo_model::load_output()
     // A new run may have other output times in the same number: they are read again every time.
     time_steps.clear();
     load_simulation_time_steps();
+    // The items are listed before any is read: between two reads the interrupt check may run a script's
+    // signal handler, whose deletions and additions would change the maps under a walk of them (a deleted
+    // entry ended the walk, and the items after it got no output). An item deleted meanwhile is passed
+    // over; one added meanwhile has no rows in the index read above.
+    std::vector<flumo_component*> components;
     for (auto* map : {&phys_components, &ctrl_components})
         for (auto& [key, component] : *map)
             if (!component.is_disused())
-                read_component_output(component);
+                components.push_back(&component);
+    std::vector<flumo_node*> listed_nodes;
     for (auto& [key, node] : nodes)
         if (!node.is_disused())
-            read_node_output(node);
+            listed_nodes.push_back(&node);
+    for (flumo_component* component : components)
+        if (own_component(*component) == component)
+            read_component_output(*component);
+    for (flumo_node* node : listed_nodes)
+        if (own_node(*node) == node)
+            read_node_output(*node);
 }
 
 void flumo_model::load_steady_messages()
@@ -371,6 +387,7 @@ void flumo_model::load_unsteady_messages()
 
 void flumo_model::load_message(std::string group)
 {
+    const doing_own_work reading(*this, own_work::output_reading);
     open_output_file();
     const int count = output_file.get_maxdim_index(group);
     // The group's size is only its last written cell, which a damaged file can put anywhere.

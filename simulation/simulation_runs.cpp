@@ -50,19 +50,6 @@ bool steady_error(const flumo_message& message)
     return message.type == 'E' || message.type == 'T';
 }
 
-// Sets a flag for as long as it lives and then puts back what it held.
-class set_while {
-public:
-    explicit set_while(bool& flag) : flag(flag), held(flag) { flag = true; }
-    set_while(const set_while&) = delete;
-    set_while& operator=(const set_while&) = delete;
-    ~set_while() { flag = held; }
-
-private:
-    bool& flag;
-    bool held;
-};
-
 } // namespace
 
 // ---- shared steps ----
@@ -175,8 +162,8 @@ void flumo_model::report_steady_error()
 
 void flumo_model::run_steady()
 {
-    refuse_within_own_run(msg::steady_within_run);
-    const set_while run(own_run_going);
+    refuse_within_own_work(msg::steady_within_work);
+    const doing_own_work run(*this, own_work::run);
     steady_run();
 }
 
@@ -200,8 +187,8 @@ void flumo_model::steady_run()
 
 void flumo_model::run_unsteady(bool run_async)
 {
-    refuse_within_own_run(msg::transient_within_run);
-    const set_while run(own_run_going);
+    refuse_within_own_work(msg::transient_within_work);
+    const doing_own_work run(*this, own_work::run);
     unsteady_run(run_async);
 }
 
@@ -241,8 +228,8 @@ void flumo_model::start_unsteady(bool run_async)
 
 void flumo_model::finalize_unsteady()
 {
-    refuse_within_own_run(msg::finalize_within_run);
-    const set_while run(own_run_going);
+    refuse_within_own_work(msg::finalize_within_work);
+    const doing_own_work run(*this, own_work::run);
     finalize_run();
 }
 
@@ -275,8 +262,8 @@ void flumo_model::finalize_run()
 
 void flumo_model::stop_simulation()
 {
-    refuse_within_own_run(msg::stop_within_run);
-    const set_while run(own_run_going);
+    refuse_within_own_work(msg::stop_within_work);
+    const doing_own_work run(*this, own_work::run);
     if (!is_simulation_running())
         throw std::runtime_error(std::string(msg::not_running));
     write_status(layout::stop_request, 1);
@@ -371,8 +358,8 @@ int flumo_model::get_num_time_steps()
 
 void flumo_model::resume_unsteady_until(float end_time)
 {
-    refuse_within_own_run(msg::resume_within_run);
-    const set_while run(own_run_going);
+    refuse_within_own_work(msg::resume_within_work);
+    const doing_own_work run(*this, own_work::run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::resume_while_running));
     run_claimed(msg::resume_elsewhere, [this, end_time] { resume_claimed(end_time); });
@@ -403,7 +390,9 @@ void flumo_model::resume_claimed(float end_time)
 
 void flumo_model::reset_hxo_pointer()
 {
-    refuse_within_own_run(msg::reset_within_run);
+    refuse_within_own_work(msg::reset_within_work);
+    // Its write waits for the case's turn as a save does.
+    const doing_own_work save(*this, own_work::save);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::reset_while_running));
     // Written straight into the case file, as a save would write it.
@@ -420,8 +409,8 @@ void flumo_model::reset_hxo_pointer()
 
 void flumo_model::run_parameter_script()
 {
-    refuse_within_own_run(msg::script_within_run);
-    const set_while run(own_run_going);
+    refuse_within_own_work(msg::script_within_work);
+    const doing_own_work run(*this, own_work::run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::script_while_running));
     validate_for_run(msg::script_not_connected, msg::script_input_missing);

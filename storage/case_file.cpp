@@ -150,15 +150,20 @@ std::uint32_t read_word(const char* bytes)
 void flumo_model::initialize(std::string case_path, bool upgrade)
 {
     (void)upgrade; // kept for callers; opening is the same either way
-    refuse_within_own_run(msg::open_within_run);
+    refuse_within_own_work(msg::open_within_work);
+    open_or_make_case(std::move(case_path));
+}
+
+void flumo_model::open_or_make_case(std::string case_path)
+{
     refuse_nul_in_path(case_path, "case path");
     if (!file_exists(case_path)) {
-        new_flumo_case(case_path);
+        new_flumo_case(std::move(case_path), true);
         return;
     }
     // A model that holds a case lets it go completely first: nothing of it may mix with the new one, and
     // its files are closed, not just replaced.
-    close();
+    let_case_go();
     clear_case_state(false);
     open_case(case_path);
 }
@@ -321,7 +326,8 @@ void flumo_model::claim_case(std::string_view elsewhere)
 
 void flumo_model::save_model_input()
 {
-    refuse_within_own_run(msg::save_within_run);
+    refuse_within_own_work(msg::save_within_work);
+    const doing_own_work save(*this, own_work::save);
     save_input();
 }
 

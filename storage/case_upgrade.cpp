@@ -126,9 +126,10 @@ std::vector<int> flumo_model::parse_date_time(std::string date_time)
 
 void flumo_model::upgrade_model()
 {
-    refuse_within_own_run(msg::upgrade_within_run);
+    refuse_within_own_work(msg::upgrade_within_work);
+    const doing_own_work upgrade(*this, own_work::upgrade);
     if (!upgrade_hxi())
-        save_model_input();
+        save_input();
 }
 
 void flumo_model::upgrade_step(std::string_view step)
@@ -181,7 +182,7 @@ bool flumo_model::upgrade_hxi()
         throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_unsaved), case_path));
 
     upgrade_step("close the case");
-    close();
+    let_case_go();
     // The copies take the files as last flushed, and nothing of a killed writer's flush stays beside the
     // paths the new files take.
     for (std::string_view suffix : {flumo_model_layout::case_suffix, flumo_model_layout::output_suffix})
@@ -216,7 +217,7 @@ bool flumo_model::upgrade_hxi()
             carry_over_case_values(old);
         }
         upgrade_step("save the new case");
-        save_model_input();
+        save_input();
         upgrade_step("move the new case into place");
         move_upgraded_case(staged, case_path);
     } catch (...) {
@@ -264,7 +265,7 @@ void flumo_model::abandon_upgrade(const std::string& staged, const std::string& 
     for (std::string_view suffix : flumo_model_layout::companion_suffixes)
         std::remove(flumo_companion_path(staged, suffix).c_str());
     // The case file was not touched: the model reads it again, as it stands on disk.
-    quietly([&] { initialize(case_path); });
+    quietly([&] { open_or_make_case(case_path); });
 }
 
 namespace {

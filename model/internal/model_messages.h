@@ -38,12 +38,18 @@ inline constexpr std::string_view new_case_while_running =
     "Simulation is running; cannot make a new case.";
 inline constexpr std::string_view new_case_elsewhere =
     "Simulation is running on this case in another model; cannot make a new case.";
-// What a call made from within a run call of the same model (a script's signal handler, say) would do to
-// the case and the claim that the run works with.
-inline constexpr std::string_view new_case_within_run =
-    "A run of this model is going on; cannot make a new case from within it.";
-inline constexpr std::string_view close_within_run =
-    "A run of this model is going on; cannot close the case from within it.";
+// A call made from within work of the same model (a script's signal handler that the interrupt check
+// runs, say): the work going on, {} what the call would do. A run works with the case and its claim, a save
+// or an upgrade with the case it was asked for, a reading with the output file it reads.
+inline constexpr std::string_view within_run = "A run of this model is going on; cannot {} from within it.";
+inline constexpr std::string_view within_save = "A save of this model is going on; cannot {} from within it.";
+inline constexpr std::string_view within_upgrade =
+    "An upgrade of this model's case is going on; cannot {} from within it.";
+inline constexpr std::string_view within_output_reading =
+    "A reading of this model's output is going on; cannot {} from within it.";
+// What such calls would do.
+inline constexpr std::string_view new_case_within_work = "make a new case";
+inline constexpr std::string_view close_within_work = "close the case";
 // {} the case path.
 inline constexpr std::string_view new_case_over_open_case =
     "The case {} is open in another model; close it there before making a new case over it.";

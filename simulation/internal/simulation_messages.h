@@ -106,25 +106,17 @@ inline constexpr std::string_view reset_elsewhere =
     "Simulation is running on this case in another model; cannot reset output pointer.";
 inline constexpr std::string_view engine_elsewhere =
     "Simulation is running on this case in another model; cannot initialize Flumo engine.";
-// The same, for a call made from within a run call of this model, a stop or a finalisation (a script's
-// signal handler that runs while the call waits for its simulator, say): a second run would work on the
-// files of the first, and a finalisation would let its claim go.
-inline constexpr std::string_view steady_within_run =
-    "A run of this model is going on; cannot run steady-state simulation from within it.";
-inline constexpr std::string_view transient_within_run =
-    "A run of this model is going on; cannot run transient simulation from within it.";
-inline constexpr std::string_view script_within_run =
-    "A run of this model is going on; cannot run parameter script from within it.";
-inline constexpr std::string_view resume_within_run =
-    "A run of this model is going on; cannot resume transient simulation from within it.";
-inline constexpr std::string_view reset_within_run =
-    "A run of this model is going on; cannot reset output pointer from within it.";
-inline constexpr std::string_view stop_within_run =
-    "A run of this model is going on; cannot stop the simulation from within it.";
-inline constexpr std::string_view finalize_within_run =
-    "A run of this model is going on; cannot finalize the transient simulation from within it.";
-inline constexpr std::string_view reload_within_run =
-    "A run of this model is going on; cannot load data from within it.";
+// What a call refused from within work of this model would do (a script's signal handler that runs while
+// a run call waits for its simulator, say: a second run would work on the files of the first, and a
+// finalisation would let its claim go); the model's message names the work.
+inline constexpr std::string_view steady_within_work = "run steady-state simulation";
+inline constexpr std::string_view transient_within_work = "run transient simulation";
+inline constexpr std::string_view script_within_work = "run parameter script";
+inline constexpr std::string_view resume_within_work = "resume transient simulation";
+inline constexpr std::string_view reset_within_work = "reset output pointer";
+inline constexpr std::string_view stop_within_work = "stop the simulation";
+inline constexpr std::string_view finalize_within_work = "finalize the transient simulation";
+inline constexpr std::string_view reload_within_work = "load data";
 
 // Verdicts of the simulators. The steady-error prefixes are followed by the item's complete name and the
 // message text.

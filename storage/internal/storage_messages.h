@@ -10,14 +10,12 @@ inline constexpr std::string_view save_elsewhere =
     "Simulation is running on this case in another model; cannot save model input.";
 inline constexpr std::string_view upgrade_elsewhere =
     "Simulation is running on this case in another model; cannot upgrade the case.";
-// The same, for a call made from within a run call of this model (a script's signal handler, say), while
-// the simulator reads the case or writes the output that a save deletes.
-inline constexpr std::string_view save_within_run =
-    "A run of this model is going on; cannot save model input from within it.";
-inline constexpr std::string_view open_within_run =
-    "A run of this model is going on; cannot open a case from within it.";
-inline constexpr std::string_view upgrade_within_run =
-    "A run of this model is going on; cannot upgrade the case from within it.";
+// What a call refused from within work of this model would do (a script's signal handler, say, while the
+// simulator reads the case or writes the output that a save deletes, or while a save waits for its turn);
+// the model's message names the work.
+inline constexpr std::string_view save_within_work = "save model input";
+inline constexpr std::string_view open_within_work = "open a case";
+inline constexpr std::string_view upgrade_within_work = "upgrade the case";
 // {} the case path.
 inline constexpr std::string_view turn_wait_interrupted =
     "Interrupted: waiting for another save of the case file {} was stopped";

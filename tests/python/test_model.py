@@ -1,6 +1,7 @@
 """FlumoModel: construction, lookups, queries, units, existence tests, the case's life (close, initialize,
 new case), editing, splitting and merging, and the simulator runs with their results, with the misuse that
 must never end the interpreter."""
+import contextlib
 import os
 import signal
 import sqlite3
@@ -893,18 +894,29 @@ def test_a_signal_handler_cannot_save_or_run_while_the_models_own_run_goes_on(pi
                        "A run of this model is going on; cannot run transient simulation from within it.\n")
 
 
-def test_a_save_waiting_for_the_turn_of_another_save_ends_at_an_interrupt(pipeline_path, installation):
-    # Another process holds the case's turn, as the save of another model does while it writes, until it
-    # is killed; an interrupt after one second ends the wait, and the model saves once the turn is free.
+@contextlib.contextmanager
+def turn_held_elsewhere(path):
+    """Another process holds the case's turn, as the save of another model does while it writes, until it is
+    killed (by the test, or when the block ends); yields that process."""
     holder = subprocess.Popen([sys.executable, "-c", textwrap.dedent("""
         import fcntl, sys, time
         held = open(sys.argv[1])
         fcntl.flock(held, fcntl.LOCK_EX)
         print("held", flush=True)
         time.sleep(60)
-        """), pipeline_path], stdout=subprocess.PIPE, text=True)
+        """), path], stdout=subprocess.PIPE, text=True)
     try:
         assert holder.stdout.readline() == "held\n"
+        yield holder
+    finally:
+        holder.kill()
+        holder.wait()
+
+
+def test_a_save_waiting_for_the_turn_of_another_save_ends_at_an_interrupt(pipeline_path, installation):
+    # Another process holds the case's turn, as the save of another model does while it writes, until it
+    # is killed; an interrupt after one second ends the wait, and the model saves once the turn is free.
+    with turn_held_elsewhere(pipeline_path) as holder:
         printed = assert_child_ok(f"""
             import os, signal, time, pyflumo
             model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
@@ -926,9 +938,36 @@ def test_a_save_waiting_for_the_turn_of_another_save_ends_at_an_interrupt(pipeli
             model.close()
             """)
         assert printed == "interrupted\nbefore the other save ended: True\nstill to save: True\nsaved: True\n"
-    finally:
-        holder.kill()
-        holder.wait()
+
+
+def test_a_signal_handler_cannot_replace_or_close_the_case_of_a_save_waiting_for_its_turn(pipeline_path, installation,
+                                                                                          tmp_path):
+    # The alarm goes off while the save waits for the turn that another process holds. Opening another case
+    # there made the save write that case instead, and report success with the edit lost; both calls are
+    # refused, and the save writes the edit once the other process lets the turn go.
+    other = copy_fixture_case("pipeline", tmp_path / "other.hxi")
+    with turn_held_elsewhere(pipeline_path) as holder:
+        printed = assert_child_ok(f"""
+            import os, signal, pyflumo
+            model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+            model.get_component("P main").get_property("Length").set_scalar(900.0)
+            def handler(signum, frame):
+                for call in (lambda: model.initialize({other!r}, False), model.close):
+                    try:
+                        call()
+                    except RuntimeError as error:
+                        print(error)
+                os.kill({holder.pid}, signal.SIGKILL)
+            signal.signal(signal.SIGALRM, handler)
+            signal.setitimer(signal.ITIMER_REAL, 0.5)
+            model.save_model_input()
+            model.close()
+            print(pyflumo.FlumoModel({pipeline_path!r}, {installation!r}).get_component("P main")
+                  .get_property("Length").get_scalar_float())
+            """)
+        assert printed == ("A save of this model is going on; cannot open a case from within it.\n"
+                           "A save of this model is going on; cannot close the case from within it.\n"
+                           "900.0\n")
 
 
 def test_series_and_extremes_stay_readable_after_reloads_and_close(pipeline_path, installation):
