@@ -712,6 +712,7 @@ private:
     void steady_run();
     void unsteady_run(bool run_async);
     void finalize_run();
+    void stop_run();
     void save_input();
     void load_output();
     // The bodies of run_unsteady and resume_unsteady_until, under the claim on the case.

@@ -88,7 +88,8 @@ void flumo_model::let_case_go()
         }
     };
     if (is_simulation_running()) {
-        keep_failure([this] { stop_simulation(); });
+        // Without the refusal of a stop from within work of the model: an upgrade closes the case too.
+        keep_failure([this] { stop_run(); });
         // A stop that could not even be asked for: the simulator goes anyway, so that no writer of the
         // case files stays behind.
         if (is_simulation_running())

@@ -263,6 +263,11 @@ void flumo_model::finalize_run()
 void flumo_model::stop_simulation()
 {
     refuse_within_own_work(msg::stop_within_work);
+    stop_run();
+}
+
+void flumo_model::stop_run()
+{
     const doing_own_work run(*this, own_work::run);
     if (!is_simulation_running())
         throw std::runtime_error(std::string(msg::not_running));

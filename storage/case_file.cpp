@@ -198,6 +198,10 @@ void flumo_model::open_case(const std::string& case_path)
         read_signal_lines();
         reload_input();
     }
+    // The model stands as read before the output is: the reading of the messages asks the interrupt check,
+    // whose callback (a script's signal handler) may edit items, and those edits stay for the next save.
+    reset_modified();
+    note_changes_of_reading();
     if (file_exists(output_path)) {
         output_file.open();
         if (output_file.get_int_attribute(layout::output_time_group, layout::time_step_count_attribute) >= 1) {
@@ -206,8 +210,6 @@ void flumo_model::open_case(const std::string& case_path)
             load_unsteady_messages();
         }
     }
-    reset_modified();
-    note_changes_of_reading();
     loaded = true;
 }
 

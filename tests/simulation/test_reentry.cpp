@@ -262,3 +262,52 @@ TEST_F(Reentry, ItemsDeletedOrAddedFromWithinAReloadLeaveTheOthersRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Reentry, AnUpgradeStopsTheModelsOwnBackgroundRunAsAClosingDoes)
+{
+    // The upgrade closes the case first, which stops a background run of the model; the stop went through
+    // the refusal of calls from within the upgrade, so the simulator was killed, the output left unread and
+    // the upgrade failed with the case closed ("... cannot stop the simulation from within it.").
+    auto model = open_pipeline();
+    model->close();
+    store_text(case_path, "FLUMO", "Date_time_hxf", "2019 JUN 03 14:20");
+    model->initialize(case_path);
+    model->get_property("Simulation time").set_scalar(100.0f);
+    model->save_model_input();
+    const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+    model->run_unsteady(true);
+    ASSERT_TRUE(model->is_simulation_running());
+    model->upgrade_model();
+    EXPECT_FALSE(model->is_simulation_running());
+    EXPECT_TRUE(fs::exists(path("pipeline_old_version.hxi")));
+    EXPECT_NE(stored_text(case_path, "FLUMO", "Date_time_hxf"), "2019 JUN 03 14:20");
+    model->save_model_input();
+    model->close();
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST_F(Reentry, AnEditMadeWhileAnOpeningReadsTheOutputIsSaved)
+{
+    // The opening cleared every modified flag and the journal after reading the output's messages, so an
+    // edit that a handler made during that reading was shown by the model, not written by any save.
+    const std::string other = path("other.hxi");
+    pipeline_with_output(other);
+    auto model = open_pipeline();
+    bool edited = false;
+    {
+        const checking check;
+        reenter = [&] {
+            model->get_component("P main").get_property("Length").set_scalar(1234.0f);
+            edited = true;
+        };
+        model->initialize(other);
+    }
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(model->is_modified());
+    model->save_model_input();
+    EXPECT_EQ(stored_length(other), 1234.0f);
+}
+
+} // namespace
