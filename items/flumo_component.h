@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -237,6 +238,8 @@ private:
     // set_hsc_results and set_length_from_hsc on a calculation's buffers.
     void store_results(const std::vector<float>& results);
     void store_length(const std::vector<float>& input_values);
+    // The property the calculation takes the length from and stores a derived one in, where the type has one.
+    std::optional<flumo_slot_ref> length_slot();
     // The library reads every column of the profile (of a pipe) and of the pump curve up to one count per
     // slot: their columns are brought to one length. A table without data has nothing to bring to one
     // length: it stays its type's. Noted for calc_changed, as the calculation's record is taken down after it.

@@ -326,17 +326,24 @@ void flumo_component::store_results(const std::vector<float>& results)
 
 void flumo_component::set_length_from_hsc(std::vector<float> input_values) { store_length(input_values); }
 
+std::optional<flumo_slot_ref> flumo_component::length_slot()
+{
+    std::size_t position = 0;
+    if (!properties.find_slot(calc_slot(properties, &flumo_calc_slots::length), flumo_length_name, position))
+        return std::nullopt;
+    return properties.slot_at(position);
+}
+
 flumo_component::stored_by_calc flumo_component::what_calc_may_change()
 {
     stored_by_calc stored;
     stored.elements = num_elements;
-    std::size_t position = 0;
-    if (!properties.find_slot(calc_slot(properties, &flumo_calc_slots::length), flumo_length_name, position))
+    const std::optional<flumo_slot_ref> length = length_slot();
+    if (!length)
         return stored;
-    const flumo_slot_ref length = properties.slot_at(position);
-    stored.length_given = length.get_spec_status();
+    stored.length_given = length->get_spec_status();
     if (stored.length_given)
-        stored.length = length.value_or(0);
+        stored.length = length->value_or(0);
     return stored;
 }
 
@@ -349,10 +356,10 @@ bool flumo_component::calc_changed(const stored_by_calc& before)
 
 void flumo_component::store_length(const std::vector<float>& input_values)
 {
-    std::size_t position = 0;
-    if (!properties.find_slot(calc_slot(properties, &flumo_calc_slots::length), flumo_length_name, position))
+    const std::optional<flumo_slot_ref> found = length_slot();
+    if (!found)
         return;
-    const flumo_slot_ref length = properties.slot_at(position);
+    const flumo_slot_ref length = *found;
     const int slot = slot_of(length.type_property());
     if (slot < 0 || static_cast<std::size_t>(slot) >= input_values.size())
         throw std::invalid_argument(fmt::format("Length{}{}", msg::slot_out_of_range, get_complete_name_spec()));

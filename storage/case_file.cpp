@@ -198,10 +198,9 @@ void flumo_model::open_case(const std::string& case_path)
         read_signal_lines();
         reload_input();
     }
-    // The model stands as read before the output is: the reading of the messages asks the interrupt check,
-    // whose callback (a script's signal handler) may edit items, and those edits stay for the next save.
-    reset_modified();
-    note_changes_of_reading();
+    // The reading of the input left the model as read, flags clear (reset_after_reading), before the output
+    // is read: the reading of the messages asks the interrupt check, whose callback (a script's signal
+    // handler) may edit items, and those edits stay for the next save.
     if (file_exists(output_path)) {
         output_file.open();
         if (output_file.get_int_attribute(layout::output_time_group, layout::time_step_count_attribute) >= 1) {
@@ -249,9 +248,7 @@ void flumo_model::reload_input()
     }
     reset_after_reading();
     keep_changes(kept);
-    // An opening's reading is followed by more (the output); the opening enters them when it ends.
-    if (loaded)
-        note_changes_of_reading();
+    note_changes_of_reading();
     remember_stored_general_items();
 }
 
