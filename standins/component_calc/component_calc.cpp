@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -71,21 +73,44 @@ std::string number(float value)
 }
 
 // The generated rows of each sort (by its position in component_layout::sorts), found once while the
-// library is loaded: a call looks its inputs up among its own sort's rows only.
-template <typename Row, std::size_t N>
-std::vector<std::vector<const Row*>> rows_by_sort(const Row (&rows)[N])
-{
-    std::vector<std::vector<const Row*>> by_sort(std::size(component_layout::sorts));
-    for (std::size_t s = 0; s < by_sort.size(); ++s)
-        for (const Row& row : rows)
-            if (std::strcmp(row.key, component_layout::sorts[s].key) == 0)
-                by_sort[s].push_back(&row);
-    return by_sort;
-}
+// library is loaded and looked up by name: a grid of many pipes calls the library for each of them, and a
+// call asks for each of its inputs by name.
+template <typename Row>
+using rows_named = std::unordered_map<std::string_view, const Row*>;
+struct sort_lookup {
+    rows_named<component_layout::input_row> inputs;           // by description, the first row of one
+    rows_named<component_layout::input_row> columns;          // by column type, the first row of one
+    rows_named<component_layout::calculated_row> calculated;  // by description, the last row of one
+};
 struct rows_of_sorts {
-    std::vector<std::vector<const component_layout::input_row*>> inputs = rows_by_sort(component_layout::inputs);
-    std::vector<std::vector<const component_layout::calculated_row*>> calculated =
-        rows_by_sort(component_layout::calculated);
+    std::vector<sort_lookup> by_sort = find_rows();
+    rows_named<component_layout::sort_row> sorts = name_sorts();
+
+    static rows_named<component_layout::sort_row> name_sorts()
+    {
+        rows_named<component_layout::sort_row> named;
+        for (const auto& row : component_layout::sorts)
+            named.insert_or_assign(row.key, &row);
+        return named;
+    }
+
+    static std::vector<sort_lookup> find_rows()
+    {
+        std::vector<sort_lookup> found(std::size(component_layout::sorts));
+        for (std::size_t s = 0; s < found.size(); ++s) {
+            const char* key = component_layout::sorts[s].key;
+            for (const auto& row : component_layout::inputs)
+                if (std::strcmp(row.key, key) == 0) {
+                    found[s].inputs.try_emplace(row.description, &row);
+                    if (*row.column_type != '\0')
+                        found[s].columns.try_emplace(row.column_type, &row);
+                }
+            for (const auto& row : component_layout::calculated)
+                if (std::strcmp(row.key, key) == 0)
+                    found[s].calculated.insert_or_assign(row.description, &row);
+        }
+        return found;
+    }
 };
 rows_of_sorts* sort_rows = nullptr;
 
@@ -105,12 +130,16 @@ struct call {
     float* results = nullptr;
     int result_count = 0;
 
+    template <typename Row>
+    static const Row* find(const rows_named<Row>& rows, const char* name)
+    {
+        const auto it = rows.find(name);
+        return it == rows.end() ? nullptr : it->second;
+    }
+    const sort_lookup& rows() const { return held(sort_rows).by_sort[position(sort)]; }
     const component_layout::input_row* input(const char* description) const
     {
-        for (const auto* row : held(sort_rows).inputs[position(sort)])
-            if (std::strcmp(row->description, description) == 0)
-                return row;
-        return nullptr;
+        return find(rows().inputs, description);
     }
     // The value of an input, or unset when the sort lacks it.
     float value(const char* description) const
@@ -134,21 +163,16 @@ struct call {
     // The values of a numeric column of the given column type (its first-column slot).
     std::vector<float> column(const char* column_type) const
     {
-        for (const auto* row : held(sort_rows).inputs[position(sort)])
-            if (std::strcmp(row->column_type, column_type) == 0) {
-                if (first[row->slot] == nullptr || lengths[row->slot] <= 0)
-                    return {};
-                return {first[row->slot], first[row->slot] + lengths[row->slot]};
-            }
-        return {};
+        const auto* row = find(rows().columns, column_type);
+        if (row == nullptr || first[row->slot] == nullptr || lengths[row->slot] <= 0)
+            return {};
+        return {first[row->slot], first[row->slot] + lengths[row->slot]};
     }
     // Stores a result at the index of its calculated specification, when the sort has it.
     void put(const char* description, float value) const
     {
-        int index = -1;
-        for (const auto* row : held(sort_rows).calculated[position(sort)]) // the last row of a description counts
-            if (std::strcmp(row->description, description) == 0)
-                index = row->index;
+        const auto* row = find(rows().calculated, description);
+        const int index = row ? row->index : -1;
         if (index >= 0 && index < result_count)
             results[index] = value;
     }
@@ -360,9 +384,8 @@ int32_t calc_hcs_c(char* mode, char* key, int32_t* n_inputs, float* inputs, floa
            results, *n_points, heights, mode_length, key_length);
 
     call c;
-    for (const auto& row : component_layout::sorts)
-        if (sort_key == row.key)
-            c.sort = &row;
+    if (const auto found = held(sort_rows).sorts.find(sort_key); found != held(sort_rows).sorts.end())
+        c.sort = found->second;
     if (c.sort == nullptr)
         return fail("Unknown component type " + sort_key);
     if (*n_inputs != c.sort->common + c.sort->operational)
