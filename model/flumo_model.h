@@ -671,7 +671,8 @@ private:
     void reload_component_indices();
     void load_message(std::string group);
     void load_simulation_time_steps();
-    // Opens the output file when it is closed (a run or a failed run leaves it closed).
+    // Opens the output file for reading when it is closed (a run or a failed run leaves it closed), after
+    // setting back what a writer killed part-way through a flush left beside it.
     void open_output_file();
     // Points one output property into the loaded arrays of its output code; a property whose rows lie
     // outside them is left without output.

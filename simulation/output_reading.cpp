@@ -94,8 +94,15 @@ bool flumo_model::is_valid_output_file() const
 
 void flumo_model::open_output_file()
 {
-    if (!output_file.is_open())
-        output_file.open();
+    if (output_file.is_open())
+        return;
+    // The model only reads the output, through a handle that never sets back a journal beside the file:
+    // once a run in another process has put a new output in the place of the one this model has open, the
+    // journal at the path is that run's, at work, and setting it back into the old file would delete it
+    // under the writer. What a simulator killed part-way through a flush left there is set back by a
+    // handle opened for writing just for that, on the file the path names now, before the reading.
+    zunto_file::settle(output_file.get_filename());
+    output_file.open();
 }
 
 void flumo_model::load_simulation_time_steps()

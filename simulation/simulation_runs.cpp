@@ -176,7 +176,7 @@ void flumo_model::steady_run()
         prepare_run();
         start_simulator(layout::steady_executable, false);
         case_file.open();
-        output_file.open();
+        open_output_file();
         re_calculate_hcs();
         load_steady_messages();
         if (read_status(layout::status_steady) != -1)
@@ -426,7 +426,7 @@ void flumo_model::run_parameter_script()
                       run_lock.claim_descriptor());
         case_file.open();
         if (file_exists(output_file.get_filename()))
-            output_file.open();
+            open_output_file();
     });
 }
 

@@ -172,7 +172,7 @@ void flumo_model::open_case(const std::string& case_path)
 {
     const std::string output_path = flumo_companion_path(case_path, flumo_model_layout::output_suffix);
     case_file = zunto_file(case_path, false);
-    output_file = zunto_file(output_path, false);
+    output_file = zunto_file(output_path, true);
     case_file.open();
     // Every model that has the case open holds it, so that no other model makes a new case over it, and
     // knows which file it read, so that it does not save into a file that has replaced it.
@@ -202,7 +202,7 @@ void flumo_model::open_case(const std::string& case_path)
     // is read: the reading of the messages asks the interrupt check, whose callback (a script's signal
     // handler) may edit items, and those edits stay for the next save.
     if (file_exists(output_path)) {
-        output_file.open();
+        open_output_file();
         if (output_file.get_int_attribute(layout::output_time_group, layout::time_step_count_attribute) >= 1) {
             reload_component_indices();
             load_steady_messages();

@@ -241,7 +241,7 @@ void flumo_model::move_upgraded_case(const std::string& staged, const std::strin
     fs::rename(staged, case_path);
     // The model holds the case under its own path from now on; the file is the one just saved.
     case_file.set_file(case_path);
-    output_file = zunto_file(flumo_companion_path(case_path, flumo_model_layout::output_suffix), false);
+    output_file = zunto_file(flumo_companion_path(case_path, flumo_model_layout::output_suffix), true);
     try {
         sync_to_disk(directory_of(case_path), true);
     } catch (const std::exception&) {

@@ -201,6 +201,58 @@ TEST_F(Runs, WhatAKilledWriterLeftIsNeverSetBackIntoTheNextFileAtItsPath)
     }
 }
 
+// A model only reads the output, and a handle that only reads never sets back a journal beside the file:
+// once another process has put a new output in the place of the one the model has open and flushes into
+// it, the journal at the path is that writer's, at work. A model that took it for one a killed writer left
+// would set it back into the file it has open and delete it under the writer, whose flush then fails.
+// What a killed simulator did leave beside the output is set back before the model reads it.
+TEST_F(Runs, AModelReadingTheOutputLeavesTheJournalOfAWriterThatReplacedItAlone)
+{
+    copy_pipeline();
+    std::make_unique<flumo_model>(case_path, installation())->run_steady();
+    // Opening reads the output's messages and keeps the output open.
+    auto model = std::make_unique<flumo_model>(case_path, installation());
+    const std::string output = output_path(), replacement = output + ".new";
+    fs::copy_file(output, replacement);
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(started[0]);
+        sqlite3* db = nullptr;
+        const bool flushing = rename(replacement.c_str(), output.c_str()) == 0 &&
+                              sqlite3_open_v2(output.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                              sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN IMMEDIATE; INSERT INTO zunto_meta "
+                                               "VALUES('flushing', 'yes')",
+                                           nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char ready = 'r';
+        if (!flushing || write(started[1], &ready, 1) != 1)
+            _exit(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        _exit(committed && !fs::exists(output + "-journal") ? 0 : 4);
+    }
+    close(started[1]);
+    char ready = 0;
+    ASSERT_EQ(read(started[0], &ready, 1), 1);
+    close(started[0]);
+    model->reload_output();
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer's flush did not commit whole";
+    EXPECT_EQ(head_at_inlet(*model), series{100.0f});
+
+    model.reset();
+    flumo_test::kill_writer_mid_flush(output);
+    flumo_model reopened(case_path, installation());
+    EXPECT_FALSE(fs::exists(output + "-journal"));
+    reopened.reload_output();
+    EXPECT_EQ(head_at_inlet(reopened), series{100.0f});
+}
+
 TEST_F(Runs, TransientModeMustBeExactlyOne)
 {
     auto model = open_pipeline();
