@@ -674,6 +674,10 @@ private:
     // Opens the output file for reading when it is closed (a run or a failed run leaves it closed), after
     // setting back what a writer killed part-way through a flush left beside it.
     void open_output_file();
+    // Closes the output file when the path no longer names the file the model has open (a run by another
+    // model put a new output in its place) or when that is not known, so that the next opening reads the
+    // file at the path.
+    void let_replaced_output_go();
     // Points one output property into the loaded arrays of its output code; a property whose rows lie
     // outside them is left without output.
     void point_property(flumo_property& property, flumo_output_data& data);
@@ -745,6 +749,9 @@ private:
     std::unique_ptr<flumo_def> definitions;  // type definitions of the program directory; owned
     zunto_file case_file;                    // the case file (".hxi"); its file name is the case path
     zunto_file output_file;                  // the output file beside it (".hxo"); read only by this system
+    // The device and inode of the file output_file has open; none when not known (the path named another
+    // file after the opening than before it).
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> output_opened_from;
     bool loaded = false;                     // a case has been read in; storage saves nothing before
     bool modified = false;                   // the model's own modified flag (items keep their own)
     bool new_case = false;                   // made by new_flumo_case: every save writes all global variables

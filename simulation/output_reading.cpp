@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -73,6 +75,15 @@ int read_time_step_count(const zunto_file& file)
     return count;
 }
 
+// The device and inode of the file at the path; none when the path names no file that can be looked at.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identity_of(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::vector<int> read_index_column(const zunto_file& file, const char* group, const std::string& element, int cells)
 {
     std::vector<int> column(static_cast<std::size_t>(cells), 0);
@@ -101,8 +112,20 @@ void flumo_model::open_output_file()
     // journal at the path is that run's, at work, and setting it back into the old file would delete it
     // under the writer. What a simulator killed part-way through a flush left there is set back by a
     // handle opened for writing just for that, on the file the path names now, before the reading.
-    zunto_file::settle(output_file.get_filename());
+    const std::string path = output_file.get_filename();
+    const auto before = identity_of(path);
+    zunto_file::settle(path);
     output_file.open();
+    const auto after = identity_of(path);
+    output_opened_from = before == after ? after : std::nullopt;
+}
+
+void flumo_model::let_replaced_output_go()
+{
+    if (!output_file.is_open())
+        return;
+    if (!output_opened_from || identity_of(output_file.get_filename()) != output_opened_from)
+        output_file.close();
 }
 
 void flumo_model::load_simulation_time_steps()
@@ -343,6 +366,10 @@ void flumo_model::load_output()
         throw std::runtime_error(std::string(msg::reload_while_running));
     if (!file_exists(output_file.get_filename()))
         throw std::runtime_error(std::string(msg::no_output_file));
+    // The handle kept since the last reading may hold an output that a run by another model has replaced
+    // since: that file is gone from the path, and the journal beside the path is not its own, so reading it
+    // would give the old results, or wait for a flush of the new file and fail.
+    let_replaced_output_go();
     open_output_file();
     if (!is_valid_output_file())
         throw std::runtime_error(std::string(msg::output_file_invalid) + output_file.get_filename());

@@ -253,6 +253,33 @@ TEST_F(Runs, AModelReadingTheOutputLeavesTheJournalOfAWriterThatReplacedItAlone)
     EXPECT_EQ(head_at_inlet(reopened), series{100.0f});
 }
 
+// A model keeps the output open once it has read it. A run by another model puts a new output in its
+// place; a reload reads that one, whatever its own handle still holds, and sets back what a writer of the
+// new file killed part-way through a flush left beside it, rather than waiting for that to go and failing.
+TEST_F(Runs, AReloadReadsTheOutputThatAnotherModelsRunPutInItsPlace)
+{
+    auto model = open_pipeline();
+    model->run_steady();
+    ASSERT_EQ(head_at_inlet(*model), series{100.0f});
+    {
+        flumo_model other(case_path, installation());
+        other.get_component("S upstream").get_property("Head").set_scalar(90.0f);
+        other.run_steady();
+    }
+    model->reload_output();
+    EXPECT_EQ(head_at_inlet(*model), series{90.0f});
+
+    {
+        flumo_model other(case_path, installation());
+        other.get_component("S upstream").get_property("Head").set_scalar(80.0f);
+        other.run_steady();
+    }
+    flumo_test::kill_writer_mid_flush(output_path());
+    model->reload_output();
+    EXPECT_EQ(head_at_inlet(*model), series{80.0f});
+    EXPECT_FALSE(fs::exists(output_path() + "-journal"));
+}
+
 TEST_F(Runs, TransientModeMustBeExactlyOne)
 {
     auto model = open_pipeline();
