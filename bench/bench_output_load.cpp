@@ -122,7 +122,7 @@ int main()
 
     flumo_model model(case_path, FLUMO_INSTALLATION_DIR);
     std::vector<char> buffer(bytes);
-    std::vector<double> ratios;
+    std::vector<double> ratios, ours_times, theirs_times;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         double ours = 0, theirs = 0;
         // Warm both files, then time one whole load of each.
@@ -136,12 +136,16 @@ int main()
             });
         }
         ratios.push_back(ours / theirs);
+        ours_times.push_back(ours);
+        theirs_times.push_back(theirs);
     }
     if (model.get_time_steps().size() != static_cast<std::size_t>(kSteps) ||
         model.get_component("P P9").get_property("Head").get_series_pipe().back().size() != kSteps)
         throw std::runtime_error("the output was not loaded whole");
     model.close();
     fs::remove_all(dir);
+    fmt::print(stderr, "output load: {:.4f} s for {:.1f} MB (fread {:.4f} s)\n", median(ours_times),
+               static_cast<double>(bytes) / 1e6, median(theirs_times));
     fmt::print("output_load_vs_fread {:.2f} goal<=2\n", median(ratios));
     return 0;
 }
