@@ -676,7 +676,8 @@ private:
     void open_output_file();
     // Closes the output file when the path no longer names the file the model has open (a run by another
     // model put a new output in its place) or when that is not known, so that the next opening reads the
-    // file at the path.
+    // file at the path; a handle it keeps, it readies for reading by setting back what a writer of the file
+    // killed part-way through a flush left beside it.
     void let_replaced_output_go();
     // Points one output property into the loaded arrays of its output code; a property whose rows lie
     // outside them is left without output.

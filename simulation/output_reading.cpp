@@ -124,8 +124,14 @@ void flumo_model::let_replaced_output_go()
 {
     if (!output_file.is_open())
         return;
-    if (!output_opened_from || identity_of(output_file.get_filename()) != output_opened_from)
+    if (!output_opened_from || identity_of(output_file.get_filename()) != output_opened_from) {
         output_file.close();
+        return;
+    }
+    // The kept handle only reads, so it cannot set back what a writer of this same file (a continued
+    // transient run writes into the output in place) left beside it when killed part-way through a flush:
+    // every read through it would wait for that and fail, at this reload and every one after it.
+    zunto_file::settle(output_file.get_filename());
 }
 
 void flumo_model::load_simulation_time_steps()

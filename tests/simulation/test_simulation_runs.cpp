@@ -280,6 +280,21 @@ TEST_F(Runs, AReloadReadsTheOutputThatAnotherModelsRunPutInItsPlace)
     EXPECT_FALSE(fs::exists(output_path() + "-journal"));
 }
 
+// A reload that finds the output it has open still at the path reads it through the handle it kept; what a
+// writer of that same file (a continued run in another process) left beside it when it was killed
+// part-way through a flush is set back first, since a handle that only reads cannot, and would wait for it
+// and fail at every reload until the case was opened again.
+TEST_F(Runs, AReloadSetsBackWhatAKilledWriterOfTheFileItKeptLeft)
+{
+    auto model = open_pipeline();
+    model->run_steady();
+    ASSERT_EQ(head_at_inlet(*model), series{100.0f});
+    flumo_test::kill_writer_mid_flush(output_path());
+    model->reload_output();
+    EXPECT_EQ(head_at_inlet(*model), series{100.0f});
+    EXPECT_FALSE(fs::exists(output_path() + "-journal"));
+}
+
 TEST_F(Runs, TransientModeMustBeExactlyOne)
 {
     auto model = open_pipeline();
