@@ -124,8 +124,26 @@ void flumo_model::let_replaced_output_go()
 {
     if (!output_file.is_open())
         return;
-    if (!output_opened_from || identity_of(output_file.get_filename()) != output_opened_from) {
+    const std::string path = output_file.get_filename();
+    if (!output_opened_from || identity_of(path) != output_opened_from) {
+        // The file now at the path is opened and checked before the kept one is let go: a reload that
+        // cannot read it fails with the model still showing the old output and holding the handle behind
+        // it, instead of with results of the old file that a later read would pair with the new one's
+        // output times.
+        zunto_file replacement(path, true);
+        const auto before = identity_of(path);
+        zunto_file::settle(path);
+        replacement.open();
+        try {
+            (void)replacement.get_group_dim(layout::output_time_group);
+        } catch (...) {
+            replacement.close();
+            throw std::runtime_error(std::string(msg::output_file_invalid) + path);
+        }
+        const auto after = identity_of(path);
         output_file.close();
+        output_file = std::move(replacement);
+        output_opened_from = before == after ? after : std::nullopt;
         return;
     }
     // The kept handle only reads, so it cannot set back what a writer of this same file (a continued

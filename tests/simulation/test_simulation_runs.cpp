@@ -1031,3 +1031,27 @@ TEST_F(Runs, FiftyBackgroundRunsStoppedAtRandomMomentsEndWhole)
 }
 
 } // namespace
+
+// A reload that cannot read what the path names now (here not a container at all) fails and leaves the model
+// with the output it showed, read through the handle it kept; whatever it shows comes from one output,
+// never the times of one with the results of another, and the next reload reads the file then at the path.
+TEST_F(Runs, AFailedReloadLeavesNoMixOfTwoOutputs)
+{
+    auto model = open_pipeline();
+    model->run_steady();
+    fs::copy_file(output_path(), output_path() + ".steady");
+    set(*model, "Simulation time", 0.5f);
+    model->run_unsteady(false);
+    ASSERT_EQ(model->get_time_steps().size(), 11u);
+    std::ofstream(output_path() + ".junk") << "not a container";
+    fs::rename(output_path() + ".junk", output_path());
+    EXPECT_ANY_THROW(model->reload_output());
+    fs::rename(output_path() + ".steady", output_path());
+    flumo_property& head = model->get_component("S upstream").get_property("Head 1");
+    model->read_prop_output(head);
+    EXPECT_EQ(model->get_time_steps().size(), 11u);
+    EXPECT_EQ(head.get_series().size(), 11u);
+    model->reload_output();
+    EXPECT_EQ(model->get_time_steps().size(), 1u);
+    EXPECT_EQ(head.get_series().size(), 1u);
+}
