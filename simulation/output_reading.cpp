@@ -84,6 +84,33 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> identity_of(const std::st
     return std::pair{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// Opens the output file for reading, after setting back what a writer killed part-way through a flush left
+// beside it: the handle only reads, so it never sets back a journal itself. Once a run in another process
+// has put a new output in the place of the one a model has open, the journal at the path is that run's, at
+// work, and setting it back into the old file would delete it under the writer; the writable handle that
+// settles is opened on the file the path names now. Returns the device and inode of the file opened; none
+// when the path named another file after the opening than before it.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> open_settled(zunto_file& file)
+{
+    const std::string path = file.get_filename();
+    const auto before = identity_of(path);
+    zunto_file::settle(path);
+    file.open();
+    const auto after = identity_of(path);
+    return before == after ? after : std::nullopt;
+}
+
+// Whether an open file has the output times' group that every output has.
+bool holds_output_times(const zunto_file& file)
+{
+    try {
+        (void)file.get_group_dim(layout::output_time_group);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
 std::vector<int> read_index_column(const zunto_file& file, const char* group, const std::string& element, int cells)
 {
     std::vector<int> column(static_cast<std::size_t>(cells), 0);
@@ -95,29 +122,13 @@ std::vector<int> read_index_column(const zunto_file& file, const char* group, co
 
 bool flumo_model::is_valid_output_file() const
 {
-    try {
-        (void)output_file.get_group_dim(layout::output_time_group);
-        return true;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
+    return holds_output_times(output_file);
 }
 
 void flumo_model::open_output_file()
 {
-    if (output_file.is_open())
-        return;
-    // The model only reads the output, through a handle that never sets back a journal beside the file:
-    // once a run in another process has put a new output in the place of the one this model has open, the
-    // journal at the path is that run's, at work, and setting it back into the old file would delete it
-    // under the writer. What a simulator killed part-way through a flush left there is set back by a
-    // handle opened for writing just for that, on the file the path names now, before the reading.
-    const std::string path = output_file.get_filename();
-    const auto before = identity_of(path);
-    zunto_file::settle(path);
-    output_file.open();
-    const auto after = identity_of(path);
-    output_opened_from = before == after ? after : std::nullopt;
+    if (!output_file.is_open())
+        output_opened_from = open_settled(output_file);
 }
 
 void flumo_model::let_replaced_output_go()
@@ -125,31 +136,25 @@ void flumo_model::let_replaced_output_go()
     if (!output_file.is_open())
         return;
     const std::string path = output_file.get_filename();
-    if (!output_opened_from || identity_of(path) != output_opened_from) {
-        // The file now at the path is opened and checked before the kept one is let go: a reload that
-        // cannot read it fails with the model still showing the old output and holding the handle behind
-        // it, instead of with results of the old file that a later read would pair with the new one's
-        // output times.
-        zunto_file replacement(path, true);
-        const auto before = identity_of(path);
+    if (output_opened_from && identity_of(path) == output_opened_from) {
+        // The kept handle only reads, so it cannot set back what a writer of this same file (a continued
+        // transient run writes into the output in place) left beside it when killed part-way through a
+        // flush: every read through it would wait for that and fail, at this reload and every one after it.
         zunto_file::settle(path);
-        replacement.open();
-        try {
-            (void)replacement.get_group_dim(layout::output_time_group);
-        } catch (...) {
-            replacement.close();
-            throw std::runtime_error(std::string(msg::output_file_invalid) + path);
-        }
-        const auto after = identity_of(path);
-        output_file.close();
-        output_file = std::move(replacement);
-        output_opened_from = before == after ? after : std::nullopt;
         return;
     }
-    // The kept handle only reads, so it cannot set back what a writer of this same file (a continued
-    // transient run writes into the output in place) left beside it when killed part-way through a flush:
-    // every read through it would wait for that and fail, at this reload and every one after it.
-    zunto_file::settle(output_file.get_filename());
+    // The file now at the path is opened and checked before the kept one is let go: a reload that cannot
+    // read it fails with the model still showing the old output and holding the handle behind it, instead
+    // of with results of the old file that a later read would pair with the new one's output times.
+    zunto_file replacement(path, true);
+    const auto opened_from = open_settled(replacement);
+    if (!holds_output_times(replacement)) {
+        replacement.close();
+        throw std::runtime_error(std::string(msg::output_file_invalid) + path);
+    }
+    output_file.close();
+    output_file = std::move(replacement);
+    output_opened_from = opened_from;
 }
 
 void flumo_model::load_simulation_time_steps()

@@ -384,8 +384,7 @@ int32_t calc_hcs_c(char* mode, char* key, int32_t* n_inputs, float* inputs, floa
            results, *n_points, heights, mode_length, key_length);
 
     call c;
-    if (const auto found = held(sort_rows).sorts.find(sort_key); found != held(sort_rows).sorts.end())
-        c.sort = found->second;
+    c.sort = call::find(held(sort_rows).sorts, sort_key.c_str());
     if (c.sort == nullptr)
         return fail("Unknown component type " + sort_key);
     if (*n_inputs != c.sort->common + c.sort->operational)

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -36,6 +37,14 @@ protected:
     static series head_at_inlet(flumo_model& model)
     {
         return model.get_component("S upstream").get_property("Head 1").get_series();
+    }
+    // Runs the steady state in a model of its own with the upstream head at `head`, putting a new output in
+    // the place of the one that any other model of the case has open.
+    void run_steady_elsewhere(float head)
+    {
+        flumo_model other(case_path, installation());
+        other.get_component("S upstream").get_property("Head").set_scalar(head);
+        other.run_steady();
     }
     // Starts a background run to 100 s at 20 ms an output time, long enough to outlast what a test does
     // with it, and waits until it has written `count` output times.
@@ -254,45 +263,65 @@ TEST_F(Runs, AModelReadingTheOutputLeavesTheJournalOfAWriterThatReplacedItAlone)
 }
 
 // A model keeps the output open once it has read it. A run by another model puts a new output in its
-// place; a reload reads that one, whatever its own handle still holds, and sets back what a writer of the
-// new file killed part-way through a flush left beside it, rather than waiting for that to go and failing.
+// place; a reload reads that one, whatever its own handle still holds.
 TEST_F(Runs, AReloadReadsTheOutputThatAnotherModelsRunPutInItsPlace)
 {
     auto model = open_pipeline();
     model->run_steady();
     ASSERT_EQ(head_at_inlet(*model), series{100.0f});
-    {
-        flumo_model other(case_path, installation());
-        other.get_component("S upstream").get_property("Head").set_scalar(90.0f);
-        other.run_steady();
-    }
+    run_steady_elsewhere(90.0f);
     model->reload_output();
     EXPECT_EQ(head_at_inlet(*model), series{90.0f});
-
-    {
-        flumo_model other(case_path, installation());
-        other.get_component("S upstream").get_property("Head").set_scalar(80.0f);
-        other.run_steady();
-    }
-    flumo_test::kill_writer_mid_flush(output_path());
-    model->reload_output();
-    EXPECT_EQ(head_at_inlet(*model), series{80.0f});
-    EXPECT_FALSE(fs::exists(output_path() + "-journal"));
 }
 
-// A reload that finds the output it has open still at the path reads it through the handle it kept; what a
-// writer of that same file (a continued run in another process) left beside it when it was killed
-// part-way through a flush is set back first, since a handle that only reads cannot, and would wait for it
-// and fail at every reload until the case was opened again.
-TEST_F(Runs, AReloadSetsBackWhatAKilledWriterOfTheFileItKeptLeft)
+// A reload sets back what a writer killed part-way through a flush left beside the output, since the
+// handle the model reads through cannot, and would wait for it and fail at every reload until the case was
+// opened again: whether the writer wrote the file the model kept open (a continued run in another process
+// writes into it in place) or a new file that another model's run put in its place.
+TEST_F(Runs, AReloadSetsBackWhatAKilledWriterOfTheOutputLeft)
+{
+    struct reload_case {
+        const char* writer;
+        std::optional<float> head_run_elsewhere; // none: the writer wrote the file the model kept
+        float head_read;
+    };
+    auto model = open_pipeline();
+    for (const reload_case& c : {reload_case{"of the file the model kept", std::nullopt, 100.0f},
+                                 reload_case{"of a file another model's run put in its place", 80.0f, 80.0f}}) {
+        SCOPED_TRACE(c.writer);
+        model->run_steady();
+        ASSERT_EQ(head_at_inlet(*model), series{100.0f});
+        if (c.head_run_elsewhere)
+            run_steady_elsewhere(*c.head_run_elsewhere);
+        flumo_test::kill_writer_mid_flush(output_path());
+        model->reload_output();
+        EXPECT_EQ(head_at_inlet(*model), series{c.head_read});
+        EXPECT_FALSE(fs::exists(output_path() + "-journal"));
+    }
+}
+
+// A reload that cannot read what the path names now (here not a container at all) fails and leaves the model
+// with the output it showed, read through the handle it kept; whatever it shows comes from one output,
+// never the times of one with the results of another, and the next reload reads the file then at the path.
+TEST_F(Runs, AFailedReloadLeavesNoMixOfTwoOutputs)
 {
     auto model = open_pipeline();
     model->run_steady();
-    ASSERT_EQ(head_at_inlet(*model), series{100.0f});
-    flumo_test::kill_writer_mid_flush(output_path());
+    fs::copy_file(output_path(), output_path() + ".steady");
+    set(*model, "Simulation time", 0.5f);
+    model->run_unsteady(false);
+    ASSERT_EQ(model->get_time_steps().size(), 11u);
+    std::ofstream(output_path() + ".junk") << "not a container";
+    fs::rename(output_path() + ".junk", output_path());
+    EXPECT_ANY_THROW(model->reload_output());
+    fs::rename(output_path() + ".steady", output_path());
+    flumo_property& head = model->get_component("S upstream").get_property("Head 1");
+    model->read_prop_output(head);
+    EXPECT_EQ(model->get_time_steps().size(), 11u);
+    EXPECT_EQ(head.get_series().size(), 11u);
     model->reload_output();
-    EXPECT_EQ(head_at_inlet(*model), series{100.0f});
-    EXPECT_FALSE(fs::exists(output_path() + "-journal"));
+    EXPECT_EQ(model->get_time_steps().size(), 1u);
+    EXPECT_EQ(head.get_series().size(), 1u);
 }
 
 TEST_F(Runs, TransientModeMustBeExactlyOne)
@@ -1031,27 +1060,3 @@ TEST_F(Runs, FiftyBackgroundRunsStoppedAtRandomMomentsEndWhole)
 }
 
 } // namespace
-
-// A reload that cannot read what the path names now (here not a container at all) fails and leaves the model
-// with the output it showed, read through the handle it kept; whatever it shows comes from one output,
-// never the times of one with the results of another, and the next reload reads the file then at the path.
-TEST_F(Runs, AFailedReloadLeavesNoMixOfTwoOutputs)
-{
-    auto model = open_pipeline();
-    model->run_steady();
-    fs::copy_file(output_path(), output_path() + ".steady");
-    set(*model, "Simulation time", 0.5f);
-    model->run_unsteady(false);
-    ASSERT_EQ(model->get_time_steps().size(), 11u);
-    std::ofstream(output_path() + ".junk") << "not a container";
-    fs::rename(output_path() + ".junk", output_path());
-    EXPECT_ANY_THROW(model->reload_output());
-    fs::rename(output_path() + ".steady", output_path());
-    flumo_property& head = model->get_component("S upstream").get_property("Head 1");
-    model->read_prop_output(head);
-    EXPECT_EQ(model->get_time_steps().size(), 11u);
-    EXPECT_EQ(head.get_series().size(), 11u);
-    model->reload_output();
-    EXPECT_EQ(model->get_time_steps().size(), 1u);
-    EXPECT_EQ(head.get_series().size(), 1u);
-}
