@@ -28,15 +28,24 @@ namespace {
 // A two-range request whose first range varies fastest is fetched in slices of the second range of about
 // this many bytes, one library call each: a slice stays in the second-level cache while it is turned into
 // result rows, where one buffer for the whole read would go through main memory twice and take a page
-// fault for every fresh page.
-constexpr std::size_t slice_bytes = 512 * 1024;
-// Slices are a multiple of this many columns wide, so each slice's columns start at a 16-byte boundary of
-// an aligned result row.
+// fault for every fresh page. Half the second-level cache leaves room for the result lines and the
+// library's own pages passing through it.
+constexpr std::size_t slice_bytes = 256 * 1024;
+// Slices are a multiple of this many columns wide, so each slice's columns start a run of whole result
+// cache lines wherever a row's first line starts.
 constexpr std::size_t slice_column_multiple = 16;
-// Rows and columns of one tile of the transposing copy: a tile's source lines stay in the first-level
-// cache until every value in them is used, and each result row receives a run of whole cache lines.
+// Rows and columns of one tile of the transposing copy. A tile is turned into rows in a small buffer in the
+// first-level cache, and each of its rows then goes to its result row as one run of stores: a result line
+// is written whole at once instead of a few bytes at a time between the writes of the other rows.
 constexpr std::size_t transpose_tile_rows = 8;
 constexpr std::size_t transpose_tile_cols = 256;
+constexpr std::size_t cache_line_bytes = 64;
+constexpr std::size_t line_floats = cache_line_bytes / sizeof(float);
+// Each row of the tile buffer starts with room for the values of one partial cache line held back from
+// the tile before, so that they go out with the tile's own values in one run. The padding after it keeps
+// the rows of a tile from falling into the same first-level cache sets.
+constexpr std::size_t tile_lead = line_floats;
+constexpr std::size_t tile_buffer_stride = tile_lead + transpose_tile_cols + line_floats;
 
 std::int64_t range_count(const zunto_uindex& range)
 {
@@ -60,92 +69,178 @@ void clear_undelivered(T* buffer, std::size_t values, std::size_t delivered_byte
         std::fill(buffer + delivered, buffer + values, T{});
 }
 
-// rows[r][col0 + c] = slice[c * n1 + r] for r < n1 and c < width: values whose first range varies fastest,
-// turned into result rows. Copied tile by tile, four rows by four columns at a time where the processor
-// has vector registers for it. Streaming stores write result lines without first reading them into the
-// cache, which nearly halves the memory traffic of a large read; they need 16-byte aligned targets.
-template <bool streaming>
-void copy_transposed_tiles(const float* slice, std::size_t n1, std::size_t width, std::size_t col0,
-                           float* const* rows)
+// Values in a tile buffer row: tile[k * tile_buffer_stride + tile_lead + c] = slice[c * n1 + k] for k < rows
+// and c < columns, a tile of values whose first range varies fastest turned into rows. Eight or four rows
+// at a time where the processor has vector registers for it.
+void transpose_tile(const float* slice, std::size_t n1, std::size_t rows, std::size_t columns, float* tile)
 {
-    for (std::size_t c0 = 0; c0 < width; c0 += transpose_tile_cols) {
-        const std::size_t c1 = std::min(width, c0 + transpose_tile_cols);
-        for (std::size_t r0 = 0; r0 < n1; r0 += transpose_tile_rows) {
-            const std::size_t r1 = std::min(n1, r0 + transpose_tile_rows);
-            std::size_t r = r0;
+    constexpr std::size_t s = tile_buffer_stride;
+    tile += tile_lead;
+    std::size_t k = 0;
 #if defined(__SSE__)
-            for (; r + 4 <= r1; r += 4) {
-                float* const d0 = rows[r] + col0;
-                float* const d1 = rows[r + 1] + col0;
-                float* const d2 = rows[r + 2] + col0;
-                float* const d3 = rows[r + 3] + col0;
-                std::size_t c = c0;
-                for (; c + 4 <= c1; c += 4) {
-                    const float* const source = slice + c * n1 + r;
-                    __m128 a = _mm_loadu_ps(source);
-                    __m128 b = _mm_loadu_ps(source + n1);
-                    __m128 e = _mm_loadu_ps(source + 2 * n1);
-                    __m128 f = _mm_loadu_ps(source + 3 * n1);
-                    _MM_TRANSPOSE4_PS(a, b, e, f);
-                    if constexpr (streaming) {
-                        _mm_stream_ps(d0 + c, a);
-                        _mm_stream_ps(d1 + c, b);
-                        _mm_stream_ps(d2 + c, e);
-                        _mm_stream_ps(d3 + c, f);
-                    } else {
-                        _mm_storeu_ps(d0 + c, a);
-                        _mm_storeu_ps(d1 + c, b);
-                        _mm_storeu_ps(d2 + c, e);
-                        _mm_storeu_ps(d3 + c, f);
-                    }
-                }
-                for (; c < c1; ++c) {
-                    const float* const source = slice + c * n1 + r;
-                    d0[c] = source[0];
-                    d1[c] = source[1];
-                    d2[c] = source[2];
-                    d3[c] = source[3];
-                }
-            }
-#endif
-            for (; r < r1; ++r) {
-                float* const row = rows[r] + col0;
-                for (std::size_t c = c0; c < c1; ++c)
-                    row[c] = slice[c * n1 + r];
-            }
+    const std::size_t whole = columns / 4 * 4;
+    for (; k + 8 <= rows; k += 8) {
+        for (std::size_t c = 0; c < whole; c += 4) {
+            const float* const source = slice + c * n1 + k;
+            __m128 a = _mm_loadu_ps(source);
+            __m128 b = _mm_loadu_ps(source + n1);
+            __m128 e = _mm_loadu_ps(source + 2 * n1);
+            __m128 f = _mm_loadu_ps(source + 3 * n1);
+            __m128 g = _mm_loadu_ps(source + 4);
+            __m128 h = _mm_loadu_ps(source + n1 + 4);
+            __m128 i = _mm_loadu_ps(source + 2 * n1 + 4);
+            __m128 j = _mm_loadu_ps(source + 3 * n1 + 4);
+            _MM_TRANSPOSE4_PS(a, b, e, f);
+            _MM_TRANSPOSE4_PS(g, h, i, j);
+            float* const to = tile + k * s + c;
+            _mm_storeu_ps(to, a);
+            _mm_storeu_ps(to + s, b);
+            _mm_storeu_ps(to + 2 * s, e);
+            _mm_storeu_ps(to + 3 * s, f);
+            _mm_storeu_ps(to + 4 * s, g);
+            _mm_storeu_ps(to + 5 * s, h);
+            _mm_storeu_ps(to + 6 * s, i);
+            _mm_storeu_ps(to + 7 * s, j);
         }
+        for (std::size_t c = whole; c < columns; ++c)
+            for (std::size_t r = k; r < k + 8; ++r)
+                tile[r * s + c] = slice[c * n1 + r];
     }
+    for (; k + 4 <= rows; k += 4) {
+        for (std::size_t c = 0; c < whole; c += 4) {
+            const float* const source = slice + c * n1 + k;
+            __m128 a = _mm_loadu_ps(source);
+            __m128 b = _mm_loadu_ps(source + n1);
+            __m128 e = _mm_loadu_ps(source + 2 * n1);
+            __m128 f = _mm_loadu_ps(source + 3 * n1);
+            _MM_TRANSPOSE4_PS(a, b, e, f);
+            float* const to = tile + k * s + c;
+            _mm_storeu_ps(to, a);
+            _mm_storeu_ps(to + s, b);
+            _mm_storeu_ps(to + 2 * s, e);
+            _mm_storeu_ps(to + 3 * s, f);
+        }
+        for (std::size_t c = whole; c < columns; ++c)
+            for (std::size_t r = k; r < k + 4; ++r)
+                tile[r * s + c] = slice[c * n1 + r];
+    }
+#endif
+    for (; k < rows; ++k)
+        for (std::size_t c = 0; c < columns; ++c)
+            tile[k * s + c] = slice[c * n1 + k];
 }
 
+// rows[r][col0 + c] = slice[c * n1 + r] for r < n1 and c < width, with ordinary stores: values whose first
+// range varies fastest, turned into result rows.
 template <class T>
-void copy_transposed(const T* slice, std::size_t n1, std::size_t width, std::size_t col0, T* const* rows,
-                     bool streaming)
+void copy_transposed(const T* slice, std::size_t n1, std::size_t width, std::size_t col0, T* const* rows)
 {
     if constexpr (std::is_same_v<T, float>) {
-#if defined(__SSE__)
-        if (streaming) {
-            copy_transposed_tiles<true>(slice, n1, width, col0, rows);
-            _mm_sfence(); // streamed stores are ordered before anything the caller does next
-            return;
+        alignas(cache_line_bytes) float tile[transpose_tile_rows * tile_buffer_stride];
+        for (std::size_t c0 = 0; c0 < width; c0 += transpose_tile_cols) {
+            const std::size_t columns = std::min(width - c0, transpose_tile_cols);
+            for (std::size_t r0 = 0; r0 < n1; r0 += transpose_tile_rows) {
+                const std::size_t tile_rows = std::min(n1 - r0, transpose_tile_rows);
+                transpose_tile(slice + c0 * n1 + r0, n1, tile_rows, columns, tile);
+                for (std::size_t k = 0; k < tile_rows; ++k) {
+                    const float* const from = tile + k * tile_buffer_stride + tile_lead;
+                    std::copy(from, from + columns, rows[r0 + k] + col0 + c0);
+                }
+            }
         }
-#endif
-        (void)streaming;
-        copy_transposed_tiles<false>(slice, n1, width, col0, rows);
     } else {
-        (void)streaming;
         for (std::size_t r = 0; r < n1; ++r)
             for (std::size_t c = 0; c < width; ++c)
                 rows[r][col0 + c] = slice[c * n1 + r];
     }
 }
 
-// True when every row can take streaming stores at columns that are multiples of four.
-template <class T>
-bool rows_aligned_for_streaming(const std::vector<T*>& rows)
-{
-    return std::all_of(rows.begin(), rows.end(),
-                       [](const T* row) { return reinterpret_cast<std::uintptr_t>(row) % 16 == 0; });
-}
+// Result rows filled slice after slice of the second range with streaming stores, which write whole cache
+// lines without first reading them into the cache: that nearly halves the memory traffic of a read too
+// large for the caches. A line streamed in parts goes to memory in parts, so each row's values are written
+// only up to the last line they fill; the rest wait for the next slice's values of that row, and go out
+// with them as whole lines. The values still held when the last slice is in, finish() writes with
+// ordinary stores, as the first values of a row that does not start on a line are.
+class streamed_rows {
+public:
+    streamed_rows(float* const* rows, std::size_t n1)
+        : rows_(rows), n1_(n1), held_(n1 * line_floats), held_count_(n1)
+    {
+    }
+
+    // rows[r][col0 + c] = slice[c * n1 + r] for r < n1 and c < width; each slice's columns follow the last.
+    void add(const float* slice, std::size_t width, std::size_t col0)
+    {
+        alignas(cache_line_bytes) float tile[transpose_tile_rows * tile_buffer_stride];
+        for (std::size_t c0 = 0; c0 < width; c0 += transpose_tile_cols) {
+            const std::size_t columns = std::min(width - c0, transpose_tile_cols);
+            for (std::size_t r0 = 0; r0 < n1_; r0 += transpose_tile_rows) {
+                const std::size_t tile_rows = std::min(n1_ - r0, transpose_tile_rows);
+                transpose_tile(slice + c0 * n1_ + r0, n1_, tile_rows, columns, tile);
+                for (std::size_t k = 0; k < tile_rows; ++k)
+                    write(r0 + k, col0 + c0, tile + k * tile_buffer_stride + tile_lead, columns);
+            }
+        }
+        next_col_ = col0 + width;
+    }
+
+    // Writes the values held back, and orders the streamed stores before whatever the caller does next.
+    void finish()
+    {
+        for (std::size_t r = 0; r < n1_; ++r) {
+            std::copy_n(held_.data() + r * line_floats, held_count_[r], rows_[r] + next_col_ - held_count_[r]);
+            held_count_[r] = 0;
+        }
+#if defined(__SSE__)
+        _mm_sfence();
+#endif
+    }
+
+private:
+    // rows[r][col, col + n) = values[0, n), after the values held back for row r, which the tile buffer
+    // row has room for before the values.
+    void write(std::size_t r, std::size_t col, float* values, std::size_t n)
+    {
+        float* const held = held_.data() + r * line_floats;
+        const std::size_t before = held_count_[r];
+        float* const from = values - before;
+        std::copy_n(held, before, from);
+        float* const target = rows_[r] + col - before;
+        n += before;
+        const std::size_t past_line = reinterpret_cast<std::uintptr_t>(target + n) % cache_line_bytes / sizeof(float);
+        const std::size_t keep = std::min(n, past_line);
+        store(target, from, n - keep);
+        std::copy_n(from + n - keep, keep, held);
+        held_count_[r] = static_cast<unsigned char>(keep);
+    }
+
+    // target[0, n) = from[0, n): whole cache lines with streaming stores, four of them back to back so that
+    // each line leaves the write-combining buffer whole; a partial line at the start with ordinary stores.
+    static void store(float* target, const float* from, std::size_t n)
+    {
+        std::size_t i = 0;
+#if defined(__SSE__)
+        const std::size_t to_line =
+            (cache_line_bytes - reinterpret_cast<std::uintptr_t>(target) % cache_line_bytes) % cache_line_bytes;
+        const std::size_t head = std::min(n, to_line / sizeof(float));
+        for (; i < head; ++i)
+            target[i] = from[i];
+        for (; i + line_floats <= n; i += line_floats) {
+            _mm_stream_ps(target + i, _mm_loadu_ps(from + i));
+            _mm_stream_ps(target + i + 4, _mm_loadu_ps(from + i + 4));
+            _mm_stream_ps(target + i + 8, _mm_loadu_ps(from + i + 8));
+            _mm_stream_ps(target + i + 12, _mm_loadu_ps(from + i + 12));
+        }
+#endif
+        std::copy(from + i, from + n, target + i);
+    }
+
+    float* const* rows_;
+    std::size_t n1_;
+    std::vector<float> held_;                 // line_floats per row: the values of a row not yet written
+    std::vector<unsigned char> held_count_;   // values held for each row, fewer than line_floats
+    std::size_t next_col_ = 0;                // the column after the last one added
+};
 
 // Columns of the second range in one slice of n1 rows.
 std::size_t slice_width(std::size_t n1)
@@ -345,7 +440,7 @@ void request::read_table(std::size_t n1, std::size_t n2, layout values, std::vec
         for (std::size_t r = 0; r < n1; ++r)
             std::copy_n(buffer.get() + r * n2, n2, rows[r]);
     } else {
-        copy_transposed(buffer.get(), n1, n2, 0, rows.data(), false);
+        copy_transposed(buffer.get(), n1, n2, 0, rows.data());
     }
 }
 
@@ -364,8 +459,8 @@ void request::read_in_slices(std::size_t n1, std::size_t n2, std::size_t width, 
 
     const zunto_uindex second{table_[1][0], table_[1][1], table_[1][2]};
     request part(*this);
-    const bool streaming = rows_aligned_for_streaming(std::vector<float*>(rows, rows + n1));
     const auto slice = std::make_unique_for_overwrite<float[]>(n1 * width);
+    streamed_rows result(rows, n1);
     for (std::size_t c0 = 0; c0 < n2; c0 += width) {
         const std::size_t columns = std::min(width, n2 - c0);
         // Within the second range's bounds, so within 32 bits.
@@ -376,8 +471,9 @@ void request::read_in_slices(std::size_t n1, std::size_t n2, std::size_t width, 
                               second.step});
         const std::size_t values = n1 * columns;
         clear_undelivered(slice.get(), values, part.read(slice.get(), values * sizeof(float)));
-        copy_transposed(slice.get(), n1, columns, c0, rows, streaming);
+        result.add(slice.get(), columns, c0);
     }
+    result.finish();
     snapshot.end();
 }
 

@@ -113,58 +113,75 @@ TEST_F(ContainerReadTest, TwoRangeReadsIntoALargerResultLeaveTheRestUntouched)
 
 TEST_F(ContainerTest, LongSeriesComeBackWhole)
 {
-    // Output-like series: 4099 rows by 199 steps, the row index fastest, value = row * 1000 + step. Reads
-    // this long are fetched in several library calls; every value must land once, in its place.
-    const int rows = 4099;
-    const int steps = 199;
-    const std::string path = make_container("series.dat", "OUTP", {rows, 0}, {{"Value", "REAL", 4, 1}});
-    {
-        int h = 0;
-        ASSERT_EQ(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'), 0) << library_error();
-        std::vector<float> values(static_cast<std::size_t>(rows) * steps);
-        for (int j = 1; j <= steps; ++j)
-            for (int i = 1; i <= rows; ++i)
-                values[static_cast<std::size_t>(j - 1) * rows + (i - 1)] = static_cast<float>(i * 1000 + j);
-        const int table[15] = {1, rows, 1, 1, steps, 1};
-        ASSERT_EQ(Putelt(&h, "OUTP", "Value", table, zunto_file::std_order.data(), values.data()), 0) << library_error();
-        ASSERT_EQ(Clszun(&h), 0) << library_error();
-    }
-    zunto_file file(path, true);
-    ASSERT_EQ(file.open(), 0);
-    const std::vector<std::pair<zunto_uindex, zunto_uindex>> cases = {
-        {{1, rows, 1}, {1, steps, 1}},
-        {{1, rows, 1}, {2, steps, 2}},
-        {{3, rows - 1, 1}, {4, steps - 2, 3}},
-        {{5, rows - 3, 7}, {3, steps - 1, 5}},
+    // Output-like series, the row index fastest, value = (row - 1) * steps + step, each value apart. Reads this long are fetched in
+    // several library calls and turned into rows in tiles; every value must land once, in its place. Many
+    // rows make narrow calls; few rows and many steps make wide ones of several tiles each, and rows that
+    // are not a multiple of the tile's (13 = 8 + 4 + 1) take every path of the turning.
+    struct shape {
+        int rows;
+        int steps;
+        std::vector<std::pair<zunto_uindex, zunto_uindex>> reads;
     };
-    for (const auto& [first, second] : cases) {
-        const int n1 = (first.end - first.start) / first.step + 1;
-        const int n2 = (second.end - second.start) / second.step + 1;
-        SCOPED_TRACE(testing::Message() << n1 << " rows by " << n2 << " steps");
-        // One spare row and column, which must stay as they are.
-        float_rows result(static_cast<std::size_t>(n1) + 1, std::vector<float>(static_cast<std::size_t>(n2) + 1, -1));
-        file.get_float_element("OUTP", "Value", first, second, result, false);
-        int wrong = 0;
-        for (int r = 0; r < n1; ++r) {
-            for (int c = 0; c < n2; ++c) {
-                const float expected = static_cast<float>((first.start + r * first.step) * 1000 + second.start + c * second.step);
-                wrong += result[r][c] != expected;
-            }
-            wrong += result[r][n2] != -1;
+    const std::vector<shape> shapes = {
+        {4099, 199, {{{1, 4099, 1}, {1, 199, 1}},
+                     {{1, 4099, 1}, {2, 199, 2}},
+                     {{3, 4098, 1}, {4, 197, 3}},
+                     {{5, 4096, 7}, {3, 198, 5}}}},
+        {13, 12001, {{{1, 13, 1}, {1, 12001, 1}},
+                     {{2, 13, 1}, {5, 11999, 1}},
+                     {{1, 13, 1}, {7, 12001, 3}},
+                     {{1, 13, 1}, {1, 300, 1}}}},
+    };
+    for (const auto& [rows, steps, reads] : shapes) {
+        SCOPED_TRACE(testing::Message() << "a series of " << rows << " rows by " << steps << " steps");
+        const std::string path = make_container("series" + std::to_string(rows) + ".dat", "OUTP", {rows, 0},
+                                                {{"Value", "REAL", 4, 1}});
+        {
+            int h = 0;
+            ASSERT_EQ(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'), 0) << library_error();
+            std::vector<float> values(static_cast<std::size_t>(rows) * steps);
+            for (int j = 1; j <= steps; ++j)
+                for (int i = 1; i <= rows; ++i)
+                    values[static_cast<std::size_t>(j - 1) * rows + (i - 1)] = static_cast<float>((i - 1) * steps + j);
+            const int table[15] = {1, rows, 1, 1, steps, 1};
+            ASSERT_EQ(Putelt(&h, "OUTP", "Value", table, zunto_file::std_order.data(), values.data()), 0)
+                << library_error();
+            ASSERT_EQ(Clszun(&h), 0) << library_error();
         }
-        for (float v : result[n1])
-            wrong += v != -1;
-        EXPECT_EQ(wrong, 0);
+        zunto_file file(path, true);
+        ASSERT_EQ(file.open(), 0);
+        for (const auto& [first, second] : reads) {
+            const int n1 = (first.end - first.start) / first.step + 1;
+            const int n2 = (second.end - second.start) / second.step + 1;
+            SCOPED_TRACE(testing::Message() << n1 << " rows by " << n2 << " steps");
+            // One spare row and column, which must stay as they are.
+            float_rows result(static_cast<std::size_t>(n1) + 1,
+                              std::vector<float>(static_cast<std::size_t>(n2) + 1, -1));
+            file.get_float_element("OUTP", "Value", first, second, result, false);
+            int wrong = 0;
+            for (int r = 0; r < n1; ++r) {
+                for (int c = 0; c < n2; ++c) {
+                    const float expected = static_cast<float>((first.start + r * first.step - 1) * steps +
+                                                              second.start + c * second.step);
+                    wrong += result[r][c] != expected;
+                }
+                wrong += result[r][n2] != -1;
+            }
+            for (float v : result[n1])
+                wrong += v != -1;
+            EXPECT_EQ(wrong, 0);
+        }
+        // A request past the last written step fails before any row changes.
+        float_rows result(rows, std::vector<float>(steps + 1, -1));
+        EXPECT_THROW(file.get_float_element("OUTP", "Value", {1, rows, 1}, {1, steps + 1, 1}, result, false),
+                     zunto_exception);
+        int changed = 0;
+        for (const auto& row : result)
+            for (float v : row)
+                changed += v != -1;
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(file.close(), 0);
     }
-    // A request past the last written step fails before any row changes.
-    float_rows result(rows, std::vector<float>(steps + 1, -1));
-    EXPECT_THROW(file.get_float_element("OUTP", "Value", {1, rows, 1}, {1, steps + 1, 1}, result, false), zunto_exception);
-    int changed = 0;
-    for (const auto& row : result)
-        for (float v : row)
-            changed += v != -1;
-    EXPECT_EQ(changed, 0);
-    EXPECT_EQ(file.close(), 0);
 }
 
 // A child process rewrites a long series generation after generation, flushing each one; every read here
