@@ -671,6 +671,14 @@ private:
     void reload_component_indices();
     void load_message(std::string group);
     void load_simulation_time_steps();
+    // The reads of output behind the public ones, for a walk over several properties (an item's, a whole
+    // reload's): the output times are read for the first property that needs them, unless `times_read`
+    // says the walk read them already, and kept for the rest. So the rows of one walk all have the length
+    // of the times the model shows, even when a run elsewhere adds output times meanwhile, and a walk
+    // costs one look at the file's count rather than one for every property.
+    void read_prop_output_with_times(flumo_property& property, bool& times_read);
+    void read_component_output_with_times(flumo_component& component, bool& times_read);
+    void read_node_output_with_times(flumo_node& node, bool& times_read);
     // Opens the output file for reading when it is closed (a run or a failed run leaves it closed), after
     // setting back what a writer killed part-way through a flush left beside it.
     void open_output_file();

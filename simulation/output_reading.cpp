@@ -269,17 +269,30 @@ void flumo_model::reload_component_indices()
 
 void flumo_model::read_prop_output(flumo_property& property)
 {
+    bool times_read = false;
+    read_prop_output_with_times(property, times_read);
+}
+
+void flumo_model::read_prop_output_with_times(flumo_property& property, bool& times_read)
+{
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::property_output_while_running));
     const kind k = property.get_property_type();
     if (is_input_kind(k))
         return;
     const doing_own_work reading(*this, own_work::output_reading);
-    load_simulation_time_steps();
+    if (!times_read) {
+        load_simulation_time_steps();
+        times_read = true;
+    }
     const std::string code = property.get_hxo_postfix();
     auto entry = output_cache.find(code);
     if (entry == output_cache.end()) {
         stop_reading_if_interrupted(output_file);
+        // The row count, the values and the extremes come from one flushed state of the file, in one read
+        // transaction rather than one for each library call. The interrupt check, which may run a script's
+        // signal handler, stays outside it, so no handler runs while a writer's flush waits for it.
+        const zunto_read_snapshot one_state(output_file);
         const std::string output_group = layout::output_group_prefix + code;
         const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
         if (rows <= 0)
@@ -359,6 +372,12 @@ void flumo_model::point_property(flumo_property& property, flumo_output_data& da
 
 void flumo_model::read_component_output(flumo_component& component)
 {
+    bool times_read = false;
+    read_component_output_with_times(component, times_read);
+}
+
+void flumo_model::read_component_output_with_times(flumo_component& component, bool& times_read)
+{
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::component_output_while_running));
     // Only the model's own component: the output arrays are the model's, and a copy would keep pointing
@@ -369,17 +388,23 @@ void flumo_model::read_component_output(flumo_component& component)
     const doing_own_work reading(*this, own_work::output_reading);
     for (auto& [description, property] : *own)
         if (property.get_species_number() <= number_of_species)
-            read_prop_output(property);
+            read_prop_output_with_times(property, times_read);
 }
 
 void flumo_model::read_node_output(flumo_node& node)
+{
+    bool times_read = false;
+    read_node_output_with_times(node, times_read);
+}
+
+void flumo_model::read_node_output_with_times(flumo_node& node, bool& times_read)
 {
     flumo_node* own = own_node(node);
     if (own == nullptr)
         throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
     const doing_own_work reading(*this, own_work::output_reading);
     for (auto& [description, property] : *own)
-        read_prop_output(property);
+        read_prop_output_with_times(property, times_read);
 }
 
 void flumo_model::reload_output()
@@ -430,12 +455,14 @@ void flumo_model::load_output()
     for (auto& [key, node] : nodes)
         if (!node.is_disused())
             listed_nodes.push_back(&node);
+    // Every item's rows take the count of output times just read, as the times themselves do.
+    bool times_read = true;
     for (flumo_component* component : components)
         if (own_component(*component) == component)
-            read_component_output(*component);
+            read_component_output_with_times(*component, times_read);
     for (flumo_node* node : listed_nodes)
         if (own_node(*node) == node)
-            read_node_output(*node);
+            read_node_output_with_times(*node, times_read);
 }
 
 void flumo_model::load_steady_messages()
