@@ -35,7 +35,9 @@ flumo_slot_block::flumo_slot_block(const flumo_slot_block& other, std::size_t co
 std::size_t flumo_slot_block::allocate(std::size_t count)
 {
     const std::size_t bytes = count * (sizeof(float) + 1);
-    block = std::make_unique<std::byte[]>(bytes);
+    // Both constructors write every byte: a cleared block would only be written over again, once per item
+    // an opening makes.
+    block = std::make_unique_for_overwrite<std::byte[]>(bytes);
     flag_bytes = reinterpret_cast<std::uint8_t*>(block.get() + count * sizeof(float));
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include "component_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -72,26 +73,75 @@ std::string number(float value)
     return buffer;
 }
 
-// The generated rows of each sort (by its position in component_layout::sorts), found once while the
-// library is loaded and looked up by name: a grid of many pipes calls the library for each of them, and a
-// call asks for each of its inputs by name.
-template <typename Row>
-using rows_named = std::unordered_map<std::string_view, const Row*>;
+// The names the formulas ask for, each resolved to its row once per sort while the library is loaded: a
+// grid of many pipes calls the library for each of them, and a call asks for a dozen inputs.
+enum class input : std::size_t {
+    geometry,
+    length,
+    cross_section,
+    inner_width,
+    inner_height,
+    fillet,
+    inner_diameter,
+    wave_speed_mode,
+    specified_wave_speed,
+    wall_thickness,
+    nominal_diameter,
+    heat_capacity,
+    count
+};
+constexpr const char* input_names[] = {"Geometry input", "Length",        "Cross section",        "Inner width",
+                                       "Inner height",   "Fillet size",   "Inner diameter",       "Wave speed mode",
+                                       "Specified wave speed", "Wall thickness", "Nominal diameter", "Heat capacity"};
+enum class column : std::size_t {
+    x_distance,
+    height,
+    x_absolute,
+    y_absolute,
+    z_absolute,
+    x_difference,
+    y_difference,
+    z_difference,
+    discharge,
+    head,
+    efficiency,
+    count
+};
+constexpr const char* column_types[] = {"PR_XDIST", "PR_HGHT", "PR_XABS", "PR_YABS", "PR_ZABS", "PR_XDIF",
+                                        "PR_YDIF",  "PR_ZDIF", "QHE_Q",   "QHE_H",   "QHE_E"};
+enum class result : std::size_t { flow_area, wave_speed, element_count, rated_discharge, rated_head, effectiveness, count };
+constexpr const char* result_names[] = {"Flow area",       "Wave speed", "Pipe element count",
+                                        "Rated discharge", "Rated head", "Effectiveness"};
+static_assert(std::size(input_names) == static_cast<std::size_t>(input::count));
+static_assert(std::size(column_types) == static_cast<std::size_t>(column::count));
+static_assert(std::size(result_names) == static_cast<std::size_t>(result::count));
+
+// The rows of one sort that the formulas use: an input's first row of its description, a column's first
+// row of its column type, a result's last row of its description; null where the sort has none.
 struct sort_lookup {
-    rows_named<component_layout::input_row> inputs;           // by description, the first row of one
-    rows_named<component_layout::input_row> columns;          // by column type, the first row of one
-    rows_named<component_layout::calculated_row> calculated;  // by description, the last row of one
+    std::array<const component_layout::input_row*, static_cast<std::size_t>(input::count)> inputs{};
+    std::array<const component_layout::input_row*, static_cast<std::size_t>(column::count)> columns{};
+    std::array<const component_layout::calculated_row*, static_cast<std::size_t>(result::count)> calculated{};
 };
 struct rows_of_sorts {
     std::vector<sort_lookup> by_sort = find_rows();
-    rows_named<component_layout::sort_row> sorts = name_sorts();
+    std::unordered_map<std::string_view, const component_layout::sort_row*> sorts = name_sorts();
 
-    static rows_named<component_layout::sort_row> name_sorts()
+    static std::unordered_map<std::string_view, const component_layout::sort_row*> name_sorts()
     {
-        rows_named<component_layout::sort_row> named;
+        std::unordered_map<std::string_view, const component_layout::sort_row*> named;
         for (const auto& row : component_layout::sorts)
             named.insert_or_assign(row.key, &row);
         return named;
+    }
+
+    template <typename Row, std::size_t N>
+    static void take(std::array<const Row*, N>& found, const char* const (&names)[N], const char* name,
+                     const Row& row, bool first)
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            if (std::strcmp(names[i], name) == 0 && (!first || found[i] == nullptr))
+                found[i] = &row;
     }
 
     static std::vector<sort_lookup> find_rows()
@@ -101,13 +151,13 @@ struct rows_of_sorts {
             const char* key = component_layout::sorts[s].key;
             for (const auto& row : component_layout::inputs)
                 if (std::strcmp(row.key, key) == 0) {
-                    found[s].inputs.try_emplace(row.description, &row);
+                    take(found[s].inputs, input_names, row.description, row, true);
                     if (*row.column_type != '\0')
-                        found[s].columns.try_emplace(row.column_type, &row);
+                        take(found[s].columns, column_types, row.column_type, row, true);
                 }
             for (const auto& row : component_layout::calculated)
                 if (std::strcmp(row.key, key) == 0)
-                    found[s].calculated.insert_or_assign(row.description, &row);
+                    take(found[s].calculated, result_names, row.description, row, false);
         }
         return found;
     }
@@ -122,6 +172,7 @@ std::size_t position(const component_layout::sort_row* sort)
 // What one call was given, read through the generated layout of its sort.
 struct call {
     const component_layout::sort_row* sort = nullptr;
+    const sort_lookup* rows = nullptr; // of the sort
     float* inputs = nullptr;
     float** first = nullptr;
     float** second = nullptr;
@@ -130,49 +181,42 @@ struct call {
     float* results = nullptr;
     int result_count = 0;
 
-    template <typename Row>
-    static const Row* find(const rows_named<Row>& rows, const char* name)
+    const component_layout::input_row* row(input which) const
     {
-        const auto it = rows.find(name);
-        return it == rows.end() ? nullptr : it->second;
-    }
-    const sort_lookup& rows() const { return held(sort_rows).by_sort[position(sort)]; }
-    const component_layout::input_row* input(const char* description) const
-    {
-        return find(rows().inputs, description);
+        return rows->inputs[static_cast<std::size_t>(which)];
     }
     // The value of an input, or unset when the sort lacks it.
-    float value(const char* description) const
+    float value(input which) const
     {
-        const auto* row = input(description);
-        return row ? inputs[row->slot] : unset;
+        const auto* found = row(which);
+        return found ? inputs[found->slot] : unset;
     }
-    bool given(const char* description) const { return value(description) != unset; }
+    bool given(input which) const { return value(which) != unset; }
     // The text of a choice input's position, or "" when nothing valid is chosen.
-    std::string choice(const char* description) const
+    std::string_view choice(input which) const
     {
-        const auto* row = input(description);
-        if (row == nullptr)
+        const auto* found = row(which);
+        if (found == nullptr)
             return {};
         // Compared as a float first: a position that is not a number, or beyond any int, chooses nothing.
-        const float given = inputs[row->slot];
-        if (!(given >= 1.0f && given < static_cast<float>(row->choice_count) + 1.0f))
+        const float given = inputs[found->slot];
+        if (!(given >= 1.0f && given < static_cast<float>(found->choice_count) + 1.0f))
             return "";
-        return row->choices[static_cast<int>(given) - 1];
+        return found->choices[static_cast<int>(given) - 1];
     }
     // The values of a numeric column of the given column type (its first-column slot).
-    std::vector<float> column(const char* column_type) const
+    std::vector<float> values(column which) const
     {
-        const auto* row = find(rows().columns, column_type);
-        if (row == nullptr || first[row->slot] == nullptr || lengths[row->slot] <= 0)
+        const auto* found = rows->columns[static_cast<std::size_t>(which)];
+        if (found == nullptr || first[found->slot] == nullptr || lengths[found->slot] <= 0)
             return {};
-        return {first[row->slot], first[row->slot] + lengths[row->slot]};
+        return {first[found->slot], first[found->slot] + lengths[found->slot]};
     }
     // Stores a result at the index of its calculated specification, when the sort has it.
-    void put(const char* description, float value) const
+    void put(result which, float value) const
     {
-        const auto* row = find(rows().calculated, description);
-        const int index = row ? row->index : -1;
+        const auto* found = rows->calculated[static_cast<std::size_t>(which)];
+        const int index = found ? found->index : -1;
         if (index >= 0 && index < result_count)
             results[index] = value;
     }
@@ -196,18 +240,19 @@ float segment_sum(const std::vector<float>& a, const std::vector<float>& b, cons
 }
 
 // The length a pipe's profile gives, or unset when it has fewer than two rows.
-float profile_length(const call& c, const std::string& geometry)
+float profile_length(const call& c, std::string_view geometry)
 {
     if (geometry == "l-h") {
-        const auto x = c.column("PR_XDIST"), h = c.column("PR_HGHT");
+        const auto x = c.values(column::x_distance), h = c.values(column::height);
         return x.size() >= 2 && h.size() >= 2 ? segment_sum(x, h, nullptr) : unset;
     }
     if (geometry == "xyz") {
-        const auto x = c.column("PR_XABS"), y = c.column("PR_YABS"), z = c.column("PR_ZABS");
+        const auto x = c.values(column::x_absolute), y = c.values(column::y_absolute), z = c.values(column::z_absolute);
         return x.size() >= 2 && y.size() >= 2 && z.size() >= 2 ? segment_sum(x, y, &z) : unset;
     }
     if (geometry == "xyz dif") {
-        const auto x = c.column("PR_XDIF"), y = c.column("PR_YDIF"), z = c.column("PR_ZDIF");
+        const auto x = c.values(column::x_difference), y = c.values(column::y_difference),
+                   z = c.values(column::z_difference);
         if (x.size() < 2 || y.size() < x.size() || z.size() < x.size())
             return unset;
         float sum = 0.0f;
@@ -221,9 +266,9 @@ float profile_length(const call& c, const std::string& geometry)
 int calculate_pipe(const call& c)
 {
     std::string error;
-    const auto* length_row = c.input("Length");
+    const auto* length_row = c.row(input::length);
     float length = length_row ? c.inputs[length_row->slot] : unset;
-    const std::string geometry = c.choice("Geometry input");
+    const std::string_view geometry = c.choice(input::geometry);
     if (geometry != "Length" && length_row != nullptr) {
         const float from_profile = profile_length(c, geometry);
         if (from_profile != unset)
@@ -233,32 +278,32 @@ int calculate_pipe(const call& c)
         error = "Length of pipe not given";
 
     float area = not_calculated, diameter = unset;
-    if (c.choice("Cross section") == "Rectangle") {
-        if (c.given("Inner width") && c.given("Inner height")) {
-            const float fillet = c.given("Fillet size") ? c.value("Fillet size") : 0.0f;
-            area = c.value("Inner width") * c.value("Inner height") - 2.0f * fillet * fillet;
+    if (c.choice(input::cross_section) == "Rectangle") {
+        if (c.given(input::inner_width) && c.given(input::inner_height)) {
+            const float fillet = c.given(input::fillet) ? c.value(input::fillet) : 0.0f;
+            area = c.value(input::inner_width) * c.value(input::inner_height) - 2.0f * fillet * fillet;
             diameter = std::sqrt(4.0f * area / pi);
         } else if (error.empty()) {
             error = "Inner width and height of pipe not given";
         }
-    } else if (c.given("Inner diameter")) {
-        diameter = c.value("Inner diameter");
+    } else if (c.given(input::inner_diameter)) {
+        diameter = c.value(input::inner_diameter);
         area = pi / 4.0f * diameter * diameter;
     } else if (error.empty()) {
         error = "Inner diameter of pipe not given";
     }
-    c.put("Flow area", area);
+    c.put(result::flow_area, area);
 
     float wave_speed = not_calculated;
-    if (c.choice("Wave speed mode") == "Specified") {
-        if (c.given("Specified wave speed"))
-            wave_speed = c.value("Specified wave speed");
+    if (c.choice(input::wave_speed_mode) == "Specified") {
+        if (c.given(input::specified_wave_speed))
+            wave_speed = c.value(input::specified_wave_speed);
         else if (error.empty())
             error = "Specified wave speed not given";
     } else {
         const float density = c.global(0), bulk_modulus = c.global(7);
         if (density > 0.0f && bulk_modulus > 0.0f) {
-            const float thickness = c.value("Wall thickness");
+            const float thickness = c.value(input::wall_thickness);
             float stiffness = 1.0f;
             if (thickness != unset && thickness > 0.0f && diameter != unset)
                 stiffness += bulk_modulus * diameter / (wall_modulus * thickness);
@@ -267,51 +312,51 @@ int calculate_pipe(const call& c)
             error = "Density and bulk modulus must be positive";
         }
     }
-    c.put("Wave speed", wave_speed);
+    c.put(result::wave_speed, wave_speed);
 
     float elements = not_calculated;
     if (length != unset && wave_speed != not_calculated)
         elements = std::fmax(1.0f, std::ceil(length / (wave_speed * c.global(3))));
-    c.put("Pipe element count", elements);
+    c.put(result::element_count, elements);
     return error.empty() ? 0 : fail(error);
 }
 
 int calculate_pump(const call& c)
 {
-    const auto q = c.column("QHE_Q"), h = c.column("QHE_H"), e = c.column("QHE_E");
+    const auto q = c.values(column::discharge), h = c.values(column::head), e = c.values(column::efficiency);
     const std::size_t rows = std::min(q.size(), std::min(h.size(), e.size()));
     if (rows == 0) {
-        c.put("Rated discharge", not_calculated);
-        c.put("Rated head", not_calculated);
+        c.put(result::rated_discharge, not_calculated);
+        c.put(result::rated_head, not_calculated);
         return fail("QHE table of pump is empty");
     }
     std::size_t best = 0;
     for (std::size_t i = 1; i < rows; ++i)
         if (e[i] > e[best])
             best = i;
-    c.put("Rated discharge", q[best]);
-    c.put("Rated head", h[best]);
+    c.put(result::rated_discharge, q[best]);
+    c.put(result::rated_head, h[best]);
     return 0;
 }
 
 int calculate_valve(const call& c)
 {
-    if (!c.given("Nominal diameter")) {
-        c.put("Flow area", not_calculated);
+    if (!c.given(input::nominal_diameter)) {
+        c.put(result::flow_area, not_calculated);
         return fail("Nominal diameter of valve not given");
     }
-    const float diameter = c.value("Nominal diameter");
-    c.put("Flow area", pi / 4.0f * diameter * diameter);
+    const float diameter = c.value(input::nominal_diameter);
+    c.put(result::flow_area, pi / 4.0f * diameter * diameter);
     return 0;
 }
 
 int calculate_heat_exchanger(const call& c)
 {
-    if (!c.given("Heat capacity")) {
-        c.put("Effectiveness", not_calculated);
+    if (!c.given(input::heat_capacity)) {
+        c.put(result::effectiveness, not_calculated);
         return fail("Heat capacity not given");
     }
-    c.put("Effectiveness", 1.0f - 1.0f / (1.0f + c.value("Heat capacity") / 1000.0f));
+    c.put(result::effectiveness, 1.0f - 1.0f / (1.0f + c.value(input::heat_capacity) / 1000.0f));
     return 0;
 }
 
@@ -384,9 +429,12 @@ int32_t calc_hcs_c(char* mode, char* key, int32_t* n_inputs, float* inputs, floa
            results, *n_points, heights, mode_length, key_length);
 
     call c;
-    c.sort = call::find(held(sort_rows).sorts, sort_key.c_str());
-    if (c.sort == nullptr)
+    const rows_of_sorts& known = held(sort_rows);
+    const auto sort = known.sorts.find(sort_key);
+    if (sort == known.sorts.end())
         return fail("Unknown component type " + sort_key);
+    c.sort = sort->second;
+    c.rows = &known.by_sort[position(c.sort)];
     if (*n_inputs != c.sort->common + c.sort->operational)
         return fail(sort_key + " takes " + std::to_string(c.sort->common + c.sort->operational) + " input values, not " +
                     std::to_string(*n_inputs));
@@ -405,7 +453,7 @@ int32_t calc_hcs_c(char* mode, char* key, int32_t* n_inputs, float* inputs, floa
     c.globals = globals;
     c.results = results;
     c.result_count = *n_calculated;
-    const std::string type = c.sort->comp_type;
+    const std::string_view type = c.sort->comp_type;
     if (type == "PIPE")
         return calculate_pipe(c);
     if (type == "PUMP")

@@ -60,13 +60,18 @@ void container::locate(const chunk_key &key, chunk_view &view) {
 // Opens the chunk's row in blob_; false when the file has no such chunk.
 bool container::open_chunk(const chunk_key &key, int64_t &length) {
   int64_t rowid = 0;
-  {
+  const bool keep_rows = read_depth_ > 0 && !flushing_;
+  const auto known = keep_rows ? chunk_rows_.find(key) : chunk_rows_.end();
+  if (known != chunk_rows_.end()) {
+    rowid = known->second;
+  } else {
     query q(stmt(sql::chunk_rowid));
     if (!q->first(key.group, key.element, key.chunk)) {
       length = 0;
       return false;
     }
     rowid = q->integer(0);
+    if (keep_rows) chunk_rows_.emplace(key, rowid);
   }
   int rc = blob_ ? sqlite3_blob_reopen(blob_, rowid) : SQLITE_ABORT;
   if (rc != SQLITE_OK) {
@@ -85,6 +90,7 @@ bool container::open_chunk(const chunk_key &key, int64_t &length) {
 void container::close_blob() {
   if (blob_) sqlite3_blob_close(blob_);
   blob_ = nullptr;
+  chunk_rows_.clear();
 }
 
 void container::read_chunk(const chunk_key &key, chunk_bytes &bytes) {

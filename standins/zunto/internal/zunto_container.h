@@ -120,6 +120,10 @@ class container {
   sqlite3 *db_ = nullptr;
   std::unordered_map<const char *, std::unique_ptr<statement>> statements_;  // by their SQL text constant
   sqlite3_blob *blob_ = nullptr;  // the reader of one chunk row; closed before every commit
+  // The rows of the chunks found since the blob reader was last closed, kept only inside a begin_read span
+  // and outside a flush, where no row of the file can change: the reads of a span take the chunks of one
+  // element block by block, a chunk several times, and each lookup of a row is a query of its own.
+  std::map<chunk_key, int64_t> chunk_rows_;
   int read_depth_ = 0;            // begin_read calls not yet ended; a read transaction is open while > 0
   std::chrono::steady_clock::time_point waiting_since_;  // start of the current wait for a lock
   bool flushing_ = false;         // a flush's write transaction is open
