@@ -44,12 +44,16 @@ void container::locate(const chunk_key &key, chunk_view &view) {
   view.available = 0;
   auto it = dirty_.find(key);
   if (it != dirty_.end()) {
+    const size_t before = it->second.bytes.size();
+    read_under(key, it->second);
+    dirty_bytes_ += int64_t(it->second.bytes.size() - before);
     view.memory = it->second.bytes.begin();
     view.available = int64_t(it->second.bytes.size());
     return;
   }
   if (const spill_file::record *r = spill_.find(key)) {
     spill_.read(*r, view.loaded);
+    read_under(key, view.loaded);
     view.memory = view.loaded.bytes.begin();
     view.available = int64_t(view.loaded.bytes.size());
     return;
@@ -105,11 +109,11 @@ void container::read_chunk(const chunk_key &key, chunk_bytes &bytes) {
 }
 
 void container::copy_in(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
-                        const unsigned char *in) {
+                        const unsigned char *in, int64_t flushed_end) {
   while (length > 0) {
     const int64_t chunk = offset / kChunkBytes, within = offset % kChunkBytes;
     const int64_t n = std::min(length, kChunkBytes - within);
-    dirty_chunk &d = dirty(chunk_key{grp, elm, chunk});
+    dirty_chunk &d = dirty(chunk_key{grp, elm, chunk}, chunk * kChunkBytes >= flushed_end);
     if (int64_t(d.bytes.size()) < within + n) {
       // An element that outgrew its first chunk is a large one: its chunks get their full size at once.
       int64_t room = std::max<int64_t>(kMinChunkBytes, int64_t(d.bytes.capacity) * 2);
@@ -131,8 +135,12 @@ void container::copy_in(const std::string &grp, const std::string &elm, int64_t 
   }
 }
 
-// The chunk as this handle will write it: from memory, from the spill, or read from the file.
-dirty_chunk &container::dirty(const chunk_key &key) {
+// The chunk as this handle will write it: from memory, from the spill, or read from the file. A chunk past
+// every cell the file held (past_flushed) is not read: the file had nothing there, and in case another
+// process has written there since, the read or flush that needs the file's bytes lays this handle's over
+// them then. A writer that appends, as an output does time after time, so takes no lock of the file
+// between its flushes.
+dirty_chunk &container::dirty(const chunk_key &key, bool past_flushed) {
   ++uses_;
   // Writers move through a chunk in steps, so the chunk of the last write is usually the one asked for.
   if (last_dirty_ != dirty_.end() && last_dirty_->first.chunk == key.chunk &&
@@ -148,6 +156,8 @@ dirty_chunk &container::dirty(const chunk_key &key) {
     // another process may commit, and its rewritten chunk row has a new row id.
     if (spilled)
       spill_.read(*spilled, d);
+    else if (past_flushed)
+      d.loaded_version = kNotRead;
     else
       in_one_state([&] {
         d.loaded_version = data_version();
@@ -169,19 +179,35 @@ void container::write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t ve
   // The file holds these very bytes while nobody has flushed since they were read.
   if (chunk.written.empty() || (!chunk.changed && chunk.loaded_version == version)) return;
   if (chunk.loaded_version != version) {
-    chunk_bytes fresh;
-    read_chunk(key, fresh);
-    const size_t length = std::max(fresh.size(), chunk.bytes.size());
-    fresh.grow(length, length, length);
-    chunk.written.for_each_run([&](int64_t from, int64_t to) {
-      std::memcpy(fresh.begin() + from, chunk.bytes.begin() + from, size_t(to - from));
-    });
-    chunk.bytes = std::move(fresh);
+    lay_over_file(key, chunk);
     chunk.loaded_version = version;
     chunk.changed = true;  // a flush that fails keeps the merged bytes, which it has not compared
   }
   query(stmt(sql::write_chunk))
       ->first(key.group, key.element, key.chunk, statement::blob_arg{chunk.bytes.begin(), chunk.bytes.size()});
+}
+
+// Lays the bytes this handle wrote into a chunk over the chunk as the file holds it now. A chunk never read
+// whose row the file lacks is already what this gives: its own bytes over zeros.
+void container::lay_over_file(const chunk_key &key, dirty_chunk &chunk) {
+  chunk_bytes fresh;
+  read_chunk(key, fresh);
+  if (fresh.size() == 0 && chunk.loaded_version == kNotRead) return;
+  const size_t length = std::max(fresh.size(), chunk.bytes.size());
+  fresh.grow(length, length, length);
+  chunk.written.for_each_run([&](int64_t from, int64_t to) {
+    std::memcpy(fresh.begin() + from, chunk.bytes.begin() + from, size_t(to - from));
+  });
+  chunk.bytes = std::move(fresh);
+}
+
+// Makes a chunk never read what a read of it must see, the file's bytes under this handle's, within the
+// read's one state of the file.
+void container::read_under(const chunk_key &key, dirty_chunk &chunk) {
+  if (chunk.loaded_version != kNotRead) return;
+  lay_over_file(key, chunk);
+  chunk.loaded_version = data_version();
+  chunk.changed = true;
 }
 
 // Writes the spilled chunks in the order of the temporary file, each read back into one buffer; a chunk

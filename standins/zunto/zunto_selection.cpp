@@ -27,16 +27,17 @@ int64_t container::read(const std::string &grp, const std::string &elm, const in
 void container::write(const std::string &grp, const std::string &elm, const int *table, const unsigned char *buffer) {
   require_writable();
   const selection sel = select(grp, elm, table, true);
+  group_def &g = groups_[group_index_.at(grp)];
+  // The file holds values of no cell past the highest index of the group's last dimension it had flushed
+  // when this handle last read its definitions.
+  const int64_t flushed_end = sel.empty ? 0 : g.committed_max * sel.stride.back() * sel.values * sel.value_bytes;
   int64_t done = 0;
   sel.for_each_span([&](int64_t offset, int64_t length) {
-    copy_in(grp, elm, offset, length, buffer + done);
+    copy_in(grp, elm, offset, length, buffer + done, flushed_end);
     done += length;
     return true;
   });
-  if (sel.last_index > 0) {
-    group_def &g = groups_[group_index_.at(grp)];
-    g.pending_max = std::max(g.pending_max, sel.last_index);
-  }
+  if (sel.last_index > 0) g.pending_max = std::max(g.pending_max, sel.last_index);
   if (dirty_bytes_ > next_spill_at_) spill();
 }
 
@@ -58,7 +59,7 @@ selection container::select(const std::string &grp, const std::string &elm, cons
   if (std::find(cell_elements.begin(), cell_elements.end(), elm) == cell_elements.end())
     fail("element " + quoted(elm) + " is not in cell " + quoted(g.cell) + " of group " + quoted(grp));
   if (!table) fail("no index table given");
-  std::vector<index_range> ranges;
+  dims_list<index_range> ranges;
   for (int r = 0; r < ZUNTO_MAX_RANGES; ++r) {
     const int *row = table + 3 * r;
     if (row[0] == 0 && row[1] == 0 && row[2] == 0) break;
@@ -103,7 +104,7 @@ selection container::select(const std::string &grp, const std::string &elm, cons
   // definition was checked to keep every offset within 64 bits.
   sel.stride.assign(ndim, 1);
   for (size_t d = 1; d < ndim; ++d) sel.stride[d] = sel.stride[d - 1] * g.dims[d - 1];
-  sel.cells = std::move(ranges);
+  sel.cells = ranges;
   return sel;
 }
 

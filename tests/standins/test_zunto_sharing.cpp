@@ -104,9 +104,10 @@ TEST_F(ZuntoTest, DefinitionsFlushedByAnotherHandleNeverLeaveStaleReferences) {
 TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
   using pieces = std::vector<std::pair<int, int>>;  // first and last cell of each write of A, in order
   for (const pieces &own : {pieces{{1, 1}, {10, 10}, {22, 40}}, pieces{{30, 40}, {22, 29}, {25, 35}}})
-    for (bool other_process : {false, true}) {
+    for (auto [other_process, read_first] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
       SCOPED_TRACE(std::string(other_process ? "another process" : "another handle") + ", " +
-                   std::to_string(own.size()) + " writes from cell " + std::to_string(own.front().first));
+                   std::to_string(own.size()) + " writes from cell " + std::to_string(own.front().first) +
+                   (read_first ? ", read back before the other's flush" : ""));
       fs::remove(path);
       make_closed_sample();
       // Writes the cells first..last, each holding its number.
@@ -135,6 +136,14 @@ TEST_F(ZuntoTest, AFlushWritesOnlyTheValuesOfItsOwnHandle) {
       for (auto [first, last] : own) {
         ok(write_cells(a, first, last));
         std::iota(expected.begin() + (first - 1), expected.begin() + last, first);
+      }
+      if (read_first) {
+        // The handle reads its unflushed values over what the file held, which the other's flush then changes.
+        std::vector<int> seen(40, -1);
+        int size = 40 * 4;
+        auto written = table({{1, 40, 1}});
+        ok(Getelt(&a, "LIST", "Count", written.data(), kOrder, &size, seen.data()));
+        EXPECT_EQ(seen, std::vector<int>(expected.begin(), expected.begin() + 40));
       }
       if (child) {
         child->give();

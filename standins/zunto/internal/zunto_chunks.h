@@ -122,10 +122,16 @@ class byte_mask {
   std::vector<uint64_t> words_;
 };
 
+// The loaded_version of a chunk whose bytes in the file were never read.
+constexpr int64_t kNotRead = -1;
+
 struct dirty_chunk {
   chunk_bytes bytes;           // the chunk as this handle sees it
   byte_mask written;           // the bytes this handle wrote
-  int64_t loaded_version = 0;  // data version of the file when the chunk was read
+  // Data version of the file when the chunk was read, or kNotRead for a chunk that lay past every cell the
+  // file held when this handle first wrote into it: it holds the handle's own bytes over zeros, and a read
+  // or the flush lays them over the file's chunk first.
+  int64_t loaded_version = 0;
   // Whether the bytes differ from the chunk as the file held it at loaded_version. A chunk written with the
   // values it already held, as a save writes every value of an item whose one value changed, has nothing
   // to write while the file stays at that version.

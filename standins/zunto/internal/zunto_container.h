@@ -108,8 +108,10 @@ class container {
   void close_blob();
   void read_chunk(const chunk_key &key, chunk_bytes &bytes);
   void copy_in(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
-               const unsigned char *in);
-  dirty_chunk &dirty(const chunk_key &key);
+               const unsigned char *in, int64_t flushed_end);
+  dirty_chunk &dirty(const chunk_key &key, bool past_flushed);
+  void lay_over_file(const chunk_key &key, dirty_chunk &chunk);
+  void read_under(const chunk_key &key, dirty_chunk &chunk);
   void write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t version);
   void write_spilled_chunks(int64_t version);
   void spill();

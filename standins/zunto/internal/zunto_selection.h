@@ -5,8 +5,9 @@
 
 #include "zunto_internal.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace zunto_internal __attribute__((visibility("hidden"))) {
 
@@ -15,10 +16,35 @@ struct index_range {
   int64_t last() const { return start + (count - 1) * step; }
 };
 
+// A list of at most ZUNTO_MAX_RANGES items held in place: every read and write makes a selection, and a
+// writer of one output time per call makes tens of thousands of them, so a selection takes nothing from the heap.
+template <typename T>
+class dims_list {
+ public:
+  void push_back(const T &item) { items_[size_++] = item; }
+  void pop_back() { --size_; }
+  void assign(size_t n, const T &item) {
+    size_ = n;
+    for (size_t i = 0; i < n; ++i) items_[i] = item;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T &operator[](size_t i) { return items_[i]; }
+  const T &operator[](size_t i) const { return items_[i]; }
+  T &back() { return items_[size_ - 1]; }
+  const T &back() const { return items_[size_ - 1]; }
+  const T *begin() const { return items_.data(); }
+  const T *end() const { return items_.data() + size_; }
+
+ private:
+  std::array<T, ZUNTO_MAX_RANGES> items_{};
+  size_t size_ = 0;
+};
+
 struct selection {
-  std::vector<index_range> cells;  // one range per group dimension
+  dims_list<index_range> cells;    // one range per group dimension
   index_range positions{1, 1, 1};  // positions within a cell's values
-  std::vector<int64_t> stride;     // cells per index of each dimension
+  dims_list<int64_t> stride;       // cells per index of each dimension
   int64_t values = 1;              // values per cell
   int64_t value_bytes = 0;
   bool empty = false;              // some range counts 0
@@ -43,7 +69,7 @@ struct selection {
       pending_length = length;
     };
     const size_t ndim = cells.size();
-    std::vector<int64_t> index(ndim, 0);  // counters over the higher dimensions
+    std::array<int64_t, ZUNTO_MAX_RANGES> index{};  // counters over the higher dimensions
     while (go_on) {
       int64_t base = 0;
       for (size_t d = 1; d < ndim; ++d) base += (cells[d].start - 1 + index[d] * cells[d].step) * stride[d];
