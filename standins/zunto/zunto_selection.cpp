@@ -29,8 +29,12 @@ void container::write(const std::string &grp, const std::string &elm, const int 
   const selection sel = select(grp, elm, table, true);
   group_def &g = groups_[group_index_.at(grp)];
   // The file holds values of no cell past the highest index of the group's last dimension it had flushed
-  // when this handle last read its definitions.
-  const int64_t flushed_end = sel.empty ? 0 : g.committed_max * sel.stride.back() * sel.values * sel.value_bytes;
+  // when this handle last read its definitions. A damaged file may name an index far past a fixed last
+  // dimension, whose end does not fit: then every chunk counts as held.
+  int64_t flushed_end = 0;
+  if (!sel.empty && (__builtin_mul_overflow(g.committed_max, sel.stride.back(), &flushed_end) ||
+                     __builtin_mul_overflow(flushed_end, sel.values * sel.value_bytes, &flushed_end)))
+    flushed_end = INT64_MAX;
   int64_t done = 0;
   sel.for_each_span([&](int64_t offset, int64_t length) {
     copy_in(grp, elm, offset, length, buffer + done, flushed_end);

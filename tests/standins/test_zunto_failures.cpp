@@ -241,6 +241,29 @@ TEST_F(ZuntoTest, DamagedDefinitionsAreRefusedAtOpenWithoutLeaks) {
   }
 }
 
+// A highest index beyond a fixed last dimension, which only damage leaves, is still within what an open
+// accepts: a write into such a group keeps its values, however far past every cell that index lies.
+TEST_F(ZuntoTest, AHighestIndexBeyondAFixedGroupTakesWritesWhole) {
+  make_closed_sample();
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE zunto_group SET dims='2147483647,1', max_index=1073741824 WHERE name='FIXED'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  int h = 0;
+  ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'));
+  auto cell = table({{2, 2, 1}, {1, 1, 1}});
+  int triple[3] = {7, 8, 9}, got[3] = {}, size = sizeof got;
+  ok(Putelt(&h, "FIXED", "Triple", cell.data(), kOrder, triple));
+  ok(Clszun(&h));
+  ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'r'));
+  ok(Getelt(&h, "FIXED", "Triple", cell.data(), kOrder, &size, got));
+  EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(triple, triple + 3));
+  ok(Clszun(&h));
+}
+
 // A writer drops its unflushed definitions while another hand has damaged the file's: the discard says
 // so, and the handle keeps no trace of what it dropped and answers every later call cleanly.
 TEST_F(ZuntoTest, ADiscardThatMeetsDamagedDefinitionsLeavesTheHandleWhole) {
