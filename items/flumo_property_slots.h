@@ -82,7 +82,8 @@ private:
     // The count is the layout's, which the block does not keep: the map knows it.
     float* values() const { return reinterpret_cast<float*>(block.get()); }
     std::uint8_t& flags(std::size_t slot) const { return flag_bytes[slot]; }
-    // Makes a zeroed block of that many slots, the one place that lays it out; answers its size in bytes.
+    // Makes a block of that many slots, the one place that lays it out; answers its size in bytes. Its bytes
+    // are not cleared: the caller writes every one of them.
     std::size_t allocate(std::size_t count);
 
     std::unique_ptr<std::byte[]> block; // count floats, then count flag bytes
