@@ -69,6 +69,22 @@ void clear_undelivered(T* buffer, std::size_t values, std::size_t delivered_byte
         std::fill(buffer + delivered, buffer + values, T{});
 }
 
+#if defined(__SSE__)
+// to[k * stride + j] = source[j * n1 + k] for k, j < 4: four values of four columns turned into four rows.
+inline void transpose_4x4(const float* source, std::size_t n1, float* to, std::size_t stride)
+{
+    __m128 a = _mm_loadu_ps(source);
+    __m128 b = _mm_loadu_ps(source + n1);
+    __m128 e = _mm_loadu_ps(source + 2 * n1);
+    __m128 f = _mm_loadu_ps(source + 3 * n1);
+    _MM_TRANSPOSE4_PS(a, b, e, f);
+    _mm_storeu_ps(to, a);
+    _mm_storeu_ps(to + stride, b);
+    _mm_storeu_ps(to + 2 * stride, e);
+    _mm_storeu_ps(to + 3 * stride, f);
+}
+#endif
+
 // Values in a tile buffer row: tile[k * tile_buffer_stride + tile_lead + c] = slice[c * n1 + k] for k < rows
 // and c < columns, a tile of values whose first range varies fastest turned into rows. Eight or four rows
 // at a time where the processor has vector registers for it.
@@ -79,55 +95,38 @@ void transpose_tile(const float* slice, std::size_t n1, std::size_t rows, std::s
     std::size_t k = 0;
 #if defined(__SSE__)
     const std::size_t whole = columns / 4 * 4;
-    for (; k + 8 <= rows; k += 8) {
-        for (std::size_t c = 0; c < whole; c += 4) {
-            const float* const source = slice + c * n1 + k;
-            __m128 a = _mm_loadu_ps(source);
-            __m128 b = _mm_loadu_ps(source + n1);
-            __m128 e = _mm_loadu_ps(source + 2 * n1);
-            __m128 f = _mm_loadu_ps(source + 3 * n1);
-            __m128 g = _mm_loadu_ps(source + 4);
-            __m128 h = _mm_loadu_ps(source + n1 + 4);
-            __m128 i = _mm_loadu_ps(source + 2 * n1 + 4);
-            __m128 j = _mm_loadu_ps(source + 3 * n1 + 4);
-            _MM_TRANSPOSE4_PS(a, b, e, f);
-            _MM_TRANSPOSE4_PS(g, h, i, j);
-            float* const to = tile + k * s + c;
-            _mm_storeu_ps(to, a);
-            _mm_storeu_ps(to + s, b);
-            _mm_storeu_ps(to + 2 * s, e);
-            _mm_storeu_ps(to + 3 * s, f);
-            _mm_storeu_ps(to + 4 * s, g);
-            _mm_storeu_ps(to + 5 * s, h);
-            _mm_storeu_ps(to + 6 * s, i);
-            _mm_storeu_ps(to + 7 * s, j);
+    for (const std::size_t block : {std::size_t(8), std::size_t(4)}) {
+        for (; k + block <= rows; k += block) {
+            for (std::size_t c = 0; c < whole; c += 4)
+                for (std::size_t r = k; r < k + block; r += 4)
+                    transpose_4x4(slice + c * n1 + r, n1, tile + r * s + c, s);
+            for (std::size_t c = whole; c < columns; ++c)
+                for (std::size_t r = k; r < k + block; ++r)
+                    tile[r * s + c] = slice[c * n1 + r];
         }
-        for (std::size_t c = whole; c < columns; ++c)
-            for (std::size_t r = k; r < k + 8; ++r)
-                tile[r * s + c] = slice[c * n1 + r];
-    }
-    for (; k + 4 <= rows; k += 4) {
-        for (std::size_t c = 0; c < whole; c += 4) {
-            const float* const source = slice + c * n1 + k;
-            __m128 a = _mm_loadu_ps(source);
-            __m128 b = _mm_loadu_ps(source + n1);
-            __m128 e = _mm_loadu_ps(source + 2 * n1);
-            __m128 f = _mm_loadu_ps(source + 3 * n1);
-            _MM_TRANSPOSE4_PS(a, b, e, f);
-            float* const to = tile + k * s + c;
-            _mm_storeu_ps(to, a);
-            _mm_storeu_ps(to + s, b);
-            _mm_storeu_ps(to + 2 * s, e);
-            _mm_storeu_ps(to + 3 * s, f);
-        }
-        for (std::size_t c = whole; c < columns; ++c)
-            for (std::size_t r = k; r < k + 4; ++r)
-                tile[r * s + c] = slice[c * n1 + r];
     }
 #endif
     for (; k < rows; ++k)
         for (std::size_t c = 0; c < columns; ++c)
             tile[k * s + c] = slice[c * n1 + k];
+}
+
+// Turns a slice of n1 rows by width columns, whose first range varies fastest, into rows tile by tile, and
+// hands each tile row to write_row(row, first column, values, count). The values lie in a tile buffer row,
+// which has room for tile_lead values before them.
+template <class WriteRow>
+void for_each_tile_row(const float* slice, std::size_t n1, std::size_t width, WriteRow&& write_row)
+{
+    alignas(cache_line_bytes) float tile[transpose_tile_rows * tile_buffer_stride];
+    for (std::size_t c0 = 0; c0 < width; c0 += transpose_tile_cols) {
+        const std::size_t columns = std::min(width - c0, transpose_tile_cols);
+        for (std::size_t r0 = 0; r0 < n1; r0 += transpose_tile_rows) {
+            const std::size_t tile_rows = std::min(n1 - r0, transpose_tile_rows);
+            transpose_tile(slice + c0 * n1 + r0, n1, tile_rows, columns, tile);
+            for (std::size_t k = 0; k < tile_rows; ++k)
+                write_row(r0 + k, c0, tile + k * tile_buffer_stride + tile_lead, columns);
+        }
+    }
 }
 
 // rows[r][col0 + c] = slice[c * n1 + r] for r < n1 and c < width, with ordinary stores: values whose first
@@ -136,18 +135,9 @@ template <class T>
 void copy_transposed(const T* slice, std::size_t n1, std::size_t width, std::size_t col0, T* const* rows)
 {
     if constexpr (std::is_same_v<T, float>) {
-        alignas(cache_line_bytes) float tile[transpose_tile_rows * tile_buffer_stride];
-        for (std::size_t c0 = 0; c0 < width; c0 += transpose_tile_cols) {
-            const std::size_t columns = std::min(width - c0, transpose_tile_cols);
-            for (std::size_t r0 = 0; r0 < n1; r0 += transpose_tile_rows) {
-                const std::size_t tile_rows = std::min(n1 - r0, transpose_tile_rows);
-                transpose_tile(slice + c0 * n1 + r0, n1, tile_rows, columns, tile);
-                for (std::size_t k = 0; k < tile_rows; ++k) {
-                    const float* const from = tile + k * tile_buffer_stride + tile_lead;
-                    std::copy(from, from + columns, rows[r0 + k] + col0 + c0);
-                }
-            }
-        }
+        for_each_tile_row(slice, n1, width, [&](std::size_t r, std::size_t c, const float* values, std::size_t n) {
+            std::copy(values, values + n, rows[r] + col0 + c);
+        });
     } else {
         for (std::size_t r = 0; r < n1; ++r)
             for (std::size_t c = 0; c < width; ++c)
@@ -171,16 +161,9 @@ public:
     // rows[r][col0 + c] = slice[c * n1 + r] for r < n1 and c < width; each slice's columns follow the last.
     void add(const float* slice, std::size_t width, std::size_t col0)
     {
-        alignas(cache_line_bytes) float tile[transpose_tile_rows * tile_buffer_stride];
-        for (std::size_t c0 = 0; c0 < width; c0 += transpose_tile_cols) {
-            const std::size_t columns = std::min(width - c0, transpose_tile_cols);
-            for (std::size_t r0 = 0; r0 < n1_; r0 += transpose_tile_rows) {
-                const std::size_t tile_rows = std::min(n1_ - r0, transpose_tile_rows);
-                transpose_tile(slice + c0 * n1_ + r0, n1_, tile_rows, columns, tile);
-                for (std::size_t k = 0; k < tile_rows; ++k)
-                    write(r0 + k, col0 + c0, tile + k * tile_buffer_stride + tile_lead, columns);
-            }
-        }
+        for_each_tile_row(slice, n1_, width, [&](std::size_t r, std::size_t c, float* values, std::size_t n) {
+            write(r, col0 + c, values, n);
+        });
         next_col_ = col0 + width;
     }
 

@@ -113,10 +113,11 @@ TEST_F(ContainerReadTest, TwoRangeReadsIntoALargerResultLeaveTheRestUntouched)
 
 TEST_F(ContainerTest, LongSeriesComeBackWhole)
 {
-    // Output-like series, the row index fastest, value = (row - 1) * steps + step, each value apart. Reads this long are fetched in
-    // several library calls and turned into rows in tiles; every value must land once, in its place. Many
-    // rows make narrow calls; few rows and many steps make wide ones of several tiles each, and rows that
-    // are not a multiple of the tile's (13 = 8 + 4 + 1) take every path of the turning.
+    // Output-like series, the row index fastest, value = (row - 1) * steps + step, each value apart. Reads
+    // this long are fetched in several library calls and turned into rows in tiles; every value must land
+    // once, in its place. Many rows make narrow calls; few rows and many steps make wide ones of several
+    // tiles each, and rows that are not a multiple of the tile's (13 = 8 + 4 + 1) take every path of the
+    // turning.
     struct shape {
         int rows;
         int steps;
