@@ -179,12 +179,28 @@ void container::write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t ve
   // The file holds these very bytes while nobody has flushed since they were read.
   if (chunk.written.empty() || (!chunk.changed && chunk.loaded_version == version)) return;
   if (chunk.loaded_version != version) {
-    lay_over_file(key, chunk);
+    if (chunk.loaded_version != kNotRead || !past_last_row(key)) lay_over_file(key, chunk);
     chunk.loaded_version = version;
     chunk.changed = true;  // a flush that fails keeps the merged bytes, which it has not compared
   }
   query(stmt(sql::write_chunk))
       ->first(key.group, key.element, key.chunk, statement::blob_arg{chunk.bytes.begin(), chunk.bytes.size()});
+}
+
+// Whether the file holds no row of the chunk's element at or past it. A writer that appends flushes chunks
+// that the file has never held, one lookup of a row each but for this one lookup of the element's last row,
+// taken inside the flush's transaction; the rows this flush writes are chunks it meets only once.
+bool container::past_last_row(const chunk_key &key) {
+  auto it = last_rows_.find({key.group, key.element});
+  if (it == last_rows_.end()) {
+    int64_t last = -1;
+    {
+      query q(stmt(sql::last_chunk));
+      if (q->first(key.group, key.element)) last = q->integer(0);
+    }
+    it = last_rows_.emplace(std::make_pair(key.group, key.element), last).first;
+  }
+  return key.chunk > it->second;
 }
 
 // Lays the bytes this handle wrote into a chunk over the chunk as the file holds it now. A chunk never read

@@ -62,6 +62,7 @@ void container::flush() {
       if (!flushed_by_another(sql::group_row, "group", g.name, {g.cell, dims}))
         query(stmt(sql::insert_group))->first(g.name, g.cell, dims);
     }
+    last_rows_.clear();
     write_spilled_chunks(version);
     for (auto &[key, chunk] : dirty_) write_chunk(key, chunk, version);
     for (auto &g : groups_)

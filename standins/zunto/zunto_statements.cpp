@@ -53,6 +53,7 @@ const char *set_attribute =
     "INSERT INTO zunto_attribute(grp, name, value) VALUES(?,?,?)"
     " ON CONFLICT(grp, name) DO UPDATE SET value = excluded.value";
 const char *chunk_rowid = "SELECT rowid FROM zunto_data WHERE grp=? AND elm=? AND chunk=?";
+const char *last_chunk = "SELECT chunk FROM zunto_data WHERE grp=? AND elm=? ORDER BY chunk DESC LIMIT 1";
 // An upsert keeps the row where it is: a replace would delete it and insert it again under a new rowid,
 // which cost most of a small save's flush on a large file.
 const char *write_chunk = "INSERT INTO zunto_data VALUES(?,?,?,?)"

@@ -187,6 +187,51 @@ TEST_F(ZuntoTest, AValueWrittenAgainAsItStandsIsStillWritten) {
   }
 }
 
+// Two handles append past the end of the file into the same chunks of "GRID", each a row of its own, and
+// flush one after the other; then the first appends again, from where it saw the file end to past the
+// other's end, and flushes. No flush may drop the other handle's values in chunks that were new to the
+// file when the handle wrote into them.
+TEST_F(ZuntoTest, HandlesAppendingIntoTheSameNewChunksKeepEachOthersValues) {
+  constexpr int kChunkSteps = 65408 / 12 + 1;  // time steps of "GRID" from one chunk into the next
+  make_closed_sample();
+  int a = 0, b = 0;
+  ok(Crezun(&a, path.c_str(), path.c_str(), ' ', 'u'));
+  ok(Crezun(&b, path.c_str(), path.c_str(), ' ', 'u'));
+  auto value = [](int row, int step) { return float(row * 100000 + step); };
+  auto write_row = [&](int &h, int row, int steps) {
+    std::vector<float> values(static_cast<size_t>(steps));
+    for (int t = 1; t <= steps; ++t) values[size_t(t - 1)] = value(row, t);
+    auto cells = table({{row, row, 1}, {1, steps, 1}});
+    ok(Putelt(&h, "GRID", "Value", cells.data(), kOrder, values.data()));
+  };
+  const int last[] = {2 * kChunkSteps, 4 * kChunkSteps, 6 * kChunkSteps};  // of rows 1, 2 and 3
+  write_row(a, 1, last[0]);
+  write_row(b, 2, last[1]);
+  ok(Flsdat(&a));
+  ok(Flsdat(&b));
+  write_row(a, 3, last[2]);
+  ok(Flsdat(&a));
+  ok(Clszun(&a));
+  ok(Clszun(&b));
+
+  int r = 0;
+  ok(Crezun(&r, path.c_str(), path.c_str(), ' ', 'r'));
+  std::vector<float> got(size_t(3 * last[2]), -1);
+  int size = int(got.size() * 4);
+  auto all = table({{1, 3, 1}, {1, last[2], 1}});
+  ok(Getelt(&r, "GRID", "Value", all.data(), kOrder, &size, got.data()));
+  ok(Clszun(&r));
+  for (int row = 1; row <= 3; ++row)
+    for (int t = 1; t <= last[2]; ++t) {
+      const float expected = t <= last[row - 1] ? value(row, t) : 0;
+      if (got[size_t((t - 1) * 3 + row - 1)] != expected) {
+        ADD_FAILURE() << "row " << row << ", time " << t << ": " << got[size_t((t - 1) * 3 + row - 1)]
+                      << " instead of " << expected;
+        return;
+      }
+    }
+}
+
 // A writer takes a chunk from the file the first time it writes into it, while another process may be
 // flushing: the row it looks up and the bytes it reads must come from one state of the file, or the
 // write fails on a row that is no longer there.

@@ -113,6 +113,7 @@ class container {
   void lay_over_file(const chunk_key &key, dirty_chunk &chunk);
   void read_under(const chunk_key &key, dirty_chunk &chunk);
   void write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t version);
+  bool past_last_row(const chunk_key &key);
   void write_spilled_chunks(int64_t version);
   void spill();
   void forget_unflushed();
@@ -144,6 +145,9 @@ class container {
   int64_t memory_limit_ = default_memory_limit();  // dirty_bytes_ beyond which values move to the spill
   int64_t next_spill_at_ = memory_limit_;          // the memory limit, or more after a failed spill
   spill_file spill_;                      // the chunks of the coming flush moved out of memory
+  // Within a flush, the highest chunk number of each element's rows in the file (-1: none), looked up once
+  // per element as the flush meets it: a chunk never read past it is new to the file.
+  std::map<std::pair<std::string, std::string>, int64_t> last_rows_;
 };
 
 // Runs f inside a read transaction, so all it reads comes from one flushed state of the file; inside a

@@ -142,6 +142,7 @@ extern const char *insert_group;
 extern const char *raise_max;
 extern const char *set_attribute;
 extern const char *chunk_rowid;
+extern const char *last_chunk;
 extern const char *write_chunk;
 }  // namespace sql
 
