@@ -116,6 +116,9 @@ void container::open_database(char mode, bool create_new) {
   }
   if (writable_) {
     exec("PRAGMA journal_mode=DELETE");
+    // Space that a rewrite frees is not cleared: the file keeps no secrets from its readers, and clearing
+    // would cost a pass over each new page of a flush, which the pager has cleared already.
+    exec("PRAGMA secure_delete=OFF");
     apply_durability(stored_durability());
   }
   load_definitions();
