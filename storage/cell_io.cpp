@@ -374,6 +374,8 @@ void run_writer::flush()
         throw std::logic_error(fmt::format("run_writer: cell {} of {} wrote {} of {} elements", first + cells - 1,
                                            group, next, columns.size()));
     const zunto_uindex range{first, first + cells - 1, 1};
+    // The chunks of the file that the writes take in are read in one read span.
+    const zunto_read_snapshot one_state(file);
     for (column& c : columns) {
         if (auto* texts = std::get_if<0>(&c.values))
             file.write_string_elements(group, c.element, range, c.width, *texts);
@@ -509,6 +511,8 @@ value_cell& value_cell_store::held(int cell, bool with_texts)
     // The store was made only for elements of value_slots values per cell, and the block lies within the
     // group's written cells (unwritten ones read as zeros): the library fills every value, so the buffers
     // kept from the block before are not cleared first.
+    // The block's elements are read in one read span, so that the file's lock is taken once for them all.
+    const zunto_read_snapshot one_state(file);
     std::vector<float>& numbers = read_numbers;
     numbers.resize(count * slots);
     file.get_float_element(group, names.numbers, range, numbers);
@@ -597,8 +601,10 @@ void value_cell_store::write_run()
 {
     if (run_cells == 0)
         return;
-    // Each element of the run in one call: numbers, texts, status letters, then the shown marks.
+    // Each element of the run in one call: numbers, texts, status letters, then the shown marks. The chunks
+    // of the file that the writes take in are read in one read span.
     const zunto_uindex range{run_first, run_first + run_cells - 1, 1};
+    const zunto_read_snapshot one_state(file);
     file.write_float_elements(group, names.numbers, range, run_numbers);
     file.write_string_bytes(group, names.texts, range, layout::value_text_width, run_texts);
     file.write_string_bytes(group, names.status, range, layout::flag_width, run_status);

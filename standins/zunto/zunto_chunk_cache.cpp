@@ -158,11 +158,14 @@ dirty_chunk &container::dirty(const chunk_key &key, bool past_flushed) {
       spill_.read(*spilled, d);
     else if (past_flushed)
       d.loaded_version = kNotRead;
-    else
-      in_one_state([&] {
-        d.loaded_version = data_version();
-        read_chunk(key, d.bytes);
-      });
+    else {
+      if (!write_span_) {
+        begin_read();
+        write_span_ = true;
+      }
+      d.loaded_version = data_version();
+      read_chunk(key, d.bytes);
+    }
     const int64_t size = int64_t(d.bytes.size());
     it = dirty_.emplace(key, std::move(d)).first;
     dirty_bytes_ += size;
@@ -171,6 +174,20 @@ dirty_chunk &container::dirty(const chunk_key &key, bool past_flushed) {
   it->second.last_use = uses_;
   last_dirty_ = it;
   return it->second;
+}
+
+// Ends the read span that the chunks a write read were read in, when the write began one; after a failure
+// (failed), as a failed read in one state ends its transaction.
+void container::end_write_span(bool failed) {
+  if (!write_span_) return;
+  write_span_ = false;
+  if (--read_depth_ > 0) return;
+  span_version_ = -1;
+  close_blob();
+  if (!failed)
+    run(sql::commit);
+  else if (!sqlite3_get_autocommit(db_))
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // Writes a chunk into the flush's transaction. When another handle flushed since the chunk was read,

@@ -121,13 +121,17 @@ bool container::has_pending() const {
 
 // Holds one read transaction across several reads, so they all see one flushed state.
 void container::begin_read() {
-  if (read_depth_ == 0) run(sql::begin_read);
+  if (read_depth_ == 0) {
+    span_version_ = -1;
+    run(sql::begin_read);
+  }
   ++read_depth_;
 }
 
 void container::end_read() {
   if (read_depth_ == 0) fail("no read is under way");
   if (--read_depth_ == 0) {
+    span_version_ = -1;
     close_blob();
     run(sql::commit);
   }
@@ -137,10 +141,17 @@ void container::require_no_read() const {
   if (read_depth_ > 0) fail("a read is under way on this handle");
 }
 
+// Inside a read span nobody can flush, this handle included: the version read first serves the whole span,
+// whose writes ask for it once for every chunk they read. A transaction that ended under the span (an error
+// of the database rolls it back) is asked again.
 int64_t container::data_version() {
+  const bool in_span = read_depth_ > 0 && !flushing_ && !sqlite3_get_autocommit(db_);
+  if (in_span && span_version_ >= 0) return span_version_;
   query q(stmt(sql::data_version));
   q->first();
-  return q->integer(0);
+  const int64_t version = q->integer(0);
+  if (in_span) span_version_ = version;
+  return version;
 }
 
 }  // namespace zunto_internal

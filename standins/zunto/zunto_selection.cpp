@@ -36,11 +36,20 @@ void container::write(const std::string &grp, const std::string &elm, const int 
                      __builtin_mul_overflow(flushed_end, sel.values * sel.value_bytes, &flushed_end)))
     flushed_end = INT64_MAX;
   int64_t done = 0;
-  sel.for_each_span([&](int64_t offset, int64_t length) {
-    copy_in(grp, elm, offset, length, buffer + done, flushed_end);
-    done += length;
-    return true;
-  });
+  // The chunks this write reads from the file are read in one read span, begun by the first of them: a
+  // write of a run of cells meets several, and each read would otherwise take and release the file's lock
+  // on its own. A write that reads nothing, as an appending writer's, takes no lock.
+  try {
+    sel.for_each_span([&](int64_t offset, int64_t length) {
+      copy_in(grp, elm, offset, length, buffer + done, flushed_end);
+      done += length;
+      return true;
+    });
+  } catch (...) {
+    end_write_span(true);
+    throw;
+  }
+  end_write_span(false);
   if (sel.last_index > 0) g.pending_max = std::max(g.pending_max, sel.last_index);
   if (dirty_bytes_ > next_spill_at_) spill();
 }

@@ -110,6 +110,7 @@ class container {
   void copy_in(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,
                const unsigned char *in, int64_t flushed_end);
   dirty_chunk &dirty(const chunk_key &key, bool past_flushed);
+  void end_write_span(bool failed);
   void lay_over_file(const chunk_key &key, dirty_chunk &chunk);
   void read_under(const chunk_key &key, dirty_chunk &chunk);
   void write_chunk(const chunk_key &key, dirty_chunk &chunk, int64_t version);
@@ -128,6 +129,8 @@ class container {
   // element block by block, a chunk several times, and each lookup of a row is a query of its own.
   std::map<chunk_key, int64_t> chunk_rows_;
   int read_depth_ = 0;            // begin_read calls not yet ended; a read transaction is open while > 0
+  bool write_span_ = false;       // the write under way began a read span for the chunks it reads
+  int64_t span_version_ = -1;     // data version of the read span's state once asked; -1 before
   std::chrono::steady_clock::time_point waiting_since_;  // start of the current wait for a lock
   bool flushing_ = false;         // a flush's write transaction is open
   int64_t known_version_ = -1;    // data version the loaded definitions belong to
