@@ -238,12 +238,8 @@ std::size_t flumo_property_map::position_of(std::size_t layout_slot, std::string
     return end_position();
 }
 
-bool flumo_property_map::follows_layout() const
+bool flumo_property_map::built_follow_layout() const
 {
-    if (layout == nullptr || absent_count > 0 || !extras.empty())
-        return false;
-    if (built == nullptr)
-        return true;
     // Asked several times by every calculation and save of the item: the answer is kept until a change that
     // may give a property another kind or field letter, or the map other slots, reaches the mark
     // (note_kind_change); changes of values keep it. A look reads only the slots with the built flag (which

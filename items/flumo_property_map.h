@@ -205,7 +205,12 @@ public:
     // Whether the layout's lists by purpose name exactly the map's properties of each purpose: no slot is
     // erased, no property stands outside the layout, and every property built for a slot keeps the kind and
     // the field letter of the slot's prototype.
-    bool follows_layout() const;
+    bool follows_layout() const
+    {
+        if (layout == nullptr || absent_count > 0 || !extras.empty())
+            return false;
+        return built == nullptr || built_follow_layout();
+    }
     flumo_slot_ref slot_at(std::size_t position) { return {*this, position}; }
 
     // ---- what every property of a kind or purpose takes at once ----
@@ -285,6 +290,8 @@ private:
         for (const auto& extra : extras)
             visit(extra->entry.second);
     }
+    // follows_layout of a map that holds a property object for some slot.
+    bool built_follow_layout() const;
     // Re-points the links of a built property that lead into the layout's prototypes at this map's own
     // properties of the same slots, building them.
     void relink_to_own(flumo_property& property) const;
@@ -337,6 +344,14 @@ inline const std::string& flumo_slot_ref::description() const
 }
 
 inline bool flumo_slot_ref::is_built() const { return position >= map->slot_count || map->is_built(position); }
+
+inline void flumo_slot_ref::read_checked_scalar(bool given, float value) const
+{
+    if (given)
+        map->slots.set_value(position, value);
+    map->slots.set(position, flumo_slot_block::given, given);
+    map->slots.set(position, flumo_slot_block::modified, false);
+}
 
 inline const flumo_property& flumo_slot_ref::type_property() const
 {
