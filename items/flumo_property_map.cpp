@@ -217,9 +217,9 @@ bool flumo_property_map::find_slot(const std::string& description, std::size_t& 
     return position != end_position();
 }
 
-bool flumo_property_map::find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const
+bool flumo_property_map::find_extra(std::string_view description, std::size_t& position) const
 {
-    position = position_of(layout_slot, description);
+    position = position_of(flumo_type_layout::npos, description);
     return position != end_position();
 }
 

@@ -178,7 +178,15 @@ public:
     bool find_slot(const std::string& description, std::size_t& position) const;
     // The same for a description whose slot in the map's layout is known already (npos: the layout lacks it),
     // so that the description is not looked up again.
-    bool find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const;
+    bool find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const
+    {
+        // A calculation asks several of each component's slots by their known place.
+        if (layout != nullptr && layout_slot != flumo_type_layout::npos) {
+            position = is_absent(layout_slot) ? end_position() : layout_slot;
+            return position != end_position();
+        }
+        return find_extra(description, position);
+    }
     // Asks the processor for the slots' values and flags and for the list of built properties, which a walk
     // over the map reads first: a walk over many items then waits less on memory for each of them in turn.
     void fetch_ahead() const
@@ -290,6 +298,8 @@ private:
         for (const auto& extra : extras)
             visit(extra->entry.second);
     }
+    // find_slot of a description without a slot of the layout: among the entries outside it.
+    bool find_extra(std::string_view description, std::size_t& position) const;
     // follows_layout of a map that holds a property object for some slot.
     bool built_follow_layout() const;
     // Re-points the links of a built property that lead into the layout's prototypes at this map's own
