@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -27,7 +28,8 @@ constexpr double no_result_limit = -1e20;
 bool same_float(float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }
 bool same_floats(const std::vector<float>& a, const std::vector<float>& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same_float);
+    // Bit for bit is byte for byte: the lists are compared as memory.
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 // Whether the property is given and holds that value already.

@@ -36,6 +36,17 @@ char key_letter(flumo_type item_type)
 // the item's other texts.
 std::size_t letter_key_into(char* text, char letter, long long number)
 {
+    // A key of a case has seven digits or fewer: its digits are written in place, from the last.
+    constexpr long long seven_digits = 9'999'999;
+    if (number >= 0 && number <= seven_digits) {
+        text[0] = letter;
+        auto rest = static_cast<std::uint32_t>(number);
+        for (std::size_t at = 7; at >= 1; --at) {
+            text[at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        return 8;
+    }
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     const auto count = static_cast<std::size_t>(end - digits);
@@ -343,7 +354,14 @@ std::string flumo_item::letter_key(char letter, long long number)
 
 std::string flumo_item::get_name() const { return name; }
 std::string flumo_item::get_name_prefix() const { return type->name_prefix; }
-std::string flumo_item::get_complete_name_spec() const { return type->name_prefix + " " + name; }
+std::string flumo_item::get_complete_name_spec() const
+{
+    // Made in one piece: an opening asks it of every item it files by name.
+    std::string complete;
+    complete.reserve(type->name_prefix.size() + 1 + name.size());
+    complete.append(type->name_prefix).append(1, ' ').append(name);
+    return complete;
+}
 std::string flumo_item::get_class_sort_key() const { return type->class_sort_key; }
 std::string flumo_item::get_comp_type() const { return type->comp_type; }
 std::string flumo_item::get_comment() const { return note(&notes_part::comment); }

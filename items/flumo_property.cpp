@@ -257,6 +257,18 @@ void flumo_property::check_scalar(float candidate) const
     check_stored_number(candidate);
 }
 
+flumo_property::scalar_rule flumo_property::scalar_check_rule() const
+{
+    // Each test of check_scalar but the first is ruled out here as it rules itself out there.
+    scalar_rule rule;
+    rule.only_minimum = fixed->inp_fld != 'C' && get_property_type() != flumo_property_types::glov && !has_table() &&
+                        get_property_type() != flumo_property_types::mao;
+    rule.minimum_applies = is_input();
+    rule.minimum = fixed->min_value;
+    rule.exempt = fixed->default_value;
+    return rule;
+}
+
 void flumo_property::set_scalar(float candidate)
 {
     check_scalar(candidate);

@@ -110,6 +110,18 @@ public:
     void set_list(std::vector<std::string> value) { own_fixed().list = std::move(value); }
     bool has_related_property() const { return related_property != nullptr; }
 
+    // What set_scalar asks of a number before it stores it, for a reader that checks many numbers against
+    // one prototype: where only_minimum holds, set_scalar refuses a number exactly when accepts does not take
+    // it, so the reader needs the property's own test only then, for its refusal.
+    struct scalar_rule {
+        bool only_minimum = false; // no test applies but the minimum of an input kind
+        bool minimum_applies = false;
+        float minimum = 0.0f;
+        float exempt = 0.0f; // the default, taken below the minimum
+        bool accepts(float candidate) const { return !minimum_applies || !(candidate < minimum && candidate != exempt); }
+    };
+    scalar_rule scalar_check_rule() const;
+
     // Kind predicates. The two that reading every value of a case asks are answered here.
     bool is_input() const
     {

@@ -217,9 +217,9 @@ bool flumo_property_map::find_slot(const std::string& description, std::size_t& 
     return position != end_position();
 }
 
-bool flumo_property_map::find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const
+bool flumo_property_map::find_extra(std::string_view description, std::size_t& position) const
 {
-    position = position_of(layout_slot, description);
+    position = position_of(flumo_type_layout::npos, description);
     return position != end_position();
 }
 
@@ -238,12 +238,8 @@ std::size_t flumo_property_map::position_of(std::size_t layout_slot, std::string
     return end_position();
 }
 
-bool flumo_property_map::follows_layout() const
+bool flumo_property_map::built_follow_layout() const
 {
-    if (layout == nullptr || absent_count > 0 || !extras.empty())
-        return false;
-    if (built == nullptr)
-        return true;
     // Asked several times by every calculation and save of the item: the answer is kept until a change that
     // may give a property another kind or field letter, or the map other slots, reaches the mark
     // (note_kind_change); changes of values keep it. A look reads only the slots with the built flag (which

@@ -178,7 +178,15 @@ public:
     bool find_slot(const std::string& description, std::size_t& position) const;
     // The same for a description whose slot in the map's layout is known already (npos: the layout lacks it),
     // so that the description is not looked up again.
-    bool find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const;
+    bool find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const
+    {
+        // A calculation asks several of each component's slots by their known place.
+        if (layout != nullptr && layout_slot != flumo_type_layout::npos) {
+            position = is_absent(layout_slot) ? end_position() : layout_slot;
+            return position != end_position();
+        }
+        return find_extra(description, position);
+    }
     // Asks the processor for the slots' values and flags and for the list of built properties, which a walk
     // over the map reads first: a walk over many items then waits less on memory for each of them in turn.
     void fetch_ahead() const
@@ -205,7 +213,12 @@ public:
     // Whether the layout's lists by purpose name exactly the map's properties of each purpose: no slot is
     // erased, no property stands outside the layout, and every property built for a slot keeps the kind and
     // the field letter of the slot's prototype.
-    bool follows_layout() const;
+    bool follows_layout() const
+    {
+        if (layout == nullptr || absent_count > 0 || !extras.empty())
+            return false;
+        return built == nullptr || built_follow_layout();
+    }
     flumo_slot_ref slot_at(std::size_t position) { return {*this, position}; }
 
     // ---- what every property of a kind or purpose takes at once ----
@@ -285,6 +298,10 @@ private:
         for (const auto& extra : extras)
             visit(extra->entry.second);
     }
+    // find_slot of a description without a slot of the layout: among the entries outside it.
+    bool find_extra(std::string_view description, std::size_t& position) const;
+    // follows_layout of a map that holds a property object for some slot.
+    bool built_follow_layout() const;
     // Re-points the links of a built property that lead into the layout's prototypes at this map's own
     // properties of the same slots, building them.
     void relink_to_own(flumo_property& property) const;
@@ -337,6 +354,14 @@ inline const std::string& flumo_slot_ref::description() const
 }
 
 inline bool flumo_slot_ref::is_built() const { return position >= map->slot_count || map->is_built(position); }
+
+inline void flumo_slot_ref::read_checked_scalar(bool given, float value) const
+{
+    if (given)
+        map->slots.set_value(position, value);
+    map->slots.set(position, flumo_slot_block::given, given);
+    map->slots.set(position, flumo_slot_block::modified, false);
+}
 
 inline const flumo_property& flumo_slot_ref::type_property() const
 {

@@ -56,8 +56,11 @@ flumo_slot_block& flumo_slot_block::operator=(flumo_slot_block&& other) noexcept
 
 void flumo_slot_block::clear_modified(std::size_t count)
 {
+    // Through a pointer of its own: a byte written through the member might be the member itself, which the
+    // loop would then read again for every slot instead of clearing many flag bytes at a time.
+    std::uint8_t* const bytes = flag_bytes;
     for (std::size_t slot = 0; slot < count; ++slot)
-        flag_bytes[slot] = static_cast<std::uint8_t>(flag_bytes[slot] & ~(modified | table_modified));
+        bytes[slot] = static_cast<std::uint8_t>(bytes[slot] & ~(modified | table_modified));
 }
 
 // ---- one slot ----

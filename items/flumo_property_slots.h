@@ -147,6 +147,9 @@ public:
     // the way; the reader reports each item's new state once (flumo_property_map::note_read). A number is
     // refused as set_scalar refuses it.
     void read_scalar(bool given, float value) const;
+    // read_scalar of a slot no property object stands for, whose prototype holds no table, the number
+    // (when given) checked already against the prototype's rules.
+    void read_checked_scalar(bool given, float value) const;
     // The table to read; the prototype's while the property is not built.
     const flumo_table& get_table() const;
     // Whether the property's table is modified: a new item's table counts as modified while it still

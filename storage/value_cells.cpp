@@ -128,7 +128,7 @@ const std::vector<value_read_plan::step>* value_read_plan::of(const std::shared_
                 taken.what = step::pass;
             } else if (is_value_letter(rules.get_property_spec_inp_fld()) && rules.get_index() >= 0 &&
                        rules.get_index() < layout::value_slots) {
-                taken = {step::value, rules.get_property_spec_code(), rules.get_index()};
+                taken = {step::value, rules.get_property_spec_code(), rules.get_index(), rules.scalar_check_rule()};
             }
         }
         found = plans.emplace(layout.get(), planned{layout, std::move(made)}).first;

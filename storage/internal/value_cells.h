@@ -127,6 +127,7 @@ public:
         enum : std::uint8_t { pass, value, other } what = other;
         char spec_code = ' '; // of a value property
         int slot = 0;          // of a value property, inside the cell
+        flumo_property::scalar_rule rule; // what a value property's number is checked against
     };
     // The steps of the layout's slots, by slot, for reading the input properties of that kind (one kind per
     // plan); null without a layout. A step speaks for a slot while no property object is built for it. The
@@ -156,10 +157,19 @@ bool read_as_planned(const std::vector<value_read_plan::step>* steps, const flum
     if (step.what == value_read_plan::step::other)
         return false;
     if (step.what == value_read_plan::step::value) {
-        if (const value_cell* cell = cell_of(step.spec_code))
-            read_value(property, *cell, step.slot);
-        else
+        const value_cell* cell = cell_of(step.spec_code);
+        if (cell == nullptr) {
             property.set_modified(false);
+            return true;
+        }
+        // A number the step's rule takes is stored without asking the prototype again; any other is left
+        // to read_value, which refuses it as before.
+        const bool given = cell->given(step.slot);
+        const float number = cell->numbers[static_cast<std::size_t>(step.slot)];
+        if (step.rule.only_minimum && (!given || step.rule.accepts(number)))
+            property.read_checked_scalar(given, number);
+        else
+            read_value(property, *cell, step.slot);
     }
     return true;
 }
