@@ -160,8 +160,16 @@ dirty_chunk &container::dirty(const chunk_key &key, bool past_flushed) {
       d.loaded_version = kNotRead;
     else {
       if (!write_span_) {
-        begin_read();
+        // A transaction the caller's read span holds serves; without one (none begun, or one the database
+        // ended under the span) the write reads in a transaction of its own, ended with the write.
+        const bool own = sqlite3_get_autocommit(db_) != 0;
+        if (own) {
+          span_version_ = -1;
+          run(sql::begin_read);
+        }
+        ++read_depth_;
         write_span_ = true;
+        write_span_own_ = own;
       }
       d.loaded_version = data_version();
       read_chunk(key, d.bytes);
@@ -181,7 +189,8 @@ dirty_chunk &container::dirty(const chunk_key &key, bool past_flushed) {
 void container::end_write_span(bool failed) {
   if (!write_span_) return;
   write_span_ = false;
-  if (--read_depth_ > 0) return;
+  --read_depth_;
+  if (!write_span_own_) return;
   span_version_ = -1;
   close_blob();
   if (!failed)

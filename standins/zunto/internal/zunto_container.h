@@ -130,6 +130,7 @@ class container {
   std::map<chunk_key, int64_t> chunk_rows_;
   int read_depth_ = 0;            // begin_read calls not yet ended; a read transaction is open while > 0
   bool write_span_ = false;       // the write under way began a read span for the chunks it reads
+  bool write_span_own_ = false;   // and the transaction of that span is its own, ended with the write
   int64_t span_version_ = -1;     // data version of the read span's state once asked; -1 before
   std::chrono::steady_clock::time_point waiting_since_;  // start of the current wait for a lock
   bool flushing_ = false;         // a flush's write transaction is open
