@@ -217,21 +217,13 @@ bool flumo_property_map::find_slot(const std::string& description, std::size_t& 
     return position != end_position();
 }
 
-bool flumo_property_map::find_extra(std::string_view description, std::size_t& position) const
-{
-    position = position_of(flumo_type_layout::npos, description);
-    return position != end_position();
-}
-
 std::size_t flumo_property_map::position_of(const std::string& description) const
 {
     return position_of(layout == nullptr ? flumo_type_layout::npos : layout->find(description), description);
 }
 
-std::size_t flumo_property_map::position_of(std::size_t layout_slot, std::string_view description) const
+std::size_t flumo_property_map::extra_position(std::string_view description) const
 {
-    if (layout != nullptr && layout_slot != flumo_type_layout::npos)
-        return is_absent(layout_slot) ? end_position() : layout_slot;
     for (std::size_t i = 0; i < extras.size(); ++i)
         if (extras[i]->key == description)
             return slot_count + i;

@@ -178,14 +178,11 @@ public:
     bool find_slot(const std::string& description, std::size_t& position) const;
     // The same for a description whose slot in the map's layout is known already (npos: the layout lacks it),
     // so that the description is not looked up again.
+    // Inline: a calculation asks several of each component's slots by their known place.
     bool find_slot(std::size_t layout_slot, std::string_view description, std::size_t& position) const
     {
-        // A calculation asks several of each component's slots by their known place.
-        if (layout != nullptr && layout_slot != flumo_type_layout::npos) {
-            position = is_absent(layout_slot) ? end_position() : layout_slot;
-            return position != end_position();
-        }
-        return find_extra(description, position);
+        position = position_of(layout_slot, description);
+        return position != end_position();
     }
     // Asks the processor for the slots' values and flags and for the list of built properties, which a walk
     // over the map reads first: a walk over many items then waits less on memory for each of them in turn.
@@ -279,7 +276,14 @@ private:
     // The position of that description (see basic_iterator), or end_position(); layout_slot is its slot in
     // the layout, or npos.
     std::size_t position_of(const std::string& description) const;
-    std::size_t position_of(std::size_t layout_slot, std::string_view description) const;
+    std::size_t position_of(std::size_t layout_slot, std::string_view description) const
+    {
+        if (layout != nullptr && layout_slot != flumo_type_layout::npos)
+            return is_absent(layout_slot) ? end_position() : layout_slot;
+        return extra_position(description);
+    }
+    // The position of a description among the entries outside the layout, or end_position().
+    std::size_t extra_position(std::string_view description) const;
     // The property of the slot, built first from the prototype, the slot and the defaults when there is none.
     flumo_property_entry& build(std::size_t slot) const;
     // The entry of a built slot.
@@ -298,8 +302,6 @@ private:
         for (const auto& extra : extras)
             visit(extra->entry.second);
     }
-    // find_slot of a description without a slot of the layout: among the entries outside it.
-    bool find_extra(std::string_view description, std::size_t& position) const;
     // follows_layout of a map that holds a property object for some slot.
     bool built_follow_layout() const;
     // Re-points the links of a built property that lead into the layout's prototypes at this map's own

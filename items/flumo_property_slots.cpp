@@ -169,12 +169,9 @@ void flumo_slot_ref::read_scalar(bool given, float value) const
         set_modified(false);
         return;
     }
-    if (given) {
+    if (given)
         map->prototype(position).check_scalar(value);
-        map->slots.set_value(position, value);
-    }
-    map->slots.set(position, flumo_slot_block::given, given);
-    map->slots.set(position, flumo_slot_block::modified, false);
+    read_checked_scalar(given, value);
 }
 
 const flumo_table& flumo_slot_ref::get_table() const { return type_property().get_table(); }

@@ -159,17 +159,12 @@ dirty_chunk &container::dirty(const chunk_key &key, bool past_flushed) {
     else if (past_flushed)
       d.loaded_version = kNotRead;
     else {
-      if (!write_span_) {
-        // A transaction the caller's read span holds serves; without one (none begun, or one the database
-        // ended under the span) the write reads in a transaction of its own, ended with the write.
-        const bool own = sqlite3_get_autocommit(db_) != 0;
-        if (own) {
-          span_version_ = -1;
-          run(sql::begin_read);
-        }
+      // A transaction the caller's read span holds serves; without one (none begun, or one the database
+      // ended under the span) the write reads in a span of its own, ended with the write.
+      if (!write_span_ && sqlite3_get_autocommit(db_)) {
+        begin_read_transaction();
         ++read_depth_;
         write_span_ = true;
-        write_span_own_ = own;
       }
       d.loaded_version = data_version();
       read_chunk(key, d.bytes);
@@ -184,19 +179,12 @@ dirty_chunk &container::dirty(const chunk_key &key, bool past_flushed) {
   return it->second;
 }
 
-// Ends the read span that the chunks a write read were read in, when the write began one; after a failure
-// (failed), as a failed read in one state ends its transaction.
+// Ends the read span that the chunks a write read were read in, when the write began one of its own.
 void container::end_write_span(bool failed) {
   if (!write_span_) return;
   write_span_ = false;
   --read_depth_;
-  if (!write_span_own_) return;
-  span_version_ = -1;
-  close_blob();
-  if (!failed)
-    run(sql::commit);
-  else if (!sqlite3_get_autocommit(db_))
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  end_read_transaction(failed);
 }
 
 // Writes a chunk into the flush's transaction. When another handle flushed since the chunk was read,

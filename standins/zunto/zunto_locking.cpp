@@ -121,20 +121,29 @@ bool container::has_pending() const {
 
 // Holds one read transaction across several reads, so they all see one flushed state.
 void container::begin_read() {
-  if (read_depth_ == 0) {
-    span_version_ = -1;
-    run(sql::begin_read);
-  }
+  if (read_depth_ == 0) begin_read_transaction();
   ++read_depth_;
 }
 
 void container::end_read() {
   if (read_depth_ == 0) fail("no read is under way");
-  if (--read_depth_ == 0) {
-    span_version_ = -1;
-    close_blob();
+  if (--read_depth_ == 0) end_read_transaction(false);
+}
+
+// The data version of a span is asked afresh in each transaction.
+void container::begin_read_transaction() {
+  span_version_ = -1;
+  run(sql::begin_read);
+}
+
+// Commits a read transaction, or after a failure (failed) rolls back what the database has not already.
+void container::end_read_transaction(bool failed) {
+  span_version_ = -1;
+  close_blob();
+  if (!failed)
     run(sql::commit);
-  }
+  else if (!sqlite3_get_autocommit(db_))
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void container::require_no_read() const {

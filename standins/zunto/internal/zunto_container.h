@@ -81,6 +81,8 @@ class container {
   template <typename F>
   void in_one_state(F f);
   void require_no_read() const;
+  void begin_read_transaction();
+  void end_read_transaction(bool failed);
   int64_t data_version();
   bool has_pending() const;
 
@@ -129,8 +131,7 @@ class container {
   // element block by block, a chunk several times, and each lookup of a row is a query of its own.
   std::map<chunk_key, int64_t> chunk_rows_;
   int read_depth_ = 0;            // begin_read calls not yet ended; a read transaction is open while > 0
-  bool write_span_ = false;       // the write under way began a read span for the chunks it reads
-  bool write_span_own_ = false;   // and the transaction of that span is its own, ended with the write
+  bool write_span_ = false;       // the write under way began a read span of its own for the chunks it reads
   int64_t span_version_ = -1;     // data version of the read span's state once asked; -1 before
   std::chrono::steady_clock::time_point waiting_since_;  // start of the current wait for a lock
   bool flushing_ = false;         // a flush's write transaction is open
@@ -160,20 +161,14 @@ class container {
 template <typename F>
 void container::in_one_state(F f) {
   const bool own_transaction = sqlite3_get_autocommit(db_) != 0;
-  if (own_transaction) run(sql::begin_read);
+  if (own_transaction) begin_read_transaction();
   try {
     f();
   } catch (...) {
-    if (own_transaction) {
-      close_blob();
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    if (own_transaction) end_read_transaction(true);
     throw;
   }
-  if (own_transaction) {
-    close_blob();
-    run(sql::commit);
-  }
+  if (own_transaction) end_read_transaction(false);
 }
 
 }  // namespace zunto_internal
