@@ -507,6 +507,9 @@ value_cell& value_cell_store::held(int cell, bool with_texts)
         return empty;
     const int last = std::min(cell + block - 1, cells);
     const auto count = static_cast<std::size_t>(last - cell + 1);
+    // Cells of the run are not in the file yet: written first, the block reads them as they now stand.
+    if (run_cells > 0 && run_first <= last && cell < run_first + run_cells)
+        write_run();
     const zunto_uindex range{cell, last, 1};
     // The store was made only for elements of value_slots values per cell, and the block lies within the
     // group's written cells (unwritten ones read as zeros): the library fills every value, so the buffers
@@ -532,6 +535,7 @@ value_cell& value_cell_store::held(int cell, bool with_texts)
         unpack_cell(loaded[i], i, numbers, texts, status, visible, names.visible != nullptr, with_texts);
     loaded_first = cell;
     loaded_texts = with_texts;
+    as_read.assign(count, 1);
     return loaded.front();
 }
 
@@ -595,21 +599,54 @@ void value_cell_store::write(int cell, const value_cell& contents)
         std::copy_n(source->visible.begin(), slots, at(run_visible, slots));
     if (source == &contents)
         value_cell::normalize_fields(run_texts.data() + i * text_bytes, run_status.data() + i * slots);
+    note_changes(cell, i);
+}
+
+void value_cell_store::note_changes(int cell, std::size_t i)
+{
+    constexpr std::size_t slots = value_cell::slots;
+    constexpr std::size_t text_bytes = slots * value_cell::text_width;
+    // A cell compares with the file only while the block read holds the file's bytes of it: from the first
+    // write of the cell on, they are no longer what the file will hold.
+    const bool comparable = is_loaded(cell) && as_read[static_cast<std::size_t>(cell - loaded_first)] != 0;
+    if (!comparable) {
+        run_changed = {true, true, true, true};
+        if (is_loaded(cell))
+            as_read[static_cast<std::size_t>(cell - loaded_first)] = 0;
+        return;
+    }
+    const auto b = static_cast<std::size_t>(cell - loaded_first);
+    as_read[b] = 0;
+    const auto differs = [](const auto& run, const auto& read, std::size_t from, std::size_t at, std::size_t count) {
+        return std::memcmp(run.data() + from, read.data() + at, count * sizeof(run[0])) != 0;
+    };
+    run_changed.numbers = run_changed.numbers || differs(run_numbers, read_numbers, i * slots, b * slots, slots);
+    run_changed.status = run_changed.status || differs(run_status, read_status, i * slots, b * slots, slots);
+    run_changed.texts = run_changed.texts || !loaded_texts ||
+                        differs(run_texts, read_texts, i * text_bytes, b * text_bytes, text_bytes);
+    run_changed.visible = run_changed.visible ||
+                          (names.visible != nullptr && differs(run_visible, read_visible, i * slots, b * slots, slots));
 }
 
 void value_cell_store::write_run()
 {
     if (run_cells == 0)
         return;
-    // Each element of the run in one call: numbers, texts, status letters, then the shown marks. The chunks
-    // of the file that the writes take in are read in one read span.
+    // Each element that some cell of the run changes, in one call: numbers, texts, status letters, then the
+    // shown marks. The chunks of the file that the writes take in are read in one read span.
     const zunto_uindex range{run_first, run_first + run_cells - 1, 1};
-    const zunto_read_snapshot one_state(file);
-    file.write_float_elements(group, names.numbers, range, run_numbers);
-    file.write_string_bytes(group, names.texts, range, layout::value_text_width, run_texts);
-    file.write_string_bytes(group, names.status, range, layout::flag_width, run_status);
-    if (names.visible != nullptr)
-        file.write_int_elements(group, names.visible, range, run_visible);
+    if (run_changed.numbers || run_changed.texts || run_changed.status || run_changed.visible) {
+        const zunto_read_snapshot one_state(file);
+        if (run_changed.numbers)
+            file.write_float_elements(group, names.numbers, range, run_numbers);
+        if (run_changed.texts)
+            file.write_string_bytes(group, names.texts, range, layout::value_text_width, run_texts);
+        if (run_changed.status)
+            file.write_string_bytes(group, names.status, range, layout::flag_width, run_status);
+        if (run_changed.visible && names.visible != nullptr)
+            file.write_int_elements(group, names.visible, range, run_visible);
+    }
+    run_changed = {};
     run_cells = 0;
     run_first = 0;
 }

@@ -394,6 +394,8 @@ private:
     // The cell as read() answers it, which change() may change.
     value_cell& held(int cell, bool with_texts);
     void write_run();
+    // Notes which elements of the cell, the i-th of the run, differ from what the file holds.
+    void note_changes(int cell, std::size_t i);
 
     zunto_file& file;
     const char* group;
@@ -417,6 +419,16 @@ private:
     std::vector<char> run_texts;
     std::vector<char> run_status;
     std::vector<int> run_visible;
+    // Per cell of the block read: 1 while the block's buffers above still hold the file's bytes of it, that
+    // is until the store first writes the cell.
+    std::vector<char> as_read;
+    // The elements that some cell of the run changes. A save writes every cell of an item whole, but mostly
+    // changes a number or two: the texts, status letters and shown marks of a run that holds what the file
+    // holds are not sent to the file again, which would take their chunks into memory only to find them
+    // unchanged.
+    struct changed_elements {
+        bool numbers = false, texts = false, status = false, visible = false;
+    } run_changed;
     value_cell from_run;                  // a cell of the run, as read() answers it
     value_cell empty;                     // the contents of a cell past the group's end
     value_cell editing;                   // a cell that change() hands out where no cell is held

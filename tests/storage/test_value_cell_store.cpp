@@ -1,0 +1,181 @@
+// The value cells a save reads, changes and writes through one store: read in blocks, written in runs, and
+// elements that a run leaves as the file holds them not written again. Whatever the order of reads, changes
+// and writes, a read answers what was written last, and the file ends holding each cell as last written and
+// every other cell as it was.
+#include "container/container_fixture.h"
+#include "storage/internal/cell_io.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flumo_storage::value_cell;
+using flumo_storage::value_cell_store;
+
+constexpr int kCells = 20;      // cells the file holds at first
+constexpr int kNewCells = 2;    // made by the store past them
+constexpr int kSlots = static_cast<int>(value_cell::slots);
+constexpr int kWidth = static_cast<int>(value_cell::text_width);
+
+class ValueCellStore : public container_test::ContainerTest {
+protected:
+    // Every cell of the group as the file holds it now.
+    std::map<int, value_cell> file_cells(zunto_file& file, bool shown)
+    {
+        std::map<int, value_cell> cells;
+        const int last = file.get_maxdim_index("VALS");
+        for (int cell = 1; cell <= last; ++cell) {
+            value_cell& c = cells[cell];
+            std::vector<float> numbers(value_cell::slots);
+            file.get_float_element("VALS", "Num", {cell, cell, 1}, numbers);
+            std::copy(numbers.begin(), numbers.end(), c.numbers.begin());
+            std::vector<char> bytes;
+            file.get_string_bytes("VALS", "Stat", {cell, cell, 1}, 1, value_cell::slots, bytes);
+            std::copy(bytes.begin(), bytes.end(), c.status.begin());
+            file.get_string_bytes("VALS", "Txt", {cell, cell, 1}, kWidth, value_cell::slots, bytes);
+            std::copy(bytes.begin(), bytes.end(), c.texts.begin());
+            if (shown) {
+                std::vector<int> marks(value_cell::slots);
+                file.get_int_element("VALS", "Vis", {cell, cell, 1}, marks);
+                std::copy(marks.begin(), marks.end(), c.visible.begin());
+            }
+        }
+        return cells;
+    }
+};
+
+// Pools small enough that a value drawn is often the one a slot holds already.
+constexpr std::array<float, 3> kNumbers{0.0f, 1.5f, -2.0f};
+constexpr std::array<const char*, 4> kStatus{"H", "-", "", "H"};
+constexpr std::array<const char*, 3> kTexts{"", "Circular", "T0000012"};
+
+void change_at_random(value_cell& c, std::mt19937& random, bool shown)
+{
+    const int changes = std::uniform_int_distribution<int>(0, 3)(random);
+    for (int i = 0; i < changes; ++i) {
+        const int slot = std::uniform_int_distribution<int>(0, kSlots - 1)(random);
+        switch (std::uniform_int_distribution<int>(0, shown ? 3 : 2)(random)) {
+        case 0:
+            c.numbers[static_cast<std::size_t>(slot)] = kNumbers[random() % kNumbers.size()];
+            break;
+        case 1:
+            c.set_status(slot, kStatus[random() % kStatus.size()]);
+            break;
+        case 2:
+            c.set_text(slot, kTexts[random() % kTexts.size()]);
+            break;
+        default:
+            c.visible[static_cast<std::size_t>(slot)] = static_cast<int>(random() % 2) - 1;
+        }
+    }
+}
+
+void expect_same(const value_cell& got, const value_cell& expected, bool with_texts, bool shown, int cell,
+                 const char* when)
+{
+    SCOPED_TRACE(std::string(when) + ", cell " + std::to_string(cell));
+    EXPECT_EQ(got.numbers, expected.numbers);
+    EXPECT_EQ(got.status, expected.status);
+    if (with_texts) {
+        EXPECT_EQ(std::string(got.texts.data(), got.texts.size()),
+                  std::string(expected.texts.data(), expected.texts.size()));
+    }
+    if (shown) {
+        EXPECT_EQ(got.visible, expected.visible);
+    }
+}
+
+TEST_F(ValueCellStore, ReadsAndTheFileHoldEachCellAsLastWritten)
+{
+    for (bool shown : {false, true})
+        for (int block : {1, 3, 8, 256})
+            for (unsigned seed = 0; seed < 6; ++seed) {
+                SCOPED_TRACE("shown marks " + std::to_string(shown) + ", block " + std::to_string(block) + ", seed " +
+                             std::to_string(seed));
+                std::mt19937 random(seed * 977 + static_cast<unsigned>(block) * 7 + (shown ? 1 : 0));
+                std::filesystem::remove(dir / "cells.dat");
+                const std::string path = make_container(
+                    "cells.dat", "VALS", {0},
+                    {{"Num", "REAL", 4, kSlots}, {"Stat", "CHARACTER", 1, kSlots}, {"Txt", "CHARACTER", kWidth, kSlots},
+                     {"Vis", "INTEGER", 4, kSlots}});
+                // The cells as a file may hold them: some texts padded with NULs and some status letters NULs,
+                // which a write turns into blanks.
+                std::map<int, value_cell> expected;
+                {
+                    zunto_file file(path, false);
+                    ASSERT_EQ(file.open(), 0);
+                    for (int cell = 1; cell <= kCells; ++cell) {
+                        value_cell c;
+                        change_at_random(c, random, shown);
+                        change_at_random(c, random, shown);
+                        if (random() % 3 == 0) {
+                            const std::size_t slot = random() % value_cell::slots;
+                            std::fill_n(c.texts.begin() + static_cast<std::ptrdiff_t>(slot * value_cell::text_width) + 3,
+                                        kWidth - 3, '\0');
+                            c.status[random() % value_cell::slots] = '\0';
+                        }
+                        std::vector<float> numbers(c.numbers.begin(), c.numbers.end());
+                        file.write_float_elements("VALS", "Num", {cell, cell, 1}, numbers);
+                        file.write_string_bytes("VALS", "Stat", {cell, cell, 1}, 1,
+                                                std::vector<char>(c.status.begin(), c.status.end()));
+                        file.write_string_bytes("VALS", "Txt", {cell, cell, 1}, kWidth,
+                                                std::vector<char>(c.texts.begin(), c.texts.end()));
+                        std::vector<int> marks(c.visible.begin(), c.visible.end());
+                        file.write_int_elements("VALS", "Vis", {cell, cell, 1}, marks);
+                        expected[cell] = c;
+                    }
+                    file.flush();
+                    file.close();
+                }
+
+                zunto_file file(path, false);
+                ASSERT_EQ(file.open(), 0);
+                const flumo_storage_layout::value_cell_elements names{"Num", "Stat", "Txt", nullptr,
+                                                                       shown ? "Vis" : nullptr};
+                {
+                    value_cell_store store(file, "VALS", names, block);
+                    for (int step = 0; step < 80; ++step) {
+                        const int cell = std::uniform_int_distribution<int>(1, kCells + kNewCells)(random);
+                        const bool made = cell > kCells && expected.count(cell) == 0;
+                        switch (random() % 5) {
+                        case 0:
+                            if (!made)
+                                expect_same(store.read(cell), expected[cell], true, shown, cell, "read");
+                            break;
+                        case 1:
+                            if (!made)
+                                expect_same(store.read_values(cell), expected[cell], false, shown, cell, "read_values");
+                            break;
+                        case 4:
+                            store.flush();
+                            break;
+                        default: {
+                            value_cell& c = store.change(cell, made);
+                            change_at_random(c, random, shown);
+                            value_cell written = c;
+                            written.normalize();
+                            store.write(cell, c);
+                            expected[cell] = written;
+                        }
+                        }
+                    }
+                    store.flush();
+                }
+                file.flush();
+                const std::map<int, value_cell> held = file_cells(file, shown);
+                for (const auto& [cell, contents] : expected) {
+                    ASSERT_EQ(held.count(cell), 1u) << "cell " << cell;
+                    expect_same(held.at(cell), contents, true, shown, cell, "in the file");
+                }
+                file.close();
+            }
+}
+
+} // namespace
