@@ -510,6 +510,8 @@ value_cell& value_cell_store::held(int cell, bool with_texts)
     // Cells of the run are not in the file yet: written first, the block reads them as they now stand.
     if (run_cells > 0 && run_first <= last && cell < run_first + run_cells)
         write_run();
+    // A read that fails part-way leaves no block held: its buffers no longer hold the block before.
+    loaded_first = 0;
     const zunto_uindex range{cell, last, 1};
     // The store was made only for elements of value_slots values per cell, and the block lies within the
     // group's written cells (unwritten ones read as zeros): the library fills every value, so the buffers
@@ -554,6 +556,20 @@ void value_cell_store::write(int cell, const value_cell& contents)
 {
     constexpr std::size_t slots = value_cell::slots;
     constexpr std::size_t text_bytes = slots * value_cell::text_width;
+    // A block read before keeps answering for the cells it holds: it takes the new contents too, its texts
+    // read first, so that a later read of them does not bring back what the file held. They are read before
+    // the cell joins the run, so that a read that fails leaves the store as it was; when the contents are
+    // the block's own cell (where change() handed them out), the read would overwrite them.
+    if (is_loaded(cell) && !loaded_texts) {
+        value_cell& kept = loaded[static_cast<std::size_t>(cell - loaded_first)];
+        if (&kept == &contents) {
+            editing = contents;
+            read_block_texts();
+            kept = editing;
+        } else {
+            read_block_texts();
+        }
+    }
     // A cell that does not follow the run (or one the file has from an earlier run) starts a run of its
     // own: written again, the file keeps the last contents, as it would from one write.
     if (!in_run(cell)) {
@@ -570,22 +586,13 @@ void value_cell_store::write(int cell, const value_cell& contents)
             run_visible.resize(cells_now * slots);
     }
     // The slots taken over from the file as they stood are written back as a text read and written again
-    // would be. A block read before keeps answering for the cells it holds: it takes the new contents too,
-    // its texts read first, so that a later read of them does not bring back what the file held. The
-    // contents are made so in place there (where change() handed them out) and copied from there.
+    // would be. The contents a block holds are made so in place there and copied from there.
     const auto i = static_cast<std::size_t>(cell - run_first);
     const value_cell* source = &contents;
     if (is_loaded(cell)) {
         value_cell& kept = loaded[static_cast<std::size_t>(cell - loaded_first)];
-        if (!loaded_texts) {
-            // Reading the texts would overwrite what is written when it is the block's own cell.
-            if (&kept == &contents)
-                editing = contents;
-            read_block_texts();
-            kept = &kept == &contents ? editing : contents;
-        } else if (&kept != &contents) {
+        if (&kept != &contents)
             kept = contents;
-        }
         kept.normalize();
         source = &kept;
     }

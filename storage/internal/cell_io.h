@@ -375,8 +375,9 @@ public:
     // its own; blank: a cell made in this save, which starts empty. The reference lasts until the next call.
     value_cell& change(int cell, bool blank);
     // Replaces the cell's contents. Cells written one after another, each following the one before, go to
-    // the file together, each element of a run of up to a block of them in one call, when the run ends;
-    // flush writes the last run.
+    // the file together, each element of a run of up to a block of them in one call, when the run ends; an
+    // element that every cell of the run leaves as the file holds it is not written. flush writes the last
+    // run. A write that fails adds nothing to the run.
     void write(int cell, const value_cell& contents);
     void flush();
 

@@ -6,6 +6,7 @@
 #include "storage/internal/cell_io.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <filesystem>
@@ -48,6 +49,26 @@ protected:
             }
         }
         return cells;
+    }
+
+    // A container of the three value elements of a cell without shown marks.
+    std::string make_cells(const std::string& name)
+    {
+        return make_container(name, "VALS", {0},
+                              {{"Num", "REAL", 4, kSlots},
+                               {"Stat", "CHARACTER", 1, kSlots},
+                               {"Txt", "CHARACTER", kWidth, kSlots}});
+    }
+
+    // Writes the cell's numbers, status letters and texts through the handle, as another writer would.
+    static void put_cell(zunto_file& file, int cell, const value_cell& c)
+    {
+        std::vector<float> numbers(c.numbers.begin(), c.numbers.end());
+        file.write_float_elements("VALS", "Num", {cell, cell, 1}, numbers);
+        file.write_string_bytes("VALS", "Stat", {cell, cell, 1}, 1,
+                                std::vector<char>(c.status.begin(), c.status.end()));
+        file.write_string_bytes("VALS", "Txt", {cell, cell, 1}, kWidth,
+                                std::vector<char>(c.texts.begin(), c.texts.end()));
     }
 };
 
@@ -176,6 +197,104 @@ TEST_F(ValueCellStore, ReadsAndTheFileHoldEachCellAsLastWritten)
                 }
                 file.close();
             }
+}
+
+// A block read that fails part-way (a damaged chunk of its texts) leaves the block read before as the one
+// held: a cell of that block changed afterwards is compared with what the file holds of it, not with what
+// the failed read left in the buffers, and reaches the file.
+TEST_F(ValueCellStore, ACellChangedAfterAFailedBlockReadReachesTheFile)
+{
+    const std::string path = make_cells("damaged.dat");
+    constexpr int kMany = 130; // the texts of the cells past 113 lie in the element's second chunk
+    constexpr int kFar = 120;  // the first cell of the block whose read fails
+    {
+        zunto_file file(path, false);
+        ASSERT_EQ(file.open(), 0);
+        for (int cell = 1; cell <= kMany; ++cell) {
+            value_cell c;
+            c.numbers[0] = cell == 5 ? 1.0f : cell == kFar ? 2.0f : 0.0f;
+            put_cell(file, cell, c);
+        }
+        file.flush();
+        file.close();
+    }
+    zunto_file file(path, false);
+    ASSERT_EQ(file.open(), 0);
+    const flumo_storage_layout::value_cell_elements names{"Num", "Stat", "Txt", nullptr, nullptr};
+    {
+        value_cell_store store(file, "VALS", names, 8);
+        EXPECT_EQ(store.read(5).numbers[0], 1.0f);
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "UPDATE zunto_data SET bytes = NULL WHERE elm = 'Txt' AND chunk = 1", nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_changes(db), 1);
+            sqlite3_close(db);
+        }
+        EXPECT_ANY_THROW(store.read(kFar));
+        value_cell& c = store.change(5, false);
+        c.numbers[0] = 2.0f;
+        store.write(5, c);
+        store.flush();
+        EXPECT_EQ(store.read(5).numbers[0], 2.0f);
+    }
+    file.flush();
+    std::vector<float> numbers(value_cell::slots);
+    file.get_float_element("VALS", "Num", {5, 5, 1}, numbers);
+    EXPECT_EQ(numbers[0], 2.0f) << "the file keeps the number cell 5 held before";
+    file.close();
+}
+
+// A write that fails (the texts of the cell's block, read first, cannot be read) leaves the store as it
+// was: the cell still reads as the file holds it, and no cell the write did not finish goes to the file
+// with the next run.
+TEST_F(ValueCellStore, AFailedWriteLeavesTheCellAsItWas)
+{
+    const std::string path = make_cells("failed.dat");
+    {
+        zunto_file file(path, false);
+        ASSERT_EQ(file.open(), 0);
+        for (int cell = 1; cell <= 8; ++cell) {
+            value_cell c;
+            c.numbers[0] = static_cast<float>(cell);
+            c.set_status(0, "H");
+            put_cell(file, cell, c);
+        }
+        file.flush();
+        file.close();
+    }
+    zunto_file file(path, false);
+    ASSERT_EQ(file.open(), 0);
+    const flumo_storage_layout::value_cell_elements names{"Num", "Stat", "Txt", nullptr, nullptr};
+    value_cell_store store(file, "VALS", names, 2);
+    // The block of cells 5 and 6, its texts not read yet.
+    EXPECT_EQ(store.read_values(5).numbers[0], 5.0f);
+    const auto damage = [&path](const char* statement) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    damage("CREATE TABLE kept AS SELECT bytes FROM zunto_data WHERE elm = 'Txt' AND chunk = 0;"
+           "UPDATE zunto_data SET bytes = NULL WHERE elm = 'Txt' AND chunk = 0");
+    value_cell changed;
+    changed.numbers[0] = 60.0f;
+    changed.set_status(0, "H");
+    EXPECT_ANY_THROW(store.write(6, changed));
+    EXPECT_EQ(store.read_values(6).numbers[0], 6.0f) << "a failed write changed what the cell reads";
+    damage("UPDATE zunto_data SET bytes = (SELECT bytes FROM kept) WHERE elm = 'Txt' AND chunk = 0");
+    // A cell past the block follows cell 6 in the store's run: written, the run goes to the file.
+    value_cell seventh;
+    seventh.numbers[0] = 70.0f;
+    store.write(7, seventh);
+    store.flush();
+    file.flush();
+    std::vector<float> numbers(value_cell::slots);
+    file.get_float_element("VALS", "Num", {6, 6, 1}, numbers);
+    EXPECT_EQ(numbers[0], 6.0f) << "the failed write's cell went to the file with the next run";
+    file.close();
 }
 
 } // namespace
