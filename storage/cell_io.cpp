@@ -562,13 +562,12 @@ void value_cell_store::write(int cell, const value_cell& contents)
     // the block's own cell (where change() handed them out), the read would overwrite them.
     if (is_loaded(cell) && !loaded_texts) {
         value_cell& kept = loaded[static_cast<std::size_t>(cell - loaded_first)];
-        if (&kept == &contents) {
+        const bool own_cell = &kept == &contents;
+        if (own_cell)
             editing = contents;
-            read_block_texts();
+        read_block_texts();
+        if (own_cell)
             kept = editing;
-        } else {
-            read_block_texts();
-        }
     }
     // A cell that does not follow the run (or one the file has from an earlier run) starts a run of its
     // own: written again, the file keeps the last contents, as it would from one write.
@@ -615,24 +614,20 @@ void value_cell_store::note_changes(int cell, std::size_t i)
     constexpr std::size_t text_bytes = slots * value_cell::text_width;
     // A cell compares with the file only while the block read holds the file's bytes of it: from the first
     // write of the cell on, they are no longer what the file will hold.
-    const bool comparable = is_loaded(cell) && as_read[static_cast<std::size_t>(cell - loaded_first)] != 0;
-    if (!comparable) {
-        run_changed = {true, true, true, true};
-        if (is_loaded(cell))
-            as_read[static_cast<std::size_t>(cell - loaded_first)] = 0;
-        return;
-    }
-    const auto b = static_cast<std::size_t>(cell - loaded_first);
-    as_read[b] = 0;
-    const auto differs = [](const auto& run, const auto& read, std::size_t from, std::size_t at, std::size_t count) {
-        return std::memcmp(run.data() + from, read.data() + at, count * sizeof(run[0])) != 0;
+    const bool loaded_cell = is_loaded(cell);
+    const auto b = loaded_cell ? static_cast<std::size_t>(cell - loaded_first) : 0;
+    const bool comparable = loaded_cell && as_read[b] != 0;
+    if (loaded_cell)
+        as_read[b] = 0;
+    const auto differs = [&](const auto& run, const auto& read, std::size_t per_cell) {
+        return !comparable ||
+               std::memcmp(run.data() + i * per_cell, read.data() + b * per_cell, per_cell * sizeof(run[0])) != 0;
     };
-    run_changed.numbers = run_changed.numbers || differs(run_numbers, read_numbers, i * slots, b * slots, slots);
-    run_changed.status = run_changed.status || differs(run_status, read_status, i * slots, b * slots, slots);
-    run_changed.texts = run_changed.texts || !loaded_texts ||
-                        differs(run_texts, read_texts, i * text_bytes, b * text_bytes, text_bytes);
-    run_changed.visible = run_changed.visible ||
-                          (names.visible != nullptr && differs(run_visible, read_visible, i * slots, b * slots, slots));
+    run_changed.numbers = run_changed.numbers || differs(run_numbers, read_numbers, slots);
+    run_changed.status = run_changed.status || differs(run_status, read_status, slots);
+    run_changed.texts = run_changed.texts || !loaded_texts || differs(run_texts, read_texts, text_bytes);
+    run_changed.visible =
+        names.visible != nullptr && (run_changed.visible || differs(run_visible, read_visible, slots));
 }
 
 void value_cell_store::write_run()
@@ -650,7 +645,7 @@ void value_cell_store::write_run()
             file.write_string_bytes(group, names.texts, range, layout::value_text_width, run_texts);
         if (run_changed.status)
             file.write_string_bytes(group, names.status, range, layout::flag_width, run_status);
-        if (run_changed.visible && names.visible != nullptr)
+        if (run_changed.visible)
             file.write_int_elements(group, names.visible, range, run_visible);
     }
     run_changed = {};

@@ -423,10 +423,10 @@ private:
     // Per cell of the block read: 1 while the block's buffers above still hold the file's bytes of it, that
     // is until the store first writes the cell.
     std::vector<char> as_read;
-    // The elements that some cell of the run changes. A save writes every cell of an item whole, but mostly
-    // changes a number or two: the texts, status letters and shown marks of a run that holds what the file
-    // holds are not sent to the file again, which would take their chunks into memory only to find them
-    // unchanged.
+    // The elements that some cell of the run changes (never the shown marks of a group without them). A save
+    // writes every cell of an item whole, but mostly changes a number or two: the texts, status letters and
+    // shown marks of a run that holds what the file holds are not sent to the file again, which would take
+    // their chunks into memory only to find them unchanged.
     struct changed_elements {
         bool numbers = false, texts = false, status = false, visible = false;
     } run_changed;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -24,6 +25,8 @@ constexpr int kCells = 20;      // cells the file holds at first
 constexpr int kNewCells = 2;    // made by the store past them
 constexpr int kSlots = static_cast<int>(value_cell::slots);
 constexpr int kWidth = static_cast<int>(value_cell::text_width);
+// The value elements of the cells, without shown marks.
+constexpr flumo_storage_layout::value_cell_elements kNames{"Num", "Stat", "Txt", nullptr, nullptr};
 
 class ValueCellStore : public container_test::ContainerTest {
 protected:
@@ -51,17 +54,27 @@ protected:
         return cells;
     }
 
-    // A container of the three value elements of a cell without shown marks.
-    std::string make_cells(const std::string& name)
+    // The first number of the cell as the file holds it.
+    static float first_number(zunto_file& file, int cell)
     {
-        return make_container(name, "VALS", {0},
-                              {{"Num", "REAL", 4, kSlots},
-                               {"Stat", "CHARACTER", 1, kSlots},
-                               {"Txt", "CHARACTER", kWidth, kSlots}});
+        std::vector<float> numbers(value_cell::slots);
+        file.get_float_element("VALS", "Num", {cell, cell, 1}, numbers);
+        return numbers[0];
     }
 
-    // Writes the cell's numbers, status letters and texts through the handle, as another writer would.
-    static void put_cell(zunto_file& file, int cell, const value_cell& c)
+    // A container of the value elements of a cell, with or without shown marks.
+    std::string make_cells(const std::string& name, bool with_marks = false)
+    {
+        std::vector<container_test::element_def> elements{
+            {"Num", "REAL", 4, kSlots}, {"Stat", "CHARACTER", 1, kSlots}, {"Txt", "CHARACTER", kWidth, kSlots}};
+        if (with_marks)
+            elements.push_back({"Vis", "INTEGER", 4, kSlots});
+        return make_container(name, "VALS", {0}, elements);
+    }
+
+    // Writes the cell's numbers, status letters, texts and (with_marks) shown marks through the handle, as
+    // another writer would.
+    static void put_cell(zunto_file& file, int cell, const value_cell& c, bool with_marks = false)
     {
         std::vector<float> numbers(c.numbers.begin(), c.numbers.end());
         file.write_float_elements("VALS", "Num", {cell, cell, 1}, numbers);
@@ -69,6 +82,33 @@ protected:
                                 std::vector<char>(c.status.begin(), c.status.end()));
         file.write_string_bytes("VALS", "Txt", {cell, cell, 1}, kWidth,
                                 std::vector<char>(c.texts.begin(), c.texts.end()));
+        if (with_marks) {
+            std::vector<int> marks(c.visible.begin(), c.visible.end());
+            file.write_int_elements("VALS", "Vis", {cell, cell, 1}, marks);
+        }
+    }
+
+    // Fills cells 1 to cells of the file at path with contents(cell) and flushes them.
+    static void fill(const std::string& path, int cells, const std::function<value_cell(int)>& contents,
+                     bool with_marks = false)
+    {
+        zunto_file file(path, false);
+        ASSERT_EQ(file.open(), 0);
+        for (int cell = 1; cell <= cells; ++cell)
+            put_cell(file, cell, contents(cell), with_marks);
+        file.flush();
+        file.close();
+    }
+
+    // Runs SQL on the file behind the library's back, to damage it; the rows the last statement changed.
+    static int run_sql(const std::string& path, const char* statements)
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK);
+        const int changed = sqlite3_changes(db);
+        sqlite3_close(db);
+        return changed;
     }
 };
 
@@ -122,44 +162,30 @@ TEST_F(ValueCellStore, ReadsAndTheFileHoldEachCellAsLastWritten)
                              std::to_string(seed));
                 std::mt19937 random(seed * 977 + static_cast<unsigned>(block) * 7 + (shown ? 1 : 0));
                 std::filesystem::remove(dir / "cells.dat");
-                const std::string path = make_container(
-                    "cells.dat", "VALS", {0},
-                    {{"Num", "REAL", 4, kSlots}, {"Stat", "CHARACTER", 1, kSlots}, {"Txt", "CHARACTER", kWidth, kSlots},
-                     {"Vis", "INTEGER", 4, kSlots}});
+                const std::string path = make_cells("cells.dat", true);
                 // The cells as a file may hold them: some texts padded with NULs and some status letters NULs,
                 // which a write turns into blanks.
                 std::map<int, value_cell> expected;
-                {
-                    zunto_file file(path, false);
-                    ASSERT_EQ(file.open(), 0);
-                    for (int cell = 1; cell <= kCells; ++cell) {
+                fill(
+                    path, kCells,
+                    [&](int cell) {
                         value_cell c;
                         change_at_random(c, random, shown);
                         change_at_random(c, random, shown);
                         if (random() % 3 == 0) {
-                            const std::size_t slot = random() % value_cell::slots;
-                            std::fill_n(c.texts.begin() + static_cast<std::ptrdiff_t>(slot * value_cell::text_width) + 3,
-                                        kWidth - 3, '\0');
+                            const auto slot = static_cast<std::ptrdiff_t>(random() % value_cell::slots);
+                            std::fill_n(c.texts.begin() + slot * kWidth + 3, kWidth - 3, '\0');
                             c.status[random() % value_cell::slots] = '\0';
                         }
-                        std::vector<float> numbers(c.numbers.begin(), c.numbers.end());
-                        file.write_float_elements("VALS", "Num", {cell, cell, 1}, numbers);
-                        file.write_string_bytes("VALS", "Stat", {cell, cell, 1}, 1,
-                                                std::vector<char>(c.status.begin(), c.status.end()));
-                        file.write_string_bytes("VALS", "Txt", {cell, cell, 1}, kWidth,
-                                                std::vector<char>(c.texts.begin(), c.texts.end()));
-                        std::vector<int> marks(c.visible.begin(), c.visible.end());
-                        file.write_int_elements("VALS", "Vis", {cell, cell, 1}, marks);
                         expected[cell] = c;
-                    }
-                    file.flush();
-                    file.close();
-                }
+                        return c;
+                    },
+                    true);
 
                 zunto_file file(path, false);
                 ASSERT_EQ(file.open(), 0);
-                const flumo_storage_layout::value_cell_elements names{"Num", "Stat", "Txt", nullptr,
-                                                                       shown ? "Vis" : nullptr};
+                flumo_storage_layout::value_cell_elements names = kNames;
+                names.visible = shown ? "Vis" : nullptr;
                 {
                     value_cell_store store(file, "VALS", names, block);
                     for (int step = 0; step < 80; ++step) {
@@ -207,32 +233,17 @@ TEST_F(ValueCellStore, ACellChangedAfterAFailedBlockReadReachesTheFile)
     const std::string path = make_cells("damaged.dat");
     constexpr int kMany = 130; // the texts of the cells past 113 lie in the element's second chunk
     constexpr int kFar = 120;  // the first cell of the block whose read fails
-    {
-        zunto_file file(path, false);
-        ASSERT_EQ(file.open(), 0);
-        for (int cell = 1; cell <= kMany; ++cell) {
-            value_cell c;
-            c.numbers[0] = cell == 5 ? 1.0f : cell == kFar ? 2.0f : 0.0f;
-            put_cell(file, cell, c);
-        }
-        file.flush();
-        file.close();
-    }
+    fill(path, kMany, [](int cell) {
+        value_cell c;
+        c.numbers[0] = cell == 5 ? 1.0f : cell == kFar ? 2.0f : 0.0f;
+        return c;
+    });
     zunto_file file(path, false);
     ASSERT_EQ(file.open(), 0);
-    const flumo_storage_layout::value_cell_elements names{"Num", "Stat", "Txt", nullptr, nullptr};
     {
-        value_cell_store store(file, "VALS", names, 8);
+        value_cell_store store(file, "VALS", kNames, 8);
         EXPECT_EQ(store.read(5).numbers[0], 1.0f);
-        {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, "UPDATE zunto_data SET bytes = NULL WHERE elm = 'Txt' AND chunk = 1", nullptr,
-                                   nullptr, nullptr),
-                      SQLITE_OK);
-            EXPECT_EQ(sqlite3_changes(db), 1);
-            sqlite3_close(db);
-        }
+        EXPECT_EQ(run_sql(path, "UPDATE zunto_data SET bytes = NULL WHERE elm = 'Txt' AND chunk = 1"), 1);
         EXPECT_ANY_THROW(store.read(kFar));
         value_cell& c = store.change(5, false);
         c.numbers[0] = 2.0f;
@@ -241,9 +252,7 @@ TEST_F(ValueCellStore, ACellChangedAfterAFailedBlockReadReachesTheFile)
         EXPECT_EQ(store.read(5).numbers[0], 2.0f);
     }
     file.flush();
-    std::vector<float> numbers(value_cell::slots);
-    file.get_float_element("VALS", "Num", {5, 5, 1}, numbers);
-    EXPECT_EQ(numbers[0], 2.0f) << "the file keeps the number cell 5 held before";
+    EXPECT_EQ(first_number(file, 5), 2.0f) << "the file keeps the number cell 5 held before";
     file.close();
 }
 
@@ -253,47 +262,32 @@ TEST_F(ValueCellStore, ACellChangedAfterAFailedBlockReadReachesTheFile)
 TEST_F(ValueCellStore, AFailedWriteLeavesTheCellAsItWas)
 {
     const std::string path = make_cells("failed.dat");
-    {
-        zunto_file file(path, false);
-        ASSERT_EQ(file.open(), 0);
-        for (int cell = 1; cell <= 8; ++cell) {
-            value_cell c;
-            c.numbers[0] = static_cast<float>(cell);
-            c.set_status(0, "H");
-            put_cell(file, cell, c);
-        }
-        file.flush();
-        file.close();
-    }
+    fill(path, 8, [](int cell) {
+        value_cell c;
+        c.numbers[0] = static_cast<float>(cell);
+        c.set_status(0, "H");
+        return c;
+    });
     zunto_file file(path, false);
     ASSERT_EQ(file.open(), 0);
-    const flumo_storage_layout::value_cell_elements names{"Num", "Stat", "Txt", nullptr, nullptr};
-    value_cell_store store(file, "VALS", names, 2);
+    value_cell_store store(file, "VALS", kNames, 2);
     // The block of cells 5 and 6, its texts not read yet.
     EXPECT_EQ(store.read_values(5).numbers[0], 5.0f);
-    const auto damage = [&path](const char* statement) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    };
-    damage("CREATE TABLE kept AS SELECT bytes FROM zunto_data WHERE elm = 'Txt' AND chunk = 0;"
-           "UPDATE zunto_data SET bytes = NULL WHERE elm = 'Txt' AND chunk = 0");
+    run_sql(path, "CREATE TABLE kept AS SELECT bytes FROM zunto_data WHERE elm = 'Txt' AND chunk = 0;"
+                  "UPDATE zunto_data SET bytes = NULL WHERE elm = 'Txt' AND chunk = 0");
     value_cell changed;
     changed.numbers[0] = 60.0f;
     changed.set_status(0, "H");
     EXPECT_ANY_THROW(store.write(6, changed));
     EXPECT_EQ(store.read_values(6).numbers[0], 6.0f) << "a failed write changed what the cell reads";
-    damage("UPDATE zunto_data SET bytes = (SELECT bytes FROM kept) WHERE elm = 'Txt' AND chunk = 0");
+    run_sql(path, "UPDATE zunto_data SET bytes = (SELECT bytes FROM kept) WHERE elm = 'Txt' AND chunk = 0");
     // A cell past the block follows cell 6 in the store's run: written, the run goes to the file.
     value_cell seventh;
     seventh.numbers[0] = 70.0f;
     store.write(7, seventh);
     store.flush();
     file.flush();
-    std::vector<float> numbers(value_cell::slots);
-    file.get_float_element("VALS", "Num", {6, 6, 1}, numbers);
-    EXPECT_EQ(numbers[0], 6.0f) << "the failed write's cell went to the file with the next run";
+    EXPECT_EQ(first_number(file, 6), 6.0f) << "the failed write's cell went to the file with the next run";
     file.close();
 }
 
