@@ -613,7 +613,8 @@ void value_cell_store::note_changes(int cell, std::size_t i)
     constexpr std::size_t slots = value_cell::slots;
     constexpr std::size_t text_bytes = slots * value_cell::text_width;
     // A cell compares with the file only while the block read holds the file's bytes of it: from the first
-    // write of the cell on, they are no longer what the file will hold.
+    // write of the cell on, they are no longer what the file will hold. write() has read the texts of a
+    // block it writes into, so a cell that compares has its texts read.
     const bool loaded_cell = is_loaded(cell);
     const auto b = loaded_cell ? static_cast<std::size_t>(cell - loaded_first) : 0;
     const bool comparable = loaded_cell && as_read[b] != 0;
@@ -625,7 +626,7 @@ void value_cell_store::note_changes(int cell, std::size_t i)
     };
     run_changed.numbers = run_changed.numbers || differs(run_numbers, read_numbers, slots);
     run_changed.status = run_changed.status || differs(run_status, read_status, slots);
-    run_changed.texts = run_changed.texts || !loaded_texts || differs(run_texts, read_texts, text_bytes);
+    run_changed.texts = run_changed.texts || differs(run_texts, read_texts, text_bytes);
     run_changed.visible =
         names.visible != nullptr && (run_changed.visible || differs(run_visible, read_visible, slots));
 }
