@@ -215,18 +215,33 @@ void flumo_item::set_disused(bool value)
 
 void flumo_item::add_keyword(std::string keyword)
 {
-    // The case file keeps the keywords in one text, separated by blanks: an empty one would be lost in it.
+    // The case file keeps the keywords in one text, separated by blanks and each in double quotes when one
+    // holds a blank: an empty one would be lost in it, and the reading takes a double quote for the
+    // beginning or end of a quoted keyword, so that a keyword holding one would come back changed.
     if (keyword.empty())
         throw std::invalid_argument(get_complete_name_spec() + msg::empty_keyword);
-    notes_of().keywords.push_back(std::move(keyword));
-    mark_modified();
+    if (keyword.find('"') != std::string::npos)
+        throw std::invalid_argument(get_complete_name_spec() + msg::quote_in_keyword + keyword);
+    take_keyword(std::move(keyword));
 }
 
 void flumo_item::add_stored_keywords(const std::string& text)
 {
     for (std::string& keyword : flumo_helper_functions::split_keywords(text))
         if (!keyword.empty())
-            add_keyword(std::move(keyword));
+            take_keyword(std::move(keyword));
+}
+
+void flumo_item::add_held_keywords(const std::vector<std::string>& keywords)
+{
+    for (const std::string& keyword : keywords)
+        take_keyword(keyword);
+}
+
+void flumo_item::take_keyword(std::string keyword)
+{
+    notes_of().keywords.push_back(std::move(keyword));
+    mark_modified();
 }
 
 void flumo_item::set_modified(bool value)

@@ -65,8 +65,13 @@ public:
     virtual void set_disused(bool value);
     virtual void add_keyword(std::string keyword);
     // Adds the keywords of a keyword text as the case file stores it (split_keywords), leaving out the
-    // empty one that a quoted "" gives, which add_keyword refuses.
+    // empty one that a quoted "" gives, which add_keyword refuses. The others are taken as they are, also
+    // one with a double quote, which add_keyword refuses too: a case that holds one still opens.
     void add_stored_keywords(const std::string& text);
+    // Adds keywords that an item of a case holds already (the item copied, or the one replaced), as they
+    // are: they may hold a double quote, read from the case file, and a copy or a conversion must not
+    // fail on what the case could be opened with.
+    void add_held_keywords(const std::vector<std::string>& keywords);
     virtual void set_modified(bool value);
     virtual void reset_modified();
     virtual void set_new(bool value);
@@ -193,6 +198,8 @@ protected:
     // A field that a save or the calculation reads changed without marking the item modified (a flip, a
     // type text, a key): the model's journal learns of it.
     void note_change() const { properties.journal_link().note(); }
+    // Appends the keyword, unchecked, and marks the item modified.
+    void take_keyword(std::string keyword);
 
     // Stores a type text (or list), giving this item a record of its own only when the value differs.
     template <typename T>

@@ -241,8 +241,7 @@ flumo_model::build_component_copy(const flumo_component& source, std::vector<flo
     // A copied sensor measures nothing yet: the list and choice of what its source measures would be a
     // choice that the case, read again, could not hold.
     flumo_sensor_quantity::follow_measured(component);
-    for (const std::string& keyword : source.get_keywords())
-        component.add_keyword(keyword);
+    component.add_held_keywords(source.get_keywords());
     component.set_name(name);
     return placed;
 }
@@ -318,8 +317,7 @@ flumo_node& flumo_model::add_node(flumo_node* source, std::vector<float> positio
         placed.change_key(std::move(source_key));
         node.set_comp_key(source->get_key());
     }
-    for (const std::string& keyword : source->get_keywords())
-        node.add_keyword(keyword);
+    node.add_held_keywords(source->get_keywords());
     node.set_name(copy_name(*source, node, placed.key()));
     node.copy_input(*source);
     return insert_node(placed);

@@ -98,8 +98,7 @@ void flumo_model::copy_all_from_model(flumo_model& other, float offset_x, float 
             if (!lines_made.insert(&line).second)
                 continue;
             added_lines.push_back(&line);
-            for (const std::string& keyword : source->get_keywords())
-                line.add_keyword(keyword);
+            line.add_held_keywords(source->get_keywords());
             line.set_disused(source->is_disused());
             take_source_key(line, *source);
         }

@@ -6,6 +6,7 @@
 #include "definitions/flumo_def.h"
 #include "items/flumo_object_tag.h"
 #include "items/internal/connection_messages.h"
+#include "model/internal/case_paths.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 
@@ -24,6 +25,7 @@ flumo_model::flumo_model(const std::string& case_path, const std::string& progra
 {
     // Both paths are refused whole before anything is read, made or deleted.
     refuse_nul_in_path(case_path, "case path");
+    flumo_refuse_splitting_case_path(case_path);
     refuse_nul_in_path(program_dir, "program directory");
     // The directory is joined with the file name as given, so a directory without its separator fails here.
     if (!file_exists(program_dir + std::string(layout::definitions_file)))

@@ -73,8 +73,7 @@ void carry_texts(const flumo_component& from, flumo_component& to)
 {
     to.set_angle(from.get_angle());
     to.set_comment(from.get_comment());
-    for (const std::string& keyword : from.get_keywords())
-        to.add_keyword(keyword);
+    to.add_held_keywords(from.get_keywords());
     to.set_sequence_number(from.get_sequence_number());
     if (to.get_item_type() == flumo_type::physical)
         to.set_model_name(from.get_model_name());
@@ -181,8 +180,7 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
             return; // a line always has a control component at one end; two physical ones meet at a node
         auto& line = static_cast<flumo_sig_line&>(made);
         line.set_disused(kept.disused);
-        for (const std::string& keyword : kept.keywords)
-            line.add_keyword(keyword);
+        line.add_held_keywords(kept.keywords);
         give_name(line, kept.name);
         line.set_comment(kept.comment);
         for (const std::string& drawn : kept.drawn_lines)
@@ -233,8 +231,7 @@ void flumo_model::convert_obsolete_node(const std::string& complete_name)
     change_node_type(complete_name, successor);
     flumo_node& fresh = get_node(prefix + " " + name);
     fresh.set_comment(comment);
-    for (const std::string& keyword : keywords)
-        fresh.add_keyword(keyword);
+    fresh.add_held_keywords(keywords);
     fresh.set_sequence_number(sequence);
     fresh.set_ref_id(reference);
     fresh.set_disused(disused);

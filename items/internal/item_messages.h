@@ -53,6 +53,7 @@ inline constexpr const char* model_name_not_physical = "Only physical components
 inline constexpr const char* not_a_pipe = " is not a pipe";
 inline constexpr const char* has_no_keyword = " has no keyword ";
 inline constexpr const char* empty_keyword = " cannot take an empty keyword";
+inline constexpr const char* quote_in_keyword = " cannot take a keyword that holds a double quote: ";
 inline constexpr const char* property_missing = "Property doesn't exist: ";
 inline constexpr const char* no_action_table = "Component has no action table";
 inline constexpr const char* short_position = "Position needs an x and a y value";

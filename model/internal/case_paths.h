@@ -1,10 +1,15 @@
-// The files of one case, named from the case path by what replaces its last three characters.
+// The files of one case, named from the case path by what replaces its last three characters, and the refusal
+// of a case path whose names would cut a character in two.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "model/internal/model_layout.h"
+#include "model/internal/model_messages.h"
 
 // The case path with its last three characters replaced by the suffix; a shorter path gets the suffix
 // appended to the whole of it.
@@ -14,4 +19,27 @@ inline std::string flumo_companion_path(const std::string& case_path, std::strin
                                  ? case_path.size() - flumo_model_layout::suffix_length
                                  : case_path.size();
     return case_path.substr(0, keep) + std::string(suffix);
+}
+
+// Whether cutting that many bytes off the end of the path leaves its characters whole: the first byte cut
+// off is no continuation byte of a UTF-8 character. A shorter path is never cut.
+inline bool flumo_cut_keeps_characters(std::string_view path, std::size_t cut)
+{
+    constexpr unsigned char continuation_mask = 0xC0, continuation = 0x80;
+    return path.size() < cut ||
+           (static_cast<unsigned char>(path[path.size() - cut]) & continuation_mask) != continuation;
+}
+
+// Refuses a case path whose companion names, or the names of the copies an upgrade keeps, would cut a
+// character of several bytes in two: a path that does not end in ".hxi" but in such a character, or in one
+// and a digit or two. The names would be no UTF-8, so that no message naming them could be shown as text;
+// and the simulators name the output file from the case path themselves, by the same bytes, so that the
+// names cannot be made otherwise here alone.
+inline void flumo_refuse_splitting_case_path(const std::string& case_path)
+{
+    if (flumo_cut_keeps_characters(case_path, flumo_model_layout::suffix_length) &&
+        flumo_cut_keeps_characters(case_path, flumo_model_layout::case_extension.size()))
+        return;
+    throw std::invalid_argument(
+        fmt::format(fmt::runtime(flumo_model_messages::case_path_splits_character), case_path));
 }

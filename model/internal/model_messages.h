@@ -32,6 +32,10 @@ inline constexpr std::string_view template_damaged = "Untitled.hxi in Flumo bin 
 inline constexpr std::string_view case_path_unusable =
     "A case file cannot be made at {0}: the container library cannot open a file at that path (too long for it, "
     "say): {1}";
+// {} the case path, which does not end in ".hxi" and whose last bytes hold part of a character of several.
+inline constexpr std::string_view case_path_splits_character =
+    "The case path {} cannot be used: the names of the case's other files replace its last three bytes (four "
+    "for the copies an upgrade keeps), which would cut a character in two; end the case path in \".hxi\"";
 // An empty case path would name the working directory's files with nothing but a suffix.
 inline constexpr std::string_view empty_case_path = "No case path given: name the case file to open or to make.";
 inline constexpr std::string_view new_case_while_running =

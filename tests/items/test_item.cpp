@@ -126,6 +126,26 @@ TEST(ItemKeywords, AddRemoveClear)
     EXPECT_FALSE(item.is_modified());
 }
 
+// The case file keeps the keywords in one text that a double quote would cut differently when it is read
+// again ("quoted" came back as quoted, x"y beside z w as three keywords): such a keyword is refused, naming
+// it, before anything changes.
+TEST(ItemKeywords, AKeywordWithADoubleQuoteIsRefused)
+{
+    flumo_item item = make_item();
+    item.add_keyword("main");
+    item.reset_modified();
+    for (const std::string keyword : {"\"quoted\"", "a \"b", "x\"y", "\"", "end\""}) {
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { item.add_keyword(keyword); }),
+                  "Pipe P1 cannot take a keyword that holds a double quote: " + keyword);
+        EXPECT_EQ(item.get_keywords(), std::vector<std::string>{"main"}) << keyword;
+        EXPECT_FALSE(item.is_modified()) << keyword;
+    }
+    // What a case file holds is taken as it is: a case with such a keyword still opens and copies.
+    item.add_stored_keywords("x\"y z");
+    item.add_held_keywords({"\""});
+    EXPECT_EQ(item.get_keywords(), (std::vector<std::string>{"main", "x\"y", "z", "\""}));
+}
+
 TEST(ItemModified, WhichChangesMarkTheItem)
 {
     using change = std::function<void(flumo_item&)>;

@@ -158,6 +158,61 @@ TEST_F(NewCase, APathHoldingANulOrNothingIsRefusedBeforeAnythingChanges)
     }
 }
 
+TEST_F(NewCase, ACasePathWhoseOtherFilesWouldCutACharacterIsRefusedBeforeAnythingChanges)
+{
+    // The output file, the side file and the others are named by replacing the last three bytes of the case
+    // path, and the copies an upgrade keeps by cutting four: a path that does not end in ".hxi" but within
+    // three or four bytes of a character of several bytes would give names holding part of it.
+    make_case("a");
+    flumo_model model(path("a.hxi"), installation());
+    add_companions("a");
+    const char* const refused[] = {
+        "Messung-\xe6\x9d\xb1\xe4\xba\xac" "1", // the third byte from the end within a character
+        "x\xc3\xa9" "12",                          // the same, of a character of two bytes
+        "Messung-\xe6\x9d\xb1\xe4\xba\xac",     // the fourth byte from the end within a character
+    };
+    for (const char* name : refused) {
+        const std::string case_path = path(name);
+        const std::string message = "The case path " + case_path +
+                                    " cannot be used: the names of the case's other files replace its last three "
+                                    "bytes (four for the copies an upgrade keeps), which would cut a character in "
+                                    "two; end the case path in \".hxi\"";
+        struct row {
+            const char* what;
+            std::function<void()> call;
+        };
+        const row rows[] = {
+            {"a new case", [&] { std::unique_ptr<flumo_model>(create_new_flumo_case(case_path, installation())); }},
+            {"a model", [&] { flumo_model(case_path, installation()); }},
+            {"a new case of the model", [&] { model.new_flumo_case(case_path); }},
+            {"another case of the model", [&] { model.initialize(case_path); }},
+        };
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + " at " + name);
+            EXPECT_EQ(message_of<std::invalid_argument>(r.call), message);
+            EXPECT_FALSE(fs::exists(case_path));
+            EXPECT_EQ(model.get_case_path(), path("a.hxi"));
+            EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
+        }
+        // A case already there is not opened either, and stays as it is.
+        fs::copy_file(path("a.hxi"), case_path);
+        EXPECT_EQ(message_of<std::invalid_argument>([&] { flumo_model(case_path, installation()); }), message);
+        EXPECT_EQ(stored_density(name), 870.0f);
+        fs::remove(case_path);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7); // a.hxi and its six
+
+    // Paths whose last bytes the names cut are whole characters still make cases: every ".hxi" path, and
+    // one ending in a character of several bytes that the cut takes whole.
+    for (const char* name : {"Messung-\xe6\x9d\xb1\xe4\xba\xac" "1.hxi", "x\xc3\xa9.hxi", "abc\xe6\x9d\xb1",
+                             "ab\xc3\xa9z"}) {
+        SCOPED_TRACE(name);
+        flumo_model made(path(name), installation());
+        EXPECT_EQ(made.get_case_path(), path(name));
+        EXPECT_TRUE(fs::exists(path(name)));
+    }
+}
+
 TEST_F(NewCase, ACaseAnotherModelHoldsOpenIsNotReplaced)
 {
     // The other model would go on with a case that is no longer there, and its next save would empty the

@@ -100,6 +100,26 @@ def test_a_case_path_holding_a_nul_is_refused_before_the_case_goes(case_path, in
     assert open(case_path, "rb").read() == before
 
 
+def test_a_case_path_whose_other_files_would_cut_a_character_is_refused_as_text(tmp_path, installation):
+    # The output file's name replaces the last three bytes of the path: here the middle of a character,
+    # which no message naming the file could carry to Python.
+    case_path = str(tmp_path / "Messung-東京1")
+    message = (f"The case path {case_path} cannot be used: the names of the case's other files replace its last "
+               "three bytes (four for the copies an upgrade keeps), which would cut a character in two; end the "
+               'case path in ".hxi"')
+    for call in (lambda: pyflumo.create_new_flumo_case(case_path, installation),
+                 lambda: pyflumo.FlumoModel(case_path, installation)):
+        with pytest.raises(ValueError) as error:
+            call()
+        assert str(error.value) == message
+    assert os.listdir(tmp_path) == []
+    model = pyflumo.FlumoModel(case_path + ".hxi", installation)
+    try:
+        assert model.get_case_path() == case_path + ".hxi"
+    finally:
+        model.close()
+
+
 @pytest.mark.parametrize("cls", [pyflumo.FlumoItem, pyflumo.FlumoProperty, pyflumo.FlumoComponent,
                                  pyflumo.FlumoTable, pyflumo.FlumoNode, pyflumo.FlumoSignalLine,
                                  pyflumo.FlumoModel, pyflumo.FlumoEngine])

@@ -108,16 +108,21 @@ def test_a_table_or_text_takes_no_number(model, installation):
         second.close()
 
 
-def test_an_empty_keyword_is_refused_and_the_others_reopen(model, installation):
+def test_keywords_the_case_cannot_keep_are_refused_and_the_others_reopen(model, installation):
     pipe = model.add_component("Pipe", [0.0, 0.0], "A")
     node = model.connect(pipe, 2, model.add_component("Pipe", [100.0, 0.0], "B"), 1, "M")
     line = model.connect(model.add_component("Sensor", [0.0, 50.0], "S"), 1,
                          model.add_component("PID controller", [0.0, 90.0], "C"), 1)
+    refusals = [("", "cannot take an empty keyword"),
+                ('"quoted"', 'cannot take a keyword that holds a double quote: "quoted"'),
+                ('x"y', 'cannot take a keyword that holds a double quote: x"y')]
     for item in (pipe, node, line):
         item.add_keyword("north side")
-        with pytest.raises(ValueError) as error:
-            item.add_keyword("")
-        assert str(error.value) == f"{item.get_complete_name_spec()} cannot take an empty keyword"
+        for keyword, message in refusals:
+            with pytest.raises(ValueError) as error:
+                item.add_keyword(keyword)
+            assert str(error.value) == f"{item.get_complete_name_spec()} {message}"
+        assert item.get_keywords() == ["north side"]
         item.add_keyword("k1")
     second = reopened(model, installation)
     try:

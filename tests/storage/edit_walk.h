@@ -434,10 +434,14 @@ private:
         const std::string held_name = item->get_complete_name_spec() + " ";
         done = held_name + "holds no keyword";
         switch (random.number(0, 13)) {
-        case 0:
-            done = held_name + "keyword " + text(word);
-            item->add_keyword(word);
+        case 0: {
+            // A keyword cannot hold a double quote: the walk adds the word with single quotes instead.
+            std::string keyword = word;
+            std::replace(keyword.begin(), keyword.end(), '"', '\'');
+            done = held_name + "keyword " + text(keyword);
+            item->add_keyword(keyword);
             return;
+        }
         case 1: {
             const std::vector<std::string> held = sorted(item->get_keywords());
             if (held.empty())

@@ -184,6 +184,31 @@ TEST_F(Upgrade, TheOldSampleCaseComesOverWhole)
     EXPECT_FALSE(fs::exists(path("old_case_old_version.hxi")));
 }
 
+// A keyword with a double quote is refused when it is added, but a case file may hold one: the upgrade,
+// which converts the obsolete items and copies every item into the remade case, keeps it.
+TEST_F(Upgrade, KeywordsWithADoubleQuoteThatTheCaseHoldsComeOver)
+{
+    const std::map<std::string, std::vector<std::string>> keywords = {
+        {"J1", {"in\"let"}},                {"O1", {"le\"gacy"}},      {"PO1", {"main", "cast\"iron"}},
+        {"OP1", {"lo\"op"}},                {"Meas B", {"spare", "pro\"be"}}, {"Head in", {"he\"ad"}}};
+    flumo_test::json source = flumo_test::fixture_source("old_case");
+    for (const char* kind : {"nodes", "physical", "control", "signal_lines"})
+        for (auto& item : source[kind])
+            if (item.contains("name") && keywords.count(item["name"]))
+                item["keywords"] = keywords.at(item["name"]);
+    const std::string file = build_case("quoted", source);
+
+    flumo_model model(file, installation());
+    model.upgrade_model();
+    flumo_model reopened(file, installation());
+    const std::map<std::string, flumo_item*> items = {
+        {"J1", &reopened.get_node("N J1")},          {"O1", &reopened.get_node("N O1")},
+        {"PO1", &reopened.get_component("P PO1")},   {"OP1", &reopened.get_component("PID OP1")},
+        {"Meas B", &reopened.get_signal_line("Signal Meas B")}, {"Head in", &reopened.get_signal_line("Signal Head in")}};
+    for (const auto& [name, item] : items)
+        EXPECT_EQ(item->get_keywords(), keywords.at(name)) << name;
+}
+
 TEST_F(Upgrade, EveryFileOfTheCaseIsKeptAsAnOldVersion)
 {
     const std::string file = old_case();
