@@ -9,8 +9,10 @@
 #include "zunto.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -277,6 +279,8 @@ bool inquire(int handle, std::string_view element, int room, element_inquiry& ou
 struct element_layout {
     int value_size;                // bytes of one value; a text's width
     std::uint64_t values_per_cell; // product of the element's own dimensions
+    int ndim;                               // how many own dimensions the element has
+    std::array<int, ZUNTO_MAX_RANGES> dims; // their sizes, the first ndim used; for messages
 };
 
 element_layout layout_of(const zunto_file& file, int handle, std::string_view element)
@@ -284,11 +288,44 @@ element_layout layout_of(const zunto_file& file, int handle, std::string_view el
     element_inquiry out;
     if (!inquire(handle, element, ZUNTO_MAX_RANGES, out))
         throw zunto_exception(file);
-    std::uint64_t values = 1;
-    const int ndim = std::clamp(out.ndim, 0, ZUNTO_MAX_RANGES);
-    for (int d = 0; d < ndim; ++d)
-        values = product(values, static_cast<std::uint64_t>(std::max(out.dims[d], 0)));
-    return {std::max(out.nbytes, 0), values};
+    element_layout layout{std::max(out.nbytes, 0), 1, std::clamp(out.ndim, 0, ZUNTO_MAX_RANGES), {}};
+    for (int d = 0; d < layout.ndim; ++d) {
+        layout.dims[static_cast<std::size_t>(d)] = out.dims[d];
+        layout.values_per_cell = product(layout.values_per_cell, static_cast<std::uint64_t>(std::max(out.dims[d], 0)));
+    }
+    return layout;
+}
+
+// What the ranges of a write select: whole cells, each taking every value of the element, or single
+// values (two ranges over a one-dimensional group select positions within its cells).
+struct selection {
+    std::uint64_t count;
+    bool whole_cells;
+};
+
+// Refuses a write whose values hold fewer bytes than the selection takes, naming the element, its group,
+// the file and the element's shape, which a damaged file may have changed.
+void refuse_too_few(const zunto_file& file, const char* member, std::string_view group, std::string_view element,
+                    const element_layout& layout, const selection& selected, std::uint64_t held)
+{
+    const std::uint64_t needed =
+        bytes_selected(selected.count, selected.whole_cells ? layout.values_per_cell : 1, layout.value_size);
+    if (held >= needed)
+        return;
+    const char* unit = selected.whole_cells ? (selected.count == 1 ? "cell" : "cells")
+                                            : (selected.count == 1 ? "value" : "values");
+    throw zunto_exception(fmt::format(msg::values_too_few_format, member, element, group, file.get_filename(),
+                                      fmt::join(layout.dims.begin(), layout.dims.begin() + layout.ndim, ","),
+                                      layout.value_size, fmt::format("{} {}", selected.count, unit), needed, held));
+}
+
+// Refuses text fields of another width than the element's own: they would land shifted in its fields.
+void refuse_other_width(const zunto_file& file, std::string_view group, std::string_view element,
+                        const element_layout& layout, std::size_t width)
+{
+    if (width != static_cast<std::size_t>(layout.value_size))
+        throw zunto_exception(fmt::format(msg::text_width_mismatch_format, text_write, width, layout.value_size,
+                                          element, group, file.get_filename()));
 }
 } // namespace
 
@@ -507,13 +544,12 @@ void zunto_file::get_string_element(std::string_view group, std::string_view ele
 
 namespace {
 template <class T>
-void write_cells(zunto_file& file, int handle, const char* member, const char* too_few, std::string_view group,
-                 std::string_view element, const zunto_uindex& range, const std::vector<T>& values)
+void write_cells(zunto_file& file, int handle, const char* member, std::string_view group, std::string_view element,
+                 const zunto_uindex& range, const std::vector<T>& values)
 {
     const std::uint64_t count = checked_count(member, range);
     const element_layout layout = layout_of(file, handle, element);
-    if (product(values.size(), number_size) < bytes_selected(count, layout.values_per_cell, layout.value_size))
-        throw zunto_exception(too_few);
+    refuse_too_few(file, member, group, element, layout, {count, true}, product(values.size(), number_size));
     request(file, handle, member, group, element, range).write(values.data());
 }
 } // namespace
@@ -521,13 +557,13 @@ void write_cells(zunto_file& file, int handle, const char* member, const char* t
 void zunto_file::write_int_elements(std::string_view group, std::string_view element, const zunto_uindex& range,
                                     const std::vector<int>& values)
 {
-    write_cells(*this, handle, int_write, msg::int_values_too_few, group, element, range, values);
+    write_cells(*this, handle, int_write, group, element, range, values);
 }
 
 void zunto_file::write_float_elements(std::string_view group, std::string_view element, const zunto_uindex& range,
                                       std::vector<float>& values)
 {
-    write_cells(*this, handle, float_write, msg::float_values_too_few, group, element, range, values);
+    write_cells(*this, handle, float_write, group, element, range, values);
 }
 
 void zunto_file::write_float_elements(std::string_view group, std::string_view element, const zunto_uindex& first,
@@ -541,9 +577,8 @@ void zunto_file::write_float_elements(std::string_view group, std::string_view e
     for (const auto& row : values)
         total += row.size();
     const element_layout layout = layout_of(*this, handle, element);
-    const std::uint64_t values_each = get_group_dim(group) >= 2 ? layout.values_per_cell : 1;
-    if (product(total, number_size) < bytes_selected(product(n1, n2), values_each, layout.value_size))
-        throw zunto_exception(msg::float_values_too_few);
+    refuse_too_few(*this, float_write, group, element, layout, {product(n1, n2), get_group_dim(group) >= 2},
+                   product(total, number_size));
     // One row is already the buffer the library takes: a writer of one output time per call, as the
     // simulators are, copies nothing here.
     const request target(*this, handle, float_write, group, element, first, second);
@@ -562,9 +597,9 @@ namespace {
 // Checks a text write before anything is packed or allocated: the texts must fit their fields (the
 // caller's message), the fields must fit one library call, cover every value the ranges select and be the
 // element's own fields. Then packs and writes.
-void write_texts(const zunto_file& file, int handle, const request& target, std::string_view element, int width,
-                 const text_packing& texts, std::uint64_t items,
-                 const std::function<std::uint64_t(const element_layout&)>& needed,
+void write_texts(const zunto_file& file, int handle, const request& target, std::string_view group,
+                 std::string_view element, int width, const text_packing& texts, std::uint64_t items,
+                 const std::function<selection()>& selected,
                  const std::function<std::string(std::size_t, std::uint64_t)>& too_long)
 {
     refuse_negative_width(text_write, width);
@@ -583,12 +618,10 @@ void write_texts(const zunto_file& file, int handle, const request& target, std:
     target.refuse_oversized(limit);
     if (!layout)
         layout = layout_of(file, handle, element);
-    if (limit < needed(*layout))
-        throw zunto_exception(msg::text_values_too_few);
+    refuse_too_few(file, text_write, group, element, *layout, selected(), limit);
     // The library takes the element's own fields from the buffer: texts packed at another width would land
     // shifted, or leave later cells blank.
-    if (used_width != static_cast<std::size_t>(layout->value_size))
-        throw zunto_exception(fmt::format(msg::text_width_mismatch_format, text_write, used_width, layout->value_size));
+    refuse_other_width(file, group, element, *layout, used_width);
     target.write(texts.packed(used_width, static_cast<std::size_t>(limit)).data());
 }
 } // namespace
@@ -599,8 +632,8 @@ void zunto_file::write_string_elements(std::string_view group, std::string_view 
     const std::uint64_t count = checked_count(text_write, range);
     const request target(*this, handle, text_write, group, element, range);
     write_texts(
-        *this, handle, target, element, width, text_packing(values), values.size(),
-        [&](const element_layout& layout) { return bytes_selected(count, layout.values_per_cell, layout.value_size); },
+        *this, handle, target, group, element, width, text_packing(values), values.size(),
+        [&] { return selection{count, true}; },
         [&](std::size_t used_width, std::uint64_t packed) {
             return fmt::format(msg::text_write_too_long_format, group, element, values.size(),
                                product(values.size(), used_width), width, used_width, packed);
@@ -619,11 +652,8 @@ void zunto_file::write_string_elements(std::string_view group, std::string_view 
     const std::size_t cols = values.front().size();
     const request target(*this, handle, text_write, group, element, first, second);
     write_texts(
-        *this, handle, target, element, width, text_packing(values), product(rows, cols),
-        [&](const element_layout& layout) {
-            const std::uint64_t values_each = get_group_dim(group) >= 2 ? layout.values_per_cell : 1;
-            return bytes_selected(product(n1, n2), values_each, layout.value_size);
-        },
+        *this, handle, target, group, element, width, text_packing(values), product(rows, cols),
+        [&] { return selection{product(n1, n2), get_group_dim(group) >= 2}; },
         [&](std::size_t used_width, std::uint64_t packed) {
             return fmt::format(msg::text_table_write_too_long_format, group, element, width, rows, cols, used_width,
                                packed);
@@ -638,10 +668,11 @@ void zunto_file::write_string_bytes(std::string_view group, std::string_view ele
     const element_layout layout = layout_of(*this, handle, element);
     const std::size_t used_width = static_cast<std::size_t>(width == 0 ? layout.value_size : width);
     // Fields of another width would land shifted in the library's own fields.
-    if (used_width != static_cast<std::size_t>(layout.value_size))
-        throw zunto_exception(fmt::format(msg::text_width_mismatch_format, text_write, used_width, layout.value_size));
-    if (bytes.size() % used_width != 0 || bytes.size() < bytes_selected(count, layout.values_per_cell, layout.value_size))
-        throw zunto_exception(msg::text_values_too_few);
+    refuse_other_width(*this, group, element, layout, used_width);
+    refuse_too_few(*this, text_write, group, element, layout, {count, true}, bytes.size());
+    if (bytes.size() % used_width != 0)
+        throw zunto_exception(fmt::format(msg::partial_field_format, text_write, bytes.size(), element, group,
+                                          get_filename(), used_width));
     const request target(*this, handle, text_write, group, element, range);
     target.refuse_oversized(bytes.size());
     target.write(bytes.data());

@@ -42,9 +42,13 @@ void bind_model(model_class& model)
                          {}, no_result));
     model.def("reload_input", &flumo_model::reload_input,
               method_doc("Reloads the input data from the case file.",
-                         "reload_input() reloads all the input data from the FLUMO case file. This\n"
-                         "function is useful when the user wants to undo changes to the model input\n"
-                         "that have not been saved yet.",
+                         "reload_input() reads again what the FLUMO case file holds of the items saved before:\n"
+                         "their property values and tables, comments and material names, as well as the global\n"
+                         "variables, the units and the modes and options. Unsaved changes to these are undone,\n"
+                         "and a connection point left free since the last save gets its saved node back. The\n"
+                         "other unsaved changes stay for the next save_model_input() to write: names, keywords,\n"
+                         "disused flags and positions, items added or deleted, and connections made to another\n"
+                         "node.",
                          {}, no_result));
     model.def("read_component_output", &flumo_model::read_component_output, py::arg("component"),
               method_doc("Loads the simulation output of a component.",
@@ -121,7 +125,11 @@ void bind_model(model_class& model)
               method_doc("Returns the number of output times that the settings describe.",
                          "get_num_time_steps() computes the number of output times of a transient run from the\n"
                          "global variables: floor((Simulation time - Start time) / Time step / Output increment) + 1.\n"
-                         "It does not read the output file: get_time_steps() returns the output times it holds.",
+                         "Each operation is rounded to 32-bit floating point, in which the values are stored:\n"
+                         "Start time 0, Simulation time 1.0, Time step 0.05 and Output increment 1 give 21, where\n"
+                         "the same formula in Python's 64-bit floats on the values that get_scalar_float()\n"
+                         "returns gives 20. It does not read the output file: get_time_steps() returns the\n"
+                         "output times it holds.",
                          {}, {"the number of output times", "int"}));
     model.def("switch_to_transient_mode", &flumo_model::switch_to_transient_mode,
               method_doc("Switches the model to transient mode.", "", {}, no_result));

@@ -1554,7 +1554,11 @@ class FlumoModel:
         
                 get_num_time_steps() computes the number of output times of a transient run from the
                 global variables: floor((Simulation time - Start time) / Time step / Output increment) + 1.
-                It does not read the output file: get_time_steps() returns the output times it holds.
+                Each operation is rounded to 32-bit floating point, in which the values are stored:
+                Start time 0, Simulation time 1.0, Time step 0.05 and Output increment 1 give 21, where
+                the same formula in Python's 64-bit floats on the values that get_scalar_float()
+                returns gives 20. It does not read the output file: get_time_steps() returns the
+                output times it holds.
         
                 :return: the number of output times
                 :rtype: int
@@ -1833,9 +1837,13 @@ class FlumoModel:
         """
                 Reloads the input data from the case file.
         
-                reload_input() reloads all the input data from the FLUMO case file. This
-                function is useful when the user wants to undo changes to the model input
-                that have not been saved yet.
+                reload_input() reads again what the FLUMO case file holds of the items saved before:
+                their property values and tables, comments and material names, as well as the global
+                variables, the units and the modes and options. Unsaved changes to these are undone,
+                and a connection point left free since the last save gets its saved node back. The
+                other unsaved changes stay for the next save_model_input() to write: names, keywords,
+                disused flags and positions, items added or deleted, and connections made to another
+                node.
         
                 :return: None
                 :rtype: None

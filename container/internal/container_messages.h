@@ -23,9 +23,16 @@ inline constexpr std::string_view text_write_too_long_format =
 inline constexpr std::string_view text_table_write_too_long_format =
     "write_string_elements(): Incorrect buffer size! Group={}, Element={} input_strlen={}, "
     "expected_size_dim1={}, expected_size_dim2={}, actual strlen={}, actual_size={}";
-inline constexpr const char* int_values_too_few = "write_int_elements: value vector is too small";
-inline constexpr const char* float_values_too_few = "write_float_elements: value vector is too small";
-inline constexpr const char* text_values_too_few = "write_string_elements: value vector is too small";
+// A write whose values do not cover what its ranges select: the member, the element, its group, the file,
+// the element's own dimensions and value size, the selection ("2 cells", "6 values": two ranges over a
+// one-dimensional group select values within cells), the bytes it takes and the bytes the vector holds.
+inline constexpr std::string_view values_too_few_format =
+    "{}: value vector is too small: element {} of group {} in {} has dimensions {} and values of {} bytes, so "
+    "the selection of {} takes {} bytes, and the vector holds {} bytes";
+// Text fields handed over as bytes that end in part of a field: the member, the byte count, the element,
+// its group, the file and the element's width.
+inline constexpr std::string_view partial_field_format =
+    "{}: the value vector's {} bytes end in part of a value: element {} of group {} in {} has values of {} bytes";
 
 // A path holding a NUL byte: what the path is for ("case path", say), then the path with the NUL as \0.
 inline constexpr std::string_view nul_in_path_format = "The {} \"{}\" holds a NUL byte, which no path can hold";
@@ -38,8 +45,9 @@ inline constexpr std::string_view no_rows_format = "{}: the vector has no rows";
 inline constexpr std::string_view ragged_rows_format =
     "{}: row {} of the results vector holds {} entries, fewer than the first row's {}";
 inline constexpr std::string_view negative_width_format = "{}: text width {} is negative";
+// The member, the width given, the element's width, the element, its group and the file.
 inline constexpr std::string_view text_width_mismatch_format =
-    "{}: text width {} is not the element's width {}";
+    "{}: text width {} is not the element's width {}: element {} of group {} in {}";
 inline constexpr std::string_view oversized_request_format =
     "{}: the request of {} bytes is larger than one library call can take";
 

@@ -74,22 +74,39 @@ TEST_F(ContainerWriteTest, NumericWritesReachTheSelectedCells)
     EXPECT_EQ(counts(), (std::vector<int>{1, 7, 8}));
 }
 
+// The refusal of a write whose values fall short names the element, its group, the file and the element's
+// shape, so that a file whose element has another shape than its writer expects is found.
 TEST_F(ContainerWriteTest, NumericWritesRefuseVectorsShorterThanTheSelection)
 {
     // The selection counts every value of each selected cell: Pair holds two, Coords three.
     expect_refusal([&] { sample.write_int_elements("ITEMS", "Count", {1, 3, 1}, {4, 5}); },
-                   "write_int_elements: value vector is too small");
+                   "write_int_elements: value vector is too small: element Count of group ITEMS in " +
+                       sample.get_filename() +
+                       " has dimensions 1 and values of 4 bytes, so the selection of 3 cells takes 12 bytes, and "
+                       "the vector holds 8 bytes");
     expect_refusal([&] { sample.write_int_elements("ITEMS", "Pair", {1, 2, 1}, {1, 2, 3}); },
-                   "write_int_elements: value vector is too small");
+                   "write_int_elements: value vector is too small: element Pair of group ITEMS in " +
+                       sample.get_filename() +
+                       " has dimensions 2 and values of 4 bytes, so the selection of 2 cells takes 16 bytes, and "
+                       "the vector holds 12 bytes");
     std::vector<float> two{1, 2};
     expect_refusal([&] { small.write_float_elements("LIST", "Coords", {1, 1, 1}, two); },
-                   "write_float_elements: value vector is too small");
+                   "write_float_elements: value vector is too small: element Coords of group LIST in " +
+                       small.get_filename() +
+                       " has dimensions 3 and values of 4 bytes, so the selection of 1 cell takes 12 bytes, and "
+                       "the vector holds 8 bytes");
     std::vector<float> one{1};
     expect_refusal([&] { sample.write_float_elements("SERIES", "Value", {1, 2, 1}, one); },
-                   "write_float_elements: value vector is too small");
+                   "write_float_elements: value vector is too small: element Value of group SERIES in " +
+                       sample.get_filename() +
+                       " has dimensions 1 and values of 4 bytes, so the selection of 2 cells takes 8 bytes, and "
+                       "the vector holds 4 bytes");
     // Integers into a text element of width 8: three integers do not cover the two texts' 16 bytes.
     expect_refusal([&] { sample.write_int_elements("ITEMS", "Name", {1, 2, 1}, {1, 2, 3}); },
-                   "write_int_elements: value vector is too small");
+                   "write_int_elements: value vector is too small: element Name of group ITEMS in " +
+                       sample.get_filename() +
+                       " has dimensions 1 and values of 8 bytes, so the selection of 2 cells takes 16 bytes, and "
+                       "the vector holds 12 bytes");
     EXPECT_EQ(counts(), (std::vector<int>{1, 2, 3})) << "nothing was written";
     // Exactly enough is written; an empty selection needs nothing.
     sample.write_int_elements("ITEMS", "Pair", {1, 2, 1}, {1, 2, 3, 4});
@@ -110,13 +127,20 @@ TEST_F(ContainerWriteTest, TwoRangeFloatWritesTakeTheRowsInOrder)
     small.get_float_element("LIST", "Coords", {1, 2, 1}, {1, 3, 1}, back, true);
     EXPECT_EQ(back, (float_rows{{1, 2, 3}, {4, 50, 60}}));
 
+    // A one-dimensional group: the second range selects values within the cells.
     float_rows short_rows{{1, 2, 3}, {4}};
     expect_refusal([&] { small.write_float_elements("LIST", "Coords", {1, 2, 1}, {1, 3, 1}, short_rows); },
-                   "write_float_elements: value vector is too small");
+                   "write_float_elements: value vector is too small: element Coords of group LIST in " +
+                       small.get_filename() +
+                       " has dimensions 3 and values of 4 bytes, so the selection of 6 values takes 24 bytes, and "
+                       "the vector holds 16 bytes");
     // A two-dimensional group: both ranges select cells.
     float_rows series{{1, 2, 3}};
     expect_refusal([&] { sample.write_float_elements("SERIES", "Value", {1, 2, 1}, {1, 3, 1}, series); },
-                   "write_float_elements: value vector is too small");
+                   "write_float_elements: value vector is too small: element Value of group SERIES in " +
+                       sample.get_filename() +
+                       " has dimensions 1 and values of 4 bytes, so the selection of 6 cells takes 24 bytes, and "
+                       "the vector holds 12 bytes");
 }
 
 TEST_F(ContainerWriteTest, EmptyTwoRangeFloatWritesCallNothing)
@@ -157,10 +181,18 @@ TEST_F(ContainerWriteTest, TextBytesAreWrittenFieldByField)
     const std::string fields = "A   WXYZ";
     small.write_string_bytes("LIST", "Tag", {1, 2, 1}, 4, std::vector<char>(fields.begin(), fields.end()));
     EXPECT_EQ(tags(2), (std::vector<std::string>{"A", "WXYZ"}));
-    // Fields of another width than the element's, or too few of them, would shift or cut the cells.
+    // Fields of another width than the element's, too few of them or a part of one would shift or cut the
+    // cells.
+    const std::string element = "element Tag of group LIST in " + small.get_filename();
     expect_refusal([&] { small.write_string_bytes("LIST", "Tag", {1, 1, 1}, 2, std::vector<char>(2, 'x')); },
-                   "write_string_elements: text width 2 is not the element's width 4");
-    EXPECT_THROW(small.write_string_bytes("LIST", "Tag", {1, 2, 1}, 0, std::vector<char>(4, 'x')), zunto_exception);
+                   "write_string_elements: text width 2 is not the element's width 4: " + element);
+    expect_refusal([&] { small.write_string_bytes("LIST", "Tag", {1, 2, 1}, 0, std::vector<char>(4, 'x')); },
+                   "write_string_elements: value vector is too small: " + element +
+                       " has dimensions 1 and values of 4 bytes, so the selection of 2 cells takes 8 bytes, and the "
+                       "vector holds 4 bytes");
+    expect_refusal([&] { small.write_string_bytes("LIST", "Tag", {1, 2, 1}, 4, std::vector<char>(10, 'x')); },
+                   "write_string_elements: the value vector's 10 bytes end in part of a value: " + element +
+                       " has values of 4 bytes");
     EXPECT_EQ(tags(2), (std::vector<std::string>{"A", "WXYZ"}));
 }
 
@@ -210,11 +242,17 @@ TEST_F(ContainerWriteTest, TextWritesRefuseAnyTextOverTheWidth)
 
     std::vector<std::string> one{"A"};
     expect_refusal([&] { small.write_string_elements("LIST", "Tag", {1, 2, 1}, 0, one); },
-                   "write_string_elements: value vector is too small");
+                   "write_string_elements: value vector is too small: element Tag of group LIST in " +
+                       small.get_filename() +
+                       " has dimensions 1 and values of 4 bytes, so the selection of 2 cells takes 8 bytes, and the "
+                       "vector holds 4 bytes");
     // Two texts of width 4 cannot cover one cell of the sample's width-8 names and the next.
     std::vector<std::string> narrow{"ab", "cd"};
     expect_refusal([&] { sample.write_string_elements("ITEMS", "Name", {1, 2, 1}, 4, narrow); },
-                   "write_string_elements: value vector is too small");
+                   "write_string_elements: value vector is too small: element Name of group ITEMS in " +
+                       sample.get_filename() +
+                       " has dimensions 1 and values of 8 bytes, so the selection of 2 cells takes 16 bytes, and the "
+                       "vector holds 8 bytes");
     expect_refusal([&] { small.write_string_elements("LIST", "Tag", {1, 2, 1}, -4, original); },
                    "write_string_elements: text width -4 is negative");
     EXPECT_EQ(tags(2), original);
@@ -240,14 +278,15 @@ TEST_F(ContainerWriteTest, TextWritesCheckTheWidthBeforePacking)
         int width;
         std::string text;
     };
+    const std::string element = ": element Tag of group LIST in " + small.get_filename();
     const std::vector<width_case> cases = {
         {&one_range, 1500000000,
          "write_string_elements: the request of 3000000000 bytes is larger than one library call can take"},
         {&two_ranges, 1500000000,
          "write_string_elements: the request of 3000000000 bytes is larger than one library call can take"},
-        {&one_range, 268435456, "write_string_elements: text width 268435456 is not the element's width 4"},
-        {&two_ranges, 268435456, "write_string_elements: text width 268435456 is not the element's width 4"},
-        {&one_range, 8, "write_string_elements: text width 8 is not the element's width 4"},
+        {&one_range, 268435456, "write_string_elements: text width 268435456 is not the element's width 4" + element},
+        {&two_ranges, 268435456, "write_string_elements: text width 268435456 is not the element's width 4" + element},
+        {&one_range, 8, "write_string_elements: text width 8 is not the element's width 4" + element},
     };
     for (const auto& c : cases) {
         expect_refusal([&] { (*c.write)(c.width); }, c.text);
@@ -271,7 +310,10 @@ TEST_F(ContainerWriteTest, TwoRangeTextWritesPackRowAfterRow)
               "expected_size_dim1=2, expected_size_dim2=3, actual strlen=4, actual_size=25");
     const text_rows too_few{{"x1", "x2", "x3"}};
     expect_refusal([&] { sample.write_string_elements("ITEMS", "Labels", {2, 3, 1}, {1, 3, 1}, 0, too_few); },
-                   "write_string_elements: value vector is too small");
+                   "write_string_elements: value vector is too small: element Labels of group ITEMS in " +
+                       sample.get_filename() +
+                       " has dimensions 3 and values of 4 bytes, so the selection of 6 values takes 24 bytes, and "
+                       "the vector holds 12 bytes");
     expect_refusal([&] { sample.write_string_elements("ITEMS", "Labels", {2, 3, 1}, {1, 3, 1}, 0, {}); },
                    "write_string_elements: the vector has no rows");
     sample.get_string_element("ITEMS", "Labels", {1, 3, 1}, {1, 3, 1}, 0, back);

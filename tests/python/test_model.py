@@ -2,9 +2,11 @@
 new case), editing, splitting and merging, and the simulator runs with their results, with the misuse that
 must never end the interpreter."""
 import contextlib
+import math
 import os
 import signal
 import sqlite3
+import struct
 import subprocess
 import sys
 import textwrap
@@ -201,6 +203,51 @@ def test_saved_input_survives_a_reopen_and_unsaved_input_is_undone(every_type, e
     every_type.close()
     reopened = pyflumo.FlumoModel(every_type_path, installation)
     assert reopened.get_component("P P1").get_property("Wall thickness").get_scalar_float() == pytest.approx(0.02)
+    reopened.close()
+
+
+def test_reload_undoes_what_its_docstring_lists_and_keeps_the_other_changes(every_type, every_type_path,
+                                                                             installation):
+    doc = " ".join(pyflumo.FlumoModel.reload_input.__doc__.split())
+    assert ("property values and tables, comments and material names, as well as the global variables, the units "
+            "and the modes and options. Unsaved changes to these are undone, and a connection point left free since "
+            "the last save gets its saved node back.") in doc
+    assert ("names, keywords, disused flags and positions, items added or deleted, and connections made to another "
+            "node.") in doc
+
+    def state(model):
+        pipe = next(c for c in model.get_all_components() if c.get_key_as_string() == key)
+        return (pipe.get_name(), pipe.get_keywords(), pipe.get_position(), pipe.is_disused(),
+                len(model.get_all_nodes()), len(model.get_all_signal_lines()),
+                [pipe.get_connected_node(point).get_name() for point in (1, 2)],
+                pipe.get_comment(), pipe.get_material_name(),
+                pipe.get_property("Wall thickness").get_scalar_float(),
+                model.get_property("Density").get_scalar_float())
+
+    pipe = every_type.get_component("P P1")
+    key = pipe.get_key_as_string()
+    saved = state(every_type)
+    every_type.change_component_name(pipe, "P9")
+    pipe.add_keyword("checked")
+    pipe.set_position([5.0, 6.0])
+    pipe.set_disused(True)
+    every_type.delete_sig_line(every_type.get_all_signal_lines()[0])
+    added = every_type.add_node(every_type.get_node("N J1").get_type_name(), [1.0, 2.0])
+    every_type.disconnect(pipe, 1)
+    every_type.disconnect(pipe, 2)
+    every_type.connect(pipe, 1, added)
+    pipe.set_comment("unsaved comment")
+    pipe.set_material_name("Copper")
+    pipe.get_property("Wall thickness").set_scalar(0.03)
+    every_type.get_property("Density").set_scalar(870.0)
+    kept = ("P9", saved[1] + ["checked"], [5.0, 6.0], True, saved[4] + 1, saved[5] - 1, [added.get_name(), "J2"])
+    every_type.reload_input()
+    assert state(every_type) == kept + saved[7:]
+    # The kept changes are the next save's to write.
+    every_type.save_model_input()
+    every_type.close()
+    reopened = pyflumo.FlumoModel(every_type_path, installation)
+    assert state(reopened) == kept + saved[7:]
     reopened.close()
 
 
@@ -682,10 +729,21 @@ def test_steady_and_transient_runs_load_results_and_messages(pipeline):
 
 
 def test_the_count_of_output_times_is_described_as_computed_from_the_settings(pipeline):
-    doc = pyflumo.FlumoModel.get_num_time_steps.__doc__
+    doc = " ".join(pyflumo.FlumoModel.get_num_time_steps.__doc__.split())
     assert "floor((Simulation time - Start time) / Time step / Output increment) + 1" in doc
+    assert "Each operation is rounded to 32-bit floating point, in which the values are stored" in doc
     assert "It does not read the output file" in doc
-    # Nothing has run, so the output file holds no output time; the settings still give a count.
+    # Nothing has run, so the output file holds no output time; the settings still give a count. The stored
+    # time step lies a little above 0.05: the formula in 64-bit floats gives one output time fewer.
+    end, start, step, increment = (pipeline.get_property(name).get_scalar_float()
+                                   for name in ("Simulation time", "Start time", "Time step", "Output increment"))
+    assert (end, start, step, increment) == (1.0, 0.0, pytest.approx(0.05), 1.0)
+    assert math.floor((end - start) / step / increment) + 1 == 20
+
+    def f32(value):
+        return struct.unpack("f", struct.pack("f", value))[0]
+
+    assert math.floor(f32(f32(f32(end - start) / step) / increment)) + 1 == 21
     assert pipeline.get_num_time_steps() == 21
     pipeline.get_property("Output increment").set_scalar(2.0)
     assert pipeline.get_num_time_steps() == 11

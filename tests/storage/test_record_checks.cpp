@@ -166,4 +166,24 @@ TEST_F(RecordChecks, ARetryAfterAFailedSaveStoresEveryNewItemOnce)
     EXPECT_EQ(access::phys_components(reopened).at("H0000202").get_property("Length").get_scalar_float(), 5.0f);
 }
 
+// A case whose comments are defined with two values a cell (a damaged file): the save's refusal names the
+// element, its group, the file and the shape that does not fit, and the model keeps the unsaved edit.
+TEST_F(RecordChecks, ASaveIntoAnElementOfAnotherShapeNamesTheElement)
+{
+    flumo_test::json damaged = template_source();
+    for (auto& element : damaged["elements"])
+        if (element["name"] == "Comment")
+            element["dims"] = {1, 2};
+    const std::string file = build_case("two_comments", flumo_test::fixture_source("every_type"), damaged);
+    flumo_model model(file, installation());
+    flumo_component& pipe = model.get_component("P P1");
+    pipe.set_comment("checked");
+    EXPECT_EQ(message_of<zunto_exception>([&] { model.save_model_input(); }),
+              "write_string_elements: value vector is too small: element Comment of group H_COMPONENTS in " + file +
+                  " has dimensions 1,2 and values of 50 bytes, so the selection of 1 cell takes 100 bytes, and the "
+                  "vector holds 50 bytes");
+    EXPECT_EQ(pipe.get_comment(), "checked");
+    EXPECT_TRUE(model.is_modified());
+}
+
 } // namespace
