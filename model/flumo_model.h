@@ -659,8 +659,9 @@ private:
     void carry_over_case_values(flumo_model& old);
     // Puts the saved upgrade at the case path and this model back on it.
     void move_upgraded_case(const std::string& staged, const std::string& case_path);
-    // After a failed upgrade: the staged files go and the model reads the untouched case again.
-    void abandon_upgrade(const std::string& staged, const std::string& case_path);
+    // After a failed upgrade: the staged files go, and the model takes the untouched case back, reading it
+    // again only when the new case had begun to replace its items (`items_replaced`).
+    void abandon_upgrade(const std::string& staged, const std::string& case_path, bool items_replaced);
     // Runs the test hook of the upgrade, if one is set, before the named step.
     void upgrade_step(std::string_view step);
 

@@ -7,9 +7,19 @@
 #include "python/bindings.h"
 #include "python/docstrings.h"
 
+#include <unordered_set>
+
 namespace flumo_python {
 
 namespace {
+
+// The models Python owns. Changed under the interpreter lock only, and never destroyed, so that a model
+// that Python deletes while the process ends still finds it.
+std::unordered_set<flumo_model*>& owned_models()
+{
+    static auto* models = new std::unordered_set<flumo_model*>();
+    return *models;
+}
 
 constexpr const char* saves_first = "This method saves the changes to the input before running the computation.";
 constexpr const char* deletion_not_saved =
@@ -17,11 +27,30 @@ constexpr const char* deletion_not_saved =
 
 } // namespace
 
+void model_delete::operator()(flumo_model* model) const noexcept
+{
+    owned_models().erase(model);
+    delete model;
+}
+
+model_holder owned_by_python(std::unique_ptr<flumo_model> model)
+{
+    owned_models().insert(model.get());
+    return model_holder(model.release());
+}
+
+std::vector<flumo_model*> live_models()
+{
+    return {owned_models().begin(), owned_models().end()};
+}
+
 void bind_model(model_class& model)
 {
     const auto ref = py::return_value_policy::reference_internal;
-    model.def(py::init<const std::string&, const std::string&, bool>(), py::arg("model_file"), py::arg("bin_file"),
-              py::arg("upgrade_model") = false, model_class_doc);
+    model.def(py::init([](const std::string& model_file, const std::string& bin_file, bool upgrade_model) {
+                  return owned_by_python(std::make_unique<flumo_model>(model_file, bin_file, upgrade_model));
+              }),
+              py::arg("model_file"), py::arg("bin_file"), py::arg("upgrade_model") = false, model_class_doc);
     model.def("__iter__", [](flumo_model& self) { return iterate_components(self); });
 
     const doc_param keyword{"keyword", "the keyword, compared exactly", "str"};

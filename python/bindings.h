@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <pybind11/pybind11.h>
 
@@ -20,7 +21,12 @@ using component_class = py::class_<flumo_component, flumo_item>;
 using table_class = py::class_<flumo_table>;
 using node_class = py::class_<flumo_node, flumo_item>;
 using sig_line_class = py::class_<flumo_sig_line, flumo_item>;
-using model_class = py::class_<flumo_model>;
+// A model that Python owns is deleted through this, which also takes it off the live models.
+struct model_delete {
+    void operator()(flumo_model* model) const noexcept;
+};
+using model_holder = std::unique_ptr<flumo_model, model_delete>;
+using model_class = py::class_<flumo_model, model_holder>;
 // The engine belongs to the library for the whole process: Python only ever holds references to it.
 using engine_class = py::class_<flumo_engine, std::unique_ptr<flumo_engine, py::nodelete>>;
 
@@ -32,6 +38,12 @@ void bind_node(node_class& node);
 void bind_sig_line(sig_line_class& line);
 void bind_model(model_class& model);
 void bind_engine(engine_class& engine);
+
+// Hands a new model to Python, which owns it from then on: it counts among the live models until Python
+// lets it go.
+model_holder owned_by_python(std::unique_ptr<flumo_model> model);
+// The models that Python owns now, for the end of the interpreter to look through.
+std::vector<flumo_model*> live_models();
 
 // A parameter that takes no keyword is registered under pybind11's numbered name (arg0, ...) and marked
 // positional-only with py::pos_only(): pybind11 takes an unnamed parameter so anyway, and the signature then

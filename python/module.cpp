@@ -9,6 +9,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "items/flumo_type.h"
 #include "model/flumo_model.h"
 #include "python/bindings.h"
@@ -28,6 +35,47 @@ bool python_interrupted()
     if (PyErr_CheckSignals() != 0)
         throw py::error_already_set();
     return false;
+}
+
+// Asks every wait to stop: once an interrupt has cut short the ending of one model's run at the end of the
+// interpreter, the runs still going on are ended at once, not each after a stop of its own.
+bool stop_at_once()
+{
+    return true;
+}
+
+// Called by atexit, while the interpreter still turns Ctrl-C into KeyboardInterrupt. Later on, when the
+// interpreter deletes what a script left, Ctrl-C ends the process at once, and a model deleted then while
+// it waits for a simulator that does not heed the stop would leave that simulator running on its own,
+// writing the case's output and holding the case against other runs. So every live model whose background
+// run goes on is closed here first, as close() closes it. A KeyboardInterrupt (or what a signal handler raised) ends that
+// simulator and every other one still running, and is printed as an exception the interpreter ignores; what
+// else a closing reports is printed as the end of a model prints it.
+void close_running_models()
+{
+    // Each model is held through its Python object meanwhile: a signal handler may let it go.
+    std::vector<py::object> running;
+    for (flumo_model* model : flumo_python::live_models())
+        if (model->is_simulation_running())
+            running.push_back(py::cast(model, py::return_value_policy::reference));
+    std::optional<py::error_already_set> interrupt;
+    for (const py::object& held : running) {
+        try {
+            held.cast<flumo_model&>().close();
+        } catch (py::error_already_set& error) {
+            if (!interrupt) {
+                interrupt.emplace(std::move(error));
+                set_interrupt_check(&stop_at_once);
+            }
+        } catch (const std::exception& error) {
+            if (!interrupt)
+                std::cerr << "flumo_model: " << error.what() << '\n';
+        }
+    }
+    set_interrupt_check(&python_interrupted);
+    if (interrupt)
+        interrupt->discard_as_unraisable(
+            "pyflumo ending the background runs still going on at the end of the interpreter");
 }
 
 } // namespace
@@ -70,8 +118,15 @@ PYBIND11_MODULE(pyflumo, m)
     flumo_python::bind_model(model);
     flumo_python::bind_engine(engine);
 
-    m.def("create_new_flumo_case", &create_new_flumo_case, py::arg("arg0"), py::arg("arg1"), py::pos_only(),
-          "Creates a new Flumo case", py::return_value_policy::take_ownership);
+    m.def(
+        "create_new_flumo_case",
+        [](std::string case_path, std::string program_dir) {
+            return flumo_python::owned_by_python(
+                std::unique_ptr<flumo_model>(create_new_flumo_case(std::move(case_path), std::move(program_dir))));
+        },
+        py::arg("arg0"), py::arg("arg1"), py::pos_only(), "Creates a new Flumo case");
 
     set_interrupt_check(&python_interrupted);
+    py::module_::import("atexit").attr("register")(
+        py::cpp_function(&close_running_models, py::name("close_running_models")));
 }

@@ -178,8 +178,11 @@ bool flumo_model::upgrade_hxi()
     // Runs claim a case during its turn, so none can start while the upgrade holds it.
     check_not_claimed(case_path, msg::upgrade_elsewhere);
     // The old case is read from its file: changes only this model holds would not reach the upgrade.
-    if (is_modified() || general_items_changed())
-        throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_unsaved), case_path));
+    const auto refuse_unsaved = [&] {
+        if (is_modified() || general_items_changed())
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_unsaved), case_path));
+    };
+    refuse_unsaved();
 
     upgrade_step("close the case");
     let_case_go();
@@ -189,6 +192,7 @@ bool flumo_model::upgrade_hxi()
         zunto_file::settle(flumo_companion_path(case_path, suffix));
     const std::string staged = staging_path(case_path);
     remove_leftovers(case_path);
+    bool items_replaced = false; // the new case is being made in this model's place
     try {
         // Copies of every file of the case that exists, each replacing an older copy.
         for (std::string_view suffix : flumo_model_layout::companion_suffixes) {
@@ -204,6 +208,12 @@ bool flumo_model::upgrade_hxi()
             upgrade_step("open the old case");
             flumo_model old(old_version_path(case_path, flumo_model_layout::case_suffix), flumobin);
             upgrade_step("make the new case");
+            // Ending a background run of this model and reading the old case's messages ask the interrupt
+            // check, whose callback (a script's signal handler, or a finalizer that the interpreter runs
+            // there) may have edited items since the test above. The new case replaces the items, so such
+            // an edit refuses the upgrade as one made before it does.
+            refuse_unsaved();
+            items_replaced = true;
             // The old case's text boxes come from its copy, with its drawn lines.
             new_flumo_case(staged, false);
             upgrade_step("convert obsolete items");
@@ -221,7 +231,7 @@ bool flumo_model::upgrade_hxi()
         upgrade_step("move the new case into place");
         move_upgraded_case(staged, case_path);
     } catch (...) {
-        abandon_upgrade(staged, case_path);
+        abandon_upgrade(staged, case_path, items_replaced);
         throw;
     }
     // The output and the other files of the old case belong to it; their copies keep them. The case file is
@@ -249,7 +259,7 @@ void flumo_model::move_upgraded_case(const std::string& staged, const std::strin
     }
 }
 
-void flumo_model::abandon_upgrade(const std::string& staged, const std::string& case_path)
+void flumo_model::abandon_upgrade(const std::string& staged, const std::string& case_path, bool items_replaced)
 {
     const auto quietly = [](auto&& step) {
         try {
@@ -264,8 +274,18 @@ void flumo_model::abandon_upgrade(const std::string& staged, const std::string& 
     }
     for (std::string_view suffix : flumo_model_layout::companion_suffixes)
         std::remove(flumo_companion_path(staged, suffix).c_str());
-    // The case file was not touched: the model reads it again, as it stands on disk.
-    quietly([&] { open_or_make_case(case_path); });
+    // The case file was not touched. Once the new case had begun to replace the model's items, the model
+    // reads the case again, as it stands on disk. Before, it still holds its own items, with any edit made
+    // during the upgrade, and holds its case again as a closed model does when it is used again, so that
+    // neither that edit nor the items a script holds are dropped.
+    if (items_replaced) {
+        quietly([&] { open_or_make_case(case_path); });
+        return;
+    }
+    quietly([&] {
+        if (run_lock.hold_again(case_path))
+            case_file.open();
+    });
 }
 
 namespace {

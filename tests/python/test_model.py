@@ -924,6 +924,70 @@ def test_waits_for_a_simulator_that_ignores_the_stop_end_at_an_interrupt(pipelin
     assert printed == (expected if action.startswith("del") else "interrupted\n" + expected)
 
 
+def test_an_interrupt_at_the_end_of_the_interpreter_ends_the_simulators_that_ignore_the_stop(pipeline_path,
+                                                                                            installation, tmp_path):
+    # The script ends while the background runs of two models go on, and the end of the interpreter stops
+    # the runs, whose simulators do not heed the stop for the whole grace period of 30 s. Ctrl-C there ended
+    # the interpreter at once, printing nothing, and left the simulators running on their own, writing the
+    # cases' output and holding the cases against other runs. The second simulator is ended with the first,
+    # not after a grace period of its own. The script's own exit function, which runs just before the
+    # module's, tells the test the simulators' process ids.
+    cases = [pipeline_path, copy_fixture_case("pipeline", tmp_path / "second.hxi")]
+    code = textwrap.dedent(f"""
+        import atexit, os, pyflumo
+        models = [pyflumo.FlumoModel(case, {installation!r}) for case in {cases!r}]
+        for model in models:
+            model.get_property("Simulation time").set_scalar(1000.0)
+            model.run_unsteady(True)
+        def ending():
+            with open(f"/proc/{{os.getpid()}}/task/{{os.getpid()}}/children") as children:
+                print(children.read().strip(), flush=True)
+        atexit.register(ending)
+        """)
+    env = dict(os.environ, FLUMO_STANDIN_UNSTEADY_PACE_MS="20", FLUMO_STANDIN_UNSTEADY_IGNORE_STOP="1")
+    # What the child prints to stderr goes to a file: a simulator left running would hold a pipe open.
+    errors = tmp_path / "stderr.txt"
+    with open(errors, "w") as stderr:
+        child = subprocess.Popen([sys.executable, "-c", code], env=env, stdout=subprocess.PIPE, stderr=stderr,
+                                 text=True)
+    simulators = []
+    try:
+        simulators = [int(pid) for pid in child.stdout.readline().split()]
+        assert len(simulators) == 2
+        time.sleep(0.5)
+        child.send_signal(signal.SIGINT)
+        # Well within the grace period of 30 s that a stop of the second run on its own would wait.
+        child.wait(timeout=20)
+        assert "KeyboardInterrupt" in errors.read_text()
+        # The simulators are ended at the interrupt, though a loaded machine may take a while over it; one
+        # left running would go on for many seconds more.
+        deadline = time.monotonic() + 20
+        while any(map(simulator_alive, simulators)) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert not any(map(simulator_alive, simulators))
+    finally:
+        child.stdout.close()
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        for pid in filter(simulator_alive, simulators):
+            os.kill(pid, signal.SIGKILL)
+    # Nothing holds the cases any longer: other models run them.
+    for case in cases:
+        model = pyflumo.FlumoModel(case, installation)
+        model.run_steady()
+        model.close()
+
+
+def simulator_alive(pid):
+    """Whether the process is there and not ended (an ended one may wait to be collected)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except FileNotFoundError:
+        return False
+
+
 def test_a_signal_handler_cannot_save_or_run_while_the_models_own_run_goes_on(pipeline_path, installation):
     # The alarm goes off while the run waited for works: the handler's save would delete the output the
     # simulator writes, its run would start a second simulator on the case. Both are refused, and the run

@@ -288,6 +288,52 @@ TEST_F(Reentry, AnUpgradeStopsTheModelsOwnBackgroundRunAsAClosingDoes)
     EXPECT_TRUE(no_child_left());
 }
 
+TEST_F(Reentry, AnEditMadeFromWithinAnUpgradeRefusesItAndStaysInTheModel)
+{
+    // The upgrade tested for changes not saved before it ended the model's own background run and read the
+    // old case's messages, which both ask the interrupt check; the new case then replaced the items, so an
+    // edit made there was taken and lost, from the model and from the file, without a word.
+    const std::string old_date = "2019 JUN 03 14:20";
+    for (const bool background_run : {false, true}) {
+        SCOPED_TRACE(background_run ? "while the upgrade ends the model's run" : "while it reads the old case");
+        case_path = path(background_run ? "running.hxi" : "read.hxi");
+        fs::copy_file(fixture_case("pipeline"), case_path);
+        store_text(case_path, "FLUMO", "Date_time_hxf", old_date);
+        {
+            // A message for the reading of the old case's copy to read.
+            const scoped_hook message("STEADY_MESSAGE", "W");
+            pipeline_with_output(case_path);
+        }
+        flumo_model model(case_path, installation());
+        const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+        if (background_run)
+            model.run_unsteady(true);
+        flumo_property& length = model.get_component("P main").get_property("Length");
+        const float stored = stored_length(case_path);
+        {
+            const checking check;
+            reenter = [&] { length.set_scalar(1234.0f); };
+            EXPECT_EQ(message_of<std::runtime_error>([&] { model.upgrade_model(); }),
+                      "The case " + case_path +
+                          " has changes that are not saved; save them or open the case again before upgrading it");
+        }
+        // Neither the case nor the model were upgraded, and the model keeps its items with the edit.
+        EXPECT_EQ(stored_text(case_path, "FLUMO", "Date_time_hxf"), old_date);
+        EXPECT_EQ(stored_length(case_path), stored);
+        EXPECT_EQ(model.get_case_path(), case_path);
+        EXPECT_TRUE(model.is_modified());
+        EXPECT_EQ(&model.get_component("P main").get_property("Length"), &length);
+        EXPECT_EQ(length.get_scalar_float(), 1234.0f);
+        // Saved, the edit comes along with the upgrade.
+        model.save_model_input();
+        model.upgrade_model();
+        EXPECT_NE(stored_text(case_path, "FLUMO", "Date_time_hxf"), old_date);
+        EXPECT_EQ(stored_length(case_path), 1234.0f);
+        model.close();
+    }
+    EXPECT_TRUE(no_child_left());
+}
+
 TEST_F(Reentry, AnEditMadeWhileAnOpeningReadsTheOutputIsSaved)
 {
     // The opening cleared every modified flag and the journal after reading the output's messages, so an
