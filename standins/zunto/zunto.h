@@ -53,6 +53,13 @@
  * unflushed values than its memory limit (an eighth of the machine's memory and at least 256 MiB, unless
  * zun_set_memory_limit says otherwise) moves those it wrote least recently to a temporary file of its own
  * until its flush. Whenever no handle is open, the file is a single self-contained file.
+ *
+ * Another program. Reads take a file's pages from its memory map. Another program that writes over the
+ * file in place (a copy over it empties it first) makes a call that meets what it took away or changed fail
+ * with "the file is damaged, or another program wrote over it in place while it was read", not the process:
+ * the first open installs a SIGBUS handler that gives such a page zeros, and hands every other SIGBUS to the
+ * handler that was there before, or to the default action. Once the file is whole again, the handle reads
+ * it again.
  */
 
 #ifdef __cplusplus

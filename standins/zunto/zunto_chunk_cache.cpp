@@ -24,6 +24,7 @@ void container::copy_out(const std::string &grp, const std::string &elm, int64_t
     if (have > 0) {
       if (view.from_blob) {
         int rc = sqlite3_blob_read(blob_, out, int(have), int(within));
+        watch_.check();
         if (rc != SQLITE_OK) fail_sqlite(db_, rc);
       } else {
         std::memcpy(out, view.memory + within, size_t(have));
@@ -78,10 +79,12 @@ bool container::open_chunk(const chunk_key &key, int64_t &length) {
     if (keep_rows) chunk_rows_.emplace(key, rowid);
   }
   int rc = blob_ ? sqlite3_blob_reopen(blob_, rowid) : SQLITE_ABORT;
+  watch_.check();
   if (rc != SQLITE_OK) {
     // A row this connection rewrote closes the blob reader; open a new one.
     close_blob();
     rc = sqlite3_blob_open(db_, "main", "zunto_data", "bytes", rowid, 0, &blob_);
+    watch_.check();
     if (rc != SQLITE_OK) {
       close_blob();
       fail_sqlite(db_, rc);
@@ -105,6 +108,7 @@ void container::read_chunk(const chunk_key &key, chunk_bytes &bytes) {
   int rc = sqlite3_blob_read(blob_, bytes.begin(), int(length), 0);
   // Outside a transaction an open reader would keep other processes from committing.
   if (read_depth_ == 0 && !flushing_) close_blob();
+  watch_.check();
   if (rc != SQLITE_OK) fail_sqlite(db_, rc);
 }
 

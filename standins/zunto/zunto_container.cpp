@@ -72,14 +72,17 @@ void container::open_database(char mode, bool create_new) {
   // the undoing would break.
   int flags = (mode == 'r' ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   if (mode == 'c') flags |= SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, mapped_vfs_name());
   if (rc != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     close_database();
     fail("cannot open " + path_ + ": " + msg, zunto_error::as_is);
   }
+  watch_.watch(db_);
   sqlite3_busy_handler(db_, wait_for_lock, &waiting_since_);
   exec(kCacheSize);
+  // Reads take the pages straight from the file's map; the library's VFS keeps another program's rewrite
+  // of the file from ending the process there (zunto_mapping.h).
   exec("PRAGMA mmap_size=4294967296");
   if (mode == 'c' || create_new) {
     bool empty = false;
@@ -136,7 +139,8 @@ void container::close_database() {
 
 statement &container::stmt(const char *sql_text) {
   auto it = statements_.find(sql_text);
-  if (it == statements_.end()) it = statements_.emplace(sql_text, std::make_unique<statement>(db_, sql_text)).first;
+  if (it == statements_.end())
+    it = statements_.emplace(sql_text, std::make_unique<statement>(db_, sql_text, watch_)).first;
   return *it->second;
 }
 
@@ -148,6 +152,12 @@ void container::exec(const char *sql_text) {
     msg = nullptr;
     return sqlite3_exec(db_, sql_text, nullptr, nullptr, &msg);
   });
+  try {
+    watch_.check();
+  } catch (...) {
+    sqlite3_free(msg);
+    throw;
+  }
   if (rc != SQLITE_OK) {
     std::string text = msg ? msg : sqlite3_errstr(rc);
     sqlite3_free(msg);

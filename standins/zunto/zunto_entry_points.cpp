@@ -26,6 +26,7 @@ std::shared_ptr<container> lookup(const int *handle) {
   std::lock_guard<std::mutex> lock(registry_mutex);
   auto it = registry.find(*handle);
   if (it == registry.end()) fail("handle " + std::to_string(*handle) + " is not an open file");
+  call_scope::reads(it->second->mapped());
   return it->second;
 }
 
@@ -52,9 +53,11 @@ void put_text(char *out, size_t size, const std::string &text) {
 }
 
 // Runs one call: returns 0, or records "call: what went wrong" as the last error and returns -1.
-// The context text is built only when the call fails.
+// The context text is built only when the call fails. The thread counts as inside a call of the library
+// meanwhile, which the SIGBUS handler of the file maps asks (zunto_mapping.h).
 template <typename C, typename F>
 int guarded(const char *call, C &&context, F &&body) {
+  const call_scope in_call;
   std::string what;
   try {
     body();

@@ -13,6 +13,8 @@ namespace zunto_internal __attribute__((visibility("hidden"))) {
   if ((code & 0xff) == SQLITE_FULL ||
       ((code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_READ && code != SQLITE_IOERR_SHORT_READ))
     fail(kUnwrittenText);
+  // Pages that do not fit together: damage, or another program writing over the file in place.
+  if ((code & 0xff) == SQLITE_CORRUPT) fail(kRewrittenText);
   fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 

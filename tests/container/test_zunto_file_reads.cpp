@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <string>
 
 namespace container_test {
 namespace {
@@ -233,6 +237,107 @@ TEST_F(ContainerTest, ALongSeriesReadSeesOneFlushedState)
     EXPECT_EQ(file.close(), 0);
     EXPECT_GE(generations.size(), 3u) << "the writer should have flushed during the reads";
     EXPECT_EQ(mixed, 0) << "reads mixed values of two flushes";
+}
+
+// Another program writes over the container in place (a copy over it truncates it, then writes it anew) while
+// a read holds one state of it: the read that meets the bytes taken away or changed fails with the file's
+// name, the process lives, and once the file is whole again the same object reads it again. The reader runs in a child
+// that hands back its texts, so that a reader ended by a signal fails the test instead of ending it.
+TEST_F(ContainerTest, AReadOfAFileRewrittenInPlaceFailsAndTheProcessLives)
+{
+    const int rows = 1000;
+    const int steps = 200; // 800 KB: pages far past the first
+    const std::string path = make_container("series.dat", "OUTP", {rows, 0}, {{"Value", "REAL", 4, 1}});
+    std::vector<float> values(static_cast<std::size_t>(rows) * steps);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>(i);
+    {
+        int h = 0;
+        const int table[15] = {1, rows, 1, 1, steps, 1};
+        ASSERT_EQ(Crezun(&h, path.c_str(), path.c_str(), ' ', 'u'), 0) << library_error();
+        ASSERT_EQ(Putelt(&h, "OUTP", "Value", table, zunto_file::std_order.data(), values.data()), 0)
+            << library_error();
+        ASSERT_EQ(Clszun(&h), 0) << library_error();
+    }
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 800000u);
+
+    // What the other program has written when the read goes on: a copy that has emptied the file, or copied
+    // back its first quarter; or other bytes over all but its first page, its length kept.
+    struct rewrite {
+        const char* what;
+        int flags; // of the other program's open
+        std::size_t at;
+        std::string written;
+    };
+    const std::vector<rewrite> rewrites = {
+        {"emptied", O_TRUNC, 0, ""},
+        {"a quarter copied back", O_TRUNC, 0, bytes.substr(0, bytes.size() / 4)},
+        {"zeros past the first page", 0, 65536, std::string(bytes.size() - 65536, '\0')},
+    };
+    for (const rewrite& r : rewrites) {
+        SCOPED_TRACE(r.what);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t reader = fork();
+        ASSERT_GE(reader, 0);
+        if (reader == 0) {
+            close(report[0]);
+            // "<text of the failed read>\n<values wrong when read again>"
+            std::string said;
+            try {
+                zunto_file file(path, true);
+                file.open();
+                float_rows series(rows, std::vector<float>(steps));
+                {
+                    zunto_read_snapshot one_state(file);
+                    file.get_float_element("OUTP", "Value", {1, 1, 1}, {1, 1, 1}, series, false);
+                    const int fd = ::open(path.c_str(), O_WRONLY | r.flags);
+                    if (fd < 0 || pwrite(fd, r.written.data(), r.written.size(), static_cast<off_t>(r.at)) !=
+                                      static_cast<ssize_t>(r.written.size()))
+                        _exit(3);
+                    try {
+                        file.get_float_element("OUTP", "Value", {1, rows, 1}, {1, steps, 1}, series, false);
+                        said = "the read went through";
+                    } catch (const zunto_exception& e) {
+                        said = e.what();
+                    }
+                    // The copy ends: the file is whole again.
+                    if (pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+                        ::close(fd) != 0)
+                        _exit(3);
+                }
+                file.get_float_element("OUTP", "Value", {1, rows, 1}, {1, steps, 1}, series, false);
+                int wrong = 0;
+                for (int r = 0; r < rows; ++r)
+                    for (int s = 0; s < steps; ++s)
+                        wrong += series[r][s] != values[static_cast<std::size_t>(s) * rows + r];
+                said += "\n" + std::to_string(wrong);
+                file.close();
+            } catch (const std::exception& e) {
+                said += "\nfailed again: " + std::string(e.what());
+            }
+            (void)!write(report[1], said.data(), said.size());
+            _exit(0);
+        }
+        close(report[1]);
+        std::string said;
+        char buffer[4096];
+        for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        close(report[0]);
+        int status = 0;
+        waitpid(reader, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "the reader died of signal " + std::to_string(WTERMSIG(status))
+                                    : "the reader exited with " + std::to_string(WEXITSTATUS(status)));
+        EXPECT_EQ(said, path + ", Error:Getelt: the file is damaged, or another program wrote over it in place while "
+                               "it was read (group \"OUTP\", element \"Value\")\n0");
+    }
 }
 
 TEST_F(ContainerReadTest, TwoRangeIntegerReadsTakePositionsWithinCells)

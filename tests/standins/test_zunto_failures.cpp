@@ -1,5 +1,6 @@
 // Tests of the container library when things go wrong underneath it: a disk that refuses to grow the
-// file, damaged or extreme definitions, and what a commit asks of the disk.
+// file, damaged or extreme definitions, another program that writes over the file in place, and what a
+// commit asks of the disk.
 #include "zunto_fixture.h"
 
 #include <sqlite3.h>
@@ -303,23 +304,29 @@ TEST_F(ZuntoTest, ADiscardThatMeetsDamagedDefinitionsLeavesTheHandleWhole) {
   ok(Clszun(&h));
 }
 
-// Runs the installation builder on a source and gives its exit status and what it said.
-int run_builder(const std::string &source, const std::string &output, std::string &said) {
-  const std::string log = output + ".log";
+// Runs a program with the arguments, what it writes to the descriptor `to` going into the log file, and
+// gives its wait status and what it said.
+int run_program(std::vector<std::string> args, int to, const std::string &log, std::string &said) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string program = FLUMO_BUILDER;
-  std::vector<char *> argv = {program.data(), const_cast<char *>(source.c_str()),
-                              const_cast<char *>(output.c_str()), nullptr};
+  posix_spawn_file_actions_addopen(&actions, to, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t child = 0;
   int status = -1;
-  if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(child, &status, 0);
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(child, &status, 0);
   posix_spawn_file_actions_destroy(&actions);
   std::ifstream in(log);
   std::stringstream text;
   text << in.rdbuf();
   said = text.str();
+  return status;
+}
+
+// Runs the installation builder on a source and gives its exit status and what it said.
+int run_builder(const std::string &source, const std::string &output, std::string &said) {
+  const int status = run_program({FLUMO_BUILDER, source, output}, 2, output + ".log", said);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -344,6 +351,52 @@ TEST_F(ZuntoTest, TheBuilderRefusesDefinitionsTooLargeToAddress) {
     EXPECT_EQ(run_builder(source, output, said), 1) << said;
     EXPECT_EQ(said, "zunto_build: " + source + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+// Another program that writes over the file in place (a copy over it empties it first) takes pages from under
+// the file's map: a call that meets one fails, also a write that reads its chunk there, which then leaves the
+// handle as it was, and the process lives. Every other SIGBUS, outside a call or inside one on an address
+// of another map, goes on to what came before the library's handler: another handler, or the default
+// action, which ends the process. Each case runs in a process of its own, which chooses that first.
+TEST_F(ZuntoTest, OnlyAFaultInTheFilesMapIsTakenFromTheProcess) {
+  constexpr int kSteps = 60000;  // 3 x 60000 floats: pages far past the first
+  {
+    int h = make_sample();
+    std::vector<float> values(3 * size_t(kSteps), 2.5f);
+    auto all = table({{1, 3, 1}, {1, kSteps, 1}});
+    ok(Putelt(&h, "GRID", "Value", all.data(), kOrder, values.data()));
+    ok(Clszun(&h));
+  }
+  const std::string whole = (dir / "whole.dat").string();
+  fs::copy_file(path, whole);
+  const std::string rewritten = "the file is damaged, or another program wrote over it in place while it was read";
+  struct fault_case {
+    const char *before;  // the action before the library's handler
+    const char *where;
+    int signal;          // that ended the helper, or 0
+    std::string said;    // when it lived, or what the handler before said
+  };
+  const std::vector<fault_case> cases = {
+      {"handler", "read", 0, "Getelt: " + rewritten + " (group \"GRID\", element \"Value\")\nlived\n"},
+      {"default", "write", 0, "Putelt: " + rewritten + " (group \"GRID\", element \"Value\")\nlived\n"},
+      {"handler", "outside", 0, "the handler before\n"},
+      {"handler", "inside", 0, "the handler before\n"},
+      {"default", "outside", SIGBUS, ""},
+      {"default", "inside", SIGBUS, ""},
+  };
+  for (const fault_case &c : cases) {
+    SCOPED_TRACE(std::string(c.before) + ", " + c.where);
+    fs::copy_file(whole, path, fs::copy_options::overwrite_existing);
+    std::string said;
+    const int status = run_program({FLUMO_FAULT_HELPER, path, c.before, c.where}, 1, path + ".log", said);
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status << ": " << said;
+    } else {
+      const int code = c.said == "the handler before\n" ? 42 : 0;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == code) << "status " << status;
+      EXPECT_EQ(said, c.said);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "zunto_chunks.h"
 #include "zunto_definitions.h"
 #include "zunto_internal.h"
+#include "zunto_mapping.h"
 #include "zunto_selection.h"
 #include "zunto_spill.h"
 #include "zunto_statements.h"
@@ -50,6 +51,9 @@ class container {
   int attribute(const std::string &grp, const std::string &name);
   std::pair<std::string, int> first_attribute(const std::string &grp);
   void set_attribute(const std::string &grp, const std::string &name, int value);
+
+  // The file's map, which the calls of the library tell the SIGBUS handler (zunto_mapping.h).
+  mapped_file *mapped() const { return watch_.file(); }
 
   // Values
   int64_t read(const std::string &grp, const std::string &elm, const int *table, unsigned char *buffer,
@@ -124,6 +128,7 @@ class container {
   std::string path_;
   bool writable_;
   sqlite3 *db_ = nullptr;
+  fault_watch watch_;  // whether the file's map met another program's rewrite; checked by every read of it
   std::unordered_map<const char *, std::unique_ptr<statement>> statements_;  // by their SQL text constant
   sqlite3_blob *blob_ = nullptr;  // the reader of one chunk row; closed before every commit
   // The rows of the chunks found since the blob reader was last closed, kept only inside a begin_read span

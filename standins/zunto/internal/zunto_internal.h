@@ -53,6 +53,8 @@ struct zunto_error {
 
 constexpr const char *kLockedText = "the file is locked by another process";
 constexpr const char *kUnwrittenText = "the disk did not take the write (full, over a file-size limit or failing)";
+// What a read meets when the pages of the file do not fit together, or were taken from under its map.
+constexpr const char *kRewrittenText = "the file is damaged, or another program wrote over it in place while it was read";
 // What keeps a handle from moving values out of memory, or from taking them back.
 constexpr const char *kSpillFolderText = "no temporary folder for the values moved out of memory";
 constexpr const char *kSpillCreateText = "cannot make the temporary file for the values moved out of memory";

@@ -4,6 +4,7 @@
 #define ZUNTO_STATEMENTS_H
 
 #include "zunto_internal.h"
+#include "zunto_mapping.h"
 
 #include <sqlite3.h>
 
@@ -34,10 +35,17 @@ int waiting_out_unfinished_flush(sqlite3 *db, F call) {
 
 class statement {
  public:
-  // Preparing reads the file's schema when the connection has not read it yet.
-  statement(sqlite3 *db, const char *sql) : db_(db) {
+  // Preparing reads the file's schema when the connection has not read it yet. The watch of the file's map
+  // must outlive the statement.
+  statement(sqlite3 *db, const char *sql, fault_watch &watch) : db_(db), watch_(watch) {
     int rc = waiting_out_unfinished_flush(
         db, [&] { return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr); });
+    try {
+      watch_.check();
+    } catch (...) {
+      sqlite3_finalize(stmt_);
+      throw;
+    }
     if (rc != SQLITE_OK) fail_sqlite(db, rc);
   }
   statement(const statement &) = delete;
@@ -81,6 +89,7 @@ class statement {
       return rc;
     };
     const int rc = first ? waiting_out_unfinished_flush(db_, step_once) : step_once();
+    watch_.check();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     fail_sqlite(db_, rc);
@@ -95,6 +104,7 @@ class statement {
   }
   void bind(int i, const blob_arg &v) { check(sqlite3_bind_blob64(stmt_, i, v.data, v.length, SQLITE_STATIC)); }
   sqlite3 *db_;
+  fault_watch &watch_;
   sqlite3_stmt *stmt_ = nullptr;
 };
 
