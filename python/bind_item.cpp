@@ -72,7 +72,10 @@ void bind_item(item_class& item)
                         "has_keyword() compares the keyword exactly, upper and lower case apart.",
                         {{"keyword_str", "the keyword", "str"}}, {"True when the item has the keyword", "bool"}));
     item.def("add_keyword", &flumo_item::add_keyword, py::arg("keyword_str"),
-             method_doc("Adds a keyword to the item.", "add_keyword() appends the keyword to the item's keywords.",
+             method_doc("Adds a keyword to the item.",
+                        "add_keyword() appends the keyword to the item's keywords. An empty keyword, or one that\n"
+                        "holds a double quote, which the case file could not give back as it is, raises\n"
+                        "ValueError, and the item stays as it was.",
                         {{"keyword_str", "the keyword", "str"}}, no_result));
     item.def("remove_keyword", &flumo_item::remove_keyword, py::arg("keyword_str"),
              method_doc("Removes a keyword from the item.", "",

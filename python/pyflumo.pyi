@@ -70,7 +70,9 @@ class FlumoItem:
         """
                 Adds a keyword to the item.
         
-                add_keyword() appends the keyword to the item's keywords.
+                add_keyword() appends the keyword to the item's keywords. An empty keyword, or one that
+                holds a double quote, which the case file could not give back as it is, raises
+                ValueError, and the item stays as it was.
         
                 :param keyword_str: the keyword
                 :type keyword_str: str

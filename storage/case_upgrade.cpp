@@ -177,6 +177,10 @@ bool flumo_model::upgrade_hxi()
     // The upgrade replaces the case and deletes its output: a run of another model on it would lose both.
     // Runs claim a case during its turn, so none can start while the upgrade holds it.
     check_not_claimed(case_path, msg::upgrade_elsewhere);
+    // The copies would be named by no UTF-8, and no message could name them. Asked before anything is
+    // copied, and after the date: a case that is current opens as it is.
+    if (!flumo_cut_keeps_characters(case_path, layout::case_extension_length))
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_copies_split_character), case_path));
     // The old case is read from its file: changes only this model holds would not reach the upgrade.
     const auto refuse_unsaved = [&] {
         if (is_modified() || general_items_changed())

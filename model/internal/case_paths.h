@@ -30,15 +30,15 @@ inline bool flumo_cut_keeps_characters(std::string_view path, std::size_t cut)
            (static_cast<unsigned char>(path[path.size() - cut]) & continuation_mask) != continuation;
 }
 
-// Refuses a case path whose companion names, or the names of the copies an upgrade keeps, would cut a
-// character of several bytes in two: a path that does not end in ".hxi" but in such a character, or in one
-// and a digit or two. The names would be no UTF-8, so that no message naming them could be shown as text;
-// and the simulators name the output file from the case path themselves, by the same bytes, so that the
-// names cannot be made otherwise here alone.
+// Refuses a case path whose companion names would cut a character of several bytes in two: a path that
+// does not end in ".hxi" but in such a character, or in one and a digit or two. The names would be no
+// UTF-8, so that no message naming them could be shown as text; and the simulators name the output file
+// from the case path themselves, by the same bytes, so that the names cannot be made otherwise here alone.
+// The copies an upgrade keeps cut one byte more: the upgrade refuses the paths that cut a character so
+// (flumo_cut_keeps_characters), which still open and run.
 inline void flumo_refuse_splitting_case_path(const std::string& case_path)
 {
-    if (flumo_cut_keeps_characters(case_path, flumo_model_layout::suffix_length) &&
-        flumo_cut_keeps_characters(case_path, flumo_model_layout::case_extension.size()))
+    if (flumo_cut_keeps_characters(case_path, flumo_model_layout::suffix_length))
         return;
     throw std::invalid_argument(
         fmt::format(fmt::runtime(flumo_model_messages::case_path_splits_character), case_path));

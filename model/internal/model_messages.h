@@ -34,8 +34,8 @@ inline constexpr std::string_view case_path_unusable =
     "say): {1}";
 // {} the case path, which does not end in ".hxi" and whose last bytes hold part of a character of several.
 inline constexpr std::string_view case_path_splits_character =
-    "The case path {} cannot be used: the names of the case's other files replace its last three bytes (four "
-    "for the copies an upgrade keeps), which would cut a character in two; end the case path in \".hxi\"";
+    "The case path {} cannot be used: the names of the case's other files replace its last three bytes, which "
+    "would cut a character in two; end the case path in \".hxi\"";
 // An empty case path would name the working directory's files with nothing but a suffix.
 inline constexpr std::string_view empty_case_path = "No case path given: name the case file to open or to make.";
 inline constexpr std::string_view new_case_while_running =

@@ -121,6 +121,10 @@ inline constexpr std::string_view unequal_columns =
 // Upgrading a case. {} the case path.
 inline constexpr std::string_view upgrade_unsaved =
     "The case {} has changes that are not saved; save them or open the case again before upgrading it";
+// {} the case path, which does not end in ".hxi" and whose fourth byte from the end lies within a character.
+inline constexpr std::string_view upgrade_copies_split_character =
+    "The case {} cannot be upgraded: the copies the upgrade keeps of its files replace the last four bytes of its "
+    "path, which would cut a character in two; end the case path in \".hxi\"";
 // {} the date text, the file, then what reading it found.
 // {0} the sensor's choice, {1} the sensor, {2} the quantity chosen, {3} the item it measures. A copied input
 // brings another sensor's list, whose choice what this sensor measures may lack: the file keeps the measured

@@ -161,22 +161,20 @@ TEST_F(NewCase, APathHoldingANulOrNothingIsRefusedBeforeAnythingChanges)
 TEST_F(NewCase, ACasePathWhoseOtherFilesWouldCutACharacterIsRefusedBeforeAnythingChanges)
 {
     // The output file, the side file and the others are named by replacing the last three bytes of the case
-    // path, and the copies an upgrade keeps by cutting four: a path that does not end in ".hxi" but within
-    // three or four bytes of a character of several bytes would give names holding part of it.
+    // path: a path that does not end in ".hxi" but within three bytes of a character of several bytes would
+    // give names holding part of it.
     make_case("a");
     flumo_model model(path("a.hxi"), installation());
     add_companions("a");
     const char* const refused[] = {
         "Messung-\xe6\x9d\xb1\xe4\xba\xac" "1", // the third byte from the end within a character
         "x\xc3\xa9" "12",                          // the same, of a character of two bytes
-        "Messung-\xe6\x9d\xb1\xe4\xba\xac",     // the fourth byte from the end within a character
     };
     for (const char* name : refused) {
         const std::string case_path = path(name);
         const std::string message = "The case path " + case_path +
                                     " cannot be used: the names of the case's other files replace its last three "
-                                    "bytes (four for the copies an upgrade keeps), which would cut a character in "
-                                    "two; end the case path in \".hxi\"";
+                                    "bytes, which would cut a character in two; end the case path in \".hxi\"";
         struct row {
             const char* what;
             std::function<void()> call;
@@ -203,9 +201,10 @@ TEST_F(NewCase, ACasePathWhoseOtherFilesWouldCutACharacterIsRefusedBeforeAnythin
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7); // a.hxi and its six
 
     // Paths whose last bytes the names cut are whole characters still make cases: every ".hxi" path, and
-    // one ending in a character of several bytes that the cut takes whole.
+    // one ending in a character of several bytes that the cut takes whole, and one whose fourth byte from
+    // the end lies within a character, which only the copies an upgrade keeps would cut.
     for (const char* name : {"Messung-\xe6\x9d\xb1\xe4\xba\xac" "1.hxi", "x\xc3\xa9.hxi", "abc\xe6\x9d\xb1",
-                             "ab\xc3\xa9z"}) {
+                             "ab\xc3\xa9z", "Messung-\xe6\x9d\xb1\xe4\xba\xac"}) {
         SCOPED_TRACE(name);
         flumo_model made(path(name), installation());
         EXPECT_EQ(made.get_case_path(), path(name));

@@ -105,8 +105,7 @@ def test_a_case_path_whose_other_files_would_cut_a_character_is_refused_as_text(
     # which no message naming the file could carry to Python.
     case_path = str(tmp_path / "Messung-東京1")
     message = (f"The case path {case_path} cannot be used: the names of the case's other files replace its last "
-               "three bytes (four for the copies an upgrade keeps), which would cut a character in two; end the "
-               'case path in ".hxi"')
+               'three bytes, which would cut a character in two; end the case path in ".hxi"')
     for call in (lambda: pyflumo.create_new_flumo_case(case_path, installation),
                  lambda: pyflumo.FlumoModel(case_path, installation)):
         with pytest.raises(ValueError) as error:

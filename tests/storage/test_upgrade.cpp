@@ -402,6 +402,27 @@ TEST_F(Upgrade, ACaseWithChangesNotSavedIsNotUpgraded)
     EXPECT_EQ(reopened.get_component("V VO1").get_type_name(), "Valve");
 }
 
+TEST_F(Upgrade, ACasePathWhoseCopiesWouldCutACharacterIsNotUpgradedAndStillOpens)
+{
+    // The copies an upgrade keeps replace the last four bytes of a path that does not end in ".hxi": here
+    // the last two bytes of a character of three, which would leave the first in the copies' names.
+    const std::string file = path("Messung-\xe6\x9d\xb1\xe4\xba\xac");
+    fs::rename(old_case(), file);
+    flumo_model model(file, installation());
+    const std::map<std::string, std::string> before = folder_files();
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.upgrade_model(); }),
+              "The case " + file +
+                  " cannot be upgraded: the copies the upgrade keeps of its files replace the last four bytes of "
+                  "its path, which would cut a character in two; end the case path in \".hxi\"");
+    EXPECT_EQ(folder_files(), before);
+
+    // The case still takes edits and saves them.
+    model.get_component("P P1").get_property("Length").set_scalar(250.0f);
+    model.save_model_input();
+    flumo_model reopened(file, installation());
+    EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+}
+
 TEST_F(Upgrade, AMissingTemplateOrADateThatIsNoneChangesNothing)
 {
     const std::string without_template = program_directory("bin", {"FlumoDef.dat", "steady.exe", "Component.dll"});
