@@ -47,10 +47,11 @@ bool stop_at_once()
 // Called by atexit, while the interpreter still turns Ctrl-C into KeyboardInterrupt. Later on, when the
 // interpreter deletes what a script left, Ctrl-C ends the process at once, and a model deleted then while
 // it waits for a simulator that does not heed the stop would leave that simulator running on its own,
-// writing the case's output and holding the case against other runs. So every live model whose background
-// run goes on is closed here first, as close() closes it. A KeyboardInterrupt (or what a signal handler raised) ends that
-// simulator and every other one still running, and is printed as an exception the interpreter ignores; what
-// else a closing reports is printed as the end of a model prints it.
+// writing the case's output and holding the case against other runs. So every live model of this
+// interpreter whose background run goes on is closed here first, as close() closes it; a sub-interpreter
+// that ends leaves the models of the others alone. A KeyboardInterrupt (or what a signal handler raised)
+// ends that simulator and every other one still running, and is printed as an exception the interpreter
+// ignores; what else a closing reports is printed as the end of a model prints it.
 void close_running_models()
 {
     // Each model is held through its Python object meanwhile: a signal handler may let it go.

@@ -988,6 +988,46 @@ def simulator_alive(pid):
         return False
 
 
+@pytest.mark.skipif(sys.version_info < (3, 12), reason="the module cannot be imported into a sub-interpreter "
+                    "before Python 3.12: pybind11 keeps one state for every interpreter of the process there, "
+                    "and the import hangs")
+def test_the_end_of_a_sub_interpreter_closes_only_the_models_it_made(pipeline_path, installation, tmp_path):
+    # The main interpreter's background run and the sub-interpreter's go on when the sub-interpreter ends.
+    # Its end closed the main interpreter's model too, through an object of its own for it, and stopped the
+    # run under the main interpreter's feet. It ends its own run as before: nothing holds its case after.
+    # The module is refused by an isolated sub-interpreter, so this one shares the main one's lock and
+    # memory, as Py_NewInterpreter's do.
+    second = copy_fixture_case("pipeline", tmp_path / "second.hxi")
+    printed = assert_child_ok(f"""
+        import pyflumo
+        try:
+            import _interpreters
+            interpreter = _interpreters.create("legacy")
+        except ImportError:
+            import _xxsubinterpreters as _interpreters
+            interpreter = _interpreters.create(isolated=False)
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+        model.get_property("Simulation time").set_scalar(1000.0)
+        model.run_unsteady(True)
+        # What failed in the sub-interpreter is handed back (3.13) or raised (3.12).
+        failed = _interpreters.run_string(interpreter, '''
+        import pyflumo
+        own = pyflumo.FlumoModel({second!r}, {installation!r})
+        own.get_property("Simulation time").set_scalar(1000.0)
+        own.run_unsteady(True)
+        ''')
+        assert failed is None, failed.formatted
+        _interpreters.destroy(interpreter)
+        print("still running:", model.is_simulation_running())
+        model.stop_simulation()
+        model.close()
+        again = pyflumo.FlumoModel({second!r}, {installation!r})
+        again.run_steady()
+        again.close()
+        """, FLUMO_STANDIN_UNSTEADY_PACE_MS="20")
+    assert printed == "still running: True\n"
+
+
 def test_a_signal_handler_cannot_save_or_run_while_the_models_own_run_goes_on(pipeline_path, installation):
     # The alarm goes off while the run waited for works: the handler's save would delete the output the
     # simulator writes, its run would start a second simulator on the case. Both are refused, and the run
