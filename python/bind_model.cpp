@@ -7,18 +7,29 @@
 #include "python/bindings.h"
 #include "python/docstrings.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <unordered_map>
 
 namespace flumo_python {
 
 namespace {
 
-// The models Python owns. Changed under the interpreter lock only, and never destroyed, so that a model
-// that Python deletes while the process ends still finds it.
-std::unordered_set<flumo_model*>& owned_models()
+// The models Python owns, each with the id of the interpreter that made it: the set is the process's, and
+// every sub-interpreter that imports the module shares it, but a model belongs to its interpreter alone.
+// The id, not the interpreter's address, because an interpreter that ends may leave its address to the
+// next one. Changed under the interpreter lock only (the module is refused by any interpreter with a lock
+// of its own), and never destroyed, so that a model that Python deletes while the process ends still
+// finds it.
+std::unordered_map<flumo_model*, std::int64_t>& owned_models()
 {
-    static auto* models = new std::unordered_set<flumo_model*>();
+    static auto* models = new std::unordered_map<flumo_model*, std::int64_t>();
     return *models;
+}
+
+// The id of the interpreter whose lock this thread holds.
+std::int64_t current_interpreter()
+{
+    return PyInterpreterState_GetID(PyInterpreterState_Get());
 }
 
 constexpr const char* saves_first = "This method saves the changes to the input before running the computation.";
@@ -35,13 +46,18 @@ void model_delete::operator()(flumo_model* model) const noexcept
 
 model_holder owned_by_python(std::unique_ptr<flumo_model> model)
 {
-    owned_models().insert(model.get());
+    owned_models().emplace(model.get(), current_interpreter());
     return model_holder(model.release());
 }
 
 std::vector<flumo_model*> live_models()
 {
-    return {owned_models().begin(), owned_models().end()};
+    const std::int64_t interpreter = current_interpreter();
+    std::vector<flumo_model*> models;
+    for (const auto& [model, owner] : owned_models())
+        if (owner == interpreter)
+            models.push_back(model);
+    return models;
 }
 
 void bind_model(model_class& model)

@@ -39,10 +39,11 @@ void bind_sig_line(sig_line_class& line);
 void bind_model(model_class& model);
 void bind_engine(engine_class& engine);
 
-// Hands a new model to Python, which owns it from then on: it counts among the live models until Python
-// lets it go.
+// Hands a new model to Python, which owns it from then on: it counts among the live models of the running
+// interpreter until Python lets it go.
 model_holder owned_by_python(std::unique_ptr<flumo_model> model);
-// The models that Python owns now, for the end of the interpreter to look through.
+// The models that Python owns now and that the running interpreter made, for the end of that interpreter
+// to look through: a sub-interpreter that ends leaves the models of every other interpreter alone.
 std::vector<flumo_model*> live_models();
 
 // A parameter that takes no keyword is registered under pybind11's numbered name (arg0, ...) and marked

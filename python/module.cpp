@@ -9,6 +9,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -44,13 +50,32 @@ bool stop_at_once()
     return true;
 }
 
+// Ends the process by SIGINT, as the interpreter ends it when a script leaves a KeyboardInterrupt
+// unhandled, so that a shell or a parent process sees the interrupt rather than the script's status.
+// Registered with the C library's exit, which calls it once the interpreter has ended: the exit functions
+// registered before the module's and the interpreter's own ending still run first.
+void end_by_interrupt()
+{
+    std::fflush(nullptr);
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+    kill(getpid(), SIGINT);
+    // Only where the signal could not end the process: the status a shell gives a process ended by it.
+    std::_Exit(128 + SIGINT);
+}
+
 // Called by atexit, while the interpreter still turns Ctrl-C into KeyboardInterrupt. Later on, when the
 // interpreter deletes what a script left, Ctrl-C ends the process at once, and a model deleted then while
 // it waits for a simulator that does not heed the stop would leave that simulator running on its own,
-// writing the case's output and holding the case against other runs. So every live model whose background
-// run goes on is closed here first, as close() closes it. A KeyboardInterrupt (or what a signal handler raised) ends that
-// simulator and every other one still running, and is printed as an exception the interpreter ignores; what
-// else a closing reports is printed as the end of a model prints it.
+// writing the case's output and holding the case against other runs. So every live model of this
+// interpreter whose background run goes on is closed here first, as close() closes it; a sub-interpreter
+// that ends leaves the models of the others alone. A KeyboardInterrupt (or what a signal handler raised)
+// ends that simulator and every other one still running, and is printed as an exception the interpreter
+// ignores; a KeyboardInterrupt then ends the process by SIGINT, as an interrupted close() in a script
+// would. What else a closing reports is printed as the end of a model prints it.
 void close_running_models()
 {
     // Each model is held through its Python object meanwhile: a signal handler may let it go.
@@ -73,9 +98,15 @@ void close_running_models()
         }
     }
     set_interrupt_check(&python_interrupted);
-    if (interrupt)
-        interrupt->discard_as_unraisable(
-            "pyflumo ending the background runs still going on at the end of the interpreter");
+    if (!interrupt)
+        return;
+    const bool keyboard = interrupt->matches(PyExc_KeyboardInterrupt);
+    interrupt->discard_as_unraisable(
+        "pyflumo ending the background runs still going on at the end of the interpreter");
+    // Registered once, though a script may run the exit functions itself before the interpreter's end.
+    static bool ending_by_interrupt = false;
+    if (keyboard && !ending_by_interrupt && std::atexit(&end_by_interrupt) == 0)
+        ending_by_interrupt = true;
 }
 
 } // namespace

@@ -924,17 +924,22 @@ def test_waits_for_a_simulator_that_ignores_the_stop_end_at_an_interrupt(pipelin
     assert printed == (expected if action.startswith("del") else "interrupted\n" + expected)
 
 
-def test_an_interrupt_at_the_end_of_the_interpreter_ends_the_simulators_that_ignore_the_stop(pipeline_path,
-                                                                                            installation, tmp_path):
+def test_an_interrupt_at_the_end_of_the_interpreter_ends_the_simulators_then_the_process_by_sigint(
+        pipeline_path, installation, tmp_path):
     # The script ends while the background runs of two models go on, and the end of the interpreter stops
     # the runs, whose simulators do not heed the stop for the whole grace period of 30 s. Ctrl-C there ended
     # the interpreter at once, printing nothing, and left the simulators running on their own, writing the
     # cases' output and holding the cases against other runs. The second simulator is ended with the first,
     # not after a grace period of its own. The script's own exit function, which runs just before the
-    # module's, tells the test the simulators' process ids.
+    # module's, tells the test the simulators' process ids. The interrupt then ends the process by SIGINT,
+    # as an interrupted script ends, where it used to exit with the script's status as if nothing had
+    # happened; the exit function registered before the import, which runs after the module's, still runs
+    # before the process ends.
     cases = [pipeline_path, copy_fixture_case("pipeline", tmp_path / "second.hxi")]
     code = textwrap.dedent(f"""
-        import atexit, os, pyflumo
+        import atexit, os
+        atexit.register(print, "the later exit function", flush=True)
+        import pyflumo
         models = [pyflumo.FlumoModel(case, {installation!r}) for case in {cases!r}]
         for model in models:
             model.get_property("Simulation time").set_scalar(1000.0)
@@ -959,12 +964,14 @@ def test_an_interrupt_at_the_end_of_the_interpreter_ends_the_simulators_that_ign
         # Well within the grace period of 30 s that a stop of the second run on its own would wait.
         child.wait(timeout=20)
         assert "KeyboardInterrupt" in errors.read_text()
+        assert child.returncode == -signal.SIGINT, errors.read_text()
         # The simulators are ended at the interrupt, though a loaded machine may take a while over it; one
         # left running would go on for many seconds more.
         deadline = time.monotonic() + 20
         while any(map(simulator_alive, simulators)) and time.monotonic() < deadline:
             time.sleep(0.05)
         assert not any(map(simulator_alive, simulators))
+        assert child.stdout.read() == "the later exit function\n"
     finally:
         child.stdout.close()
         if child.poll() is None:
@@ -986,6 +993,46 @@ def simulator_alive(pid):
             return stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
     except FileNotFoundError:
         return False
+
+
+@pytest.mark.skipif(sys.version_info < (3, 12), reason="the module cannot be imported into a sub-interpreter "
+                    "before Python 3.12: pybind11 keeps one state for every interpreter of the process there, "
+                    "and the import hangs")
+def test_the_end_of_a_sub_interpreter_closes_only_the_models_it_made(pipeline_path, installation, tmp_path):
+    # The main interpreter's background run and the sub-interpreter's go on when the sub-interpreter ends.
+    # Its end closed the main interpreter's model too, through an object of its own for it, and stopped the
+    # run under the main interpreter's feet. It ends its own run as before: nothing holds its case after.
+    # The module is refused by an isolated sub-interpreter, so this one shares the main one's lock and
+    # memory, as Py_NewInterpreter's do.
+    second = copy_fixture_case("pipeline", tmp_path / "second.hxi")
+    printed = assert_child_ok(f"""
+        import pyflumo
+        try:
+            import _interpreters
+            interpreter = _interpreters.create("legacy")
+        except ImportError:
+            import _xxsubinterpreters as _interpreters
+            interpreter = _interpreters.create(isolated=False)
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+        model.get_property("Simulation time").set_scalar(1000.0)
+        model.run_unsteady(True)
+        # What failed in the sub-interpreter is handed back (3.13) or raised (3.12).
+        failed = _interpreters.run_string(interpreter, '''
+        import pyflumo
+        own = pyflumo.FlumoModel({second!r}, {installation!r})
+        own.get_property("Simulation time").set_scalar(1000.0)
+        own.run_unsteady(True)
+        ''')
+        assert failed is None, failed.formatted
+        _interpreters.destroy(interpreter)
+        print("still running:", model.is_simulation_running())
+        model.stop_simulation()
+        model.close()
+        again = pyflumo.FlumoModel({second!r}, {installation!r})
+        again.run_steady()
+        again.close()
+        """, FLUMO_STANDIN_UNSTEADY_PACE_MS="20")
+    assert printed == "still running: True\n"
 
 
 def test_a_signal_handler_cannot_save_or_run_while_the_models_own_run_goes_on(pipeline_path, installation):
