@@ -59,7 +59,8 @@
  * with "the file is damaged, or another program wrote over it in place while it was read", not the process:
  * the first open installs a SIGBUS handler that gives such a page zeros, and hands every other SIGBUS to the
  * handler that was there before, or to the default action. Once the file is whole again, the handle reads
- * it again.
+ * it again, as it is then; a read span that met the rewrite ends with the same text, its reads not being
+ * of one state.
  */
 
 #ifdef __cplusplus

@@ -25,7 +25,7 @@ void container::copy_out(const std::string &grp, const std::string &elm, int64_t
       if (view.from_blob) {
         int rc = sqlite3_blob_read(blob_, out, int(have), int(within));
         watch_.check();
-        if (rc != SQLITE_OK) fail_sqlite(db_, rc);
+        if (rc != SQLITE_OK) watch_.fail_call(db_, rc);
       } else {
         std::memcpy(out, view.memory + within, size_t(have));
       }
@@ -87,7 +87,7 @@ bool container::open_chunk(const chunk_key &key, int64_t &length) {
     watch_.check();
     if (rc != SQLITE_OK) {
       close_blob();
-      fail_sqlite(db_, rc);
+      watch_.fail_call(db_, rc);
     }
   }
   length = sqlite3_blob_bytes(blob_);
@@ -109,7 +109,7 @@ void container::read_chunk(const chunk_key &key, chunk_bytes &bytes) {
   // Outside a transaction an open reader would keep other processes from committing.
   if (read_depth_ == 0 && !flushing_) close_blob();
   watch_.check();
-  if (rc != SQLITE_OK) fail_sqlite(db_, rc);
+  if (rc != SQLITE_OK) watch_.fail_call(db_, rc);
 }
 
 void container::copy_in(const std::string &grp, const std::string &elm, int64_t offset, int64_t length,

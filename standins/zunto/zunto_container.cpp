@@ -125,6 +125,23 @@ void container::open_database(char mode, bool create_new) {
     apply_durability(stored_durability());
   }
   load_definitions();
+  watch_.opened();
+}
+
+// A call that met the file rewritten leaves the connection holding what it read of the file until then:
+// the pages SQLite keeps, and the definitions this handle read from them. SQLite trusts its pages for as
+// long as the file's header holds the counts of changes and pages it held when they were read, and a copy
+// of another file, or of this one at another state, may hold the very same counts: the empty database that
+// SQLite saw in a file a copy had emptied then stayed in use after the copy ended, and so did definitions
+// read from a file half copied. The next call, once no transaction holds pages of the file, drops them
+// both, and reads the file as it is. A read span whose transaction so ended lost its one state.
+void container::renew_if_rewritten() {
+  if (!watch_.stale() || !sqlite3_get_autocommit(db_)) return;
+  if (read_depth_ > 0) span_lost_ = true;
+  close_blob();
+  sqlite3_db_release_memory(db_);
+  known_version_ = -1;
+  watch_.renewed();
 }
 
 void container::close_database() {
@@ -162,6 +179,7 @@ void container::exec(const char *sql_text) {
     std::string text = msg ? msg : sqlite3_errstr(rc);
     sqlite3_free(msg);
     if (is_busy(rc) || sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK) fail_sqlite(db_, rc);
+    watch_.fail_if_lost(db_, rc);
     fail(text);
   }
 }

@@ -23,11 +23,16 @@ int next_handle = 1;
 
 std::shared_ptr<container> lookup(const int *handle) {
   if (!handle) fail("no handle given");
-  std::lock_guard<std::mutex> lock(registry_mutex);
-  auto it = registry.find(*handle);
-  if (it == registry.end()) fail("handle " + std::to_string(*handle) + " is not an open file");
-  call_scope::reads(it->second->mapped());
-  return it->second;
+  std::shared_ptr<container> c;
+  {
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    auto it = registry.find(*handle);
+    if (it == registry.end()) fail("handle " + std::to_string(*handle) + " is not an open file");
+    c = it->second;
+  }
+  call_scope::reads(c->mapped());
+  c->renew_if_rewritten();
+  return c;
 }
 
 int add_to_registry(int *handle, std::shared_ptr<container> c) {

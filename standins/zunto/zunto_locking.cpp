@@ -125,9 +125,17 @@ void container::begin_read() {
   ++read_depth_;
 }
 
+// A span whose transaction the database ended after a read met the file rewritten has nothing to commit,
+// and its reads did not all see one state: its end fails as that read did.
 void container::end_read() {
   if (read_depth_ == 0) fail("no read is under way");
-  if (--read_depth_ == 0) end_read_transaction(false);
+  if (--read_depth_ > 0) return;
+  if (span_lost_) {
+    span_lost_ = false;
+    end_read_transaction(true);
+    fail(kRewrittenText);
+  }
+  end_read_transaction(false);
 }
 
 // The data version of a span is asked afresh in each transaction.

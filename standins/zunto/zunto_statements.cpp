@@ -18,6 +18,51 @@ namespace zunto_internal __attribute__((visibility("hidden"))) {
   fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
+namespace {
+
+// Whether the last failure of the connection says that its file, opened as a container, holds one no
+// more: it is no database, its pages do not fit together, it lacks bytes that its pages need, or it lost
+// the container's tables, the only way in which a statement of the library can fail to find a table. That
+// is damage, or another program that writes over the file in place: a copy over it empties it first, and
+// SQLite takes an empty file for an empty database.
+bool holds_no_container(sqlite3 *db) {
+  const int code = sqlite3_extended_errcode(db);
+  switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return true;
+    case SQLITE_IOERR:
+      return code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ || code == SQLITE_IOERR_MMAP;
+    case SQLITE_ERROR:
+    case SQLITE_SCHEMA: {
+      sqlite3_stmt *probe = nullptr;
+      const int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM zunto_data LIMIT 0", -1, &probe, nullptr);
+      sqlite3_finalize(probe);
+      return rc != SQLITE_OK;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void fault_watch::fail_if_lost(sqlite3 *db, int rc) {
+  if (!opened_ || !db || is_busy(rc) || !holds_no_container(db)) return;
+  stale_ = true;
+  fail(kRewrittenText);
+}
+
+void fault_watch::fail_call(sqlite3 *db, int rc) {
+  // Looking for the tables replaces the connection's code and text of its failure: a failure of another
+  // cause keeps SQLite's text, which is all fail_sqlite gives such a code.
+  const int code = db ? sqlite3_extended_errcode(db) : rc;
+  const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  fail_if_lost(db, rc);
+  if ((code & 0xff) == SQLITE_ERROR || (code & 0xff) == SQLITE_SCHEMA) fail(text);
+  fail_sqlite(db, rc);
+}
+
 const char *kSchema =
     "CREATE TABLE zunto_meta(key TEXT PRIMARY KEY, value TEXT);"
     "CREATE TABLE zunto_element(name TEXT PRIMARY KEY, type TEXT, nbytes INTEGER, quantity TEXT,"

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -397,6 +399,150 @@ TEST_F(ZuntoTest, OnlyAFaultInTheFilesMapIsTakenFromTheProcess) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == code) << "status " << status;
       EXPECT_EQ(said, c.said);
     }
+  }
+}
+
+// Runs body in a child process and gives what it returned; a child that ends otherwise (by a signal, say)
+// fails the test instead of ending it.
+std::string in_child(const std::function<std::string()> &body) {
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    std::string said;
+    try {
+      said = body();
+    } catch (const std::exception &e) {
+      said = std::string("threw: ") + e.what();
+    }
+    (void)!write(report[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+  return said;
+}
+
+// The bytes of a database's header by which SQLite tells whether the file changed since it last read it:
+// its counts of changes and of pages, and its free list.
+std::string change_counters(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(16, '\0');
+  in.seekg(24);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+// A copy over the file (cp other.dat test.dat) empties it, then writes it anew. A call of a handle open on the
+// file meanwhile that meets what the copy took away or changed fails with the rewrite text, however often
+// it is made; once the copy has ended, the same handle reads what the copy wrote, values and definitions
+// alike (the copy's highest index), also when the copy's header holds the very counts that the file's held,
+// by which SQLite would tell a change. A read span that met the copy ends with the rewrite text: its reads
+// were not of one state.
+TEST_F(ZuntoTest, AHandleReadsWhatACopyOverItsFileWroteOnceTheCopyEnds) {
+  constexpr int kSteps = 60000;  // 3 x 60000 floats: pages far past the first
+  // The file, or another state of it: GRID's values from shift on, and its step count as an attribute.
+  auto make = [&](const std::string &at, int steps, float shift) {
+    int h = make_sample(at);
+    std::vector<float> values(3 * size_t(steps));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = shift + float(i);
+    auto all = table({{1, 3, 1}, {1, steps, 1}});
+    EXPECT_EQ(Putelt(&h, "GRID", "Value", all.data(), kOrder, values.data()), 0) << last_error();
+    EXPECT_EQ(Putiat(&h, "GRID", "Steps", &steps), 0) << last_error();
+    EXPECT_EQ(Clszun(&h), 0) << last_error();
+    std::ifstream in(at, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string original = make(path, kSteps, 0.0f);
+  const std::string as_many = make((dir / "as_many.dat").string(), kSteps, 0.5f);
+  const std::string half = make((dir / "half.dat").string(), kSteps / 2, 0.25f);
+  // Made as the file was, the copy of as many steps differs from it only in its values.
+  ASSERT_EQ(change_counters(path), change_counters((dir / "as_many.dat").string()));
+  ASSERT_NE(original, as_many);
+
+  struct copy_case {
+    const char *what;
+    char mode;                 // of the handle
+    bool in_span;              // the handle reads the copy under a read span begun before it
+    int flags;                 // of the copy's open: O_TRUNC empties the file first, as cp does
+    const std::string &copy;   // what the copy writes, cutting the file to its length at the end
+    size_t written;            // of it, when the handle reads
+    bool definitions_written;  // that part holds the copy's definitions and attributes, which read whole
+    int steps;                 // the copy's step count
+    float shift;               // and its first value
+  };
+  const std::vector<copy_case> cases = {
+      {"emptied, then as many steps", 'r', false, O_TRUNC, as_many, 0, false, kSteps, 0.5f},
+      {"emptied, then as many steps, open for writing", 'u', false, O_TRUNC, as_many, 0, false, kSteps, 0.5f},
+      {"emptied under a read span, then as many steps", 'r', true, O_TRUNC, as_many, 0, false, kSteps, 0.5f},
+      {"written over in place: a quarter of half as many steps, then all", 'r', false, 0, half, half.size() / 4,
+       true, kSteps / 2, 0.25f},
+  };
+  const std::string rewritten = "the file is damaged, or another program wrote over it in place while it was read";
+  const std::string values_of = " (group \"GRID\", element \"Value\")", group_of = " (group \"GRID\")";
+  for (const copy_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << original;
+    }
+    const std::string said = in_child([&] {
+      std::string log;
+      int h = 0;
+      // Each call's outcome, its handle left out of the text.
+      auto note = [&](const char *call, int status) {
+        std::string text = status == 0 ? std::string(call) + " ok" : last_error();
+        const std::string handle = " (handle " + std::to_string(h) + ")";
+        if (text.size() > handle.size() && text.compare(text.size() - handle.size(), handle.size(), handle) == 0)
+          text.resize(text.size() - handle.size());
+        log += text + "\n";
+      };
+      std::vector<float> got(3 * size_t(kSteps));
+      auto read_steps = [&](int steps) {
+        auto cells = table({{1, 3, 1}, {1, steps, 1}});
+        int size = 3 * steps * int(sizeof(float));
+        return Getelt(&h, "GRID", "Value", cells.data(), kOrder, &size, got.data());
+      };
+      note("Crezun", Crezun(&h, path.c_str(), path.c_str(), ' ', c.mode));
+      note("Getelt", read_steps(kSteps));
+      if (c.in_span) note("zun_begin_read", zun_begin_read(&h));
+      const int fd = ::open(path.c_str(), O_WRONLY | c.flags);
+      if (fd < 0 || pwrite(fd, c.copy.data(), c.written, 0) != ssize_t(c.written)) return std::string("no copy");
+      int value = 0;
+      note("Getelt", read_steps(kSteps));
+      note("Inqmxi", Inqmxi(&h, "GRID", &value));
+      note("Getiat", Getiat(&h, "GRID", "Steps", &value));
+      note("Getelt", read_steps(kSteps));
+      const size_t rest = c.copy.size() - c.written;
+      if (pwrite(fd, c.copy.data() + c.written, rest, off_t(c.written)) != ssize_t(rest) ||
+          ftruncate(fd, off_t(c.copy.size())) != 0 || ::close(fd) != 0)
+        return std::string("no copy");
+      if (c.in_span) note("zun_end_read", zun_end_read(&h));
+      note("Inqmxi", Inqmxi(&h, "GRID", &value));
+      log += "highest index " + std::to_string(value) + "\n";
+      note("Getelt", read_steps(c.steps));
+      int wrong = 0;
+      for (int i = 0; i < 3 * c.steps; ++i) wrong += got[size_t(i)] != c.shift + float(i);
+      log += std::to_string(wrong) + " wrong\n";
+      note("Clszun", Clszun(&h));
+      return log;
+    });
+    const std::string span_begun = c.in_span ? "zun_begin_read ok\n" : "";
+    const std::string span_ended = c.in_span ? "zun_end_read: " + rewritten + "\n" : "";
+    auto of_definitions = [&](const std::string &call) {
+      return c.definitions_written ? call + " ok\n" : call + ": " + rewritten + group_of + "\n";
+    };
+    EXPECT_EQ(said, "Crezun ok\nGetelt ok\n" + span_begun + "Getelt: " + rewritten + values_of + "\n" +
+                        of_definitions("Inqmxi") + of_definitions("Getiat") + "Getelt: " + rewritten + values_of +
+                        "\n" + span_ended + "Inqmxi ok\nhighest index " + std::to_string(c.steps) +
+                        "\nGetelt ok\n0 wrong\nClszun ok\n");
   }
 }
 

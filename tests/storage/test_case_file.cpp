@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <set>
@@ -392,6 +393,37 @@ TEST_F(CaseFile, KeywordText)
     };
     for (const row& r : rows)
         EXPECT_EQ(model.keywords2_list(r.keywords), r.text);
+}
+
+// A copy over the case (cp backup.hxi case.hxi) empties it, then writes it anew. Each reload of a model of
+// the case that meets the emptied file fails with the rewrite text; once the copy has ended, the next reload
+// reads the copy, though its header holds the counts of changes and pages that the case's held.
+TEST_F(CaseFile, AReloadReadsACopyOverTheCaseOnceTheCopyHasEnded)
+{
+    const std::string file = path("case.hxi"), backup = path("backup.hxi");
+    for (const auto& [at, length] : {std::pair{file, 120.0f}, std::pair{backup, 80.0f}}) {
+        fs::copy_file(fixture_case("pipeline"), at);
+        flumo_model saving(at, installation());
+        saving.get_component("P main").get_property("Length").set_scalar(length);
+        saving.save_model_input();
+    }
+    std::string copy;
+    {
+        std::ifstream in(backup, std::ios::binary);
+        copy.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    flumo_model model(file, installation());
+    ASSERT_EQ(model.get_component("P main").get_property("Length").get_scalar_float(), 120.0f);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.reload_input(); }),
+                  file + ", Error:Inqmxi: the file is damaged, or another program wrote over it in place while it "
+                         "was read (group \"TABLES\")");
+    ASSERT_EQ(pwrite(fd, copy.data(), copy.size(), 0), static_cast<ssize_t>(copy.size()));
+    ASSERT_EQ(::close(fd), 0);
+    model.reload_input();
+    EXPECT_EQ(model.get_component("P main").get_property("Length").get_scalar_float(), 80.0f);
 }
 
 TEST_F(CaseFile, OpeningAPathThatDoesNotExistMakesANewCase)

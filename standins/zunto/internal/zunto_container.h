@@ -54,6 +54,8 @@ class container {
 
   // The file's map, which the calls of the library tell the SIGBUS handler (zunto_mapping.h).
   mapped_file *mapped() const { return watch_.file(); }
+  // Drops what the connection keeps of the file once a call met it rewritten, at the start of a call.
+  void renew_if_rewritten();
 
   // Values
   int64_t read(const std::string &grp, const std::string &elm, const int *table, unsigned char *buffer,
@@ -138,6 +140,7 @@ class container {
   int read_depth_ = 0;            // begin_read calls not yet ended; a read transaction is open while > 0
   bool write_span_ = false;       // the write under way began a read span of its own for the chunks it reads
   int64_t span_version_ = -1;     // data version of the read span's state once asked; -1 before
+  bool span_lost_ = false;        // the read span's transaction ended after a read met the file rewritten
   std::chrono::steady_clock::time_point waiting_since_;  // start of the current wait for a lock
   bool flushing_ = false;         // a flush's write transaction is open
   int64_t known_version_ = -1;    // data version the loaded definitions belong to

@@ -54,7 +54,9 @@ class call_scope {
   call_scope &operator=(const call_scope &) = delete;
 };
 
-// Tells a connection's calls whether the map of its file met another program's rewrite.
+// Tells a connection's calls whether the map of its file met another program's rewrite, or SQLite met a
+// file that no longer holds a container, and remembers that a call did until the connection has dropped
+// what it kept of the file (container::renew_if_rewritten).
 class fault_watch {
  public:
   // Watches the main file of the connection (nothing when it was not opened through the VFS).
@@ -67,12 +69,29 @@ class fault_watch {
     const uint64_t faults = file_->faults.load(std::memory_order_relaxed);
     if (faults == seen_ && !file_->broken.load(std::memory_order_relaxed)) return;
     seen_ = faults;
+    stale_ = true;
     fail(kRewrittenText);
+  }
+  // The open found a container in the file: from then on, a file that holds none was written over.
+  void opened() { opened_ = true; }
+  // Fails with kRewrittenText when rc, the failure of an SQLite call on the file once opened, says that the
+  // file holds no container any more; otherwise returns, and the caller fails with a text of its own.
+  void fail_if_lost(sqlite3 *db, int rc);
+  // Fails for rc: as fail_if_lost, or with the text that fail_sqlite gives rc.
+  [[noreturn]] void fail_call(sqlite3 *db, int rc);
+  // Whether a call met the file rewritten since the connection last dropped what it kept of it.
+  bool stale() const { return stale_; }
+  // The connection has dropped it: what its calls read from now on is the file as it is.
+  void renewed() {
+    stale_ = false;
+    if (file_) seen_ = file_->faults.load(std::memory_order_relaxed);
   }
 
  private:
   mapped_file *file_ = nullptr;
-  uint64_t seen_ = 0;  // the file's fault count at the last check
+  uint64_t seen_ = 0;    // the file's fault count at the last check
+  bool opened_ = false;  // the open found a container in the file
+  bool stale_ = false;   // a call met the file rewritten: what the connection keeps of it may be stale
 };
 
 }  // namespace zunto_internal

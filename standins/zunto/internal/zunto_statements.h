@@ -46,7 +46,7 @@ class statement {
       sqlite3_finalize(stmt_);
       throw;
     }
-    if (rc != SQLITE_OK) fail_sqlite(db, rc);
+    if (rc != SQLITE_OK) watch_.fail_call(db, rc);
   }
   statement(const statement &) = delete;
   statement &operator=(const statement &) = delete;
@@ -92,7 +92,7 @@ class statement {
     watch_.check();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    fail_sqlite(db_, rc);
+    watch_.fail_call(db_, rc);
   }
   void check(int rc) {
     if (rc != SQLITE_OK) fail_sqlite(db_, rc);
