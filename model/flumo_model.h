@@ -597,6 +597,10 @@ private:
     // Physical components: "H_COMPONENTS", "H_COM_SPEC_VAL", "H_OPE_SPEC_VAL".
     void read_physical_comp();
     void read_phys_component_input();
+    // Refuses (std::runtime_error naming the component and the case file), before the input is read again,
+    // a component the model read from the case whose record the case no longer holds: another model or
+    // program saved the case since. Components added since the last save have no record and pass.
+    void check_phys_records_held() const;
     bool save_new_phys_comp();
     // Writes every component the journal names whole: its record and its value cells and tables.
     void save_phys_comp_input();
@@ -615,6 +619,9 @@ private:
     // Control components: "C_COMPONENTS".
     void read_control_comp();
     void read_ctrl_component_input();
+    // The same for control components, which are read again from their record cells by number: the cell
+    // must still hold the component's key, or the component would take the values of another.
+    void check_ctrl_records_held() const;
     void save_new_ctrl_comp(flumo_component& component);
     void save_ctrl_comp_input(flumo_component& component);
     // Tables and column chains: "TABLES", "NUMCOLUMNS", "CHARCOLUMNS".

@@ -87,13 +87,18 @@ void bind_model(model_class& model)
                          {}, no_result));
     model.def("reload_input", &flumo_model::reload_input,
               method_doc("Reloads the input data from the case file.",
-                         "reload_input() reads again what the FLUMO case file holds of the items saved before:\n"
-                         "their property values and tables, comments and material names, as well as the global\n"
-                         "variables, the units and the modes and options. Unsaved changes to these are undone,\n"
-                         "and a connection point left free since the last save gets its saved node back. The\n"
-                         "other unsaved changes stay for the next save_model_input() to write: names, keywords,\n"
-                         "disused flags and positions, items added or deleted, and connections made to another\n"
-                         "node.",
+                         "reload_input() reads again what the FLUMO case file holds of the components and nodes\n"
+                         "saved before: their property values and tables, whether they use their action tables,\n"
+                         "their comments, material names and angles, as well as the global variables, the units\n"
+                         "and the modes and options (those that adding the first control component switched on\n"
+                         "too). Unsaved changes to these are undone, and a connection point left free since the\n"
+                         "last save gets its saved node back, unless that node was deleted. The other unsaved\n"
+                         "changes stay for the next save_model_input() to write: names, keywords, disused flags\n"
+                         "and positions, the signal lines (comments included: they are not read again), items\n"
+                         "added or deleted (an added item keeps its values), and connections made to another\n"
+                         "node. When another model or program has saved the case since and the case no longer\n"
+                         "holds the record of a component of this model, nothing is read and a RuntimeError\n"
+                         "names the component.",
                          {}, no_result));
     model.def("read_component_output", &flumo_model::read_component_output, py::arg("component"),
               method_doc("Loads the simulation output of a component.",

@@ -1839,13 +1839,18 @@ class FlumoModel:
         """
                 Reloads the input data from the case file.
         
-                reload_input() reads again what the FLUMO case file holds of the items saved before:
-                their property values and tables, comments and material names, as well as the global
-                variables, the units and the modes and options. Unsaved changes to these are undone,
-                and a connection point left free since the last save gets its saved node back. The
-                other unsaved changes stay for the next save_model_input() to write: names, keywords,
-                disused flags and positions, items added or deleted, and connections made to another
-                node.
+                reload_input() reads again what the FLUMO case file holds of the components and nodes
+                saved before: their property values and tables, whether they use their action tables,
+                their comments, material names and angles, as well as the global variables, the units
+                and the modes and options (those that adding the first control component switched on
+                too). Unsaved changes to these are undone, and a connection point left free since the
+                last save gets its saved node back, unless that node was deleted. The other unsaved
+                changes stay for the next save_model_input() to write: names, keywords, disused flags
+                and positions, the signal lines (comments included: they are not read again), items
+                added or deleted (an added item keeps its values), and connections made to another
+                node. When another model or program has saved the case since and the case no longer
+                holds the record of a component of this model, nothing is read and a RuntimeError
+                names the component.
         
                 :return: None
                 :rtype: None

@@ -228,17 +228,26 @@ std::tuple<bool, bool> flumo_model::check_flumo_version()
 
 void flumo_model::reload_input()
 {
-    // The reading takes every value and text the file holds for the items, and leaves their names,
-    // keywords, flags, places and links, and the items added or deleted since the last save, as the model
-    // holds them: those stay named for the next save, which writes them. An opening keeps nothing.
+    // The reading takes the values and texts the file holds for the components and nodes, and leaves their
+    // names, keywords, disused flags, positions and links, the signal lines, and the items added or deleted
+    // since the last save, as the model holds them: those stay named for the next save, which writes them.
+    // An item added since the last save has no record of its own (the record of its key, if any, held an
+    // item deleted since: a copy keeps its source's key): the readers pass it by, and it keeps what it
+    // holds. An opening keeps nothing.
     const kept_changes kept = loaded ? changes_to_keep() : kept_changes{};
-    table_loaded = {false, false, false};
-    table_index.clear();
     if (!case_file.is_open())
         case_file.open();
     {
         // All of one save, as an opening reads it.
         const zunto_read_snapshot one_save(case_file);
+        // A stored component without its record is refused before anything is read, so that a refusal
+        // leaves the model as it was instead of half read.
+        if (loaded) {
+            check_phys_records_held();
+            check_ctrl_records_held();
+        }
+        table_loaded = {false, false, false};
+        table_index.clear();
         load_table();
         read_general_items();
         read_phys_node_input();

@@ -96,6 +96,24 @@ void flumo_model::read_control_comp()
     }
 }
 
+void flumo_model::check_ctrl_records_held() const
+{
+    const bool any_stored = std::any_of(ctrl_components.begin(), ctrl_components.end(),
+                                        [](const auto& entry) { return !entry.second.is_new(); });
+    if (!any_stored)
+        return;
+    const int n = cells_to_read(case_file, records);
+    const auto keys = read_texts(case_file, records, layout::control_key_element, 1, n, layout::key_width);
+    for (const auto& [key, component] : ctrl_components) {
+        if (component.is_new())
+            continue;
+        const int c = component.get_comp_num();
+        if (c < 0 || c >= n || keys[static_cast<std::size_t>(c)] != key)
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
+                                                 component.get_complete_name_spec(), case_file.get_filename()));
+    }
+}
+
 void flumo_model::read_ctrl_component_input()
 {
     if (num_ctrl_comps == 0)
@@ -103,9 +121,13 @@ void flumo_model::read_ctrl_component_input()
     const int n = cells_to_read(case_file, records);
     std::vector<flumo_component*> ordered;
     for (auto& [key, component] : ctrl_components) {
-        // One added since the case was saved has no cell to read: refused before anything changes.
+        // One added since the case was saved has no cell of its own and keeps what it holds.
+        if (component.is_new())
+            continue;
+        // A stored one must still have its cell (a reading again has made sure of it).
         if (component.get_comp_num() < 0 || component.get_comp_num() >= n)
-            throw std::invalid_argument(std::string(msg::component_not_in_case) + component.get_key_as_string());
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
+                                                 component.get_complete_name_spec(), case_file.get_filename()));
         ordered.push_back(&component);
     }
     std::sort(ordered.begin(), ordered.end(), [](const flumo_component* a, const flumo_component* b) {
@@ -132,7 +154,8 @@ void flumo_model::read_ctrl_component_input()
         component->set_angle(angles[at]);
         component->set_flipped(flips[at] != 0);
 
-        if (const auto node = nodes.find(links[at]); node != nodes.end()) {
+        // A node added since the save under the key of a deleted one is not the node the record names.
+        if (const auto node = nodes.find(links[at]); node != nodes.end() && !node->second.is_new()) {
             if (!is_sensor(*component))
                 throw std::invalid_argument(std::string(msg::component_text) + component->get_complete_name_spec() +
                                             std::string(msg::not_physical_component));

@@ -94,7 +94,8 @@ void flumo_model::load_lines_diagram_information()
             owner = &node->second;
         else if (const auto line = sig_lines.find(owner_keys[i]); line != sig_lines.end())
             owner = &line->second;
-        if (owner == nullptr)
+        // An owner added since the save under the key of a deleted item does not own that item's lines.
+        if (owner == nullptr || owner->is_new())
             continue;
         const auto first = xs.begin() + static_cast<std::ptrdiff_t>(i * layout::line_points);
         const auto first_y = ys.begin() + static_cast<std::ptrdiff_t>(i * layout::line_points);

@@ -154,14 +154,15 @@ void flumo_model::read_phys_node_input()
                 ordered.emplace_back(static_cast<int>(i), node);
     if (ordered.size() != nodes.size()) {
         // The cell of each key, a key of two cells at its later one. A node added since the last save has
-        // no cell yet: there is nothing of it to read, and it keeps what it holds.
+        // no cell of its own (the cell of its key, if any, held a node deleted since): there is nothing of
+        // it to read, and it keeps what it holds.
         ordered.clear();
         const text_column keys(case_file, records, layout::node_key_element, 1, n, layout::key_width);
         key_index<int> position(keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i)
             position.add(keys[i], static_cast<int>(i));
         for (auto& [key, node] : nodes)
-            if (const int* found = position.find(node.get_key_as_string()))
+            if (const int* found = node.is_new() ? nullptr : position.find(node.get_key_as_string()))
                 ordered.emplace_back(*found, &node);
         std::sort(ordered.begin(), ordered.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -149,6 +149,21 @@ void flumo_model::read_physical_comp()
     }
 }
 
+void flumo_model::check_phys_records_held() const
+{
+    const bool any_stored = std::any_of(phys_components.begin(), phys_components.end(),
+                                        [](const auto& entry) { return !entry.second.is_new(); });
+    if (!any_stored)
+        return;
+    const int n = cells_to_read(case_file, records);
+    const auto record_of =
+        cell_lookup(text_column(case_file, records, layout::physical_key_element, 1, n, layout::key_width));
+    for (const auto& [key, component] : phys_components)
+        if (!component.is_new() && record_of.find(key) == nullptr)
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
+                                                 component.get_complete_name_spec(), case_file.get_filename()));
+}
+
 void flumo_model::read_phys_component_input()
 {
     changed_by_reading.clear();
@@ -194,9 +209,10 @@ void flumo_model::read_phys_component_input()
     std::optional<key_index<int>> oper_of;
     std::optional<key_index<int>> common_of;
 
-    // Every component must have its record before any is changed: one added since the case was saved has
-    // nothing to read. The components are taken in cell order, so that cells are read in blocks. Those the
-    // opening has just made are at their cells already.
+    // Every stored component must have its record before any is changed (a reading again has made sure of
+    // it); one added since the case was saved has none of its own and keeps what it holds. The components
+    // are taken in cell order, so that cells are read in blocks. Those the opening has just made are at
+    // their cells already.
     std::vector<std::pair<int, flumo_component*>> in_cells;
     in_cells.reserve(phys_components.size());
     if (const std::vector<flumo_component*> read = std::exchange(just_read.physical, {});
@@ -212,9 +228,13 @@ void flumo_model::read_phys_component_input()
         const auto record_of =
             cell_lookup(text_column(case_file, records, layout::physical_key_element, 1, n, layout::key_width));
         for (auto& [key, component] : phys_components) {
+            // The record of its key, if any, held a component deleted since the save.
+            if (component.is_new())
+                continue;
             const int* record = record_of.find(key);
             if (record == nullptr)
-                throw std::out_of_range(std::string(msg::component_not_in_case) + key);
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
+                                                     component.get_complete_name_spec(), case_file.get_filename()));
             in_cells.emplace_back(*record + 1, &component);
         }
         std::sort(in_cells.begin(), in_cells.end(),
@@ -306,6 +326,9 @@ void flumo_model::read_phys_component_input()
             if (node_key == flumo_unreferenced_key || node_key.empty())
                 continue;
             flumo_node* const* node = node_of.find(node_key);
+            // A node added since the save under the key of a deleted one is not the node the record names.
+            if (node != nullptr && (*node)->is_new())
+                node = nullptr;
             if (node == nullptr && deleted_nodes.count(std::string(node_key)))
                 continue;
             if (node == nullptr)

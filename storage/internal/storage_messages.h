@@ -59,7 +59,11 @@ inline constexpr std::string_view too_many_units =
 inline constexpr std::string_view group_beyond_file =
     "The case file {} is damaged: its group {} counts {} cells, more than the file holds";
 inline constexpr std::string_view too_many_species = "Number of different species is greater than the maximum which is ";
-inline constexpr std::string_view component_not_in_case = "Component doesn't exist in case: ";
+// "<component>: the case file <path> no longer holds its record; ..." Said of a component the model read from
+// the case, when its input is read again.
+inline constexpr std::string_view component_record_gone =
+    "{}: the case file {} no longer holds its record; another model or program saved the case since this model "
+    "read it: open the case again";
 inline constexpr std::string_view component_text = "Component ";
 inline constexpr std::string_view not_physical_component = " is not a physical component in this flumo model";
 // "Cell <n> of <group> holds no key"

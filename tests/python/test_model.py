@@ -209,23 +209,32 @@ def test_saved_input_survives_a_reopen_and_unsaved_input_is_undone(every_type, e
 def test_reload_undoes_what_its_docstring_lists_and_keeps_the_other_changes(every_type, every_type_path,
                                                                              installation):
     doc = " ".join(pyflumo.FlumoModel.reload_input.__doc__.split())
-    assert ("property values and tables, comments and material names, as well as the global variables, the units "
-            "and the modes and options. Unsaved changes to these are undone, and a connection point left free since "
-            "the last save gets its saved node back.") in doc
-    assert ("names, keywords, disused flags and positions, items added or deleted, and connections made to another "
+    assert ("property values and tables, whether they use their action tables, their comments, material names and "
+            "angles, as well as the global variables, the units and the modes and options") in doc
+    assert ("Unsaved changes to these are undone, and a connection point left free since the last save gets its "
+            "saved node back, unless that node was deleted.") in doc
+    assert ("names, keywords, disused flags and positions, the signal lines (comments included: they are not read "
+            "again), items added or deleted (an added item keeps its values), and connections made to another "
             "node.") in doc
 
     def state(model):
         pipe = next(c for c in model.get_all_components() if c.get_key_as_string() == key)
+        line = next(s for s in model.get_all_signal_lines() if s.get_key_as_string() == line_key)
+        components_added = sorted(
+            (c.get_complete_name_spec(), c.get_property(value_of[c.get_name()]).get_scalar_float())
+            for c in model.get_all_components() if c.get_name() in value_of)
         return (pipe.get_name(), pipe.get_keywords(), pipe.get_position(), pipe.is_disused(),
                 len(model.get_all_nodes()), len(model.get_all_signal_lines()),
                 [pipe.get_connected_node(point).get_name() for point in (1, 2)],
+                line.get_comment(), components_added,
                 pipe.get_comment(), pipe.get_material_name(),
                 pipe.get_property("Wall thickness").get_scalar_float(),
                 model.get_property("Density").get_scalar_float())
 
     pipe = every_type.get_component("P P1")
     key = pipe.get_key_as_string()
+    line_key = every_type.get_all_signal_lines()[1].get_key_as_string()
+    value_of = {"P10": "Inner diameter", "PID10": "Gain"}  # of the components added
     saved = state(every_type)
     every_type.change_component_name(pipe, "P9")
     pipe.add_keyword("checked")
@@ -240,14 +249,18 @@ def test_reload_undoes_what_its_docstring_lists_and_keeps_the_other_changes(ever
     pipe.set_material_name("Copper")
     pipe.get_property("Wall thickness").set_scalar(0.03)
     every_type.get_property("Density").set_scalar(870.0)
-    kept = ("P9", saved[1] + ["checked"], [5.0, 6.0], True, saved[4] + 1, saved[5] - 1, [added.get_name(), "J2"])
+    next(s for s in every_type.get_all_signal_lines() if s.get_key_as_string() == line_key).set_comment("unsaved")
+    every_type.add_component("Pipe", [7.0, 8.0], "P10").get_property("Inner diameter").set_scalar(0.3)
+    every_type.add_component("PID controller", [9.0, 8.0], "PID10").get_property("Gain").set_scalar(4.0)
+    kept = ("P9", saved[1] + ["checked"], [5.0, 6.0], True, saved[4] + 1, saved[5] - 1, [added.get_name(), "J2"],
+            "unsaved", [("P P10", pytest.approx(0.3)), ("PID PID10", 4.0)])
     every_type.reload_input()
-    assert state(every_type) == kept + saved[7:]
+    assert state(every_type) == kept + saved[9:]
     # The kept changes are the next save's to write.
     every_type.save_model_input()
     every_type.close()
     reopened = pyflumo.FlumoModel(every_type_path, installation)
-    assert state(reopened) == kept + saved[7:]
+    assert state(reopened) == kept + saved[9:]
     reopened.close()
 
 

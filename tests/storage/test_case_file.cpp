@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -196,6 +197,53 @@ TEST_F(CaseFile, AFailedSaveLeavesFileAndModelAsTheyWere)
     EXPECT_EQ(model.get_element_size_hxi("Fluid_density"), 4);
     model.reload_input();
     EXPECT_EQ(model.get_property("Density").get_scalar_float(), 1000.0f);
+}
+
+// Another model that saved the case took a component of this model's away, or gave its record cell to a
+// component of its own: reading the input again would leave this model's items half read, or give one of
+// them the values of the other's. It is refused before anything is read.
+TEST_F(CaseFile, AReadingAgainThatFindsAComponentsRecordGoneChangesNothing)
+{
+    struct row {
+        const char* name;
+        std::function<void(flumo_model&)> elsewhere; // what the other model saves
+        const char* component; // that the refusal names
+    };
+    const std::vector<row> rows{
+        {"a pipe deleted", [](flumo_model& m) { m.delete_component(m.get_component("P P1")); }, "P P1"},
+        // The case holds a free control cell before PID1's: the second new controller takes PID1's.
+        {"a controller deleted, its cell taken by a new one",
+         [](flumo_model& m) {
+             m.delete_component(m.get_component("PID PID1"));
+             m.save_model_input();
+             m.add_component("PID controller", {0.0f, 0.0f}, "PID8");
+             m.add_component("PID controller", {0.0f, 0.0f}, "PID9").get_property("Gain").set_scalar(9.0f);
+         },
+         "PID PID1"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = path("every_type.hxi");
+        fs::copy_file(fixture_case("every_type"), file, fs::copy_options::overwrite_existing);
+        flumo_model model(file, installation());
+        model.get_property("Density").set_scalar(870.0f);
+        model.get_node("N J2").get_property("Elevation").set_scalar(4.5f);
+        model.get_component("P P2").get_property("Inner diameter").set_scalar(0.7f);
+        model.get_component("PID PID1").get_property("Gain").set_scalar(3.0f);
+        {
+            flumo_model other(file, installation());
+            r.elsewhere(other);
+            other.save_model_input();
+        }
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.reload_input(); }),
+                  std::string(r.component) + ": the case file " + file +
+                      " no longer holds its record; another model or program saved the case since this model read "
+                      "it: open the case again");
+        EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
+        EXPECT_EQ(model.get_node("N J2").get_property("Elevation").get_scalar_float(), 4.5f);
+        EXPECT_EQ(model.get_component("P P2").get_property("Inner diameter").get_scalar_float(), 0.7f);
+        EXPECT_EQ(model.get_component("PID PID1").get_property("Gain").get_scalar_float(), 3.0f);
+    }
 }
 
 TEST_F(CaseFile, ASaveOverAnotherModelsSaveIsRefused)

@@ -154,16 +154,26 @@ TEST_F(ControlRecords, ASensorThatNoLongerMeasuresWhatItsQuantityNamesStillOpens
     }
 }
 
+// A component added since the save has no cell to read again: it keeps its values, and once saved it is
+// read again from the cell it took (the case's free cell).
 TEST_F(ControlRecords, InputIsReadAgainOnlyForComponentsTheCaseHolds)
 {
     const std::string file = fixture("every_type");
-    flumo_model model(file, installation());
-    placed(model, "OLDPID", 99).set_comp_num(-999);
-    EXPECT_EQ(message_of<std::invalid_argument>([&] { model.reload_input(); }),
-              "Component doesn't exist in case: C0000099");
-    model.save_model_input();
-    model.reload_input();
-    EXPECT_EQ(access::ctrl_components(model).at("C0000099").get_comp_num(), 2);
+    {
+        flumo_model model(file, installation());
+        flumo_component& added = model.add_component("PID controller", {5.0f, 6.0f}, "PID9");
+        added.get_property("Gain").set_scalar(4.0f);
+        added.set_comment("added");
+        model.reload_input();
+        EXPECT_EQ(added.get_property("Gain").get_scalar_float(), 4.0f);
+        EXPECT_EQ(added.get_comment(), "added");
+        model.save_model_input();
+        model.reload_input();
+        EXPECT_EQ(added.get_comp_num(), 2);
+    }
+    flumo_model reopened(file, installation());
+    EXPECT_EQ(reopened.get_component("PID PID9").get_property("Gain").get_scalar_float(), 4.0f);
+    EXPECT_EQ(reopened.get_component("PID PID9").get_comment(), "added");
 }
 
 } // namespace

@@ -122,19 +122,35 @@ void write_simulator(const std::string& path, std::uint32_t build)
     out.write(reinterpret_cast<const char*>(&version), sizeof version);
 }
 
-TEST_F(RecordChecks, ARetryAfterAFailedSaveStoresEveryNewItemOnce)
+class FailingSaves : public RecordChecks {
+protected:
+    // The case of every type keeping the simulator's version in eight characters, and a program directory
+    // whose simulator needs ten: a save fails at its very end, after every record is written, until
+    // write_simulator gives the program a version that fits.
+    std::pair<std::string, std::string> narrow_case()
+    {
+        flumo_test::json narrow = template_source();
+        for (auto& element : narrow["elements"])
+            if (element["name"] == "Flumo_version")
+                element["size"] = 8;
+        for (auto& group : narrow["groups"])
+            if (group["name"] == "FLUMO")
+                group["values"]["Flumo_version"] = {"4.7.3"};
+        return {build_case("narrow", flumo_test::fixture_source("every_type"), narrow),
+                program_directory("bin", {"FlumoDef.dat", "untitled.hxi", "Component.dll", "steady.exe"})};
+    }
+    static std::string failure(flumo_model& model)
+    {
+        return message_of<std::runtime_error>([&] { model.save_model_input(); })
+            .substr(0, std::strlen(version_too_long));
+    }
+    static constexpr const char* version_too_long =
+        "write_string_elements(): Incorrect buffer size! group=FLUMO, element=Flumo_version";
+};
+
+TEST_F(FailingSaves, ARetryAfterAFailedSaveStoresEveryNewItemOnce)
 {
-    // The case keeps the simulator's version in eight characters: the installed one needs ten, so a save
-    // fails at its very end, after every record is written; one whose version fits lets the retry pass.
-    flumo_test::json narrow = template_source();
-    for (auto& element : narrow["elements"])
-        if (element["name"] == "Flumo_version")
-            element["size"] = 8;
-    for (auto& group : narrow["groups"])
-        if (group["name"] == "FLUMO")
-            group["values"]["Flumo_version"] = {"4.7.3"};
-    const std::string file = build_case("narrow", flumo_test::fixture_source("every_type"), narrow);
-    const std::string program = program_directory("bin", {"FlumoDef.dat", "untitled.hxi", "Component.dll", "steady.exe"});
+    const auto [file, program] = narrow_case();
     const int nodes = cells_of(file, "H_NODES");
     const int records = cells_of(file, "H_COMPONENTS");
 
@@ -146,9 +162,7 @@ TEST_F(RecordChecks, ARetryAfterAFailedSaveStoresEveryNewItemOnce)
     pipe.set_new(true);
     pipe.get_property("Length").set_scalar(5.0f);
     pipe.get_property("Inner diameter").set_scalar(0.1f);
-    EXPECT_EQ(message_of<std::runtime_error>([&] { model.save_model_input(); })
-                  .rfind("write_string_elements(): Incorrect buffer size! group=FLUMO, element=Flumo_version", 0),
-              0u);
+    EXPECT_EQ(failure(model), version_too_long);
     EXPECT_TRUE(node.is_new());
     EXPECT_TRUE(pipe.is_new());
     EXPECT_EQ(cells_of(file, "H_NODES"), nodes);
@@ -164,6 +178,35 @@ TEST_F(RecordChecks, ARetryAfterAFailedSaveStoresEveryNewItemOnce)
     flumo_model reopened(file, program);
     EXPECT_EQ(access::nodes(reopened).count("N0000200"), 1u);
     EXPECT_EQ(access::phys_components(reopened).at("H0000202").get_property("Length").get_scalar_float(), 5.0f);
+}
+
+// Reading the input again after a failed save takes back the unsaved values of the stored items and keeps
+// the items added since, which the retry stores with their values.
+TEST_F(FailingSaves, AReadingAgainAfterAFailedSaveKeepsTheNewItemsForTheRetry)
+{
+    const auto [file, program] = narrow_case();
+    flumo_model model(file, program);
+    flumo_property& stored = model.get_component("P P1").get_property("Inner diameter");
+    const float saved = stored.get_scalar_float();
+    stored.set_scalar(saved * 2.0f);
+    flumo_component& pipe = model.add_component("Pipe", {1.0f, 2.0f}, "P9");
+    pipe.get_property("Inner diameter").set_scalar(0.3f);
+    model.connect(pipe, 1, model.add_node("Hydraulic node", {3.0f, 4.0f}, "J9"));
+    model.add_component("PID controller", {5.0f, 6.0f}, "PID9").get_property("Gain").set_scalar(4.0f);
+    EXPECT_EQ(failure(model), version_too_long);
+    model.reload_input();
+    EXPECT_EQ(stored.get_scalar_float(), saved);
+
+    write_simulator(program + "steady.exe", 12);
+    model.save_model_input();
+    const auto shown = flumo_test::describe(model);
+    flumo_model reopened(file, program);
+    flumo_test::expect_same(shown, flumo_test::describe(reopened));
+    EXPECT_EQ(reopened.get_component("P P1").get_property("Inner diameter").get_scalar_float(), saved);
+    flumo_component& pipe_read = reopened.get_component("P P9");
+    EXPECT_EQ(pipe_read.get_property("Inner diameter").get_scalar_float(), 0.3f);
+    EXPECT_EQ(pipe_read.get_connected_node(1).get_name(), "J9");
+    EXPECT_EQ(reopened.get_component("PID PID9").get_property("Gain").get_scalar_float(), 4.0f);
 }
 
 // A case whose comments are defined with two values a cell (a damaged file): the save's refusal names the

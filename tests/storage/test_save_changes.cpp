@@ -414,7 +414,7 @@ TEST_F(SaveChanges, ColumnsTheOpeningMakesEvenReachTheFileInTheNextSave)
 }
 
 // Reading the input again takes back what the file holds: a table filled since it was saved empty is empty
-// again. What the reading leaves as the model holds it (names, keywords) the next save writes.
+// again. What the reading leaves as the model holds it (names, keywords, items added) the next save writes.
 TEST_F(SaveChanges, AReadingOfTheInputAgainLeavesNothingNoSaveWrites)
 {
     struct row {
@@ -438,6 +438,42 @@ TEST_F(SaveChanges, AReadingOfTheInputAgainLeavesNothingNoSaveWrites)
         {"a keyword added", [](flumo_model& m) { component(m, "H0000021").add_keyword("east"); }, true, true},
         // Which sets no modified flag.
         {"keywords cleared", [](flumo_model& m) { component(m, "H0000021").clear_keywords(); }, true, false},
+        // The record's other fields are read again too; a signal line's are not.
+        {"an angle turned", [](flumo_model& m) { component(m, "H0000021").set_angle(180.0f); }, false, true},
+        {"the action table switched on",
+         [](flumo_model& m) { component(m, "H0000023").set_use_action_table(true); }, false, true},
+        {"a signal line's comment",
+         [](flumo_model& m) { access::sig_lines(m).at("S0000050").set_comment("unsaved"); }, true, true},
+        // An item added since the save has no record to read: it keeps what it holds.
+        {"a pipe added and connected",
+         [](flumo_model& m) {
+             flumo_component& pipe = m.add_component("Pipe", {3.0f, 4.0f}, "P9");
+             pipe.get_property("Inner diameter").set_scalar(0.3f);
+             m.connect(pipe, 1, access::nodes(m).at("N0000005"));
+         },
+         true, true},
+        // A copy keeps its source's key where the model does not use it: the key of an item deleted since the
+        // save names that item's record, links and drawn lines, none of which are the copy's.
+        {"a node added under the key of a node deleted since the save",
+         [](flumo_model& m) {
+             m.delete_node(access::nodes(m).at("N0000001"));
+             flumo_node source = access::definitions(m).get_node_prototype("HNODE");
+             source.set_comp_key(1);
+             source.set_name("J1 again");
+             source.get_property("Elevation").set_scalar(77.0f);
+             ASSERT_EQ(m.add_node(&source, {7.0f, 8.0f}).get_key_as_string(), "N0000001");
+         },
+         true, true},
+        {"a pipe added under the key of a pipe deleted since the save",
+         [](flumo_model& m) {
+             m.delete_component(component(m, "H0000021"));
+             flumo_component source = access::definitions(m).get_component_prototype("PIPE");
+             source.set_comp_key(21);
+             source.set_name("P1 again");
+             source.get_property("Inner diameter").set_scalar(0.5f);
+             ASSERT_EQ(m.add_component(&source, {7.0f, 8.0f}).get_key_as_string(), "H0000021");
+         },
+         true, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
