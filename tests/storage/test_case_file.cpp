@@ -467,7 +467,7 @@ TEST_F(CaseFile, AReloadReadsACopyOverTheCaseOnceTheCopyHasEnded)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(message_of<std::runtime_error>([&] { model.reload_input(); }),
                   file + ", Error:Inqmxi: the file is damaged, or another program wrote over it in place while it "
-                         "was read (group \"TABLES\")");
+                         "was read (group \"H_COMPONENTS\")"); // the first group a reload reads
     ASSERT_EQ(pwrite(fd, copy.data(), copy.size(), 0), static_cast<ssize_t>(copy.size()));
     ASSERT_EQ(::close(fd), 0);
     model.reload_input();
