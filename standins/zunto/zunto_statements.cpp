@@ -1,6 +1,8 @@
 // The SQL of the container library: the schema of a new file and every statement a connection runs.
 #include "internal/zunto_statements.h"
 
+#include <cstring>
+
 namespace zunto_internal __attribute__((visibility("hidden"))) {
 
 [[noreturn]] void fail_sqlite(sqlite3 *db, int rc) {
@@ -20,6 +22,9 @@ namespace zunto_internal __attribute__((visibility("hidden"))) {
 
 namespace {
 
+// How SQLite begins the text of a statement that names a table the file lacks.
+constexpr const char *kNoSuchTable = "no such table: ";
+
 // Whether the last failure of the connection says that its file, opened as a container, holds one no
 // more: it is no database, its pages do not fit together, it lacks bytes that its pages need, or it lost
 // the container's tables, the only way in which a statement of the library can fail to find a table. That
@@ -35,6 +40,9 @@ bool holds_no_container(sqlite3 *db) {
       return code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ || code == SQLITE_IOERR_MMAP;
     case SQLITE_ERROR:
     case SQLITE_SCHEMA: {
+      // The failure itself names the table it missed: the probe below may meet the file later on, in the
+      // state another program's copy has taken it to meanwhile, which holds the tables again.
+      if (std::strncmp(sqlite3_errmsg(db), kNoSuchTable, std::strlen(kNoSuchTable)) == 0) return true;
       sqlite3_stmt *probe = nullptr;
       const int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM zunto_data LIMIT 0", -1, &probe, nullptr);
       sqlite3_finalize(probe);

@@ -546,6 +546,27 @@ TEST_F(ZuntoTest, AHandleReadsWhatACopyOverItsFileWroteOnceTheCopyEnds) {
   }
 }
 
+// A file whose tables another program took away in part (a copy of another database over it, or damage)
+// holds no container any more: a call that then misses one of the library's tables fails with the rewrite
+// text, also when the file still holds the table of the values, by which a failure is told from another.
+TEST_F(ZuntoTest, ACallThatMissesATableOfTheFileFailsWithTheRewriteText) {
+  int h = make_sample();
+  int steps = 7;
+  ok(Putiat(&h, "GRID", "Steps", &steps));
+  ok(Clszun(&h));
+  ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'r'));
+  int value = 0;
+  ok(Getiat(&h, "GRID", "Steps", &value));
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE zunto_attribute", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_NE(Getiat(&h, "GRID", "Steps", &value), 0);
+  EXPECT_EQ(last_error(),
+            "Getiat: the file is damaged, or another program wrote over it in place while it was read (group \"GRID\")");
+  Clszun(&h);
+}
+
 // What flushing one change asks of the disk, in order. Each call stores another value: a value stored
 // again as it stands changes no page, and such a flush asks nothing of the disk.
 std::vector<std::string> disk_calls_of_one_flush(int &h) {
