@@ -264,12 +264,18 @@ void flumo_model::reload_input()
 
 std::string flumo_model::keywords2_list(std::vector<std::string> keywords)
 {
+    // Every keyword in double quotes when one holds a blank. A keyword that holds a double quote, which
+    // only a case file written elsewhere gives (add_keyword refuses it), stays bare: the reading takes a
+    // double quote for an opening one only where a keyword begins, and ends a quoted keyword at the next,
+    // while a keyword it gives with a double quote begins with none and holds no blank after its first
+    // character, so that bare it comes back as it was read.
     const bool quoted = std::any_of(keywords.begin(), keywords.end(),
                                     [](const std::string& keyword) { return keyword.find(' ') != std::string::npos; });
-    const std::string quote = quoted ? "\"" : "";
     std::string text;
-    for (const std::string& keyword : keywords)
+    for (const std::string& keyword : keywords) {
+        const std::string quote = quoted && keyword.find('"') == std::string::npos ? "\"" : "";
         text += quote + keyword + quote + " ";
+    }
     if (!text.empty())
         text.pop_back();
     return text;

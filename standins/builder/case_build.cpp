@@ -282,9 +282,13 @@ class group_values {
 std::string keyword_text(const std::vector<std::string>& keywords) {
   const bool quoted = std::any_of(keywords.begin(), keywords.end(),
                                   [](const std::string& k) { return k.find(' ') != std::string::npos; });
-  const std::string quote = quoted ? "\"" : "";
   std::string text;
-  for (const std::string& k : keywords) text += quote + k + quote + " ";
+  // A keyword holding a double quote stays bare, as the model's saves write it: quoted, it would end at
+  // its own double quote when read.
+  for (const std::string& k : keywords) {
+    const std::string quote = quoted && k.find('"') == std::string::npos ? "\"" : "";
+    text += quote + k + quote + " ";
+  }
   if (!text.empty()) text.pop_back();
   return text;
 }

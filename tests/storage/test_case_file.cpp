@@ -1,6 +1,7 @@
 // Opening and saving a case: the key counter, the save and version stamps, the guards before a save, the
 // stale output, group sizes beyond what the file holds, and the keyword text.
 #include "model/flumo_model.h"
+#include "container/flumo_helper_functions.h"
 #include "model/case_fixture.h"
 #include "storage/record_fixture.h"
 #include "support/exception_text.h"
@@ -438,9 +439,41 @@ TEST_F(CaseFile, KeywordText)
         {{"pump", "valve"}, "pump valve"},
         {{"pump", "main line"}, "\"pump\" \"main line\""},
         {{"main line"}, "\"main line\""},
+        // Keywords holding a double quote, as only a case file written elsewhere gives them, stay bare.
+        {{"bb cc", "a\"aa"}, "\"bb cc\" a\"aa"},
+        {{"a\"", "main line", " x\"y"}, "a\" \"main line\"  x\"y"},
+        {{"x\"y", "z"}, "x\"y z"},
     };
-    for (const row& r : rows)
+    for (const row& r : rows) {
         EXPECT_EQ(model.keywords2_list(r.keywords), r.text);
+        EXPECT_EQ(flumo_helper_functions::split_keywords(r.text), r.keywords) << r.text;
+    }
+}
+
+TEST_F(CaseFile, KeywordsHoldingADoubleQuoteThatTheCaseHoldsComeBackFromASave)
+{
+    // Texts that a case file written elsewhere may hold, each read into keywords one of which holds a
+    // double quote; a save of the item, for any change of it, must write them so that they read the same.
+    const std::string file = path("case.hxi");
+    fs::copy_file(fixture_case("pipeline"), file);
+    const std::vector<std::string> texts = {"\"bb cc\" a\"aa", "a\" \"main line\"", "plain x\"y  z\"", "x\"y"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        flumo_test::set_cell_texts(file, "H_COMPONENTS", "Keywords", 2, {text});
+        std::vector<std::string> read;
+        {
+            flumo_model model(file, installation());
+            flumo_component& pipe = model.get_component("P main");
+            read = pipe.get_keywords();
+            ASSERT_TRUE(std::any_of(read.begin(), read.end(),
+                                    [](const std::string& k) { return k.find('"') != std::string::npos; }));
+            pipe.set_comment("touched");
+            model.save_model_input();
+        }
+        flumo_model reopened(file, installation());
+        EXPECT_EQ(reopened.get_component("P main").get_keywords(), read);
+        EXPECT_EQ(reopened.get_component("P main").get_comment(), "touched");
+    }
 }
 
 // A copy over the case (cp backup.hxi case.hxi) empties it, then writes it anew. Each reload of a model of
