@@ -622,6 +622,8 @@ private:
     // The same for control components, which are read again from their record cells by number: the cell
     // must still hold the component's key, or the component would take the values of another.
     void check_ctrl_records_held() const;
+    // The refusal of the two: the component's record is gone from the case file.
+    std::runtime_error record_gone(const flumo_component& component) const;
     void save_new_ctrl_comp(flumo_component& component);
     void save_ctrl_comp_input(flumo_component& component);
     // Tables and column chains: "TABLES", "NUMCOLUMNS", "CHARCOLUMNS".

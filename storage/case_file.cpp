@@ -262,6 +262,12 @@ void flumo_model::reload_input()
     remember_stored_general_items();
 }
 
+std::runtime_error flumo_model::record_gone(const flumo_component& component) const
+{
+    return std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
+                                          component.get_complete_name_spec(), case_file.get_filename()));
+}
+
 std::string flumo_model::keywords2_list(std::vector<std::string> keywords)
 {
     // Every keyword in double quotes when one holds a blank. A keyword that holds a double quote, which

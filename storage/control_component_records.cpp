@@ -109,8 +109,7 @@ void flumo_model::check_ctrl_records_held() const
             continue;
         const int c = component.get_comp_num();
         if (c < 0 || c >= n || keys[static_cast<std::size_t>(c)] != key)
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
-                                                 component.get_complete_name_spec(), case_file.get_filename()));
+            throw record_gone(component);
     }
 }
 
@@ -126,8 +125,7 @@ void flumo_model::read_ctrl_component_input()
             continue;
         // A stored one must still have its cell (a reading again has made sure of it).
         if (component.get_comp_num() < 0 || component.get_comp_num() >= n)
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
-                                                 component.get_complete_name_spec(), case_file.get_filename()));
+            throw record_gone(component);
         ordered.push_back(&component);
     }
     std::sort(ordered.begin(), ordered.end(), [](const flumo_component* a, const flumo_component* b) {

@@ -160,8 +160,7 @@ void flumo_model::check_phys_records_held() const
         cell_lookup(text_column(case_file, records, layout::physical_key_element, 1, n, layout::key_width));
     for (const auto& [key, component] : phys_components)
         if (!component.is_new() && record_of.find(key) == nullptr)
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
-                                                 component.get_complete_name_spec(), case_file.get_filename()));
+            throw record_gone(component);
 }
 
 void flumo_model::read_phys_component_input()
@@ -233,8 +232,7 @@ void flumo_model::read_phys_component_input()
                 continue;
             const int* record = record_of.find(key);
             if (record == nullptr)
-                throw std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
-                                                     component.get_complete_name_spec(), case_file.get_filename()));
+                throw record_gone(component);
             in_cells.emplace_back(*record + 1, &component);
         }
         std::sort(in_cells.begin(), in_cells.end(),

@@ -33,9 +33,6 @@ inline constexpr std::string_view side_suffix = "hxx";
 inline constexpr std::array<std::string_view, 9> companion_suffixes{"hxi", "hxo", "hxx", "hxd", "wmf",
                                                                     "_um", "_sm", "__I", "__R"};
 inline constexpr std::size_t suffix_length = 3;
-// The extension of a case path as the package names cases; the copies an upgrade keeps of the case's files
-// are named from the case path without its last four characters (see flumo_storage_layout).
-inline constexpr std::string_view case_extension = ".hxi";
 
 // Unit groups of the definitions; the user group holds the units the user chose.
 inline constexpr std::string_view unit_group_si = "UNIT_GROUP_SI";

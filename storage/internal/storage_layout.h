@@ -269,7 +269,7 @@ inline constexpr int unknown_month = 13;
 // The copies an upgrade keeps of the case's files: the case path without ".hxi" (its last four characters),
 // this text, and the suffix of the file copied ("pump.hxi" gives "pump_old_version.hxi").
 inline constexpr std::string_view old_version_infix = "_old_version.";
-inline constexpr std::size_t case_extension_length = flumo_model_layout::case_extension.size();
+inline constexpr std::size_t case_extension_length = 4;
 // The upgraded case is built beside the case under its path, this text, the process id and ".hxi", and
 // renamed into place once it is saved. Every file an upgrade makes for a while begins so; a file of that
 // form that the case's upgrade finds was left by an upgrade that was killed.

@@ -2,6 +2,7 @@
 #include "container/zunto_file.h"
 
 #include "container_fixture.h"
+#include "support/child_report.h"
 
 #include <gtest/gtest.h>
 
@@ -241,8 +242,8 @@ TEST_F(ContainerTest, ALongSeriesReadSeesOneFlushedState)
 
 // Another program writes over the container in place (a copy over it truncates it, then writes it anew) while
 // a read holds one state of it: the read that meets the bytes taken away or changed fails with the file's
-// name, the process lives, and once the file is whole again the same object reads it again. The reader runs in a child
-// that hands back its texts, so that a reader ended by a signal fails the test instead of ending it.
+// name, the process lives, and once the file is whole again the same object reads it again. The reader runs in a
+// child, so that a reader ended by a signal fails the test instead of ending it.
 TEST_F(ContainerTest, AReadOfAFileRewrittenInPlaceFailsAndTheProcessLives)
 {
     const int rows = 1000;
@@ -281,14 +282,9 @@ TEST_F(ContainerTest, AReadOfAFileRewrittenInPlaceFailsAndTheProcessLives)
     };
     for (const rewrite& r : rewrites) {
         SCOPED_TRACE(r.what);
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        const pid_t reader = fork();
-        ASSERT_GE(reader, 0);
-        if (reader == 0) {
-            close(report[0]);
-            // "<text of the failed read>\n<values wrong when read again>"
-            std::string said;
+        // "<text of the failed read>\n<values wrong when read again>"
+        const std::string said = flumo_test::in_child([&] {
+            std::string text;
             try {
                 zunto_file file(path, true);
                 file.open();
@@ -299,42 +295,30 @@ TEST_F(ContainerTest, AReadOfAFileRewrittenInPlaceFailsAndTheProcessLives)
                     const int fd = ::open(path.c_str(), O_WRONLY | r.flags);
                     if (fd < 0 || pwrite(fd, r.written.data(), r.written.size(), static_cast<off_t>(r.at)) !=
                                       static_cast<ssize_t>(r.written.size()))
-                        _exit(3);
+                        return std::string("no rewrite");
                     try {
                         file.get_float_element("OUTP", "Value", {1, rows, 1}, {1, steps, 1}, series, false);
-                        said = "the read went through";
+                        text = "the read went through";
                     } catch (const zunto_exception& e) {
-                        said = e.what();
+                        text = e.what();
                     }
                     // The copy ends: the file is whole again.
                     if (pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
                         ::close(fd) != 0)
-                        _exit(3);
+                        return std::string("no copy back");
                 }
                 file.get_float_element("OUTP", "Value", {1, rows, 1}, {1, steps, 1}, series, false);
                 int wrong = 0;
                 for (int r = 0; r < rows; ++r)
                     for (int s = 0; s < steps; ++s)
                         wrong += series[r][s] != values[static_cast<std::size_t>(s) * rows + r];
-                said += "\n" + std::to_string(wrong);
+                text += "\n" + std::to_string(wrong);
                 file.close();
             } catch (const std::exception& e) {
-                said += "\nfailed again: " + std::string(e.what());
+                text += "\nfailed again: " + std::string(e.what());
             }
-            (void)!write(report[1], said.data(), said.size());
-            _exit(0);
-        }
-        close(report[1]);
-        std::string said;
-        char buffer[4096];
-        for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, static_cast<std::size_t>(n));
-        close(report[0]);
-        int status = 0;
-        waitpid(reader, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? "the reader died of signal " + std::to_string(WTERMSIG(status))
-                                    : "the reader exited with " + std::to_string(WEXITSTATUS(status)));
+            return text;
+        });
         EXPECT_EQ(said, path + ", Error:Getelt: the file is damaged, or another program wrote over it in place while "
                                "it was read (group \"OUTP\", element \"Value\")\n0");
     }

@@ -2,6 +2,7 @@
 // file, damaged or extreme definitions, another program that writes over the file in place, and what a
 // commit asks of the disk.
 #include "zunto_fixture.h"
+#include "support/child_report.h"
 
 #include <sqlite3.h>
 
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -86,6 +86,7 @@ extern "C" int sqlite3_prepare_v3(sqlite3 *db, const char *sql, int n, unsigned 
 namespace {
 
 using namespace zunto_test;
+using flumo_test::in_child;
 
 // Lowers the file-size limit to the given bytes while it lives; writing past it fails with EFBIG (the
 // signal that would otherwise end the process is ignored).
@@ -400,34 +401,6 @@ TEST_F(ZuntoTest, OnlyAFaultInTheFilesMapIsTakenFromTheProcess) {
       EXPECT_EQ(said, c.said);
     }
   }
-}
-
-// Runs body in a child process and gives what it returned; a child that ends otherwise (by a signal, say)
-// fails the test instead of ending it.
-std::string in_child(const std::function<std::string()> &body) {
-  int report[2];
-  if (pipe(report) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    std::string said;
-    try {
-      said = body();
-    } catch (const std::exception &e) {
-      said = std::string("threw: ") + e.what();
-    }
-    (void)!write(report[1], said.data(), said.size());
-    _exit(0);
-  }
-  close(report[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
-  close(report[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
-  return said;
 }
 
 // The bytes of a database's header by which SQLite tells whether the file changed since it last read it:
