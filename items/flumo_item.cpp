@@ -216,7 +216,7 @@ void flumo_item::set_disused(bool value)
 void flumo_item::add_keyword(std::string keyword)
 {
     // The case file keeps the keywords in one text, separated by blanks and each in double quotes when one
-    // holds a blank: an empty one would be lost in it, and the reading takes a double quote for the
+    // holds a blank or a NUL: an empty one would be lost in it, and the reading takes a double quote for the
     // beginning or end of a quoted keyword, so that a keyword holding one would come back changed.
     if (keyword.empty())
         throw std::invalid_argument(get_complete_name_spec() + msg::empty_keyword);

@@ -273,7 +273,7 @@ public:
     // Writes the model into its case file, all or nothing: a failure leaves the file as it was.
     void save_model_input();
     // The stored text of a keyword list: keywords separated by one blank, each in double quotes when any
-    // of them holds a blank.
+    // of them holds a blank or a NUL.
     std::string keywords2_list(std::vector<std::string> keywords);
     // Upgrades a case made with older definitions than the installation's: keeps copies of the case's files
     // under "_old_version." names, remakes the case from the installation's template with every item (those

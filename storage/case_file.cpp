@@ -270,13 +270,16 @@ std::runtime_error flumo_model::record_gone(const flumo_component& component) co
 
 std::string flumo_model::keywords2_list(std::vector<std::string> keywords)
 {
-    // Every keyword in double quotes when one holds a blank. A keyword that holds a double quote, which
-    // only a case file written elsewhere gives (add_keyword refuses it), stays bare: the reading takes a
-    // double quote for an opening one only where a keyword begins, and ends a quoted keyword at the next,
-    // while a keyword it gives with a double quote begins with none and holds no blank after its first
-    // character, so that bare it comes back as it was read.
-    const bool quoted = std::any_of(keywords.begin(), keywords.end(),
-                                    [](const std::string& keyword) { return keyword.find(' ') != std::string::npos; });
+    // Every keyword in double quotes when one holds a blank or a NUL: a reading takes the blanks and NULs at
+    // the end of the text for the field's padding, so that a last keyword ending in one would lose it bare. A
+    // keyword that holds a double quote, which only a case file written elsewhere gives (add_keyword refuses
+    // it), stays bare: the reading takes a double quote for an opening one only where a keyword begins, and
+    // ends a quoted keyword at the next, while a keyword it gives with a double quote begins with none and
+    // holds no blank after its first character, so that bare it comes back as it was read.
+    constexpr std::string_view padding(" \0", 2);
+    const bool quoted = std::any_of(keywords.begin(), keywords.end(), [padding](const std::string& keyword) {
+        return keyword.find_first_of(padding) != std::string::npos;
+    });
     std::string text;
     for (const std::string& keyword : keywords) {
         const std::string quote = quoted && keyword.find('"') == std::string::npos ? "\"" : "";

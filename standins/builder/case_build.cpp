@@ -280,8 +280,11 @@ class group_values {
 };
 
 std::string keyword_text(const std::vector<std::string>& keywords) {
-  const bool quoted = std::any_of(keywords.begin(), keywords.end(),
-                                  [](const std::string& k) { return k.find(' ') != std::string::npos; });
+  // A blank or a NUL quotes them all: a reading takes those at the end of the text for padding.
+  constexpr std::string_view padding(" \0", 2);
+  const bool quoted = std::any_of(keywords.begin(), keywords.end(), [padding](const std::string& k) {
+    return k.find_first_of(padding) != std::string::npos;
+  });
   std::string text;
   // A keyword holding a double quote stays bare, as the model's saves write it: quoted, it would end at
   // its own double quote when read.

@@ -476,6 +476,30 @@ TEST_F(CaseFile, KeywordsHoldingADoubleQuoteThatTheCaseHoldsComeBackFromASave)
     }
 }
 
+TEST_F(CaseFile, KeywordsEndingInANulComeBackFromASave)
+{
+    // The reading takes the NULs at the end of a text for padding, as it does blanks: a last keyword that
+    // ends in one must not be written bare.
+    using namespace std::string_literals;
+    const std::vector<std::vector<std::string>> lists = {{"a\0"s}, {"\0"s}, {"pump", "a\0b\0"s}, {"a\0"s, "pump"}};
+    const std::string file = path("case.hxi");
+    fs::copy_file(fixture_case("pipeline"), file);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE("list " + std::to_string(i));
+        const std::vector<std::string>& keywords = lists[i];
+        {
+            flumo_model model(file, installation());
+            flumo_component& pipe = model.get_component("P main");
+            pipe.clear_keywords();
+            for (const std::string& keyword : keywords)
+                pipe.add_keyword(keyword);
+            model.save_model_input();
+        }
+        flumo_model reopened(file, installation());
+        EXPECT_EQ(reopened.get_component("P main").get_keywords(), keywords);
+    }
+}
+
 // A copy over the case (cp backup.hxi case.hxi) empties it, then writes it anew. Each reload of a model of
 // the case that meets the emptied file fails with the rewrite text; once the copy has ended, the next reload
 // reads the copy, though its header holds the counts of changes and pages that the case's held.
