@@ -359,8 +359,9 @@ inline bool flumo_slot_ref::is_built() const { return position >= map->slot_coun
 
 inline void flumo_slot_ref::read_checked_scalar(bool given, float value) const
 {
-    if (given)
-        map->slots.set_value(position, value);
+    // A value not given takes its type's, as the item had it when it was made: a choice answers with the
+    // text at its position even then, so a position kept from an edit since would show what no save writes.
+    map->slots.set_value(position, given ? value : map->prototype(position).value);
     map->slots.set(position, flumo_slot_block::given, given);
     map->slots.set(position, flumo_slot_block::modified, false);
 }

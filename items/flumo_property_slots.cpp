@@ -162,10 +162,19 @@ void flumo_slot_ref::read_scalar(bool given, float value) const
 {
     // A table's flags and a built property's own take the setters' way.
     if (is_built() || map->prototype(position).has_table()) {
-        if (given)
+        if (given) {
             set_scalar(value);
-        else
+        } else {
+            // Not given: with its type's value, as read_checked_scalar takes it (a property outside the
+            // layout, which has no prototype, with the default it was made with).
+            if (!is_built())
+                map->slots.set_value(position, map->prototype(position).value);
+            else if (position < map->slot_count)
+                property().value = map->prototype(position).value;
+            else
+                property().value = property().fixed->default_value;
             set_spec_status(false);
+        }
         set_modified(false);
         return;
     }

@@ -142,10 +142,11 @@ public:
     void set_scalar_reporting_once(float value, bool& reported) const;
     void set_spec_status(bool value) const;
     void set_modified(bool value) const;
-    // Takes a value as a case file holds it, given with its number or not given (keeping the value): what
-    // was just read is the item's unchanged state, so the slot ends unmodified and no change is reported on
-    // the way; the reader reports each item's new state once (flumo_property_map::note_read). A number is
-    // refused as set_scalar refuses it.
+    // Takes a value as a case file holds it, given with its number or not given (with its type's value then,
+    // as an item made of the type holds it, so that a choice shows the position an opening of the case gives
+    // it): what was just read is the item's unchanged state, so the slot ends unmodified and no change is
+    // reported on the way; the reader reports each item's new state once (flumo_property_map::note_read). A
+    // number is refused as set_scalar refuses it.
     void read_scalar(bool given, float value) const;
     // read_scalar of a slot no property object stands for, whose prototype holds no table, the number
     // (when given) checked already against the prototype's rules.

@@ -607,6 +607,9 @@ private:
     // Nodes: "H_NODES".
     void read_nodes();
     void read_phys_node_input();
+    // Refuses, as check_phys_records_held does, a node the model read from the case whose record the case no
+    // longer holds.
+    void check_node_records_held() const;
     bool save_new_node();
     void save_node_input(flumo_node& node);
     // What save_node_input writes, for each of the nodes: in cell order, their records and value cells
@@ -614,6 +617,9 @@ private:
     void save_nodes_input(std::vector<flumo_node*> nodes);
     // Signal lines: "SIGNAL_LINES".
     void read_signal_lines();
+    // The same for signal lines, which a reading of the input again does not read but which the next save
+    // would write into a cell that is no longer theirs.
+    void check_sig_line_records_held() const;
     void save_new_sig_line(flumo_sig_line& line);
     void save_sig_line_input(flumo_sig_line& line);
     // Control components: "C_COMPONENTS".
@@ -622,8 +628,8 @@ private:
     // The same for control components, which are read again from their record cells by number: the cell
     // must still hold the component's key, or the component would take the values of another.
     void check_ctrl_records_held() const;
-    // The refusal of the two: the component's record is gone from the case file.
-    std::runtime_error record_gone(const flumo_component& component) const;
+    // The refusal of these checks: the item's record is gone from the case file.
+    std::runtime_error record_gone(const flumo_item& item) const;
     void save_new_ctrl_comp(flumo_component& component);
     void save_ctrl_comp_input(flumo_component& component);
     // Tables and column chains: "TABLES", "NUMCOLUMNS", "CHARCOLUMNS".

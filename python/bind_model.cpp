@@ -97,8 +97,8 @@ void bind_model(model_class& model)
                          "and positions, the signal lines (comments included: they are not read again), items\n"
                          "added or deleted (an added item keeps its values), and connections made to another\n"
                          "node. When another model or program has saved the case since and the case no longer\n"
-                         "holds the record of a component of this model, nothing is read and a RuntimeError\n"
-                         "names the component.",
+                         "holds the record of a component, node or signal line of this model, nothing is read\n"
+                         "and a RuntimeError names that item.",
                          {}, no_result));
     model.def("read_component_output", &flumo_model::read_component_output, py::arg("component"),
               method_doc("Loads the simulation output of a component.",

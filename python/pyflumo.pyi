@@ -1849,8 +1849,8 @@ class FlumoModel:
                 and positions, the signal lines (comments included: they are not read again), items
                 added or deleted (an added item keeps its values), and connections made to another
                 node. When another model or program has saved the case since and the case no longer
-                holds the record of a component of this model, nothing is read and a RuntimeError
-                names the component.
+                holds the record of a component, node or signal line of this model, nothing is read
+                and a RuntimeError names that item.
         
                 :return: None
                 :rtype: None

@@ -240,11 +240,13 @@ void flumo_model::reload_input()
     {
         // All of one save, as an opening reads it.
         const zunto_read_snapshot one_save(case_file);
-        // A stored component without its record is refused before anything is read, so that a refusal
-        // leaves the model as it was instead of half read.
+        // A stored item without its record is refused before anything is read, so that a refusal leaves the
+        // model as it was instead of half read.
         if (loaded) {
             check_phys_records_held();
             check_ctrl_records_held();
+            check_node_records_held();
+            check_sig_line_records_held();
         }
         table_loaded = {false, false, false};
         table_index.clear();
@@ -262,10 +264,10 @@ void flumo_model::reload_input()
     remember_stored_general_items();
 }
 
-std::runtime_error flumo_model::record_gone(const flumo_component& component) const
+std::runtime_error flumo_model::record_gone(const flumo_item& item) const
 {
-    return std::runtime_error(fmt::format(fmt::runtime(msg::component_record_gone),
-                                          component.get_complete_name_spec(), case_file.get_filename()));
+    return std::runtime_error(fmt::format(fmt::runtime(msg::record_gone), item.get_complete_name_spec(),
+                                          case_file.get_filename()));
 }
 
 std::string flumo_model::keywords2_list(std::vector<std::string> keywords)

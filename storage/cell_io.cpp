@@ -192,6 +192,15 @@ int key_number(const zunto_file& file, std::string_view key, const char* group, 
     return number;
 }
 
+key_index<int> cell_lookup(const text_column& keys)
+{
+    key_index<int> lookup(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!is_exactly_free(keys[i]))
+            lookup.add(keys[i], static_cast<int>(i));
+    return lookup;
+}
+
 cell_allocator::cell_allocator(const zunto_file& file, const char* group, const char* key_element,
                                const char* used_element)
     : cells(cell_count(file, group))

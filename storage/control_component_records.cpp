@@ -187,7 +187,7 @@ void flumo_model::read_ctrl_component_input()
                 if (is_sensor_quantity(*component, property) &&
                     static_cast<double>(cell.numbers[static_cast<std::size_t>(slot)]) >
                         static_cast<double>(property.type_property().get_list().size())) {
-                    property.set_spec_status(false);
+                    property.read_scalar(false, 0.0f);
                     return;
                 }
                 read_value(property, cell, slot);

@@ -132,6 +132,12 @@ void flumo_model::read_nodes()
     }
 }
 
+void flumo_model::check_node_records_held() const
+{
+    if (const flumo_item* gone = item_without_record(case_file, records, layout::node_key_element, nodes))
+        throw record_gone(*gone);
+}
+
 void flumo_model::read_phys_node_input()
 {
     if (num_nodes <= 0)

@@ -36,16 +36,6 @@ constexpr const char* records = layout::physical_group;
 constexpr const char* common_cells = layout::common_values_group;
 constexpr const char* oper_cells = layout::operational_values_group;
 
-// Key text -> 0-based cell; a key that occurs twice maps to its later cell, and free cells are left out.
-key_index<int> cell_lookup(const text_column& keys)
-{
-    key_index<int> lookup(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (!is_exactly_free(keys[i]))
-            lookup.add(keys[i], static_cast<int>(i));
-    return lookup;
-}
-
 // Components ordered by their record cell, so that cells are read and written in runs.
 std::vector<flumo_component*> by_cell(std::vector<flumo_component*> components)
 {
@@ -151,16 +141,8 @@ void flumo_model::read_physical_comp()
 
 void flumo_model::check_phys_records_held() const
 {
-    const bool any_stored = std::any_of(phys_components.begin(), phys_components.end(),
-                                        [](const auto& entry) { return !entry.second.is_new(); });
-    if (!any_stored)
-        return;
-    const int n = cells_to_read(case_file, records);
-    const auto record_of =
-        cell_lookup(text_column(case_file, records, layout::physical_key_element, 1, n, layout::key_width));
-    for (const auto& [key, component] : phys_components)
-        if (!component.is_new() && record_of.find(key) == nullptr)
-            throw record_gone(component);
+    if (const flumo_item* gone = item_without_record(case_file, records, layout::physical_key_element, phys_components))
+        throw record_gone(*gone);
 }
 
 void flumo_model::read_phys_component_input()

@@ -113,6 +113,12 @@ void flumo_model::read_signal_lines()
     }
 }
 
+void flumo_model::check_sig_line_records_held() const
+{
+    if (const flumo_item* gone = item_without_record(case_file, records, layout::signal_line_key_element, sig_lines))
+        throw record_gone(*gone);
+}
+
 void flumo_model::save_new_sig_line(flumo_sig_line& line)
 {
     // Read anew for each new line: the lines of one save fill the free cells in turn, then new ones.

@@ -19,6 +19,7 @@
 
 #include "container/zunto_file.h"
 #include "items/flumo_item.h"
+#include "storage/internal/key_index.h"
 #include "storage/internal/storage_layout.h"
 
 namespace flumo_storage {
@@ -161,6 +162,25 @@ bool holds_free(std::string_view key);
 // be neither deleted nor saved again. kind names what the group holds ("node", "physical component").
 int key_number(const zunto_file& file, std::string_view key, const char* group, int cell, char letter,
                std::string_view kind);
+// Key text -> 0-based cell; a key that occurs twice maps to its later cell, and free cells are left out.
+key_index<int> cell_lookup(const text_column& keys);
+// The first item of the map (key text to item) that the model read from the case, not one added since the
+// last save, whose key the group's key element holds in no cell any more: another model or program saved
+// the case since without it. Null when every such item still has its record.
+template <typename Map>
+const flumo_item* item_without_record(const zunto_file& file, const char* group, const char* key_element,
+                                      const Map& items)
+{
+    if (std::all_of(items.begin(), items.end(), [](const auto& entry) { return entry.second.is_new(); }))
+        return nullptr;
+    const int n = cells_to_read(file, group);
+    const key_index<int> record_of =
+        cell_lookup(text_column(file, group, key_element, 1, n, flumo_storage_layout::key_width));
+    for (const auto& [key, item] : items)
+        if (!item.is_new() && record_of.find(key) == nullptr)
+            return &item;
+    return nullptr;
+}
 
 // The cells a group gives to new records: the cells whose key is exactly "Free", lowest first, then new
 // cells after the last. Optionally it collects another key element of the cells that are in use.

@@ -59,9 +59,9 @@ inline constexpr std::string_view too_many_units =
 inline constexpr std::string_view group_beyond_file =
     "The case file {} is damaged: its group {} counts {} cells, more than the file holds";
 inline constexpr std::string_view too_many_species = "Number of different species is greater than the maximum which is ";
-// "<component>: the case file <path> no longer holds its record; ..." Said of a component the model read from
-// the case, when its input is read again.
-inline constexpr std::string_view component_record_gone =
+// "<item>: the case file <path> no longer holds its record; ..." Said of a component, node or signal line the
+// model read from the case, when its input is read again.
+inline constexpr std::string_view record_gone =
     "{}: the case file {} no longer holds its record; another model or program saved the case since this model "
     "read it: open the case again";
 inline constexpr std::string_view component_text = "Component ";

@@ -16,6 +16,7 @@ import weakref
 import pytest
 
 import pyflumo
+from case_snapshot import differences, snapshot
 from conftest import assert_child_ok, collect, copy_fixture_case, registered, run_child
 
 
@@ -262,6 +263,44 @@ def test_reload_undoes_what_its_docstring_lists_and_keeps_the_other_changes(ever
     reopened = pyflumo.FlumoModel(every_type_path, installation)
     assert state(reopened) == kept + saved[9:]
     reopened.close()
+
+
+def add_sensor(model, to):
+    """A new sensor that measures at a new node of the model or, through a signal line, at its pipe P1."""
+    sensor = model.add_component("Sensor", [0.0, -400.0], "Probe")
+    if to == "node":
+        model.connect(sensor, 1, model.add_node("Hydraulic node", [0.0, -450.0]))
+    else:
+        model.connect(model.get_component("P P1"), 2, sensor, 1)
+    return sensor
+
+
+@pytest.mark.parametrize("item, choice", [
+    ("P P2", "Cross section"), ("P P2", "Wave speed mode"), ("SP SP1", "Wave speed mode"), ("TN T2", "Heat source"),
+    ("sensor at a node", "Quantity"), ("sensor by a signal line", "Quantity")])
+def test_a_reload_shows_a_choice_the_case_holds_no_value_for_as_an_opening_does(every_type, every_type_path,
+                                                                               installation, item, choice):
+    """A choice the case holds no value for (of the fixture's items, or of a sensor saved before a quantity
+    was chosen) shows the text at its position all the same: set and read again, it shows what an opening of
+    the case shows, and so does the case saved then."""
+    if item.startswith("sensor"):
+        owner = add_sensor(every_type, item.split()[-1])
+        every_type.save_model_input()
+    else:
+        owner = every_type.get_node(item) if item.startswith("TN") else every_type.get_component(item)
+    assert not owner.get_property(choice).get_spec_status()
+    owner.get_property(choice).set_scalar(2.0)
+    every_type.reload_input()
+
+    def assert_opens_as_shown():
+        opened = pyflumo.FlumoModel(every_type_path, installation)
+        try:
+            assert differences(snapshot(every_type), snapshot(opened)) == []
+        finally:
+            opened.close()
+    assert_opens_as_shown()
+    every_type.save_model_input()
+    assert_opens_as_shown()
 
 
 def test_template_files_fill_the_general_items(model, tmp_path):

@@ -1,6 +1,7 @@
 // Opening and saving a case: the key counter, the save and version stamps, the guards before a save, the
 // stale output, group sizes beyond what the file holds, and the keyword text.
 #include "model/flumo_model.h"
+#include "items/flumo_property_map.h"
 #include "container/flumo_helper_functions.h"
 #include "model/case_fixture.h"
 #include "storage/record_fixture.h"
@@ -200,18 +201,22 @@ TEST_F(CaseFile, AFailedSaveLeavesFileAndModelAsTheyWere)
     EXPECT_EQ(model.get_property("Density").get_scalar_float(), 1000.0f);
 }
 
-// Another model that saved the case took a component of this model's away, or gave its record cell to a
-// component of its own: reading the input again would leave this model's items half read, or give one of
-// them the values of the other's. It is refused before anything is read.
-TEST_F(CaseFile, AReadingAgainThatFindsAComponentsRecordGoneChangesNothing)
+// Another model that saved the case took an item of this model's away, or gave its record cell to an item
+// of its own: reading the input again would leave this model's items half read, give one of them the values
+// of the other's, or keep showing an item that the next save could not write. It is refused before anything
+// is read.
+TEST_F(CaseFile, AReadingAgainThatFindsAnItemsRecordGoneChangesNothing)
 {
     struct row {
         const char* name;
         std::function<void(flumo_model&)> elsewhere; // what the other model saves
-        const char* component; // that the refusal names
+        const char* item; // that the refusal names
     };
     const std::vector<row> rows{
         {"a pipe deleted", [](flumo_model& m) { m.delete_component(m.get_component("P P1")); }, "P P1"},
+        {"a node deleted", [](flumo_model& m) { m.delete_node(m.get_node("N J6")); }, "N J6"},
+        {"a signal line deleted", [](flumo_model& m) { m.delete_sig_line(m.get_signal_line("Signal Clock")); },
+         "Signal Clock"},
         // The case holds a free control cell before PID1's: the second new controller takes PID1's.
         {"a controller deleted, its cell taken by a new one",
          [](flumo_model& m) {
@@ -237,7 +242,7 @@ TEST_F(CaseFile, AReadingAgainThatFindsAComponentsRecordGoneChangesNothing)
             other.save_model_input();
         }
         EXPECT_EQ(message_of<std::runtime_error>([&] { model.reload_input(); }),
-                  std::string(r.component) + ": the case file " + file +
+                  std::string(r.item) + ": the case file " + file +
                       " no longer holds its record; another model or program saved the case since this model read "
                       "it: open the case again");
         EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
@@ -245,6 +250,100 @@ TEST_F(CaseFile, AReadingAgainThatFindsAComponentsRecordGoneChangesNothing)
         EXPECT_EQ(model.get_component("P P2").get_property("Inner diameter").get_scalar_float(), 0.7f);
         EXPECT_EQ(model.get_component("PID PID1").get_property("Gain").get_scalar_float(), 3.0f);
     }
+}
+
+// A choice the case holds no value for shows the text at its position all the same. Set since the last
+// save and read again, it shows what an opening of the case shows (the position its type gives, not given,
+// not modified), and the next save keeps it so. Each choice is set through its property and through its slot
+// while no property object stands for it, which a reading takes its own way; a sensor's quantity stands as
+// a property from the moment its list is filled.
+TEST_F(CaseFile, AReadingAgainTakesAChoiceTheCaseHoldsNoValueForBackAsAnOpeningShowsIt)
+{
+    enum class measuring { nothing, node, line };
+    struct row {
+        const char* type; // of the item made: a node when `node`, else a component
+        const char* choice;
+        bool node = false;
+        measuring sensor = measuring::nothing; // what a sensor is connected to
+    };
+    const std::vector<row> rows{
+        {"Pipe", "Cross section"},
+        {"Pipe", "Geometry input"},
+        {"Pipe", "Wave speed mode"},
+        {"Slurry pipe", "Geometry input"},
+        {"Slurry pipe", "Wave speed mode"},
+        {"Valve", "Valve type"},
+        {"Pump", "Pump running"},
+        {"Tee", "Loss model"},
+        {"Supplier", "Boundary type"},
+        {"PID controller", "Control action"},
+        {"PID controller", "Output limits"},
+        {"Heat node", "Heat source", true},
+        {"Sensor", "Quantity", false, measuring::node},
+        {"Sensor", "Quantity", false, measuring::line},
+    };
+    const auto slot_of = [](flumo_item& item, const std::string& description) {
+        std::size_t position = 0;
+        EXPECT_TRUE(item.property_slots().find_slot(description, position)) << description;
+        return item.property_slots().slot_at(position);
+    };
+    // What the choice shows, each refusal by its text.
+    const auto shown = [](flumo_property& choice) {
+        const auto answer = [](const std::function<std::string()>& call) {
+            try {
+                return call();
+            } catch (const std::runtime_error& error) {
+                return std::string("refused: ") + error.what();
+            }
+        };
+        return std::make_tuple(choice.get_spec_status(), choice.is_modified(), choice.get_selected_item(),
+                               answer([&] { return fmt::format("{}", choice.get_scalar_float()); }),
+                               answer([&] { return choice.get_scalar_str(); }));
+    };
+    int cases = 0;
+    for (const row& r : rows)
+        for (const bool through_slot : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} '{}'{}{}", r.type, r.choice,
+                                     r.sensor == measuring::node   ? " at a node"
+                                     : r.sensor == measuring::line ? " by a signal line"
+                                                                   : "",
+                                     through_slot ? ", set through its slot" : ""));
+            const std::string file = path(fmt::format("choice{}.hxi", ++cases));
+            std::string name;
+            {
+                flumo_model made(file, installation());
+                flumo_item& item = r.node ? static_cast<flumo_item&>(made.add_node(r.type, {0.0f, 0.0f}, "It"))
+                                          : made.add_component(r.type, {0.0f, 0.0f}, "It");
+                if (r.sensor == measuring::node)
+                    made.connect(static_cast<flumo_component&>(item), 1, made.add_node("Hydraulic node", {0.0f, 0.0f}));
+                if (r.sensor == measuring::line)
+                    made.connect(made.add_component("Pipe", {0.0f, 0.0f}), 1, static_cast<flumo_component&>(item), 1);
+                slot_of(item, r.choice).set_spec_status(false);
+                name = item.get_complete_name_spec();
+                made.save_model_input();
+            }
+            const auto item_of = [&](flumo_model& m) -> flumo_item& {
+                return r.node ? static_cast<flumo_item&>(m.get_node(name)) : m.get_component(name);
+            };
+            flumo_model model(file, installation());
+            flumo_model opened(file, installation());
+            const auto as_opened = shown(item_of(opened).get_property(r.choice));
+            ASSERT_FALSE(std::get<0>(as_opened));
+            ASSERT_GE(item_of(opened).get_property(r.choice).get_list().size(), 2u);
+
+            const flumo_slot_ref slot = slot_of(item_of(model), r.choice);
+            const bool built = slot.is_built();
+            if (through_slot)
+                slot.set_scalar(2.0f);
+            else
+                item_of(model).get_property(r.choice).set_scalar(2.0f);
+            model.reload_input();
+            EXPECT_EQ(slot_of(item_of(model), r.choice).is_built(), built || !through_slot);
+            EXPECT_EQ(shown(item_of(model).get_property(r.choice)), as_opened);
+            model.save_model_input();
+            flumo_model reopened(file, installation());
+            EXPECT_EQ(shown(item_of(reopened).get_property(r.choice)), as_opened);
+        }
 }
 
 TEST_F(CaseFile, ASaveOverAnotherModelsSaveIsRefused)
