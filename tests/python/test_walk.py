@@ -3,9 +3,12 @@ positions, adding, copying, connecting, deleting, renaming, retyping, splitting 
 values, modes, units and templates, with saves, reloads and reopens at random points. After each save the
 case is opened in a second model, which must equal the first in everything the case file holds.
 
-A few seeds run in every test run, bounded by steps. FLUMO_WALK="<seeds>x<steps>" (seeds a count, or a
-range first-last) runs a longer walk instead and prints its counts; FLUMO_WALK_ALL=1 takes the steps of
-KNOWN_FAULTS in too, and FLUMO_WALK_REPORT=<file> writes every difference with the steps before it."""
+A few seeds run in every test run, bounded by steps, some of them with a mix of steps that favours reloads
+and choices. FLUMO_WALK="<seeds>x<steps>" (seeds a count, or a range first-last) runs a longer walk instead
+and prints its counts, with the mix that FLUMO_WALK_MIX names (one of MIXES; "usual" without it);
+FLUMO_WALK_ALL=1 takes the steps of KNOWN_FAULTS in too, and FLUMO_WALK_REPORT=<file> writes every difference
+with the steps before it. FLUMO_WALK_PART="<k>/<n>" walks only every n-th walk from the k-th (counting from
+0), so that ctest runs the walks in n entries side by side."""
 import os
 import random
 import shutil
@@ -25,8 +28,12 @@ KNOWN_FAULTS = {
                                         "to the file",
 }
 
-CI_SEEDS = range(4)
-CI_STEPS = 150
+# The walks of every test run, as (seed, mix), each of as many steps as CI_STEPS gives its mix; each is an
+# entry of ctest of its own (tests/python/CMakeLists.txt makes as many), so that they run side by side. The
+# walks of the reload mix, whose steps are quick, go further: these seeds, from each fixture start, met a
+# reading of the input that kept choices the case holds no value for, before it was mended.
+CI_WALKS = [(seed, "usual") for seed in range(4)] + [(seed, "reloads") for seed in (2, 4, 9)]
+CI_STEPS = {"usual": 150, "reloads": 300}
 
 INTEGER_GLOBALS = ("Output increment", "Refresh interval", "Test level", "N itermax", "Iteration min",
                    "Iteration max", "Debug flag", "Restart interval")
@@ -42,7 +49,7 @@ KEYWORDS = ("main", "north side", "loop", "k1", "k2", "spare", "zone 3")
 class Walk:
     """One seeded walk: the model it edits, its generator and its counts."""
 
-    def __init__(self, seed, folder, installation, skipped):
+    def __init__(self, seed, folder, installation, skipped, mix="usual"):
         self.rng = random.Random(seed)
         self.folder = folder
         self.installation = installation
@@ -50,7 +57,7 @@ class Walk:
         self.on_pipes = False  # whether the value steps work on pipes
         self.other_lengths = False  # whether they may give a column another length than the others
         self.held = []         # (owner, table): tables kept in hand across steps, as a script may
-        self.steps = [step for step in STEPS if step[0] not in skipped]
+        self.steps = [step for step in weighted(mix) if step[0] not in skipped]
         self.counts = {"steps": 0, "refused": 0, "saves": 0, "reopens": 0, "compared": 0, "differences": 0}
         self.log = []         # what was done since the last comparison
         self.findings = []    # (what, lines, log) of every comparison or refusal that found a difference
@@ -236,6 +243,20 @@ def set_choice(walk):
         value = walk.pick(choices + ["not a choice"])
     else:
         value = walk.pick([0.0, 1.0, 2.0, 3.0, 1.5, 9.0, -1.0])
+    prop.set_scalar(value)
+    return f"{item} {prop.get_description()!r} = {value!r}"
+
+
+def set_choice_without_value(walk):
+    """Sets a choice of any item that holds no value: one the case holds none for shows its type's position
+    all the same, which a reading of the case must take back to."""
+    candidates = [(item, prop) for item in walk.items() for prop in walk.inputs(
+        item, lambda p: p.has_scalar() and p.get_list_item(1) and not p.get_spec_status())]
+    if not candidates:
+        return "no choice without a value"
+    item, prop = walk.pick(candidates)
+    choices = [prop.get_list_item(i) for i in range(1, 13) if prop.get_list_item(i)]
+    value = walk.pick(choices + [0.0, 2.0, float(len(choices))])
     prop.set_scalar(value)
     return f"{item} {prop.get_description()!r} = {value!r}"
 
@@ -815,6 +836,8 @@ def new_case(walk):
 STEPS = [
     ("set number", 12, value_step(set_number), whole_model),
     ("set choice", 5, value_step(set_choice), whole_model),
+    # Only in the mixes that weigh it: the usual walks keep the steps they always took.
+    ("set a choice without a value", 0, set_choice_without_value, whole_model),
     ("set text on a scalar", 2, value_step(set_text_on_number), whole_model),
     ("edit a pipe's values", 4, value_step(edit_pipe, True), whole_model),
     ("set table column", 6, table_step(set_column, False), whole_model),
@@ -885,21 +908,47 @@ STEPS = [
     ("reopen", 1, reopen, None),
     ("new case", 1, new_case, None),
 ]
-STEPS = [step for (name, weight, action, scope) in STEPS for step in [(name, weight, action, scope)] * weight]
 FINAL_SAVE = ("save", 1, save, None)
+
+# The weights that a mix gives some steps in place of those of STEPS. Reading the input again must leave
+# every value as an opening of the case shows it: "reloads" walks it often, between choices set, items
+# connected and saves.
+MIXES = {
+    "usual": {},
+    "reloads": {"reload input": 20, "set choice": 10, "set a choice without a value": 10,
+                "edit a pipe's values": 8, "save": 8, "upgrade": 2, "connect a sensor to a node": 4,
+                "connect a sensor by a signal line": 4, "add control component": 3},
+}
+
+
+def weighted(mix):
+    """The steps, each as often as its weight in the mix: the walk picks among them evenly."""
+    weights = MIXES[mix]
+    return [(name, weight, action, scope) for (name, weight, action, scope) in STEPS
+            for _ in range(weights.get(name, weight))]
 
 
 def plan():
-    """The seeds and the steps of each: a few in every test run, or those FLUMO_WALK asks for."""
+    """The walks, as (seed, mix, steps): a few in every test run, or those FLUMO_WALK asks for; of them only
+    this ctest entry's share when FLUMO_WALK_PART names one."""
     asked = os.environ.get("FLUMO_WALK")
-    if not asked:
-        return list(CI_SEEDS), CI_STEPS
-    seeds, steps = asked.split("x")
-    first, _, last = seeds.partition("-")
-    return (list(range(int(first), int(last) + 1)) if last else list(range(int(first)))), int(steps)
+    if asked:
+        mix = os.environ.get("FLUMO_WALK_MIX", "usual")
+        if mix not in MIXES:
+            raise ValueError(f"FLUMO_WALK_MIX={mix!r}: the mixes are {', '.join(MIXES)}")
+        seeds, steps = asked.split("x")
+        first, _, last = seeds.partition("-")
+        walks = [(seed, mix, int(steps)) for seed in (range(int(first), int(last) + 1) if last else range(int(first)))]
+    else:
+        walks = [(seed, mix, CI_STEPS[mix]) for seed, mix in CI_WALKS]
+    part = os.environ.get("FLUMO_WALK_PART")
+    if part:
+        k, n = (int(number) for number in part.split("/"))
+        walks = walks[k::n]
+    return walks
 
 
-SEEDS, STEPS_PER_SEED = plan()
+WALKS = plan()
 TOTALS = {}
 BY_STEP = {}
 
@@ -921,7 +970,8 @@ def totals(pytestconfig):
     that ctest -V shows them too), with each step's count of edits done and refused in the report."""
     yield TOTALS
     if os.environ.get("FLUMO_WALK"):
-        show(pytestconfig, f"walk of {len(SEEDS)} seeds x {STEPS_PER_SEED} steps: {counts_line(TOTALS)}")
+        show(pytestconfig, f"walk of {len(WALKS)} seeds x {os.environ['FLUMO_WALK'].split('x')[1]} steps: "
+                           f"{counts_line(TOTALS)}")
     if os.environ.get("FLUMO_WALK_REPORT"):
         with open(os.environ["FLUMO_WALK_REPORT"], "a") as out:
             out.write("".join(f"-- {name}: done {done}, refused {refused}\n"
@@ -939,12 +989,12 @@ def report(seed, walk):
                       "".join(f"   diff {line}\n" for line in lines))
 
 
-@pytest.mark.parametrize("seed", SEEDS)
-def test_a_seeded_walk_reopens_as_the_model_shows(seed, tmp_path, installation, totals, pytestconfig):
+@pytest.mark.parametrize("seed, mix, steps", WALKS, ids=[f"{mix}-{seed}" for seed, mix, _ in WALKS])
+def test_a_seeded_walk_reopens_as_the_model_shows(seed, mix, steps, tmp_path, installation, totals, pytestconfig):
     skipped = set() if os.environ.get("FLUMO_WALK_ALL") else set(KNOWN_FAULTS)
-    walk = Walk(seed, tmp_path, installation, skipped)
+    walk = Walk(seed, tmp_path, installation, skipped, mix)
     try:
-        walk.run(STEPS_PER_SEED)
+        walk.run(steps)
     finally:
         walk.close()
     for name, count in walk.counts.items():
@@ -955,11 +1005,22 @@ def test_a_seeded_walk_reopens_as_the_model_shows(seed, tmp_path, installation, 
         tally[1] += refused
     report(seed, walk)
     if os.environ.get("FLUMO_WALK"):
-        show(pytestconfig, f"seed {seed}: {counts_line(walk.counts)}")
+        show(pytestconfig, f"seed {seed} ({mix}): {counts_line(walk.counts)}")
     assert not walk.findings, "\n".join(f"{what} after:\n  " + "\n  ".join(log[-12:]) + "\nfound:\n  " +
                                          "\n  ".join(lines[:20]) for what, lines, log in walk.findings[:3])
 
 
-def test_the_known_faults_name_steps_of_the_walk():
+def test_the_known_faults_and_the_mixes_name_steps_of_the_walk():
+    names = {name for name, *_ in STEPS}
     # "start new" leaves out the start from a new case, the one entry that is no step.
-    assert set(KNOWN_FAULTS) <= {name for name, *_ in STEPS} | {"start new"}
+    assert set(KNOWN_FAULTS) <= names | {"start new"}
+    assert all(set(weights) <= names for weights in MIXES.values())
+
+
+def test_each_ctest_entry_takes_one_walk_of_every_test_run():
+    """The entries that ctest makes of this file (FLUMO_WALK_PART) are as many as the walks of every test
+    run, so that none walks two of them in turn."""
+    part = os.environ.get("FLUMO_WALK_PART")
+    if not part:
+        pytest.skip("not run as an entry of ctest")
+    assert int(part.split("/")[1]) == len(CI_WALKS)
