@@ -273,7 +273,8 @@ public:
     // Writes the model into its case file, all or nothing: a failure leaves the file as it was.
     void save_model_input();
     // The stored text of a keyword list: keywords separated by one blank, each in double quotes when any
-    // of them holds a blank or a NUL.
+    // of them holds a blank or a NUL (but one that holds a double quote, which stays bare; when such a
+    // keyword comes last and ends in a NUL, an empty quoted keyword follows it, which the reading drops).
     std::string keywords2_list(std::vector<std::string> keywords);
     // Upgrades a case made with older definitions than the installation's: keeps copies of the case's files
     // under "_old_version." names, remakes the case from the installation's template with every item (those
@@ -328,6 +329,12 @@ private:
     // ---------------------------------------------------------------------------------------------------
     // Core, keys and modification state (model/)
     // ---------------------------------------------------------------------------------------------------
+
+    // What the construction does when the case path names nothing: makes a new case there, as the public
+    // constructor does, or fails as opening a missing container file does (the upgrade opens the copy it
+    // made of the old case, and must not carry over an empty case in its place).
+    enum class case_opening { open_or_make, existing_only };
+    flumo_model(case_opening opening, const std::string& case_path, const std::string& program_dir);
 
     // True when the complete name is taken by another item than the one with key `key`: by any item of the
     // name indexes, where a control component or signal line with that key does not count.

@@ -20,6 +20,12 @@ namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 
 flumo_model::flumo_model(const std::string& case_path, const std::string& program_dir, bool upgrade)
+    : flumo_model(case_opening::open_or_make, case_path, program_dir)
+{
+    (void)upgrade; // kept for callers; opening is the same either way
+}
+
+flumo_model::flumo_model(case_opening opening, const std::string& case_path, const std::string& program_dir)
     : unreferenced_key(flumo_unreferenced_key), object_name("FlumoModel Object"),
       hash(flumo_object_tag("FlumoModel Object"))
 {
@@ -36,7 +42,11 @@ flumo_model::flumo_model(const std::string& case_path, const std::string& progra
         flumobin += layout::directory_separator;
     definitions = std::make_unique<flumo_def>(flumobin);
     try {
-        initialize(case_path, upgrade);
+        // A fresh model holds no case to let go first; opening the container file fails for a missing one.
+        if (opening == case_opening::existing_only)
+            open_case(case_path);
+        else
+            initialize(case_path);
     } catch (...) {
         // The destructor does not run for a half-built model: release the files it opened.
         try {

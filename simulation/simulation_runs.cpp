@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 namespace layout = simulation_layout;
@@ -43,6 +46,22 @@ std::string simulator_arguments(const std::string& case_path)
     // Backslashes that end the path come right before the closing quote.
     arguments.append(backslashes, '\\');
     return arguments + "\" \"";
+}
+
+// A simulator that cannot make its files beside the case ends with no more than an exit code: a name longer
+// than the folder takes is refused before the run saves or deletes anything. A folder that states no limit,
+// or cannot be asked, leaves it to the run.
+void refuse_output_name_too_long(const std::string& output_path)
+{
+    const std::filesystem::path output(output_path);
+    const std::string folder = output.has_parent_path() ? output.parent_path().string() : std::string(".");
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::string made = output.filename().string() + std::string(layout::output_building_suffix) +
+                             std::string(layout::journal_suffix);
+    if (limit < 0 || made.size() <= static_cast<std::size_t>(limit))
+        return;
+    throw std::runtime_error(fmt::format(fmt::runtime(msg::output_name_too_long),
+                                         (output.parent_path() / made).string(), made.size(), limit));
 }
 
 bool steady_error(const flumo_message& message)
@@ -172,6 +191,7 @@ void flumo_model::steady_run()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::steady_while_running));
     validate_for_run(msg::steady_not_connected, msg::steady_input_missing);
+    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::steady_elsewhere, [this] {
         prepare_run();
         start_simulator(layout::steady_executable, false);
@@ -199,6 +219,7 @@ void flumo_model::unsteady_run(bool run_async)
         throw std::runtime_error(std::string(msg::transient_already_running));
     if (get_property(layout::transient_mode).get_scalar_float() != 1.0f)
         throw std::runtime_error(std::string(msg::not_transient_mode));
+    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::transient_elsewhere, [this, run_async] { start_unsteady(run_async); });
 }
 
@@ -367,6 +388,8 @@ void flumo_model::resume_unsteady_until(float end_time)
     const doing_own_work run(*this, own_work::run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::resume_while_running));
+    // Before the new times are written.
+    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::resume_elsewhere, [this, end_time] { resume_claimed(end_time); });
 }
 
@@ -419,6 +442,7 @@ void flumo_model::run_parameter_script()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::script_while_running));
     validate_for_run(msg::script_not_connected, msg::script_input_missing);
+    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::script_elsewhere, [this] {
         prepare_run();
         // The launcher's failures reach the caller as they are.

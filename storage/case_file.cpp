@@ -276,17 +276,25 @@ std::string flumo_model::keywords2_list(std::vector<std::string> keywords)
     // it), stays bare: the reading takes a double quote for an opening one only where a keyword begins, and
     // ends a quoted keyword at the next, while a keyword it gives with a double quote begins with none and
     // holds no blank after its first character, so that bare it comes back as it was read.
+    // Such a keyword may still end in a NUL: written last, bare, the reading would take that NUL for padding.
+    // An empty quoted keyword after it, which the reading drops as it drops every empty keyword, keeps the
+    // NUL inside the text; nothing else is written so.
     constexpr std::string_view padding(" \0", 2);
     const bool quoted = std::any_of(keywords.begin(), keywords.end(), [padding](const std::string& keyword) {
         return keyword.find_first_of(padding) != std::string::npos;
     });
     std::string text;
+    bool padding_at_end = false; // the text ends in a bare keyword's blank or NUL
     for (const std::string& keyword : keywords) {
-        const std::string quote = quoted && keyword.find('"') == std::string::npos ? "\"" : "";
+        const bool bare = !quoted || keyword.find('"') != std::string::npos;
+        const std::string quote = bare ? "" : "\"";
         text += quote + keyword + quote + " ";
+        padding_at_end = bare && !keyword.empty() && padding.find(keyword.back()) != std::string_view::npos;
     }
     if (!text.empty())
         text.pop_back();
+    if (padding_at_end)
+        text += layout::empty_quoted_keyword_after;
     return text;
 }
 
@@ -485,8 +493,8 @@ void flumo_model::write_outside_save(std::string_view elsewhere, std::string_vie
 void flumo_model::check_case_writable()
 {
     if (unit_group.size() > static_cast<std::size_t>(layout::unit_group_width))
-        throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit group", unit_group,
-                                            layout::unit_group_width));
+        throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit group",
+                                            shown_with_nuls(unit_group), layout::unit_group_width));
     if (unit_group == flumo_model_layout::unit_group_user) {
         if (current_units.size() > static_cast<std::size_t>(layout::user_unit_slots))
             throw std::length_error(
@@ -494,10 +502,11 @@ void flumo_model::check_case_writable()
         for (const auto& [dimension, unit] : current_units) {
             if (unit.size() > static_cast<std::size_t>(layout::unit_name_width))
                 throw std::length_error(
-                    fmt::format(fmt::runtime(msg::text_too_wide), "Unit", unit, layout::unit_name_width));
+                    fmt::format(fmt::runtime(msg::text_too_wide), "Unit", shown_with_nuls(unit),
+                                layout::unit_name_width));
             if (dimension.size() > static_cast<std::size_t>(layout::unit_dimension_width))
-                throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit dimension", dimension,
-                                                    layout::unit_dimension_width));
+                throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit dimension",
+                                                    shown_with_nuls(dimension), layout::unit_dimension_width));
         }
     }
     check_general_items_writable();

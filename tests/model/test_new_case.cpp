@@ -57,6 +57,22 @@ TEST_F(NewCase, ReplacesTheCaseAndItsCompanions)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(NewCase, ACasePathNotEndingInHxiLeavesTheCaseFileOfItsCutNameAlone)
+{
+    // The files beside "x.HXI" are named by replacing its last three bytes, so that their case-file name is
+    // "x.hxi": another case's file, which a new case at "x.HXI" must not delete.
+    make_case("x");
+    {
+        flumo_model model(path("x.HXI"), installation());
+        EXPECT_TRUE(access::new_case(model));
+        model.get_property("Density").set_scalar(900.0f);
+        model.save_model_input();
+        model.new_flumo_case(path("x.HXI"));
+    }
+    EXPECT_EQ(stored_density("x.hxi"), 870.0f);
+    EXPECT_EQ(stored_density("x.HXI"), 1000.0f);
+}
+
 TEST_F(NewCase, AWrongProgramDirectoryLeavesTheCaseAlone)
 {
     make_case("a");

@@ -494,6 +494,20 @@ def test_a_name_with_a_blank_or_nul_at_either_end_is_refused(model, two_pipes, n
     assert middle.get_name() == before
 
 
+def test_a_refusal_shows_the_nuls_of_the_text_it_names(model, two_pipes):
+    # Python takes an exception's text up to its first NUL: each is shown as \0, so that the text stays whole.
+    a, b, middle = two_pipes
+    a.add_keyword("a\0")
+    a.add_keyword("k" * 47)
+    with pytest.raises(ValueError) as error:
+        model.save_model_input()
+    assert str(error.value) == ('Keywords of P A ""a\\0" "' + "k" * 47 +
+                                '"" is longer than the 50 characters the case file holds')
+    with pytest.raises(ValueError) as error:
+        a.add_keyword('x"\0')
+    assert str(error.value) == 'P A cannot take a keyword that holds a double quote: x"\\0'
+
+
 def test_retyping_puts_a_new_item_in_the_old_ones_place(model, two_pipes):
     a, b, middle = two_pipes
     model.change_comp_type(name="P A", type="Valve")

@@ -7,6 +7,7 @@
 #include "support/exception_text.h"
 #include "support/killed_writer.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -491,6 +494,51 @@ TEST_F(Runs, CasePathsReachTheSimulatorsAsTheyAre)
         EXPECT_TRUE(fs::exists(output_path()));
     }
     EXPECT_FALSE(fs::exists("x"));
+}
+
+TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
+{
+    // The simulators build the new output under the output file's name and ".new", which the container
+    // library journals under that name and "-journal": 12 bytes more than the case's name. At the folder's
+    // limit a run goes; a byte beyond it, the simulator could not make that journal and ended with exit code 2.
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 16);
+    const auto bytes_of = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto copy_named = [&](long length) {
+        case_path = path(std::string(static_cast<std::size_t>(length) - 4, 'c') + ".hxi");
+        fs::copy_file(fixture_case("pipeline"), case_path);
+    };
+    copy_named(limit - 12);
+    {
+        flumo_model model(case_path, installation());
+        model.run_unsteady(false);
+        EXPECT_EQ(model.get_time_steps().size(), 21u);
+        EXPECT_EQ(head_at_inlet(model).front(), 100.0f);
+    }
+
+    copy_named(limit - 11);
+    flumo_model model(case_path, installation());
+    model.get_component("P main").get_property("Length").set_scalar(250.0f);
+    const std::string before = bytes_of(case_path);
+    const std::string file = output_path() + ".new-journal";
+    const std::string refused = fmt::format(
+        "Simulation cannot run: the simulator makes the file {}, whose name of {} bytes is longer than the {} bytes "
+        "that a file name in its folder may have; give the case a shorter name",
+        file, limit + 1, limit);
+    for (const auto& run : std::vector<std::function<void()>>{
+             [&] { model.run_steady(); }, [&] { model.run_unsteady(false); },
+             [&] { model.resume_unsteady_until(2.0f); }, [&] { model.run_parameter_script(); }})
+        EXPECT_EQ(message_of<std::runtime_error>(run), refused);
+    // Nothing was saved or started, and the case still saves.
+    EXPECT_TRUE(bytes_of(case_path) == before);
+    EXPECT_FALSE(fs::exists(output_path()));
+    EXPECT_TRUE(model.is_modified());
+    model.save_model_input();
+    flumo_model reopened(case_path, installation());
+    EXPECT_EQ(reopened.get_component("P main").get_property("Length").get_scalar_float(), 250.0f);
 }
 
 TEST_F(Runs, TransientRunReusesTheSteadyStateOnlyWhileItBelongsToTheInput)

@@ -2,6 +2,7 @@
 // stale output, group sizes beyond what the file holds, and the keyword text.
 #include "model/flumo_model.h"
 #include "container/flumo_helper_functions.h"
+#include "container/internal/element_transfer.h"
 #include "model/case_fixture.h"
 #include "storage/record_fixture.h"
 #include "support/exception_text.h"
@@ -429,7 +430,9 @@ TEST_F(CaseFile, AGroupSizeBeyondWhatTheFileHoldsIsRefusedBeforeRoomIsMadeForIt)
 
 TEST_F(CaseFile, KeywordText)
 {
+    using namespace std::string_literals;
     flumo_model model(path("a.hxi"), installation());
+    flumo_component& pipe = model.add_component("Pipe", {0.0f, 0.0f});
     struct row {
         std::vector<std::string> keywords;
         std::string text;
@@ -443,27 +446,98 @@ TEST_F(CaseFile, KeywordText)
         {{"bb cc", "a\"aa"}, "\"bb cc\" a\"aa"},
         {{"a\"", "main line", " x\"y"}, "a\" \"main line\"  x\"y"},
         {{"x\"y", "z"}, "x\"y z"},
+        // Such a keyword ending in a NUL, last, is followed by an empty quoted keyword, which the reading drops.
+        {{"a\"\0"s}, "a\"\0 \"\""s},
+        {{"b c", "x\"y\0"s}, "\"b c\" x\"y\0 \"\""s},
+        {{"x\"y\0"s, "b"}, "x\"y\0 \"b\""s},
     };
     for (const row& r : rows) {
         EXPECT_EQ(model.keywords2_list(r.keywords), r.text);
-        EXPECT_EQ(flumo_helper_functions::split_keywords(r.text), r.keywords) << r.text;
+        pipe.clear_keywords();
+        pipe.add_stored_keywords(r.text);
+        EXPECT_EQ(pipe.get_keywords(), r.keywords) << r.text;
     }
+}
+
+TEST_F(CaseFile, EveryKeywordListAnItemCanHoldComesBackFromItsStoredText)
+{
+    // The keywords an item can hold: those that the reading gives from any text of up to five bytes drawn
+    // from a letter, a blank, a double quote and a NUL (a case file written elsewhere may hold any), and
+    // those that add_keyword takes. Every list of up to three of them, of up to three bytes each, must come
+    // back from the text that a save stores, as the field gives it back: without its trailing blanks and NULs.
+    const std::string alphabet("a \"\0", 4);
+    const auto texts_up_to = [&](std::size_t length) {
+        std::vector<std::string> texts{""};
+        for (std::size_t first = 0; first < texts.size(); ++first)
+            if (texts[first].size() < length)
+                for (const char c : alphabet)
+                    texts.push_back(texts[first] + c);
+        return texts;
+    };
+    flumo_model model(path("a.hxi"), installation());
+    flumo_component& pipe = model.add_component("Pipe", {0.0f, 0.0f});
+    const auto read = [&](const std::string& stored) {
+        const std::string field = element_transfer::trimmed_slot(stored.data(), stored.size());
+        pipe.clear_keywords();
+        pipe.add_stored_keywords(field);
+        return pipe.get_keywords();
+    };
+    std::set<std::string> held;
+    for (const std::string& text : texts_up_to(5))
+        for (const std::string& keyword : read(text))
+            if (keyword.size() <= 3)
+                held.insert(keyword);
+    for (const std::string& keyword : texts_up_to(3)) {
+        try {
+            pipe.add_keyword(keyword);
+            held.insert(keyword);
+        } catch (const std::invalid_argument&) {
+        }
+    }
+    ASSERT_TRUE(held.count(std::string("a\"\0", 3)) && held.count(" ") && held.count(std::string(1, '\0')));
+
+    const std::vector<std::string> keywords(held.begin(), held.end());
+    std::vector<std::vector<std::string>> lists{{}};
+    for (std::size_t first = 0; first < lists.size(); ++first)
+        if (lists[first].size() < 3)
+            for (const std::string& keyword : keywords) {
+                lists.push_back(lists[first]);
+                lists.back().push_back(keyword);
+            }
+    std::vector<std::string> changed; // the stored texts that read back otherwise, shown
+    for (const auto& list : lists) {
+        const std::string stored = model.keywords2_list(list);
+        if (read(stored) != list && changed.size() < 10)
+            changed.push_back(fmt::format("{:?}", stored));
+    }
+    EXPECT_EQ(changed, std::vector<std::string>{}) << "of " << lists.size() << " lists";
 }
 
 TEST_F(CaseFile, KeywordsHoldingADoubleQuoteThatTheCaseHoldsComeBackFromASave)
 {
     // Texts that a case file written elsewhere may hold, each read into keywords one of which holds a
     // double quote; a save of the item, for any change of it, must write them so that they read the same.
+    using namespace std::string_literals;
     const std::string file = path("case.hxi");
     fs::copy_file(fixture_case("pipeline"), file);
-    const std::vector<std::string> texts = {"\"bb cc\" a\"aa", "a\" \"main line\"", "plain x\"y  z\"", "x\"y"};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        flumo_test::set_cell_texts(file, "H_COMPONENTS", "Keywords", 2, {text});
+    const struct {
+        std::string text;
+        const char* removed; // a keyword that the change removes, or none
+    } rows[] = {
+        {"\"bb cc\" a\"aa", nullptr}, {"a\" \"main line\"", nullptr}, {"plain x\"y  z\"", nullptr},
+        {"x\"y", nullptr},
+        // One ending in a NUL, last as the case holds it and last once the keyword after it is removed.
+        {"a\"\0 \"\""s, nullptr},     {"x\"y\0 z"s, "z"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(fmt::format("{:?}", row.text));
+        flumo_test::set_cell_texts(file, "H_COMPONENTS", "Keywords", 2, {row.text});
         std::vector<std::string> read;
         {
             flumo_model model(file, installation());
             flumo_component& pipe = model.get_component("P main");
+            if (row.removed != nullptr)
+                pipe.remove_keyword(row.removed);
             read = pipe.get_keywords();
             ASSERT_TRUE(std::any_of(read.begin(), read.end(),
                                     [](const std::string& k) { return k.find('"') != std::string::npos; }));
