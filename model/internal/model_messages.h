@@ -36,6 +36,11 @@ inline constexpr std::string_view case_path_unusable =
 inline constexpr std::string_view case_path_splits_character =
     "The case path {} cannot be used: the names of the case's other files replace its last three bytes, which "
     "would cut a character in two; end the case path in \".hxi\"";
+// {} the case path, whose file name is shorter than the bytes its other files' names replace.
+inline constexpr std::string_view case_path_name_too_short =
+    "The case path {} cannot be used: the names of the case's other files replace its last three bytes, which "
+    "would reach into the name of its folder; give the case file a name of three bytes or more, ending in "
+    "\".hxi\"";
 // An empty case path would name the working directory's files with nothing but a suffix.
 inline constexpr std::string_view empty_case_path = "No case path given: name the case file to open or to make.";
 inline constexpr std::string_view new_case_while_running =

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -178,19 +180,33 @@ TEST_F(NewCase, ACasePathWhoseOtherFilesWouldCutACharacterIsRefusedBeforeAnythin
 {
     // The output file, the side file and the others are named by replacing the last three bytes of the case
     // path: a path that does not end in ".hxi" but within three bytes of a character of several bytes would
-    // give names holding part of it.
+    // give names holding part of it, and a file name shorter than that would give them names in the folder
+    // above, made of the folder's own name, where other files are.
     make_case("a");
     flumo_model model(path("a.hxi"), installation());
     add_companions("a");
-    const char* const refused[] = {
-        "Messung-\xe6\x9d\xb1\xe4\xba\xac" "1", // the third byte from the end within a character
-        "x\xc3\xa9" "12",                          // the same, of a character of two bytes
+    const std::string cuts_character = "The case path {} cannot be used: the names of the case's other files replace "
+                                       "its last three bytes, which would cut a character in two; end the case path "
+                                       "in \".hxi\"";
+    const std::string too_short = "The case path {} cannot be used: the names of the case's other files replace its "
+                                  "last three bytes, which would reach into the name of its folder; give the case "
+                                  "file a name of three bytes or more, ending in \".hxi\"";
+    const struct {
+        const char* name;
+        const std::string& message;
+    } refused[] = {
+        {"Messung-\xe6\x9d\xb1\xe4\xba\xac" "1", cuts_character}, // the third byte from the end within a character
+        {"x\xc3\xa9" "12", cuts_character},                          // the same, of a character of two bytes
+        {"ab", too_short},
+        {"a", too_short},
+        {"\xc3\xa9", too_short},
     };
-    for (const char* name : refused) {
+    // What the short names' companions would be named: the folder's name and a suffix, beside the folder.
+    const std::string beside_folder = folder.string() + "hxo";
+    std::ofstream(beside_folder) << "another file";
+    for (const auto& [name, reason] : refused) {
         const std::string case_path = path(name);
-        const std::string message = "The case path " + case_path +
-                                    " cannot be used: the names of the case's other files replace its last three "
-                                    "bytes, which would cut a character in two; end the case path in \".hxi\"";
+        const std::string message = fmt::format(fmt::runtime(reason), case_path);
         struct row {
             const char* what;
             std::function<void()> call;
@@ -215,12 +231,16 @@ TEST_F(NewCase, ACasePathWhoseOtherFilesWouldCutACharacterIsRefusedBeforeAnythin
         fs::remove(case_path);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7); // a.hxi and its six
+    std::ifstream kept(beside_folder);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another file");
+    fs::remove(beside_folder);
 
     // Paths whose last bytes the names cut are whole characters still make cases: every ".hxi" path, and
     // one ending in a character of several bytes that the cut takes whole, and one whose fourth byte from
     // the end lies within a character, which only the copies an upgrade keeps would cut.
+    // A file name of three bytes keeps its other files in its folder.
     for (const char* name : {"Messung-\xe6\x9d\xb1\xe4\xba\xac" "1.hxi", "x\xc3\xa9.hxi", "abc\xe6\x9d\xb1",
-                             "ab\xc3\xa9z", "Messung-\xe6\x9d\xb1\xe4\xba\xac"}) {
+                             "ab\xc3\xa9z", "Messung-\xe6\x9d\xb1\xe4\xba\xac", "abc"}) {
         SCOPED_TRACE(name);
         flumo_model made(path(name), installation());
         EXPECT_EQ(made.get_case_path(), path(name));

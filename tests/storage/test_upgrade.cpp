@@ -423,7 +423,7 @@ TEST_F(Upgrade, ACasePathThatDoesNotEndInHxiIsNotUpgradedAndKeepsEverything)
         const std::string& message;
     } paths[] = {
         {"case.dat", no_extension}, {"x.HXI", no_extension}, {"x.hx", no_extension},
-        {"case", no_extension},     {"ab", no_extension},    {"a", no_extension},
+        {"case", no_extension},     {"abc", no_extension},
         {"x.hxi.bak", no_extension},
         // The fourth byte from the end lies within a character of three bytes.
         {"Messung-\xe6\x9d\xb1\xe4\xba\xac", cut_character},
