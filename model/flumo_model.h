@@ -293,6 +293,12 @@ public:
     // std::runtime_error "A run of this model is going on; cannot ... from within it." ("A save ...", "An
     // upgrade ...", "A reading of this model's output ..."). Edits of items stay allowed: a save takes what
     // it writes only once its turn has come, and a reading walks the items it took before it started.
+    //
+    // In a process forked from the one that opened the case, the model is a copy: the runs, stop,
+    // finalisation and reset of the output pointer, and the save, new case and upgrade, are refused with
+    // std::runtime_error "Process <child> is a fork of process <parent>, which opened this model's case:
+    // cannot ... with the copy of the model that the fork made. ...", and closing or destroying the copy
+    // leaves the parent's run, claim and hold alone.
     void run_steady();
     void run_unsteady(bool run_async = false);
     void finalize_unsteady();

@@ -1068,10 +1068,12 @@ def test_a_forked_child_that_ends_leaves_the_parents_run_and_case_alone(pipeline
         running.get_property("Simulation time").set_scalar(4.0)
         running.run_unsteady(True)
         held = pyflumo.FlumoModel({held_path!r}, {installation!r})
-        if os.fork() == 0:
+        # Waited for by its id: the simulator is a child of this process too.
+        child = os.fork()
+        if child == 0:
             {ending}
         else:
-            os.wait()
+            os.waitpid(child, 0)
             for refused in (lambda: pyflumo.FlumoModel({pipeline_path!r}, {installation!r}).run_steady(),
                             lambda: pyflumo.create_new_flumo_case({held_path!r}, {installation!r})):
                 try:
@@ -1096,7 +1098,8 @@ def test_a_forked_child_cannot_run_save_or_stop_with_its_parents_model(pipeline_
         model.get_property("Simulation time").set_scalar(4.0)
         model.run_unsteady(True)
         parent = str(os.getpid())
-        if os.fork() == 0:
+        child = os.fork()
+        if child == 0:
             for call in (model.run_steady, lambda: model.run_unsteady(True), model.save_model_input,
                          model.stop_simulation):
                 try:
@@ -1104,7 +1107,7 @@ def test_a_forked_child_cannot_run_save_or_stop_with_its_parents_model(pipeline_
                 except RuntimeError as error:
                     print(str(error).replace(str(os.getpid()), "<child>").replace(parent, "<parent>"))
         else:
-            os.wait()
+            os.waitpid(child, 0)
             model.finalize_unsteady()
             print(len(model.get_time_steps()))
         """, FLUMO_STANDIN_UNSTEADY_PACE_MS="20")
