@@ -51,6 +51,7 @@ bool template_opens_elsewhere(const std::string& template_path, const std::strin
 void flumo_model::new_flumo_case(std::string case_path)
 {
     refuse_within_own_work(msg::new_case_within_work);
+    refuse_in_forked_copy(msg::new_case_within_work);
     new_flumo_case(std::move(case_path), true);
 }
 

@@ -182,6 +182,7 @@ void flumo_model::report_steady_error()
 void flumo_model::run_steady()
 {
     refuse_within_own_work(msg::steady_within_work);
+    refuse_in_forked_copy(msg::steady_within_work);
     const doing_own_work run(*this, own_work::run);
     steady_run();
 }
@@ -208,6 +209,7 @@ void flumo_model::steady_run()
 void flumo_model::run_unsteady(bool run_async)
 {
     refuse_within_own_work(msg::transient_within_work);
+    refuse_in_forked_copy(msg::transient_within_work);
     const doing_own_work run(*this, own_work::run);
     unsteady_run(run_async);
 }
@@ -250,6 +252,7 @@ void flumo_model::start_unsteady(bool run_async)
 void flumo_model::finalize_unsteady()
 {
     refuse_within_own_work(msg::finalize_within_work);
+    refuse_in_forked_copy(msg::finalize_within_work);
     const doing_own_work run(*this, own_work::run);
     finalize_run();
 }
@@ -284,6 +287,7 @@ void flumo_model::finalize_run()
 void flumo_model::stop_simulation()
 {
     refuse_within_own_work(msg::stop_within_work);
+    refuse_in_forked_copy(msg::stop_within_work);
     stop_run();
 }
 
@@ -385,6 +389,7 @@ int flumo_model::get_num_time_steps()
 void flumo_model::resume_unsteady_until(float end_time)
 {
     refuse_within_own_work(msg::resume_within_work);
+    refuse_in_forked_copy(msg::resume_within_work);
     const doing_own_work run(*this, own_work::run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::resume_while_running));
@@ -419,6 +424,7 @@ void flumo_model::resume_claimed(float end_time)
 void flumo_model::reset_hxo_pointer()
 {
     refuse_within_own_work(msg::reset_within_work);
+    refuse_in_forked_copy(msg::reset_within_work);
     // Its write waits for the case's turn as a save does.
     const doing_own_work save(*this, own_work::save);
     if (is_simulation_running())
@@ -438,6 +444,7 @@ void flumo_model::reset_hxo_pointer()
 void flumo_model::run_parameter_script()
 {
     refuse_within_own_work(msg::script_within_work);
+    refuse_in_forked_copy(msg::script_within_work);
     const doing_own_work run(*this, own_work::run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::script_while_running));
@@ -456,7 +463,9 @@ void flumo_model::run_parameter_script()
 
 void flumo_model::report_background_result()
 {
-    if (!process || run_result_reported || process.is_running())
+    // A forked copy of the model cannot learn how the run of the process that opened the case ended; that
+    // process reports it.
+    if (!process || run_result_reported || forked_copy() || process.is_running())
         return;
     run_result_reported = true;
     if (process.wait() != 0)

@@ -174,6 +174,9 @@ void flumo_model::open_case(const std::string& case_path)
     const std::string output_path = flumo_companion_path(case_path, flumo_model_layout::output_suffix);
     case_file = zunto_file(case_path, false);
     output_file = zunto_file(output_path, true);
+    // The case, its files, its hold and the runs to come are this process's, whatever process the model was
+    // made in.
+    case_opener = ::getpid();
     case_file.open();
     // Every model that has the case open holds it, so that no other model makes a new case over it, and
     // knows which file it read, so that it does not save into a file that has replaced it.
@@ -359,6 +362,7 @@ void flumo_model::claim_case(std::string_view elsewhere)
 void flumo_model::save_model_input()
 {
     refuse_within_own_work(msg::save_within_work);
+    refuse_in_forked_copy(msg::save_within_work);
     const doing_own_work save(*this, own_work::save);
     save_input();
 }

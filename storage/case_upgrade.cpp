@@ -126,6 +126,7 @@ std::vector<int> flumo_model::parse_date_time(std::string date_time)
 void flumo_model::upgrade_model()
 {
     refuse_within_own_work(msg::upgrade_within_work);
+    refuse_in_forked_copy(msg::upgrade_within_work);
     const doing_own_work upgrade(*this, own_work::upgrade);
     if (!upgrade_hxi())
         save_input();

@@ -2,6 +2,7 @@
 // leaves of the case the model held.
 #include "model/flumo_model.h"
 #include "model/case_fixture.h"
+#include "support/child_report.h"
 #include "support/exception_text.h"
 #include "support/held_child.h"
 
@@ -313,6 +314,43 @@ TEST_F(NewCase, ACaseAnotherModelHoldsOpenIsNotReplaced)
     waitpid(child, &status, 0);
     model.new_flumo_case(path("a.hxi"));
     EXPECT_EQ(stored_density("a.hxi"), 1000.0f);
+}
+
+TEST_F(NewCase, AForkedChildThatLetsItsCopyOfAModelGoLeavesTheCaseHeld)
+{
+    // A fork copies the model with its hold on the case, which the parent and the child share: the child's
+    // close, the end of its copy or an opening of another case in it must not take the hold from the parent.
+    make_case("a");
+    auto holder = std::make_unique<flumo_model>(path("a.hxi"), installation());
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"close", [&] { holder->close(); }},
+        {"destruction", [&] { holder.reset(); }},
+        // The copy that opens another case holds that one as its own, and saves it.
+        {"another case",
+         [&] {
+             holder->initialize(path("c.hxi"));
+             holder->get_property("Density").set_scalar(860.0f);
+             holder->save_model_input();
+         }},
+    };
+    for (const auto& [how, end] : endings) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(flumo_test::in_child([&] {
+                      end();
+                      return std::string("ended");
+                  }),
+                  "ended");
+        flumo_model model(path("b.hxi"), installation());
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.new_flumo_case(path("a.hxi")); }),
+                  "The case " + path("a.hxi") +
+                      " is open in another model; close it there before making a new case over it.");
+        EXPECT_EQ(stored_density("a.hxi"), 870.0f);
+    }
+    EXPECT_EQ(stored_density("c.hxi"), 860.0f);
+    // The parent's model goes on with its case.
+    holder->get_property("Density").set_scalar(880.0f);
+    holder->save_model_input();
+    EXPECT_EQ(stored_density("a.hxi"), 880.0f);
 }
 
 TEST_F(NewCase, RefusedWhileASimulationRuns)
