@@ -292,11 +292,13 @@ void flumo_model::read_prop_output_with_times(flumo_property& property, bool& ti
         // The row count, the values and the extremes come from one flushed state of the file, in one read
         // transaction rather than one for each library call. The interrupt check, which may run a script's
         // signal handler, stays outside it, so no handler runs while a writer's flush waits for it.
-        const zunto_read_snapshot one_state(output_file);
+        zunto_read_snapshot one_state(output_file);
         const std::string output_group = layout::output_group_prefix + code;
         const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
-        if (rows <= 0)
+        if (rows <= 0) {
+            one_state.finish();
             return;
+        }
         // A damaged row count must not make the rows before the file is asked for them: the last row's
         // first value is read first, so that a count beyond the group fails with the container's text.
         if (num_time_steps > 0) {
@@ -332,6 +334,9 @@ void flumo_model::read_prop_output_with_times(flumo_property& property, bool& ti
             output_file.get_float_element(extreme_group, layout::maximum, {1, rows, 1}, data.value_max);
             output_file.get_float_element(extreme_group, layout::minimum, {1, rows, 1}, data.value_min);
         }
+        // Only values of one state of the file are kept: another program that wrote over it in place
+        // meanwhile fails the read here, and the cache keeps nothing of it.
+        one_state.finish();
         entry = output_cache.emplace(code, std::move(data)).first;
     }
     point_property(property, entry->second);

@@ -20,6 +20,7 @@ container::container(const std::string &path, char mode, bool create_new) : path
       if (errno == EEXIST) fail("a file already exists at " + path);
       fail("cannot create " + path + ": " + std::strerror(errno));
     }
+    remember_own_file(fd);
     ::close(fd);
     created = true;
   }
@@ -142,6 +143,10 @@ void container::renew_if_rewritten() {
   sqlite3_db_release_memory(db_);
   known_version_ = -1;
   watch_.renewed();
+}
+
+void container::end_call() {
+  if (db_) watch_.check();
 }
 
 void container::close_database() {

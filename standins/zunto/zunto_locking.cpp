@@ -40,7 +40,13 @@ int wait_for_lock(void *since, int tries) {
 void container::flush() {
   if (!has_pending()) return;
   require_no_read();
-  run(sql::begin_write);
+  watch_.writing(true);
+  try {
+    run(sql::begin_write);
+  } catch (...) {
+    watch_.writing(false);
+    throw;
+  }
   flushing_ = true;
   try {
     const int64_t version = data_version();
@@ -72,8 +78,10 @@ void container::flush() {
     close_blob();
     run(sql::commit);
     flushing_ = false;
+    watch_.writing(false);
   } catch (...) {
     flushing_ = false;
+    watch_.writing(false);
     close_blob();
     // SQLite may have rolled back already (disk full, I/O error) or kept the transaction (busy).
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
