@@ -45,6 +45,7 @@ void container::flush() {
     run(sql::begin_write);
   } catch (...) {
     watch_.writing(false);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
   flushing_ = true;
@@ -149,7 +150,13 @@ void container::end_read() {
 // The data version of a span is asked afresh in each transaction.
 void container::begin_read_transaction() {
   span_version_ = -1;
-  run(sql::begin_read);
+  try {
+    run(sql::begin_read);
+  } catch (...) {
+    // A transaction begun by a statement whose check then failed must not stay open without a span.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 // Commits a read transaction, or after a failure (failed) rolls back what the database has not already.
