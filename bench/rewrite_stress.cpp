@@ -8,7 +8,7 @@
 // by one save each, A with every value from generation 1 and B from generation 2: they have the same size,
 // the same pages and the same counts of changes in their headers. A writer process copies them over the case
 // in place, without emptying it (in blocks of cp's size, or in one call), or as cp does (emptying it first);
-// repeatedly (B, A, B, ... until stopped) or once at a random moment of the read. Each opening and each
+// repeatedly (B, A, B, ... 2 ms apart, until stopped) or once at a random moment of the read. Each opening and each
 // reload is counted as A, B, mixed (values of both, or of neither), failed with the rewrite text, or failed
 // otherwise. The output files likewise: two outputs of one run of the case, every value positive in A and
 // negative in B, and each reading of the output counted by the values of the pipes' heads and discharges.
@@ -254,7 +254,7 @@ int main(int argc, char** argv)
             std::unique_ptr<rewriting_writer> writer;
             if (s.repeat)
                 writer = std::make_unique<rewriting_writer>(file, std::vector{case_b, case_a}, s.how,
-                                                            microseconds(0), true);
+                                                            microseconds(0), true, milliseconds(2));
             for (int round = 0; round < rounds; ++round) {
                 if (!s.repeat) {
                     flumo_test::write_over(file, case_a, overwrite::truncating);
@@ -305,7 +305,7 @@ int main(int argc, char** argv)
             std::unique_ptr<rewriting_writer> writer;
             if (s.repeat)
                 writer = std::make_unique<rewriting_writer>(run_output, std::vector{output_b, output_a}, s.how,
-                                                            microseconds(0), true);
+                                                            microseconds(0), true, milliseconds(2));
             for (int round = 0; round < rounds; ++round) {
                 if (!s.repeat) {
                     flumo_test::write_over(run_output, output_a, overwrite::truncating);

@@ -170,6 +170,20 @@ public:
     zunto_read_snapshot(const zunto_read_snapshot&) = delete;
     zunto_read_snapshot& operator=(const zunto_read_snapshot&) = delete;
     void finish();
+    // Runs the reads and finishes the span. When the reads fail, the span is ended first: a failure of its
+    // end (another program wrote over the file meanwhile) explains theirs and is thrown instead; otherwise
+    // their own failure is.
+    template <class Reads>
+    void read(Reads&& reads)
+    {
+        try {
+            reads();
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+    }
     ~zunto_read_snapshot();
 
 private:

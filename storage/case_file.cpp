@@ -182,21 +182,21 @@ void flumo_model::open_case(const std::string& case_path)
         } forget{just_read};
         // Everything is read from one save: another process that saves the case meanwhile would otherwise
         // give the groups read after its flush its new items and values, and those read before the old.
-        zunto_read_snapshot one_save(case_file);
-        load_flumo_version();
-        key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
-        stored_next_key = key_counter;
-        stored_save_mark = read_save_mark(case_file);
-        // Before the structure: the physical components count species against it.
-        max_species = definitions->get_max_species();
-        read_physical_comp();
-        read_nodes();
-        read_control_comp();
-        read_signal_lines();
-        reload_input();
         // Another program that wrote over the case in place meanwhile may have left every page readable:
         // the span's end is what tells, and the model must not be taken as opened from a mix of two files.
-        one_save.finish();
+        zunto_read_snapshot(case_file).read([&] {
+            load_flumo_version();
+            key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
+            stored_next_key = key_counter;
+            stored_save_mark = read_save_mark(case_file);
+            // Before the structure: the physical components count species against it.
+            max_species = definitions->get_max_species();
+            read_physical_comp();
+            read_nodes();
+            read_control_comp();
+            read_signal_lines();
+            reload_input();
+        });
     }
     // The reading of the input left the model as read, flags clear (reset_after_reading), before the output
     // is read: the reading of the messages asks the interrupt check, whose callback (a script's signal
@@ -238,23 +238,23 @@ void flumo_model::reload_input()
         case_file.open();
     {
         // All of one save, as an opening reads it.
-        zunto_read_snapshot one_save(case_file);
-        // A stored component without its record is refused before anything is read, so that a refusal
-        // leaves the model as it was instead of half read.
-        if (loaded) {
-            check_phys_records_held();
-            check_ctrl_records_held();
-        }
-        table_loaded = {false, false, false};
-        table_index.clear();
-        load_table();
-        read_general_items();
-        read_phys_node_input();
-        read_phys_component_input();
-        read_ctrl_component_input();
-        load_lines_diagram_information();
-        load_diagram_text_boxes();
-        one_save.finish();
+        zunto_read_snapshot(case_file).read([&] {
+            // A stored component without its record is refused before anything is read, so that a refusal
+            // leaves the model as it was instead of half read.
+            if (loaded) {
+                check_phys_records_held();
+                check_ctrl_records_held();
+            }
+            table_loaded = {false, false, false};
+            table_index.clear();
+            load_table();
+            read_general_items();
+            read_phys_node_input();
+            read_phys_component_input();
+            read_ctrl_component_input();
+            load_lines_diagram_information();
+            load_diagram_text_boxes();
+        });
     }
     reset_after_reading();
     keep_changes(kept);
