@@ -97,15 +97,11 @@ int next_key_to_store(int key_counter)
 }
 
 // The save mark the case file holds; 0 when no save of this system has marked it yet. Only a missing mark
-// counts as 0: when the group itself cannot be asked about either, the file's failure passes on.
+// counts as 0: any other failure (a group the file lacks, a read that met another program's rewrite)
+// passes on.
 int read_save_mark(const zunto_file& file)
 {
-    try {
-        return file.get_int_attribute(layout::case_information, layout::save_mark_attribute);
-    } catch (const zunto_exception&) {
-        (void)file.get_maxdim_index(layout::case_information);
-        return 0;
-    }
+    return file.find_int_attribute(layout::case_information, layout::save_mark_attribute).value_or(0);
 }
 
 // The mark after `mark`: the next number, wrapping at the largest integer, since only its difference from
@@ -189,18 +185,21 @@ void flumo_model::open_case(const std::string& case_path)
         } forget{just_read};
         // Everything is read from one save: another process that saves the case meanwhile would otherwise
         // give the groups read after its flush its new items and values, and those read before the old.
-        const zunto_read_snapshot one_save(case_file);
-        load_flumo_version();
-        key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
-        stored_next_key = key_counter;
-        stored_save_mark = read_save_mark(case_file);
-        // Before the structure: the physical components count species against it.
-        max_species = definitions->get_max_species();
-        read_physical_comp();
-        read_nodes();
-        read_control_comp();
-        read_signal_lines();
-        reload_input();
+        // Another program that wrote over the case in place meanwhile may have left every page readable:
+        // the span's end is what tells, and the model must not be taken as opened from a mix of two files.
+        zunto_read_snapshot(case_file).read([&] {
+            load_flumo_version();
+            key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
+            stored_next_key = key_counter;
+            stored_save_mark = read_save_mark(case_file);
+            // Before the structure: the physical components count species against it.
+            max_species = definitions->get_max_species();
+            read_physical_comp();
+            read_nodes();
+            read_control_comp();
+            read_signal_lines();
+            reload_input();
+        });
     }
     // The reading of the input left the model as read, flags clear (reset_after_reading), before the output
     // is read: the reading of the messages asks the interrupt check, whose callback (a script's signal
@@ -242,22 +241,23 @@ void flumo_model::reload_input()
         case_file.open();
     {
         // All of one save, as an opening reads it.
-        const zunto_read_snapshot one_save(case_file);
-        // A stored component without its record is refused before anything is read, so that a refusal
-        // leaves the model as it was instead of half read.
-        if (loaded) {
-            check_phys_records_held();
-            check_ctrl_records_held();
-        }
-        table_loaded = {false, false, false};
-        table_index.clear();
-        load_table();
-        read_general_items();
-        read_phys_node_input();
-        read_phys_component_input();
-        read_ctrl_component_input();
-        load_lines_diagram_information();
-        load_diagram_text_boxes();
+        zunto_read_snapshot(case_file).read([&] {
+            // A stored component without its record is refused before anything is read, so that a refusal
+            // leaves the model as it was instead of half read.
+            if (loaded) {
+                check_phys_records_held();
+                check_ctrl_records_held();
+            }
+            table_loaded = {false, false, false};
+            table_index.clear();
+            load_table();
+            read_general_items();
+            read_phys_node_input();
+            read_phys_component_input();
+            read_ctrl_component_input();
+            load_lines_diagram_information();
+            load_diagram_text_boxes();
+        });
     }
     reset_after_reading();
     keep_changes(kept);

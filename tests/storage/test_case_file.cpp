@@ -7,6 +7,7 @@
 #include "storage/record_fixture.h"
 #include "support/exception_text.h"
 #include "support/held_child.h"
+#include "support/rewriting_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -868,6 +869,81 @@ TEST_F(CaseSharing, OpeningsAndReloadsReadOneSaveWhileAnotherProcessSaves)
     EXPECT_GE(all.opens - all.busy, readers * least_rounds / 2);
     s.~saves();
     munmap(shared, sizeof(saves));
+}
+
+// Another program that copies a case of the same structure over the case in place leaves every page
+// readable, and the copy's header may hold the very counts of changes and pages that the case's held: an
+// opening or a reload that such a copy overlaps fails with the rewrite text instead of giving a model of both
+// files, whether the copy empties the file first, as cp does, or not. The copies are made from one parent by
+// one save each, and another process writes them over the case by turns.
+TEST_F(CaseSharing, AnOpeningOrReloadThatACopyOverTheCaseOverlapsFailsInsteadOfMixingTwoFiles)
+{
+    using flumo_test::overwrite;
+    const std::string parent = chain_case(), a = path("a.hxi"), b = path("b.hxi"), file = path("case.hxi");
+    for (const auto& [at, g] : {std::pair{a, 1}, std::pair{b, 2}}) {
+        fs::copy_file(parent, at);
+        flumo_model model(at, installation());
+        for (flumo_node* node : model.get_all_nodes())
+            node->get_property("Elevation").set_scalar(static_cast<float>(g));
+        for (flumo_component* pipe : model.get_all_pipes())
+            pipe->get_property("Length").set_scalar(100.0f + static_cast<float>(g));
+        model.save_model_input();
+    }
+    const std::string case_a = flumo_test::file_bytes(a), case_b = flumo_test::file_bytes(b);
+    ASSERT_EQ(case_a.size(), case_b.size());
+    ASSERT_EQ(case_a.substr(24, 16), case_b.substr(24, 16));
+    // The copies each value of a model came from: 1 for a, 2 for b.
+    const auto copies_of = [](flumo_model& model) {
+        std::set<int> seen;
+        for (flumo_node* node : model.get_all_nodes())
+            seen.insert(static_cast<int>(node->get_property("Elevation").get_scalar_float()));
+        for (flumo_component* pipe : model.get_all_pipes())
+            seen.insert(static_cast<int>(pipe->get_property("Length").get_scalar_float()) - 100);
+        return seen;
+    };
+    const std::string rewritten = "the file is damaged, or another program wrote over it in place while it was read";
+    constexpr int rounds = 12;
+    for (overwrite how : {overwrite::in_place, overwrite::truncating}) {
+        SCOPED_TRACE(flumo_test::overwrite_name(how));
+        ASSERT_TRUE(flumo_test::write_over(file, case_a, overwrite::truncating));
+        int whole = 0, mixed = 0, failed = 0;
+        std::string first_mixed, other_failure;
+        // An opening that finds the file emptied by the copy, and no further write meanwhile, reads no case.
+        const std::string emptied =
+            file + ", Error:Crezun: " + file + " is not a container file (no such table: zunto_meta) (file " + file + ")";
+        const auto failure = [&](const std::exception& error) {
+            ++failed;
+            const std::string text = error.what();
+            if ((text.rfind(file + ", Error:", 0) != 0 || text.find(rewritten) == std::string::npos) &&
+                (how != overwrite::truncating || text != emptied))
+                other_failure = text;
+        };
+        const auto count = [&](flumo_model& model) {
+            const std::set<int> seen = copies_of(model);
+            ++(seen.size() == 1 ? whole : mixed);
+            if (seen.size() != 1 && first_mixed.empty())
+                first_mixed = fmt::format("{}", fmt::join(seen, ","));
+        };
+        flumo_test::rewriting_writer writer(file, {case_b, case_a}, how, std::chrono::microseconds(0), true);
+        for (int round = 0; round < rounds; ++round) {
+            std::unique_ptr<flumo_model> model;
+            try {
+                model = std::make_unique<flumo_model>(file, installation());
+                count(*model);
+                model->reload_input();
+                count(*model);
+            } catch (const std::exception& error) {
+                failure(error);
+            }
+        }
+        EXPECT_TRUE(writer.stop());
+        EXPECT_EQ(mixed, 0) << "first of copies " << first_mixed << "; " << whole << " whole, " << failed
+                            << " failed";
+        EXPECT_EQ(other_failure, "");
+        // The copies have ended with a: the case reads whole again.
+        flumo_model after(file, installation());
+        EXPECT_EQ(copies_of(after), std::set<int>{1});
+    }
 }
 
 TEST_F(CaseFile, ACaseFileThatCannotBeWrittenRefusesTheSaveBeforeItsOutputGoes)
