@@ -185,8 +185,16 @@ void zunto_file::end_read() const
         throw zunto_exception(*this);
 }
 
+void zunto_read_snapshot::finish()
+{
+    finished = true;
+    file.end_read();
+}
+
 zunto_read_snapshot::~zunto_read_snapshot()
 {
+    if (finished)
+        return;
     try {
         file.end_read();
     } catch (const zunto_exception&) {
@@ -428,6 +436,19 @@ int zunto_file::get_int_attribute(std::string_view group, std::string_view attri
     if (Getiat(&h, group_name.c_str(), attribute_name.c_str(), &value) != 0)
         throw zunto_exception(*this);
     return value;
+}
+
+std::optional<int> zunto_file::find_int_attribute(std::string_view group, std::string_view attribute) const
+{
+    int h = handle;
+    const std::string group_name(group);
+    const std::string attribute_name(attribute);
+    int value = 0;
+    if (Getiat(&h, group_name.c_str(), attribute_name.c_str(), &value) == 0)
+        return value;
+    if (get_last_error() == fmt::format(msg::missing_attribute_format, group, attribute, group))
+        return std::nullopt;
+    throw zunto_exception(*this);
 }
 
 void zunto_file::set_int_attribute(std::string_view group, std::string_view attribute, int value)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,6 +97,9 @@ public:
 
     // Integer attributes.
     int get_int_attribute(std::string_view group, std::string_view attribute) const;
+    // The attribute, or none when the group holds no attribute of that name; every other failure (a group
+    // the file lacks, a file another program wrote over meanwhile) throws as get_int_attribute does.
+    std::optional<int> find_int_attribute(std::string_view group, std::string_view attribute) const;
     void set_int_attribute(std::string_view group, std::string_view attribute, int value);
 
     // Reads. The one-range forms fill the result from its start with every value of the selected cells
@@ -154,18 +158,37 @@ private:
     bool read_only = false;  // open() without a mode opens 'r' when set, else 'u'
 };
 
-// Holds one flushed state of an open file for every read through the object from construction to
-// destruction (begin_read and end_read). Ending it never throws: a read transaction that cannot be ended
-// ends with the file's close.
+// Holds one flushed state of an open file for every read through the object from construction to finish()
+// (begin_read and end_read). finish() ends the span and throws zunto_exception when it cannot, among others
+// when another program wrote over the file in place meanwhile, so that what was read is not of one state:
+// every reader calls it once its reads are done, and uses what it read only after it returned. The
+// destructor ends a span that was not finished, as a failure unwinds it, and never throws: a read
+// transaction that cannot be ended ends with the file's close.
 class zunto_read_snapshot {
 public:
     explicit zunto_read_snapshot(const zunto_file& file) : file(file) { file.begin_read(); }
     zunto_read_snapshot(const zunto_read_snapshot&) = delete;
     zunto_read_snapshot& operator=(const zunto_read_snapshot&) = delete;
+    void finish();
+    // Runs the reads and finishes the span. When the reads fail, the span is ended first: a failure of its
+    // end (another program wrote over the file meanwhile) explains theirs and is thrown instead; otherwise
+    // their own failure is.
+    template <class Reads>
+    void read(Reads&& reads)
+    {
+        try {
+            reads();
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+    }
     ~zunto_read_snapshot();
 
 private:
     const zunto_file& file;
+    bool finished = false; // finish() has ended the span, or tried to
 };
 
 // The failure of container file access. Made from a file after a library failure, its text is the file

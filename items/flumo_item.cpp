@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "container/flumo_helper_functions.h"
+#include "container/internal/text_utilities.h"
 #include "items/flumo_item_limits.h"
 #include "items/flumo_object_tag.h"
 #include "items/internal/item_messages.h"
@@ -221,7 +222,7 @@ void flumo_item::add_keyword(std::string keyword)
     if (keyword.empty())
         throw std::invalid_argument(get_complete_name_spec() + msg::empty_keyword);
     if (keyword.find('"') != std::string::npos)
-        throw std::invalid_argument(get_complete_name_spec() + msg::quote_in_keyword + keyword);
+        throw std::invalid_argument(get_complete_name_spec() + msg::quote_in_keyword + shown_with_nuls(keyword));
     take_keyword(std::move(keyword));
 }
 

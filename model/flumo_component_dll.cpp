@@ -36,21 +36,72 @@ flumo_component_dll::flumo_component_dll() : object_tag(flumo_object_tag("FlumoC
 
 flumo_component_dll::~flumo_component_dll() { unload(); }
 
-flumo_component_dll& flumo_component_dll::get_instance(const std::string& program_directory)
+flumo_component_dll& flumo_component_dll::the_binding()
 {
     // Built without a library under the compiler's thread-safe first-use initialisation and never
-    // destroyed before the process ends: callers keep references to it. A failed load leaves it without a
-    // library, and the next call loads again.
+    // destroyed before the process ends: callers keep references to it.
     static flumo_component_dll instance;
-    if (instance.module == nullptr || instance.directory != program_directory) {
-        instance.unload();
-        instance.directory = program_directory;
-        instance.load();
-    }
     return instance;
 }
 
+flumo_component_dll& flumo_component_dll::get_instance(const std::string& program_directory)
+{
+    flumo_component_dll& binding = the_binding();
+    const std::lock_guard<std::mutex> hold(binding.turn);
+    binding.use_directory(program_directory);
+    return binding;
+}
+
+void flumo_component_dll::calc_hcs_in(const std::string& program_directory, flumo_component& component,
+                                      const std::vector<float>& globals)
+{
+    flumo_component_dll& binding = the_binding();
+    const std::lock_guard<std::mutex> hold(binding.turn);
+    binding.use_directory(program_directory);
+    binding.calc_component(component, globals);
+}
+
+void flumo_component_dll::use_directory(const std::string& program_directory)
+{
+    // A failed load leaves the binding without a library, and the next request loads again.
+    if (module == nullptr || directory != program_directory) {
+        unload_library();
+        directory = program_directory;
+        load_library();
+    }
+}
+
+std::string flumo_component_dll::get_directory() const
+{
+    const std::lock_guard<std::mutex> hold(turn);
+    return directory;
+}
+
 void flumo_component_dll::load()
+{
+    const std::lock_guard<std::mutex> hold(turn);
+    load_library();
+}
+
+void flumo_component_dll::unload() noexcept
+{
+    const std::lock_guard<std::mutex> hold(turn);
+    unload_library();
+}
+
+void flumo_component_dll::calc_hcs(flumo_component& component, const std::vector<float>& globals)
+{
+    const std::lock_guard<std::mutex> hold(turn);
+    calc_component(component, globals);
+}
+
+std::string flumo_component_dll::get_error_message()
+{
+    const std::lock_guard<std::mutex> hold(turn);
+    return last_error_text();
+}
+
+void flumo_component_dll::load_library()
 {
     try {
         // The full path: a bare name would be found through a search path, which is process-wide state and
@@ -73,12 +124,12 @@ void flumo_component_dll::load()
         error_text = reinterpret_cast<flumo_component_dll_entry::error_call>(error_symbol);
     } catch (...) {
         // Half a binding would fail every later calculation; none lets the next request load again.
-        unload();
+        unload_library();
         throw;
     }
 }
 
-void flumo_component_dll::unload() noexcept
+void flumo_component_dll::unload_library() noexcept
 {
     if (module != nullptr)
         dlclose(module);
@@ -88,7 +139,7 @@ void flumo_component_dll::unload() noexcept
     directory.clear();
 }
 
-void flumo_component_dll::calc_hcs(flumo_component& component, const std::vector<float>& globals)
+void flumo_component_dll::calc_component(flumo_component& component, const std::vector<float>& globals)
 {
     if (calculate == nullptr)
         throw std::bad_function_call();
@@ -127,7 +178,7 @@ void flumo_component_dll::calc_hcs(flumo_component& component, const std::vector
                   handed.globals.data(), &n_calculated, n_calculated > 0 ? handed.results.data() : nullptr,
                   &n_points, handed.heights.data(), 1, key.size() + 1);
     if (status != 0)
-        component.set_hcs_error(get_error_message());
+        component.set_hcs_error(last_error_text());
 
     try {
         component.store_results(handed.results);
@@ -155,7 +206,7 @@ bool flumo_component_dll::is_calc_current(const flumo_component& component, cons
     return component.calc_inputs_unchanged(globals);
 }
 
-std::string flumo_component_dll::get_error_message()
+std::string flumo_component_dll::last_error_text()
 {
     if (error_text == nullptr)
         throw std::bad_function_call();

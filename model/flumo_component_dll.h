@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,14 @@ using error_call = void (*)(char* buffer, text_length length);
 // Lifetime. There is one binding per process, owned by the library and handed out by get_instance; the
 // reference stays valid until the process ends (the object itself is never destroyed and rebuilt, only
 // its library is released and loaded again). A load that fails leaves the binding without a library, and
-// the next get_instance loads again. The binding must not be used from two threads at once.
+// the next get_instance loads again.
+//
+// Threads. The library keeps state of its own from one call to the next and must not be called from two
+// threads at once, and the binding keeps what one calculation hands it for the next. So every member below
+// that loads, releases or calls the library, or reads what they change, takes the binding's lock first, and
+// threads take turns at it: models used from several threads at once calculate one component at a time.
+// A reference from get_instance may meet the library of another directory, which another thread loaded
+// since; models calculate through calc_hcs_in, which loads their own directory's and calculates in one turn.
 class flumo_component_dll {
 public:
     // The binding for this program directory (ending in a separator), which must hold "Component.dll":
@@ -40,7 +48,7 @@ public:
 
     std::uint64_t flm_get_hash() const { return object_tag; }
     // The directory the library was loaded from; empty while none is loaded.
-    const std::string& get_directory() const { return directory; }
+    std::string get_directory() const;
 
     // Loads "Component.dll" from the stored directory and binds both entry points; on failure nothing
     // stays loaded.
@@ -58,16 +66,33 @@ public:
     // inputs and tables the component holds now, and nothing that calculation stored has changed since:
     // the library would store the same results again. True when it calculated.
     bool calc_hcs_when_changed(flumo_component& component, const std::vector<float>& globals);
+    // calc_hcs with the library of this program directory, loaded first when another is, as get_instance
+    // loads it (and failing as it fails), in one turn at the lock: no other thread's load comes between.
+    static void calc_hcs_in(const std::string& directory, flumo_component& component,
+                            const std::vector<float>& globals);
     // Whether calc_hcs_when_changed would leave the component as it is: its last calculation ran, succeeded,
     // changed none of its inputs and was handed what it would be handed now.
     static bool is_calc_current(const flumo_component& component, const std::vector<float>& globals);
 
-    // The text of the library's last error, without trailing white space.
+    // The text of the library's last error, without trailing white space: of the last call that failed, in
+    // whichever thread (a calculation keeps its own error in its component).
     std::string get_error_message();
 
 private:
     flumo_component_dll();
     ~flumo_component_dll();
+
+    // The binding of the process.
+    static flumo_component_dll& the_binding();
+    // What the public members of the same names do, called with the lock held.
+    void use_directory(const std::string& directory); // get_instance's load
+    void load_library();
+    void unload_library() noexcept;
+    void calc_component(flumo_component& component, const std::vector<float>& globals);
+    std::string last_error_text();
+
+    // Held while the library is loaded, released or called, and while what those change is read.
+    mutable std::mutex turn;
 
     std::uint64_t object_tag;  // hash of "FlumoComponentDll Object"
     std::string directory;     // the program directory, exactly as passed in; empty while nothing is loaded

@@ -273,7 +273,8 @@ public:
     // Writes the model into its case file, all or nothing: a failure leaves the file as it was.
     void save_model_input();
     // The stored text of a keyword list: keywords separated by one blank, each in double quotes when any
-    // of them holds a blank or a NUL.
+    // of them holds a blank or a NUL (but one that holds a double quote, which stays bare; when such a
+    // keyword comes last and ends in a NUL, an empty quoted keyword follows it, which the reading drops).
     std::string keywords2_list(std::vector<std::string> keywords);
     // Upgrades a case made with older definitions than the installation's: keeps copies of the case's files
     // under "_old_version." names, remakes the case from the installation's template with every item (those
@@ -293,6 +294,12 @@ public:
     // std::runtime_error "A run of this model is going on; cannot ... from within it." ("A save ...", "An
     // upgrade ...", "A reading of this model's output ..."). Edits of items stay allowed: a save takes what
     // it writes only once its turn has come, and a reading walks the items it took before it started.
+    //
+    // In a process forked from the one that opened the case, the model is a copy: the runs, stop,
+    // finalisation and reset of the output pointer, and the save, new case and upgrade, are refused with
+    // std::runtime_error "Process <child> is a fork of process <parent>, which opened this model's case:
+    // cannot ... with the copy of the model that the fork made. ...", and closing or destroying the copy
+    // leaves the parent's run, claim and hold alone.
     void run_steady();
     void run_unsteady(bool run_async = false);
     void finalize_unsteady();
@@ -328,6 +335,12 @@ private:
     // ---------------------------------------------------------------------------------------------------
     // Core, keys and modification state (model/)
     // ---------------------------------------------------------------------------------------------------
+
+    // What the construction does when the case path names nothing: makes a new case there, as the public
+    // constructor does, or fails as opening a missing container file does (the upgrade opens the copy it
+    // made of the old case, and must not carry over an empty case in its place).
+    enum class case_opening { open_or_make, existing_only };
+    flumo_model(case_opening opening, const std::string& case_path, const std::string& program_dir);
 
     // True when the complete name is taken by another item than the one with key `key`: by any item of the
     // name indexes, where a control component or signal line with that key does not count.
@@ -732,6 +745,12 @@ private:
     // Refuses with std::runtime_error, naming the work going on and `call` (what the refused call would
     // do: "save model input", say), while work of this model goes on (work_going).
     void refuse_within_own_work(std::string_view call) const;
+    // This model is the copy that a fork made of a model whose case another process opened (see
+    // case_opener).
+    bool forked_copy() const;
+    // Refuses with std::runtime_error, naming both processes and `call`, a call that needs the case's claim
+    // in such a copy.
+    void refuse_in_forked_copy(std::string_view call) const;
     // The public close and opening without their refusal within work of this model: the upgrade closes the
     // case and, when it fails, opens it again.
     void let_case_go();
@@ -907,6 +926,11 @@ private:
     // Set by every change of the items, links or names the route graph is built from; the graph is built
     // again before the next route when it is set.
     bool route_graph_stale = true;
+    // The process that opened the case this model holds (getpid() there), 0 before any. A fork copies the
+    // model into a process that shares the case's locks with it and whose background run is not its own:
+    // there the copy lets go of nothing but its copies of the descriptors, and refuses whatever needs the
+    // case's claim, until it opens a case of its own.
+    pid_t case_opener = 0;
     flumo_process process;   // the last transient run started without waiting; kept after it ended
     bool run_result_reported = true; // the exit status of that run has reached the caller (finalize, stop, close)
     // The claim on the case while a run call of this model goes on, and after it while its background

@@ -38,8 +38,9 @@ std::vector<float> flumo_model::get_globvar_hcs()
 
 void flumo_model::calc_hsc(flumo_component& component)
 {
-    flumo_component_dll& library = flumo_component_dll::get_instance(flumobin);
-    library.calc_hcs(component, get_globvar_hcs());
+    // A library that cannot be loaded is reported before a global value that is missing.
+    flumo_component_dll::get_instance(flumobin);
+    flumo_component_dll::calc_hcs_in(flumobin, component, get_globvar_hcs());
 }
 
 void flumo_model::re_calculate_hcs()
@@ -54,7 +55,7 @@ void flumo_model::re_calculate_changed_hcs()
 {
     if (phys_components.empty())
         return;
-    flumo_component_dll& library = flumo_component_dll::get_instance(flumobin);
+    flumo_component_dll::get_instance(flumobin);
     // Nothing a calculation does changes the global values: one reading serves every component.
     const std::vector<float> globals = get_globvar_hcs();
     const changed_items items = items_to_look_at();
@@ -84,7 +85,8 @@ void flumo_model::re_calculate_changed_hcs()
     }
     calc_pending.clear();
     flumo_for_each_fetched(components, [&](flumo_component& component) {
-        library.calc_hcs_when_changed(component, globals);
+        if (!flumo_component_dll::is_calc_current(component, globals))
+            flumo_component_dll::calc_hcs_in(flumobin, component, globals);
         if (!flumo_component_dll::is_calc_current(component, globals))
             calc_pending.push_back(component.get_key());
     });

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -20,6 +22,12 @@ namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 
 flumo_model::flumo_model(const std::string& case_path, const std::string& program_dir, bool upgrade)
+    : flumo_model(case_opening::open_or_make, case_path, program_dir)
+{
+    (void)upgrade; // kept for callers; opening is the same either way
+}
+
+flumo_model::flumo_model(case_opening opening, const std::string& case_path, const std::string& program_dir)
     : unreferenced_key(flumo_unreferenced_key), object_name("FlumoModel Object"),
       hash(flumo_object_tag("FlumoModel Object"))
 {
@@ -36,7 +44,11 @@ flumo_model::flumo_model(const std::string& case_path, const std::string& progra
         flumobin += layout::directory_separator;
     definitions = std::make_unique<flumo_def>(flumobin);
     try {
-        initialize(case_path, upgrade);
+        // A fresh model holds no case to let go first; opening the container file fails for a missing one.
+        if (opening == case_opening::existing_only)
+            open_case(case_path);
+        else
+            initialize(case_path);
     } catch (...) {
         // The destructor does not run for a half-built model: release the files it opened.
         try {
@@ -89,7 +101,14 @@ void flumo_model::let_case_go()
                 failure = std::current_exception();
         }
     };
-    if (is_simulation_running()) {
+    if (forked_copy()) {
+        // The background run, its result, the claim and the hold belong to the process that opened the case:
+        // this copy forgets the run, and closes its copies of the descriptors below without unlocking
+        // anything. The container files have nothing unflushed between calls, and closing them here touches
+        // no lock of the other process, as record locks are each process's own.
+        process.release();
+        run_result_reported = true;
+    } else if (is_simulation_running()) {
         // Without the refusal of a stop from within work of the model: an upgrade closes the case too.
         keep_failure([this] { stop_run(); });
         // A stop that could not even be asked for: the simulator goes anyway, so that no writer of the
@@ -314,6 +333,17 @@ void flumo_model::check_not_claimed(const std::string& path, std::string_view el
         run_lock.watch(path);
     if (run_lock.taken_elsewhere(path))
         throw std::runtime_error(std::string(elsewhere));
+}
+
+bool flumo_model::forked_copy() const
+{
+    return case_opener != 0 && case_opener != ::getpid();
+}
+
+void flumo_model::refuse_in_forked_copy(std::string_view call) const
+{
+    if (forked_copy())
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::forked_copy), case_opener, ::getpid(), call));
 }
 
 void flumo_model::refuse_within_own_work(std::string_view call) const

@@ -2,6 +2,7 @@
 // questions about the definitions file and the case file.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -151,11 +152,7 @@ void flumo_model::refuse_padded_name(const std::string& name)
     const auto padding = [](char c) { return c == ' ' || c == '\0'; };
     if (name.empty() || (!padding(name.front()) && !padding(name.back())))
         return;
-    // A message is read up to its first NUL: each is shown as \0.
-    std::string shown;
-    for (const char c : name)
-        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_padded), shown));
+    throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_padded), shown_with_nuls(name)));
 }
 
 void flumo_model::fetch_name_slot(const flumo_component& component) const

@@ -51,6 +51,7 @@ bool template_opens_elsewhere(const std::string& template_path, const std::strin
 void flumo_model::new_flumo_case(std::string case_path)
 {
     refuse_within_own_work(msg::new_case_within_work);
+    refuse_in_forked_copy(msg::new_case_within_work);
     new_flumo_case(std::move(case_path), true);
 }
 
@@ -118,10 +119,14 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
 
     case_file.close();
     output_file.close();
-    for (std::string_view suffix : {layout::case_suffix, layout::output_suffix})
-        zunto_file::settle(flumo_companion_path(case_path, suffix));
-    for (std::string_view suffix : layout::companion_suffixes)
-        std::remove(flumo_companion_path(case_path, suffix).c_str());
+    zunto_file::settle(case_path);
+    zunto_file::settle(flumo_companion_path(case_path, layout::output_suffix));
+    for (std::string_view suffix : layout::companion_suffixes) {
+        // For a path that does not end in "hxi", that name is another case's file (x.hxi beside x.HXI).
+        const std::string companion = flumo_companion_path(case_path, suffix);
+        if (suffix != layout::case_suffix || companion == case_path)
+            std::remove(companion.c_str());
+    }
     std::error_code renamed;
     fs::rename(staged, case_path, renamed);
     if (renamed) {

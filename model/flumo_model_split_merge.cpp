@@ -470,12 +470,12 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
 
     // Both pipes are calculated on copies, so that their lengths and wave speeds are current without the
     // model changing before every check has passed.
-    flumo_component_dll& library = flumo_component_dll::get_instance(flumobin);
+    flumo_component_dll::get_instance(flumobin);
     const std::vector<float> globals = get_globvar_hcs();
     flumo_component trial1 = *first;
     flumo_component trial2 = *second;
-    library.calc_hcs(trial1, globals);
-    library.calc_hcs(trial2, globals);
+    flumo_component_dll::calc_hcs_in(flumobin, trial1, globals);
+    flumo_component_dll::calc_hcs_in(flumobin, trial2, globals);
     const std::string length = text(layout::pipe_length);
     const std::string geometry = text(layout::geometry_input);
     const std::string wave_speed = text(layout::wave_speed);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <thread>
 #include <utility>
 
@@ -20,17 +21,31 @@ int open_process_descriptor(pid_t child)
     return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
 #else
     (void)child;
+    errno = ENOSYS;
     return -1;
 #endif
 }
 
+// Whether a process that this one did not start still runs: its process descriptor turns readable when it
+// ends, whoever collects it. Where the system offers no such descriptor, it counts as running.
+bool runs_elsewhere(pid_t pid)
+{
+    const int descriptor = open_process_descriptor(pid);
+    if (descriptor < 0)
+        return errno != ESRCH; // ESRCH: gone, and collected by the process that started it
+    pollfd entry{descriptor, POLLIN, 0};
+    const bool running = poll(&entry, 1, 0) == 0;
+    close(descriptor);
+    return running;
+}
+
 } // namespace
 
-flumo_process::flumo_process(pid_t child) : child(child > 0 ? child : 0) {}
+flumo_process::flumo_process(pid_t child) : child(child > 0 ? child : 0), starter(child > 0 ? getpid() : 0) {}
 
 flumo_process::flumo_process(flumo_process&& other) noexcept
-    : child(std::exchange(other.child, 0)), ended(std::exchange(other.ended, false)),
-      exit_code(std::exchange(other.exit_code, -999))
+    : child(std::exchange(other.child, 0)), starter(std::exchange(other.starter, 0)),
+      ended(std::exchange(other.ended, false)), exit_code(std::exchange(other.exit_code, -999))
 {
 }
 
@@ -38,15 +53,23 @@ flumo_process& flumo_process::operator=(flumo_process&& other) noexcept
 {
     if (this != &other) {
         child = std::exchange(other.child, 0);
+        starter = std::exchange(other.starter, 0);
         ended = std::exchange(other.ended, false);
         exit_code = std::exchange(other.exit_code, -999);
     }
     return *this;
 }
 
+bool flumo_process::started_here() const
+{
+    return starter == getpid();
+}
+
 void flumo_process::collect(bool blocking) const
 {
-    if (child <= 0 || ended)
+    // A forked copy of the starting process gets no status: waitpid fails there, or, worse, collects a
+    // child of its own that has the same id.
+    if (child <= 0 || ended || !started_here())
         return;
     int status = 0;
     pid_t result;
@@ -64,10 +87,19 @@ void flumo_process::collect(bool blocking) const
         exit_code = 128 + WTERMSIG(status);
 }
 
+bool flumo_process::has_ended() const
+{
+    if (child <= 0 || ended)
+        return true;
+    if (!started_here())
+        return !runs_elsewhere(child);
+    collect(false);
+    return ended;
+}
+
 bool flumo_process::is_running() const
 {
-    collect(false);
-    return child > 0 && !ended;
+    return !has_ended();
 }
 
 int flumo_process::wait() const
@@ -76,14 +108,21 @@ int flumo_process::wait() const
     return ended ? exit_code : -999;
 }
 
+bool flumo_process::send_signal(int number) const
+{
+    if (child <= 0 || ended || !started_here())
+        return false;
+    return ::kill(child, number) == 0;
+}
+
 bool flumo_process::wait_for(std::chrono::milliseconds timeout) const
 {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + timeout;
-    collect(false);
-    if (child <= 0 || ended)
+    if (has_ended())
         return true;
     const int descriptor = open_process_descriptor(child);
+    bool over = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (descriptor >= 0) {
@@ -94,18 +133,19 @@ bool flumo_process::wait_for(std::chrono::milliseconds timeout) const
             // Without a process descriptor: look again every few milliseconds.
             std::this_thread::sleep_for(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(5)));
         }
-        collect(false);
-        if (ended || clock::now() >= deadline)
+        over = has_ended();
+        if (over || clock::now() >= deadline)
             break;
     }
     if (descriptor >= 0)
         close(descriptor);
-    return ended;
+    return over;
 }
 
 void flumo_process::release()
 {
     child = 0;
+    starter = 0;
     ended = false;
     exit_code = -999;
 }

@@ -51,8 +51,25 @@ flumo_run_lock::~flumo_run_lock()
     close();
 }
 
+bool flumo_run_lock::inherited() const noexcept
+{
+    return fd >= 0 && opener != ::getpid();
+}
+
+void flumo_run_lock::forget_inherited() noexcept
+{
+    if (!inherited())
+        return;
+    ::close(fd);
+    fd = -1;
+    opener = 0;
+    held = false;
+    holding = false;
+}
+
 bool flumo_run_lock::watch(const std::string& path)
 {
+    forget_inherited();
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0)
         return false;
@@ -63,6 +80,7 @@ bool flumo_run_lock::watch(const std::string& path)
     // Without write access the claim cannot be laid, but others' claims can still be seen.
     if (fd < 0)
         fd = open_retrying(path.c_str(), O_RDONLY);
+    opener = ::getpid();
     return fd >= 0;
 }
 
@@ -82,6 +100,7 @@ bool flumo_run_lock::acquire(const std::string& path)
 
 void flumo_run_lock::release() noexcept
 {
+    forget_inherited();
     if (!held)
         return;
     struct flock range = claim_range(F_UNLCK);
@@ -102,6 +121,7 @@ void flumo_run_lock::drop_descriptor() noexcept
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+    opener = 0;
 }
 
 bool flumo_run_lock::taken_elsewhere(const std::string& path) const
@@ -114,8 +134,9 @@ bool flumo_run_lock::locked_elsewhere(const std::string& path, std::int64_t byte
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0)
         return false;
-    // Asked through this object's own descriptor, the question leaves out the locks it holds itself.
-    const bool own = fd >= 0 && same_file(fd, target);
+    // Asked through this object's own descriptor, the question leaves out the locks it holds itself. A copy
+    // inherited from another process would leave out that process's locks too: asked afresh instead.
+    const bool own = fd >= 0 && !inherited() && same_file(fd, target);
     const int asking = own ? fd : open_retrying(path.c_str(), O_RDONLY);
     if (asking < 0)
         return false;
@@ -143,6 +164,7 @@ void flumo_run_lock::hold(const std::string& path)
 
 bool flumo_run_lock::hold_again(const std::string& path)
 {
+    forget_inherited();
     if (!still_read_from(path))
         return false;
     if (!read_from_known || holding || !watch(path))
@@ -154,6 +176,7 @@ bool flumo_run_lock::hold_again(const std::string& path)
 
 void flumo_run_lock::let_go() noexcept
 {
+    forget_inherited();
     if (!holding)
         return;
     struct flock range = lock_range(F_UNLCK, hold_byte);

@@ -6,6 +6,8 @@
 // a file that is no longer the case.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,13 @@
 // The descriptor stays open until the case changes or the object goes, and letting the claim go only
 // unlocks: closing a descriptor of a file would drop the record locks the container library holds on
 // that file in this process.
+//
+// A process forked from the one that opened the descriptor holds a copy of it, of the same open file
+// description, and so of the same locks: an unlock there would take the claim and the hold from the
+// process that laid them. So the object keeps which process opened its descriptor. In any other, it
+// lays, lets go and asks nothing through the copy: whatever would use it or let it go closes the copy
+// instead (the description stays open in the process that opened it, and keeps its locks there), and
+// what follows opens a descriptor of this process's own.
 class flumo_run_lock {
 public:
     flumo_run_lock() = default;
@@ -30,7 +39,8 @@ public:
     // laid or already held, and also when it cannot be laid at all (a file this process cannot open for
     // writing, a file system without such locks): the run that follows reports those files itself.
     bool acquire(const std::string& path);
-    // Lets the claim go and keeps the descriptor; does nothing when no claim is held.
+    // Lets the claim go and keeps the descriptor; does nothing when no claim is held. A descriptor that
+    // another process opened is closed instead, its claim left to that process.
     void release() noexcept;
     // Lets the claim and the hold go, closes the descriptor and forgets the file read from, when the model
     // leaves its case.
@@ -38,8 +48,8 @@ public:
     // A holder other than this object claims the case file at the path. A file that is not there or
     // cannot be opened is not claimed.
     bool taken_elsewhere(const std::string& path) const;
-    // The descriptor that holds the claim, -1 while no claim is held.
-    int claim_descriptor() const { return held ? fd : -1; }
+    // The descriptor that holds the claim, -1 while this process holds none.
+    int claim_descriptor() const { return held && !inherited() ? fd : -1; }
     // Points the descriptor at the file at the path, opening it anew when it is another file (a new case
     // replaced the old one, say); a claim or hold laid on the old file goes. False when the file cannot be
     // opened. Questions about the file then go through the descriptor that stays open.
@@ -53,7 +63,8 @@ public:
     // file the model read its case from. False, and nothing held, when the path no longer names that file
     // (see still_read_from).
     bool hold_again(const std::string& path);
-    // Lets the hold go, when the model closes its case; the file it read stays known.
+    // Lets the hold go, when the model closes its case; the file it read stays known. A descriptor that
+    // another process opened is closed instead, its hold left to that process.
     void let_go() noexcept;
     // A holder other than this object has the case file at the path open.
     bool held_elsewhere(const std::string& path) const;
@@ -64,10 +75,15 @@ public:
 private:
     // Lets the claim and the hold go and closes the descriptor; the file read from stays known.
     void drop_descriptor() noexcept;
+    // The descriptor is a copy that this process got by forking from the process that opened it.
+    bool inherited() const noexcept;
+    // Closes such a copy and forgets the claim and the hold laid through it, without unlocking them.
+    void forget_inherited() noexcept;
     // Whether another open file description than fd holds a lock on the byte at the path's file.
     bool locked_elsewhere(const std::string& path, std::int64_t byte) const;
 
     int fd = -1;        // on the case file, for reading and writing when allowed
+    pid_t opener = 0;   // the process that opened fd, and laid the claim and the hold through it
     bool held = false;  // the claim is laid through fd
     bool holding = false; // the hold is laid through fd
     bool read_from_known = false; // the two numbers below name the file the case was read from

@@ -75,7 +75,9 @@ void end_by_interrupt()
 // that ends leaves the models of the others alone. A KeyboardInterrupt (or what a signal handler raised)
 // ends that simulator and every other one still running, and is printed as an exception the interpreter
 // ignores; a KeyboardInterrupt then ends the process by SIGINT, as an interrupted close() in a script
-// would. What else a closing reports is printed as the end of a model prints it.
+// would. What else a closing reports is printed as the end of a model prints it. In a process forked from
+// the one that started a run, the model is a copy, and closing it leaves the run, and the case, to that
+// process.
 void close_running_models()
 {
     // Each model is held through its Python object meanwhile: a signal handler may let it go.

@@ -123,10 +123,10 @@ void end_after_interrupt(const flumo_process& child) noexcept
 {
     if (child.wait_for(std::chrono::milliseconds(0)))
         return;
-    kill(child.get_pid(), SIGTERM);
+    child.send_signal(SIGTERM);
     if (child.wait_for(interrupt_grace))
         return;
-    kill(child.get_pid(), SIGKILL);
+    child.send_signal(SIGKILL);
     (void)child.wait_for(interrupt_grace);
 }
 
@@ -174,9 +174,9 @@ int end_simulator(const flumo_process& child, const std::string& name, std::chro
 {
     if (child.wait_for(std::chrono::milliseconds(0)))
         return child.wait();
-    kill(child.get_pid(), SIGTERM);
+    child.send_signal(SIGTERM);
     if (!wait_for_simulator(child, name, grace))
-        kill(child.get_pid(), SIGKILL);
+        child.send_signal(SIGKILL);
     return wait_for_simulator(child, name);
 }
 

@@ -51,5 +51,6 @@ bool wait_for_simulator(const flumo_process& child, const std::string& name, std
 // Ends a simulator that still runs: asks it to terminate, gives it `grace` to do so, then kills it, and
 // collects it. Both waits honour the interrupt check as wait_for_simulator does; a killed simulator that
 // the system has not let go of when an interrupt comes stays held, for a later wait to collect. Returns the
-// exit code as flumo_process::wait does.
+// exit code as flumo_process::wait does. A simulator that this process did not start (it is a forked copy
+// of the one that did) is never signalled: only its end is waited for.
 int end_simulator(const flumo_process& child, const std::string& name, std::chrono::milliseconds grace);

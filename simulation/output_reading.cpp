@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -292,47 +293,57 @@ void flumo_model::read_prop_output_with_times(flumo_property& property, bool& ti
         // The row count, the values and the extremes come from one flushed state of the file, in one read
         // transaction rather than one for each library call. The interrupt check, which may run a script's
         // signal handler, stays outside it, so no handler runs while a writer's flush waits for it.
-        const zunto_read_snapshot one_state(output_file);
-        const std::string output_group = layout::output_group_prefix + code;
-        const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
-        if (rows <= 0)
-            return;
-        // A damaged row count must not make the rows before the file is asked for them: the last row's
-        // first value is read first, so that a count beyond the group fails with the container's text.
-        if (num_time_steps > 0) {
-            std::vector<std::vector<float>> last_row(1, std::vector<float>(1, 0.0f));
-            output_file.get_float_element(output_group, layout::value_element, {rows, rows, 1}, {1, 1, 1}, last_row,
-                                          false);
-        }
-        // Single output values need the first output time only.
-        const int times = is_single_value_kind(k) ? std::min(num_time_steps, 1) : num_time_steps;
-        check_file_holds(output_file, static_cast<long long>(rows) * std::max(times, 1), sizeof(float));
-        const auto row_count = static_cast<std::size_t>(rows);
-        flumo_output_data data;
-        data.values.resize(row_count);
-        for (std::vector<float>& row : data.values) {
-            // The rows of the output the last reload let go are used again: a row of the same length needs
-            // neither fresh memory nor zeroing, since the read fills it whole.
-            if (!spare_output_rows.empty()) {
-                row = std::move(spare_output_rows.back());
-                spare_output_rows.pop_back();
+        // Only values of one state of the file are kept: another program that wrote over it in place
+        // meanwhile fails the read at the span's end, and the cache keeps nothing of it.
+        std::optional<flumo_output_data> read;
+        zunto_read_snapshot(output_file).read([&] {
+            const std::string output_group = layout::output_group_prefix + code;
+            const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
+            if (rows <= 0)
+                return;
+            // A damaged row count must not make the rows before the file is asked for them: the last
+            // row's first value is read first, so that a count beyond the group fails with the container's
+            // text.
+            if (num_time_steps > 0) {
+                std::vector<std::vector<float>> last_row(1, std::vector<float>(1, 0.0f));
+                output_file.get_float_element(output_group, layout::value_element, {rows, rows, 1}, {1, 1, 1},
+                                              last_row, false);
             }
-            row.resize(static_cast<std::size_t>(num_time_steps), 0.0f);
-        }
-        data.value_max.assign(row_count, 0.0f);
-        data.value_min.assign(row_count, 0.0f);
-        data.t_value_max.assign(row_count, 0.0f);
-        data.t_value_min.assign(row_count, 0.0f);
-        output_file.get_float_element(output_group, layout::value_element, {1, rows, 1}, {1, std::max(times, 1), 1},
-                                      data.values, false);
-        if (!is_single_value_kind(k)) {
-            const std::string extreme_group = layout::extreme_group_prefix + code;
-            output_file.get_float_element(extreme_group, layout::time_of_maximum, {1, rows, 1}, data.t_value_max);
-            output_file.get_float_element(extreme_group, layout::time_of_minimum, {1, rows, 1}, data.t_value_min);
-            output_file.get_float_element(extreme_group, layout::maximum, {1, rows, 1}, data.value_max);
-            output_file.get_float_element(extreme_group, layout::minimum, {1, rows, 1}, data.value_min);
-        }
-        entry = output_cache.emplace(code, std::move(data)).first;
+            // Single output values need the first output time only.
+            const int times = is_single_value_kind(k) ? std::min(num_time_steps, 1) : num_time_steps;
+            check_file_holds(output_file, static_cast<long long>(rows) * std::max(times, 1), sizeof(float));
+            const auto row_count = static_cast<std::size_t>(rows);
+            flumo_output_data data;
+            data.values.resize(row_count);
+            for (std::vector<float>& row : data.values) {
+                // The rows of the output the last reload let go are used again: a row of the same length
+                // needs neither fresh memory nor zeroing, since the read fills it whole.
+                if (!spare_output_rows.empty()) {
+                    row = std::move(spare_output_rows.back());
+                    spare_output_rows.pop_back();
+                }
+                row.resize(static_cast<std::size_t>(num_time_steps), 0.0f);
+            }
+            data.value_max.assign(row_count, 0.0f);
+            data.value_min.assign(row_count, 0.0f);
+            data.t_value_max.assign(row_count, 0.0f);
+            data.t_value_min.assign(row_count, 0.0f);
+            output_file.get_float_element(output_group, layout::value_element, {1, rows, 1},
+                                          {1, std::max(times, 1), 1}, data.values, false);
+            if (!is_single_value_kind(k)) {
+                const std::string extreme_group = layout::extreme_group_prefix + code;
+                output_file.get_float_element(extreme_group, layout::time_of_maximum, {1, rows, 1},
+                                              data.t_value_max);
+                output_file.get_float_element(extreme_group, layout::time_of_minimum, {1, rows, 1},
+                                              data.t_value_min);
+                output_file.get_float_element(extreme_group, layout::maximum, {1, rows, 1}, data.value_max);
+                output_file.get_float_element(extreme_group, layout::minimum, {1, rows, 1}, data.value_min);
+            }
+            read = std::move(data);
+        });
+        if (!read)
+            return;
+        entry = output_cache.emplace(code, std::move(*read)).first;
     }
     point_property(property, entry->second);
 }

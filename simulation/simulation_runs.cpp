@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 namespace layout = simulation_layout;
@@ -43,6 +46,22 @@ std::string simulator_arguments(const std::string& case_path)
     // Backslashes that end the path come right before the closing quote.
     arguments.append(backslashes, '\\');
     return arguments + "\" \"";
+}
+
+// A simulator that cannot make its files beside the case ends with no more than an exit code: a name longer
+// than the folder takes is refused before the run saves or deletes anything. A folder that states no limit,
+// or cannot be asked, leaves it to the run.
+void refuse_output_name_too_long(const std::string& output_path)
+{
+    const std::filesystem::path output(output_path);
+    const std::string folder = output.has_parent_path() ? output.parent_path().string() : std::string(".");
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::string made = output.filename().string() + std::string(layout::output_building_suffix) +
+                             std::string(layout::journal_suffix);
+    if (limit < 0 || made.size() <= static_cast<std::size_t>(limit))
+        return;
+    throw std::runtime_error(fmt::format(fmt::runtime(msg::output_name_too_long),
+                                         (output.parent_path() / made).string(), made.size(), limit));
 }
 
 bool steady_error(const flumo_message& message)
@@ -163,6 +182,7 @@ void flumo_model::report_steady_error()
 void flumo_model::run_steady()
 {
     refuse_within_own_work(msg::steady_within_work);
+    refuse_in_forked_copy(msg::steady_within_work);
     const doing_own_work run(*this, own_work::run);
     steady_run();
 }
@@ -172,6 +192,7 @@ void flumo_model::steady_run()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::steady_while_running));
     validate_for_run(msg::steady_not_connected, msg::steady_input_missing);
+    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::steady_elsewhere, [this] {
         prepare_run();
         start_simulator(layout::steady_executable, false);
@@ -188,6 +209,7 @@ void flumo_model::steady_run()
 void flumo_model::run_unsteady(bool run_async)
 {
     refuse_within_own_work(msg::transient_within_work);
+    refuse_in_forked_copy(msg::transient_within_work);
     const doing_own_work run(*this, own_work::run);
     unsteady_run(run_async);
 }
@@ -199,6 +221,7 @@ void flumo_model::unsteady_run(bool run_async)
         throw std::runtime_error(std::string(msg::transient_already_running));
     if (get_property(layout::transient_mode).get_scalar_float() != 1.0f)
         throw std::runtime_error(std::string(msg::not_transient_mode));
+    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::transient_elsewhere, [this, run_async] { start_unsteady(run_async); });
 }
 
@@ -229,6 +252,7 @@ void flumo_model::start_unsteady(bool run_async)
 void flumo_model::finalize_unsteady()
 {
     refuse_within_own_work(msg::finalize_within_work);
+    refuse_in_forked_copy(msg::finalize_within_work);
     const doing_own_work run(*this, own_work::run);
     finalize_run();
 }
@@ -263,6 +287,7 @@ void flumo_model::finalize_run()
 void flumo_model::stop_simulation()
 {
     refuse_within_own_work(msg::stop_within_work);
+    refuse_in_forked_copy(msg::stop_within_work);
     stop_run();
 }
 
@@ -364,9 +389,12 @@ int flumo_model::get_num_time_steps()
 void flumo_model::resume_unsteady_until(float end_time)
 {
     refuse_within_own_work(msg::resume_within_work);
+    refuse_in_forked_copy(msg::resume_within_work);
     const doing_own_work run(*this, own_work::run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::resume_while_running));
+    // Before the new times are written.
+    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::resume_elsewhere, [this, end_time] { resume_claimed(end_time); });
 }
 
@@ -396,6 +424,7 @@ void flumo_model::resume_claimed(float end_time)
 void flumo_model::reset_hxo_pointer()
 {
     refuse_within_own_work(msg::reset_within_work);
+    refuse_in_forked_copy(msg::reset_within_work);
     // Its write waits for the case's turn as a save does.
     const doing_own_work save(*this, own_work::save);
     if (is_simulation_running())
@@ -415,10 +444,12 @@ void flumo_model::reset_hxo_pointer()
 void flumo_model::run_parameter_script()
 {
     refuse_within_own_work(msg::script_within_work);
+    refuse_in_forked_copy(msg::script_within_work);
     const doing_own_work run(*this, own_work::run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::script_while_running));
     validate_for_run(msg::script_not_connected, msg::script_input_missing);
+    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::script_elsewhere, [this] {
         prepare_run();
         // The launcher's failures reach the caller as they are.
@@ -432,7 +463,9 @@ void flumo_model::run_parameter_script()
 
 void flumo_model::report_background_result()
 {
-    if (!process || run_result_reported || process.is_running())
+    // A forked copy of the model cannot learn how the run of the process that opened the case ended; that
+    // process reports it.
+    if (!process || run_result_reported || forked_copy() || process.is_running())
         return;
     run_result_reported = true;
     if (process.wait() != 0)

@@ -97,15 +97,11 @@ int next_key_to_store(int key_counter)
 }
 
 // The save mark the case file holds; 0 when no save of this system has marked it yet. Only a missing mark
-// counts as 0: when the group itself cannot be asked about either, the file's failure passes on.
+// counts as 0: any other failure (a group the file lacks, a read that met another program's rewrite)
+// passes on.
 int read_save_mark(const zunto_file& file)
 {
-    try {
-        return file.get_int_attribute(layout::case_information, layout::save_mark_attribute);
-    } catch (const zunto_exception&) {
-        (void)file.get_maxdim_index(layout::case_information);
-        return 0;
-    }
+    return file.find_int_attribute(layout::case_information, layout::save_mark_attribute).value_or(0);
 }
 
 // The mark after `mark`: the next number, wrapping at the largest integer, since only its difference from
@@ -174,6 +170,9 @@ void flumo_model::open_case(const std::string& case_path)
     const std::string output_path = flumo_companion_path(case_path, flumo_model_layout::output_suffix);
     case_file = zunto_file(case_path, false);
     output_file = zunto_file(output_path, true);
+    // The case, its files, its hold and the runs to come are this process's, whatever process the model was
+    // made in.
+    case_opener = ::getpid();
     case_file.open();
     // Every model that has the case open holds it, so that no other model makes a new case over it, and
     // knows which file it read, so that it does not save into a file that has replaced it.
@@ -186,18 +185,21 @@ void flumo_model::open_case(const std::string& case_path)
         } forget{just_read};
         // Everything is read from one save: another process that saves the case meanwhile would otherwise
         // give the groups read after its flush its new items and values, and those read before the old.
-        const zunto_read_snapshot one_save(case_file);
-        load_flumo_version();
-        key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
-        stored_next_key = key_counter;
-        stored_save_mark = read_save_mark(case_file);
-        // Before the structure: the physical components count species against it.
-        max_species = definitions->get_max_species();
-        read_physical_comp();
-        read_nodes();
-        read_control_comp();
-        read_signal_lines();
-        reload_input();
+        // Another program that wrote over the case in place meanwhile may have left every page readable:
+        // the span's end is what tells, and the model must not be taken as opened from a mix of two files.
+        zunto_read_snapshot(case_file).read([&] {
+            load_flumo_version();
+            key_counter = read_one_int(case_file, layout::case_information, layout::next_key_element);
+            stored_next_key = key_counter;
+            stored_save_mark = read_save_mark(case_file);
+            // Before the structure: the physical components count species against it.
+            max_species = definitions->get_max_species();
+            read_physical_comp();
+            read_nodes();
+            read_control_comp();
+            read_signal_lines();
+            reload_input();
+        });
     }
     // The reading of the input left the model as read, flags clear (reset_after_reading), before the output
     // is read: the reading of the messages asks the interrupt check, whose callback (a script's signal
@@ -239,24 +241,25 @@ void flumo_model::reload_input()
         case_file.open();
     {
         // All of one save, as an opening reads it.
-        const zunto_read_snapshot one_save(case_file);
-        // A stored item without its record is refused before anything is read, so that a refusal leaves the
-        // model as it was instead of half read.
-        if (loaded) {
-            check_phys_records_held();
-            check_ctrl_records_held();
-            check_node_records_held();
-            check_sig_line_records_held();
-        }
-        table_loaded = {false, false, false};
-        table_index.clear();
-        load_table();
-        read_general_items();
-        read_phys_node_input();
-        read_phys_component_input();
-        read_ctrl_component_input();
-        load_lines_diagram_information();
-        load_diagram_text_boxes();
+        zunto_read_snapshot(case_file).read([&] {
+            // A stored item without its record is refused before anything is read, so that a refusal leaves
+            // the model as it was instead of half read.
+            if (loaded) {
+                check_phys_records_held();
+                check_ctrl_records_held();
+                check_node_records_held();
+                check_sig_line_records_held();
+            }
+            table_loaded = {false, false, false};
+            table_index.clear();
+            load_table();
+            read_general_items();
+            read_phys_node_input();
+            read_phys_component_input();
+            read_ctrl_component_input();
+            load_lines_diagram_information();
+            load_diagram_text_boxes();
+        });
     }
     reset_after_reading();
     keep_changes(kept);
@@ -278,17 +281,25 @@ std::string flumo_model::keywords2_list(std::vector<std::string> keywords)
     // it), stays bare: the reading takes a double quote for an opening one only where a keyword begins, and
     // ends a quoted keyword at the next, while a keyword it gives with a double quote begins with none and
     // holds no blank after its first character, so that bare it comes back as it was read.
+    // Such a keyword may still end in a NUL: written last, bare, the reading would take that NUL for padding.
+    // An empty quoted keyword after it, which the reading drops as it drops every empty keyword, keeps the
+    // NUL inside the text; nothing else is written so.
     constexpr std::string_view padding(" \0", 2);
     const bool quoted = std::any_of(keywords.begin(), keywords.end(), [padding](const std::string& keyword) {
         return keyword.find_first_of(padding) != std::string::npos;
     });
     std::string text;
+    bool padding_at_end = false; // the text ends in a bare keyword's blank or NUL
     for (const std::string& keyword : keywords) {
-        const std::string quote = quoted && keyword.find('"') == std::string::npos ? "\"" : "";
+        const bool bare = !quoted || keyword.find('"') != std::string::npos;
+        const std::string quote = bare ? "" : "\"";
         text += quote + keyword + quote + " ";
+        padding_at_end = bare && !keyword.empty() && padding.find(keyword.back()) != std::string_view::npos;
     }
     if (!text.empty())
         text.pop_back();
+    if (padding_at_end)
+        text += layout::empty_quoted_keyword_after;
     return text;
 }
 
@@ -353,6 +364,7 @@ void flumo_model::claim_case(std::string_view elsewhere)
 void flumo_model::save_model_input()
 {
     refuse_within_own_work(msg::save_within_work);
+    refuse_in_forked_copy(msg::save_within_work);
     const doing_own_work save(*this, own_work::save);
     save_input();
 }
@@ -487,8 +499,8 @@ void flumo_model::write_outside_save(std::string_view elsewhere, std::string_vie
 void flumo_model::check_case_writable()
 {
     if (unit_group.size() > static_cast<std::size_t>(layout::unit_group_width))
-        throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit group", unit_group,
-                                            layout::unit_group_width));
+        throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit group",
+                                            shown_with_nuls(unit_group), layout::unit_group_width));
     if (unit_group == flumo_model_layout::unit_group_user) {
         if (current_units.size() > static_cast<std::size_t>(layout::user_unit_slots))
             throw std::length_error(
@@ -496,10 +508,11 @@ void flumo_model::check_case_writable()
         for (const auto& [dimension, unit] : current_units) {
             if (unit.size() > static_cast<std::size_t>(layout::unit_name_width))
                 throw std::length_error(
-                    fmt::format(fmt::runtime(msg::text_too_wide), "Unit", unit, layout::unit_name_width));
+                    fmt::format(fmt::runtime(msg::text_too_wide), "Unit", shown_with_nuls(unit),
+                                layout::unit_name_width));
             if (dimension.size() > static_cast<std::size_t>(layout::unit_dimension_width))
-                throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit dimension", dimension,
-                                                    layout::unit_dimension_width));
+                throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), "Unit dimension",
+                                                    shown_with_nuls(dimension), layout::unit_dimension_width));
         }
     }
     check_general_items_writable();

@@ -34,13 +34,12 @@ std::string field(const std::string& text, layout::date_field at)
     return text.substr(at.at, at.length);
 }
 
-// The case path without ".hxi", then "_old_version." and the suffix.
+// The case path without ".hxi", then "_old_version." and the suffix. Only a path that ends in ".hxi" is
+// upgraded.
 std::string old_version_path(const std::string& case_path, std::string_view suffix)
 {
-    const std::size_t keep = case_path.size() >= layout::case_extension_length
-                                 ? case_path.size() - layout::case_extension_length
-                                 : 0;
-    return case_path.substr(0, keep) + std::string(layout::old_version_infix) + std::string(suffix);
+    return case_path.substr(0, case_path.size() - layout::case_extension.size()) +
+           std::string(layout::old_version_infix) + std::string(suffix);
 }
 
 // Beside the case, named after it and this process, so that neither a case nor another process's upgrade
@@ -127,6 +126,7 @@ std::vector<int> flumo_model::parse_date_time(std::string date_time)
 void flumo_model::upgrade_model()
 {
     refuse_within_own_work(msg::upgrade_within_work);
+    refuse_in_forked_copy(msg::upgrade_within_work);
     const doing_own_work upgrade(*this, own_work::upgrade);
     if (!upgrade_hxi())
         save_input();
@@ -181,6 +181,11 @@ bool flumo_model::upgrade_hxi()
     // copied, and after the date: a case that is current opens as it is.
     if (!flumo_cut_keeps_characters(case_path, layout::case_extension_length))
         throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_copies_split_character), case_path));
+    // The files of the case are copied by the names of its companions, which replace the end of the path:
+    // for a path without ".hxi" (case.dat, x.HXI) they would not name the case file, or name another
+    // case's, and the copies would be made under names cut from what is not ".hxi".
+    if (!case_path.ends_with(layout::case_extension))
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_needs_case_extension), case_path));
     // The old case is read from its file: changes only this model holds would not reach the upgrade.
     const auto refuse_unsaved = [&] {
         if (is_modified() || general_items_changed())
@@ -210,7 +215,10 @@ bool flumo_model::upgrade_hxi()
 
         {
             upgrade_step("open the old case");
-            flumo_model old(old_version_path(case_path, flumo_model_layout::case_suffix), flumobin);
+            // The copy just made, or nothing: a copy gone meanwhile fails the upgrade rather than give it an
+            // empty new case to carry over.
+            flumo_model old(flumo_model::case_opening::existing_only,
+                            old_version_path(case_path, flumo_model_layout::case_suffix), flumobin);
             upgrade_step("make the new case");
             // Ending a background run of this model and reading the old case's messages ask the interrupt
             // check, whose callback (a script's signal handler, or a finalizer that the interpreter runs

@@ -384,7 +384,7 @@ void run_writer::flush()
                                            group, next, columns.size()));
     const zunto_uindex range{first, first + cells - 1, 1};
     // The chunks of the file that the writes take in are read in one read span.
-    const zunto_read_snapshot one_state(file);
+    zunto_read_snapshot one_state(file);
     for (column& c : columns) {
         if (auto* texts = std::get_if<0>(&c.values))
             file.write_string_elements(group, c.element, range, c.width, *texts);
@@ -400,6 +400,7 @@ void run_writer::flush()
             file.write_string_bytes(group, c.element, range, c.width, laid.bytes);
         }
     }
+    one_state.finish();
     columns.clear();
     cells = 0;
     first = 0;
@@ -526,7 +527,7 @@ value_cell& value_cell_store::held(int cell, bool with_texts)
     // group's written cells (unwritten ones read as zeros): the library fills every value, so the buffers
     // kept from the block before are not cleared first.
     // The block's elements are read in one read span, so that the file's lock is taken once for them all.
-    const zunto_read_snapshot one_state(file);
+    zunto_read_snapshot one_state(file);
     std::vector<float>& numbers = read_numbers;
     numbers.resize(count * slots);
     file.get_float_element(group, names.numbers, range, numbers);
@@ -540,6 +541,7 @@ value_cell& value_cell_store::held(int cell, bool with_texts)
         visible.resize(count * slots);
         file.get_int_element(group, names.visible, range, visible);
     }
+    one_state.finish();
     // Every field of every cell is overwritten below: the block's cells are not made blank first.
     loaded.resize(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -648,7 +650,7 @@ void value_cell_store::write_run()
     // shown marks. The chunks of the file that the writes take in are read in one read span.
     const zunto_uindex range{run_first, run_first + run_cells - 1, 1};
     if (run_changed.numbers || run_changed.texts || run_changed.status || run_changed.visible) {
-        const zunto_read_snapshot one_state(file);
+        zunto_read_snapshot one_state(file);
         if (run_changed.numbers)
             file.write_float_elements(group, names.numbers, range, run_numbers);
         if (run_changed.texts)
@@ -657,6 +659,7 @@ void value_cell_store::write_run()
             file.write_string_bytes(group, names.status, range, layout::flag_width, run_status);
         if (run_changed.visible)
             file.write_int_elements(group, names.visible, range, run_visible);
+        one_state.finish();
     }
     run_changed = {};
     run_cells = 0;

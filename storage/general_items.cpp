@@ -2,6 +2,7 @@
 // options, and the global variables.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "storage/internal/storage_layout.h"
@@ -267,7 +268,8 @@ void flumo_model::check_general_items_writable()
             const std::string text = property.get_scalar_str();
             if (text.size() > static_cast<std::size_t>(row.value_count))
                 throw std::length_error(
-                    fmt::format(fmt::runtime(msg::text_too_wide), row.display_name, text, row.value_count));
+                    fmt::format(fmt::runtime(msg::text_too_wide), row.display_name, shown_with_nuls(text),
+                                row.value_count));
         }
     }
 }

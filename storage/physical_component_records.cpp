@@ -249,8 +249,7 @@ void flumo_model::read_phys_component_input()
     std::vector<std::string_view> column_keys; // of one table's columns
     value_cell_store common_store(case_file, common_cells, layout::physical_values);
     value_cell_store oper_store(case_file, oper_cells, layout::physical_values);
-    flumo_component_dll* library = nullptr;   // the component calculation's, once a pipe needs it
-    std::optional<std::vector<float>> globals; // of the component calculation
+    std::optional<std::vector<float>> globals; // of the component calculation, once a pipe needs them
     const std::string count_name(layout::element_count_property);
     for (const auto& [k, component] : in_cells) {
         component->set_number_of_species(&number_of_species);
@@ -389,14 +388,14 @@ void flumo_model::read_phys_component_input()
         });
 
         if (pipe && !component->is_disused()) {
-            // The library and the global values are found once, for the first pipe: no calculation
-            // changes them.
-            if (library == nullptr)
-                library = &flumo_component_dll::get_instance(flumobin);
-            if (!globals)
+            // The library is loaded and the global values are read once, for the first pipe: no
+            // calculation changes them.
+            if (!globals) {
+                flumo_component_dll::get_instance(flumobin);
                 globals = get_globvar_hcs();
+            }
             const flumo_component::stored_by_calc before = component->what_calc_may_change();
-            library->calc_hcs(*component, *globals);
+            flumo_component_dll::calc_hcs_in(flumobin, *component, *globals);
             // The count's slot is the type's: its description is not looked up for every pipe.
             const flumo_type_layout* shape = component->property_slots().get_layout();
             const std::size_t count_slot = shape == nullptr ? flumo_type_layout::npos : shape->calc().element_count;

@@ -4,6 +4,7 @@
 // file untouched; the record writers would otherwise stop half-way on the same problem.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "items/flumo_item_walk.h"
 #include "storage/internal/line_owners.h"
 #include "storage/internal/storage_layout.h"
@@ -42,7 +43,8 @@ public:
             named = subject();
         else
             named = subject;
-        throw std::length_error(fmt::format(fmt::runtime(msg::text_too_wide), named, text, limit));
+        throw std::length_error(
+            fmt::format(fmt::runtime(msg::text_too_wide), shown_with_nuls(named), shown_with_nuls(text), limit));
     }
 
 private:

@@ -13,6 +13,8 @@ inline constexpr const char* invalid_access_mode = "Invalid access modified argu
 inline constexpr std::string_view missing_file_format = "Error: {} does not exist";
 inline constexpr std::string_view library_failure_separator = ", Error:";
 inline constexpr std::string_view zunerr_failure_prefix = "Error in ZUNERR: ";
+// The library's last error for an integer attribute that a group lacks: the group, the attribute, the group.
+inline constexpr std::string_view missing_attribute_format = "Getiat: group \"{}\" has no attribute \"{}\" (group \"{}\")";
 inline constexpr const char* float_result_too_small = "get_float_element: resarray is too small";
 inline constexpr const char* int_result_too_small = "get_int_element: resarray is too small";
 inline constexpr const char* text_result_too_small = "results vector is too small";

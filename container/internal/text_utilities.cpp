@@ -41,11 +41,21 @@ void refuse_nul_in_path(std::string_view path, std::string_view what)
 {
     if (path.find('\0') == std::string_view::npos)
         return;
-    // The NUL is shown as \0, so that the message itself stays one readable text.
+    throw std::invalid_argument(
+        fmt::format(fmt::runtime(container_messages::nul_in_path_format), what, shown_with_nuls(path)));
+}
+
+std::string shown_with_nuls(std::string_view text)
+{
     std::string shown;
-    for (char c : path)
-        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    throw std::invalid_argument(fmt::format(fmt::runtime(container_messages::nul_in_path_format), what, shown));
+    shown.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 void rtrim(std::string& text)

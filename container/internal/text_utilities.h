@@ -21,6 +21,10 @@ bool file_holds(const std::string& path, long long count, long long record_bytes
 // another file than the one the caller named.
 void refuse_nul_in_path(std::string_view path, std::string_view what);
 
+// The text with each NUL byte written as \0: a message is read up to its first NUL (what() is a C string,
+// and Python takes an exception's text so), so that a text holding one would be shown cut short.
+std::string shown_with_nuls(std::string_view text);
+
 // Removes trailing white space (blank, tab, newline, vertical tab, form feed, carriage return) in place.
 void rtrim(std::string& text);
 

@@ -30,14 +30,29 @@ inline bool flumo_cut_keeps_characters(std::string_view path, std::size_t cut)
            (static_cast<unsigned char>(path[path.size() - cut]) & continuation_mask) != continuation;
 }
 
+// Whether the companion names stay within the case's own file name: a file name shorter than the cut
+// (`/data/cases/ab`) would give the other files names in the folder above, under the folder's own name
+// (`/data/caseshxo`), where they are another file's and a new case would delete them. A path without a folder
+// has its suffix appended when it is shorter, so it stays where it is.
+inline bool flumo_cut_stays_in_file_name(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos || path.size() - slash - 1 >= flumo_model_layout::suffix_length;
+}
+
 // Refuses a case path whose companion names would cut a character of several bytes in two: a path that
 // does not end in ".hxi" but in such a character, or in one and a digit or two. The names would be no
 // UTF-8, so that no message naming them could be shown as text; and the simulators name the output file
 // from the case path themselves, by the same bytes, so that the names cannot be made otherwise here alone.
 // The copies an upgrade keeps cut one byte more: the upgrade refuses the paths that cut a character so
 // (flumo_cut_keeps_characters), which still open and run.
+// A file name shorter than the cut is refused too, as its companion names would lie outside its folder.
+// An empty path is left to the callers, which name it as such.
 inline void flumo_refuse_splitting_case_path(const std::string& case_path)
 {
+    if (!case_path.empty() && !flumo_cut_stays_in_file_name(case_path))
+        throw std::invalid_argument(
+            fmt::format(fmt::runtime(flumo_model_messages::case_path_name_too_short), case_path));
     if (flumo_cut_keeps_characters(case_path, flumo_model_layout::suffix_length))
         return;
     throw std::invalid_argument(

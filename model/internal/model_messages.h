@@ -36,6 +36,11 @@ inline constexpr std::string_view case_path_unusable =
 inline constexpr std::string_view case_path_splits_character =
     "The case path {} cannot be used: the names of the case's other files replace its last three bytes, which "
     "would cut a character in two; end the case path in \".hxi\"";
+// {} the case path, whose file name is shorter than the bytes its other files' names replace.
+inline constexpr std::string_view case_path_name_too_short =
+    "The case path {} cannot be used: the names of the case's other files replace its last three bytes, which "
+    "would reach into the name of its folder; give the case file a name of three bytes or more, ending in "
+    "\".hxi\"";
 // An empty case path would name the working directory's files with nothing but a suffix.
 inline constexpr std::string_view empty_case_path = "No case path given: name the case file to open or to make.";
 inline constexpr std::string_view new_case_while_running =
@@ -51,6 +56,12 @@ inline constexpr std::string_view within_upgrade =
     "An upgrade of this model's case is going on; cannot {} from within it.";
 inline constexpr std::string_view within_output_reading =
     "A reading of this model's output is going on; cannot {} from within it.";
+// A call that needs the case's claim (a run, a stop or finalisation, a save, a new case, an upgrade, a reset of
+// the output pointer), made on the copy of a model that a fork made: {0} the process that opened the case
+// and holds its claim, its hold and its background run, {1} the forked process, {2} what the call would do.
+inline constexpr std::string_view forked_copy =
+    "Process {1} is a fork of process {0}, which opened this model's case: cannot {2} with the copy of the "
+    "model that the fork made. Open the case in a model of process {1} instead.";
 // What such calls would do.
 inline constexpr std::string_view new_case_within_work = "make a new case";
 inline constexpr std::string_view close_within_work = "close the case";

@@ -106,6 +106,11 @@ inline constexpr std::string_view reset_elsewhere =
     "Simulation is running on this case in another model; cannot reset output pointer.";
 inline constexpr std::string_view engine_elsewhere =
     "Simulation is running on this case in another model; cannot initialize Flumo engine.";
+// {0} the file that the run would make beside the case, {1} the length of its name, {2} the longest name
+// that the folder takes (NAME_MAX), both in bytes.
+inline constexpr std::string_view output_name_too_long =
+    "Simulation cannot run: the simulator makes the file {0}, whose name of {1} bytes is longer than the {2} bytes "
+    "that a file name in its folder may have; give the case a shorter name";
 // What a call refused from within work of this model would do (a script's signal handler that runs while
 // a run call waits for its simulator, say: a second run would work on the files of the first, and a
 // finalisation would let its claim go); the model's message names the work.

@@ -20,6 +20,7 @@ container::container(const std::string &path, char mode, bool create_new) : path
       if (errno == EEXIST) fail("a file already exists at " + path);
       fail("cannot create " + path + ": " + std::strerror(errno));
     }
+    remember_own_file(fd);
     ::close(fd);
     created = true;
   }
@@ -136,12 +137,19 @@ void container::open_database(char mode, bool create_new) {
 // read from a file half copied. The next call, once no transaction holds pages of the file, drops them
 // both, and reads the file as it is. A read span whose transaction so ended lost its one state.
 void container::renew_if_rewritten() {
-  if (!watch_.stale() || !sqlite3_get_autocommit(db_)) return;
+  if (!sqlite3_get_autocommit(db_)) return;
+  // With no transaction open, a rewrite that a lock met is of a call before, which reported it or failed.
+  watch_.failed_call();
+  if (!watch_.stale()) return;
   if (read_depth_ > 0) span_lost_ = true;
   close_blob();
   sqlite3_db_release_memory(db_);
   known_version_ = -1;
   watch_.renewed();
+}
+
+void container::end_call() {
+  if (db_) watch_.check();
 }
 
 void container::close_database() {

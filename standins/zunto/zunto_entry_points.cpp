@@ -21,6 +21,9 @@ std::mutex registry_mutex;
 std::unordered_map<int, std::shared_ptr<container>> registry;
 int next_handle = 1;
 
+// The file of the thread's call, checked once the call's work is done.
+thread_local std::shared_ptr<container> call_file;
+
 std::shared_ptr<container> lookup(const int *handle) {
   if (!handle) fail("no handle given");
   std::shared_ptr<container> c;
@@ -32,6 +35,7 @@ std::shared_ptr<container> lookup(const int *handle) {
   }
   call_scope::reads(c->mapped());
   c->renew_if_rewritten();
+  call_file = c;
   return c;
 }
 
@@ -59,13 +63,20 @@ void put_text(char *out, size_t size, const std::string &text) {
 
 // Runs one call: returns 0, or records "call: what went wrong" as the last error and returns -1.
 // The context text is built only when the call fails. The thread counts as inside a call of the library
-// meanwhile, which the SIGBUS handler of the file maps asks (zunto_mapping.h).
+// meanwhile, which the SIGBUS handler of the file maps asks (zunto_mapping.h). A statement of the call that
+// read outside a transaction let its read lock go when it ended: the call fails too when that lock met
+// another program writing over the file.
 template <typename C, typename F>
 int guarded(const char *call, C &&context, F &&body) {
   const call_scope in_call;
+  struct forget_file {
+    ~forget_file() { call_file.reset(); }
+  } forget;
   std::string what;
   try {
+    call_file.reset();
     body();
+    if (call_file) call_file->end_call();
     return 0;
   } catch (const zunto_error &e) {
     what = e.text;
@@ -74,6 +85,7 @@ int guarded(const char *call, C &&context, F &&body) {
   } catch (const std::exception &e) {
     what = e.what();
   }
+  if (call_file) call_file->end_failed_call();
   try {
     last_error = std::string(call) + ": " + what + context();
   } catch (...) {
@@ -131,6 +143,7 @@ int Clszun(int *handle) {
   return guarded("Clszun", [&] { return in_file(handle); }, [&] {
     auto c = lookup(handle);
     c->flush();
+    call_file.reset();  // the handle is let go: nothing of the file is read any more
     std::lock_guard<std::mutex> lock(registry_mutex);
     registry.erase(*handle);
   });

@@ -40,7 +40,14 @@ int wait_for_lock(void *since, int tries) {
 void container::flush() {
   if (!has_pending()) return;
   require_no_read();
-  run(sql::begin_write);
+  watch_.writing(true);
+  try {
+    run(sql::begin_write);
+  } catch (...) {
+    watch_.writing(false);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
   flushing_ = true;
   try {
     const int64_t version = data_version();
@@ -72,8 +79,10 @@ void container::flush() {
     close_blob();
     run(sql::commit);
     flushing_ = false;
+    watch_.writing(false);
   } catch (...) {
     flushing_ = false;
+    watch_.writing(false);
     close_blob();
     // SQLite may have rolled back already (disk full, I/O error) or kept the transaction (busy).
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -141,7 +150,13 @@ void container::end_read() {
 // The data version of a span is asked afresh in each transaction.
 void container::begin_read_transaction() {
   span_version_ = -1;
-  run(sql::begin_read);
+  try {
+    run(sql::begin_read);
+  } catch (...) {
+    // A transaction begun by a statement whose check then failed must not stay open without a span.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 // Commits a read transaction, or after a failure (failed) rolls back what the database has not already.

@@ -5,19 +5,28 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 
 namespace zunto_internal __attribute__((visibility("hidden"))) {
 
 namespace {
 
 constexpr const char *kVfsName = "zunto";
+// Where the database header holds the counts of changes and pages that SQLite checks its cache by.
+constexpr sqlite3_int64 kHeaderCountsOffset = 24;
+constexpr int kHeaderCountsBytes = 16;
 
 // What the handler reads of its thread, of the initial-exec model, whose reading never allocates.
 __attribute__((tls_model("initial-exec"))) thread_local bool in_call = false;  // inside a call of the library
@@ -26,6 +35,101 @@ __attribute__((tls_model("initial-exec"))) thread_local mapped_file *in_use = nu
 
 struct sigaction previous_action;  // what SIGBUS did before the handler was installed
 uintptr_t page_size = 4096;        // of the system, the unit a page of zeros replaces
+
+// The default VFS keeps the descriptor of a file to itself; it looks at the file through its fstat call, which
+// the library takes over to learn the descriptor of each main file as it is opened (a descriptor it took over
+// from a closed connection to the same file included), and hands on to the default VFS's own otherwise.
+using fstat_call = int (*)(int, struct stat *);
+fstat_call default_fstat = nullptr;
+thread_local bool learning_descriptor = false;  // inside the opening of a main file
+thread_local int learned_descriptor = -1;
+
+int learning_fstat(int descriptor, struct stat *status) {
+  if (learning_descriptor) learned_descriptor = descriptor;
+  return default_fstat(descriptor, status);
+}
+
+// Rounds of the coarse clock, the clock a kernel without fine-grained timestamps takes a change time from.
+int64_t coarse_tick_ns = 4000000;
+
+int64_t nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool read_state(int descriptor, file_state &state) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return false;
+  state.device = status.st_dev;
+  state.inode = status.st_ino;
+  state.size = status.st_size;
+  state.changed = status.st_ctim;
+  return true;
+}
+
+// The state in which this process's own last flush (or creation) left each file it wrote.
+std::mutex own_states_mutex;
+std::map<std::pair<dev_t, ino_t>, file_state> own_states;
+constexpr size_t kMostOwnStates = 4096;  // files written by a long-lived process: the oldest are not kept apart
+
+void remember_own(const file_state &state) {
+  std::lock_guard<std::mutex> lock(own_states_mutex);
+  if (own_states.size() >= kMostOwnStates) own_states.clear();
+  own_states[{state.device, state.inode}] = state;
+}
+
+bool is_own(const file_state &state) {
+  std::lock_guard<std::mutex> lock(own_states_mutex);
+  auto it = own_states.find({state.device, state.inode});
+  return it != own_states.end() && it->second == state;
+}
+
+// The lock's start found the file changed within the last tick or so: waits, holding the lock, until the
+// coarse clock has passed the change time by a whole tick, so that every write from then on takes a later
+// change time, and a write call that began before the lock has had a tick to end. A change time far ahead
+// of the clock (a clock set back, a file of another machine) needs no wait: every write takes an earlier
+// one. A change meanwhile can only be another program's write over the file: it is a fault.
+void settle(mapped_file *f, file_state &state) {
+  for (;;) {
+    if (is_own(state)) return;
+    timespec coarse{}, now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t changed = nanoseconds(state.changed);
+    const int64_t settled_at = changed + coarse_tick_ns;  // the coarse clock must be past this
+    if (settled_at < nanoseconds(coarse) || changed > nanoseconds(now) + coarse_tick_ns) return;
+    const int64_t wait = std::max<int64_t>(settled_at - nanoseconds(now), 0) + coarse_tick_ns / 4;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    file_state again;
+    if (!read_state(f->descriptor, again)) return;
+    if (again != state) {
+      f->faults.fetch_add(1, std::memory_order_relaxed);
+      f->renew_pages = true;
+      state = again;
+      return;
+    }
+  }
+}
+
+// The connection took its read lock (or more at once, for a flush).
+void lock_begun(mapped_file *f) {
+  file_state state;
+  f->watching = read_state(f->descriptor, state);
+  if (!f->watching) return;
+  if (f->last_known && state != f->last) f->renew_pages = true;
+  if (!f->for_writing) settle(f, state);
+  f->at_lock = state;
+}
+
+// Whether the file is as the lock found it; otherwise counts a fault. Called while the connection still
+// holds the lock, at its end or before it writes.
+void check_unchanged(mapped_file *f, file_state &now) {
+  if (!read_state(f->descriptor, now)) {
+    f->watching = false;
+    return;
+  }
+  if (f->watching && now != f->at_lock) {
+    f->faults.fetch_add(1, std::memory_order_relaxed);
+    f->renew_pages = true;
+  }
+}
 
 mapped_file *of(sqlite3_file *file) { return reinterpret_cast<mapped_file *>(file); }
 sqlite3_vfs *real(sqlite3_vfs *vfs) { return static_cast<sqlite3_vfs *>(vfs->pAppData); }
@@ -62,6 +166,16 @@ int x_close(sqlite3_file *file) {
 int x_read(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset) {
   mapped_file *f = of(file);
   sqlite3_file *r = f->real;
+  // At the start of each transaction SQLite compares the counts of changes and pages in the file's header
+  // (the 16 bytes at offset 24) with those it read last, and keeps its cached pages while they are the same.
+  // A file that changed while the connection held no lock may be a copy of another state holding the same
+  // counts: the comparison is given a header that cannot be, and SQLite drops its pages and its map.
+  if (f->renew_pages && f->lock >= SQLITE_LOCK_SHARED && offset == kHeaderCountsOffset &&
+      amount == kHeaderCountsBytes) {
+    f->renew_pages = false;
+    std::memset(buffer, 0, size_t(amount));
+    return SQLITE_IOERR_SHORT_READ;
+  }
   if (map_refused(f)) return SQLITE_IOERR_MMAP;
   void *mapped = nullptr;
   if (r->pMethods->iVersion >= 3 && r->pMethods->xFetch(r, offset, 1, &mapped) == SQLITE_OK && mapped) {
@@ -95,9 +209,47 @@ int x_file_size(sqlite3_file *file, sqlite3_int64 *size) {
   return of(file)->real->pMethods->xFileSize(of(file)->real, size);
 }
 
-int x_lock(sqlite3_file *file, int level) { return of(file)->real->pMethods->xLock(of(file)->real, level); }
+int x_lock(sqlite3_file *file, int level) {
+  mapped_file *f = of(file);
+  const int held = f->lock;
+  const int rc = f->real->pMethods->xLock(f->real, level);
+  if (rc != SQLITE_OK) return rc;
+  f->lock = std::max(held, level);
+  if (f->descriptor < 0) return rc;
+  if (held == SQLITE_LOCK_NONE) {
+    lock_begun(f);
+  } else if (held == SQLITE_LOCK_SHARED && level > SQLITE_LOCK_SHARED) {
+    // What was read under the read lock must have been of one state before the connection writes.
+    file_state now;
+    check_unchanged(f, now);
+  }
+  return rc;
+}
 
-int x_unlock(sqlite3_file *file, int level) { return of(file)->real->pMethods->xUnlock(of(file)->real, level); }
+int x_unlock(sqlite3_file *file, int level) {
+  mapped_file *f = of(file);
+  const int held = f->lock;
+  if (f->descriptor >= 0 && level < held) {
+    file_state now;
+    if (held > SQLITE_LOCK_SHARED) {
+      // The connection wrote: the file is as its own writes left it, which the lock still keeps from others.
+      f->watching = read_state(f->descriptor, now);
+      if (f->watching) remember_own(now);
+      f->at_lock = now;
+    } else {
+      check_unchanged(f, now);
+    }
+    if (level == SQLITE_LOCK_NONE) {
+      f->last = now;
+      f->last_known = f->watching;
+      // A header check that the lock did not make waits for the next lock, when a change was met in this one.
+      f->renew_pages = f->renew_pages && f->watching && now != f->at_lock;
+    }
+  }
+  const int rc = f->real->pMethods->xUnlock(f->real, level);
+  if (rc == SQLITE_OK) f->lock = std::min(held, level);
+  return rc;
+}
 
 int x_check_reserved_lock(sqlite3_file *file, int *held) {
   return of(file)->real->pMethods->xCheckReservedLock(of(file)->real, held);
@@ -195,7 +347,11 @@ const sqlite3_io_methods io_methods = {
 int v_open(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, int *out_flags) {
   mapped_file *f = new (file) mapped_file;
   f->real = reinterpret_cast<sqlite3_file *>(f + 1);
+  learning_descriptor = default_fstat && (flags & SQLITE_OPEN_MAIN_DB);
+  learned_descriptor = -1;
   const int rc = real(vfs)->xOpen(real(vfs), name, f->real, flags, out_flags);
+  learning_descriptor = false;
+  if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB)) f->descriptor = learned_descriptor;
   // Without methods of its own the file is not open, and nothing calls its close.
   f->base.pMethods = f->real->pMethods ? &io_methods : nullptr;
   return rc;
@@ -321,6 +477,16 @@ const char *mapped_vfs_name() {
     }
     if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) return;
     page_size = uintptr_t(sysconf(_SC_PAGESIZE));
+    if (underneath->iVersion >= 3 && underneath->xGetSystemCall && underneath->xSetSystemCall) {
+      // Known before the default VFS can call it; without it no main file is watched.
+      default_fstat = reinterpret_cast<fstat_call>(underneath->xGetSystemCall(underneath, "fstat"));
+      if (!default_fstat || default_fstat == learning_fstat ||
+          underneath->xSetSystemCall(underneath, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(learning_fstat)) !=
+              SQLITE_OK)
+        default_fstat = nullptr;
+    }
+    timespec tick{};
+    if (clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 && nanoseconds(tick) > 0) coarse_tick_ns = nanoseconds(tick);
     struct sigaction ours {};
     ours.sa_sigaction = on_sigbus;
     ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -330,6 +496,11 @@ const char *mapped_vfs_name() {
   });
   // Without the VFS (no default one to lay it over) the default VFS serves, as it did before.
   return registered ? kVfsName : nullptr;
+}
+
+void remember_own_file(int descriptor) {
+  file_state state;
+  if (read_state(descriptor, state)) remember_own(state);
 }
 
 call_scope::call_scope() {

@@ -91,6 +91,9 @@ inline constexpr const char* diagram_group = "DIAGRAM";
 inline constexpr const char* name_element = "Name";              // own width
 inline constexpr const char* keywords_element = "Keywords";
 inline constexpr int keywords_width = 50;
+// Written after a bare last keyword that ends in a blank or NUL, which the reading would take for padding:
+// a separating blank and an empty quoted keyword, which the reading drops.
+inline constexpr std::string_view empty_quoted_keyword_after = " \"\"";
 inline constexpr const char* comment_element = "Comment";
 inline constexpr int comment_width = 50;
 inline constexpr const char* user_name_element = "User_name";
@@ -266,10 +269,12 @@ inline constexpr std::array<std::string_view, 12> month_names{"JAN", "FEB", "MAR
 // The month of a text that names none: later than every real month.
 inline constexpr int unknown_month = 13;
 
-// The copies an upgrade keeps of the case's files: the case path without ".hxi" (its last four characters),
-// this text, and the suffix of the file copied ("pump.hxi" gives "pump_old_version.hxi").
+// The copies an upgrade keeps of the case's files: the case path without ".hxi", this text, and the suffix
+// of the file copied ("pump.hxi" gives "pump_old_version.hxi"). Only a case path that ends in ".hxi" is
+// upgraded: for any other, the names of its files would not hold the case file itself.
 inline constexpr std::string_view old_version_infix = "_old_version.";
-inline constexpr std::size_t case_extension_length = 4;
+inline constexpr std::string_view case_extension = ".hxi";
+inline constexpr std::size_t case_extension_length = case_extension.size();
 // The upgraded case is built beside the case under its path, this text, the process id and ".hxi", and
 // renamed into place once it is saved. Every file an upgrade makes for a while begins so; a file of that
 // form that the case's upgrade finds was left by an upgrade that was killed.

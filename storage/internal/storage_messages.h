@@ -129,6 +129,12 @@ inline constexpr std::string_view upgrade_unsaved =
 inline constexpr std::string_view upgrade_copies_split_character =
     "The case {} cannot be upgraded: the copies the upgrade keeps of its files replace the last four bytes of its "
     "path, which would cut a character in two; end the case path in \".hxi\"";
+// {} the case path, which does not end in ".hxi": the names of the case's files and of their copies replace
+// the end of the path, so that for it they would neither copy the case file nor keep its items.
+inline constexpr std::string_view upgrade_needs_case_extension =
+    "The case {} cannot be upgraded: the copies the upgrade keeps of its files are named by putting "
+    "\"_old_version.\" and their suffix in place of \".hxi\", which its path does not end in; end the case path "
+    "in \".hxi\"";
 // {} the date text, the file, then what reading it found.
 // {0} the sensor's choice, {1} the sensor, {2} the quantity chosen, {3} the item it measures. A copied input
 // brings another sensor's list, whose choice what this sensor measures may lack: the file keeps the measured

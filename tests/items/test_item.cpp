@@ -134,9 +134,14 @@ TEST(ItemKeywords, AKeywordWithADoubleQuoteIsRefused)
     flumo_item item = make_item();
     item.add_keyword("main");
     item.reset_modified();
-    for (const std::string keyword : {"\"quoted\"", "a \"b", "x\"y", "\"", "end\""}) {
+    const struct {
+        std::string keyword;
+        std::string shown; // a message is read up to its first NUL: each is shown as \0
+    } refused[] = {{"\"quoted\"", "\"quoted\""}, {"a \"b", "a \"b"}, {"x\"y", "x\"y"},
+                   {"\"", "\""},                 {"end\"", "end\""}, {std::string("x\"\0y\0", 5), "x\"\\0y\\0"}};
+    for (const auto& [keyword, shown] : refused) {
         EXPECT_EQ(message_of<std::invalid_argument>([&] { item.add_keyword(keyword); }),
-                  "Pipe P1 cannot take a keyword that holds a double quote: " + keyword);
+                  "Pipe P1 cannot take a keyword that holds a double quote: " + shown);
         EXPECT_EQ(item.get_keywords(), std::vector<std::string>{"main"}) << keyword;
         EXPECT_FALSE(item.is_modified()) << keyword;
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "definitions/flumo_def.h"
@@ -295,6 +296,51 @@ TEST(ComponentDll, ElementCountsNoPipeCanHaveAreReportedAndNothingIsStored)
         EXPECT_EQ(pipe.get_property("Pipe element count").get_scalar_float(), 85.0f);
         EXPECT_NEAR(pipe.get_property("Wave speed").get_scalar_float(), 1183.216f, 1e-2f);
     }
+}
+
+TEST(ComponentDll, ThreadsCalculatingAtOnceEachGetTheirOwnResultsAndErrors)
+{
+    // Each thread calculates components of its own again and again through the binding: a pipe whose length
+    // is the thread's, and two the library refuses with texts of their own. The components are made first,
+    // and what each shows after a calculation done alone is what it must show every time.
+    constexpr int threads = 4;
+    constexpr int repeats = 150;
+    std::vector<std::vector<flumo_component>> owned(threads);
+    for (int t = 0; t < threads; ++t) {
+        flumo_component pipe = sample_pipe();
+        pipe.get_property("Length").set_scalar(1000.0f * static_cast<float>(t + 1));
+        flumo_component no_diameter = make_component("PIPE", "P2");
+        no_diameter.get_property("Length").set_scalar(100.0f);
+        owned[t] = {pipe, no_diameter, make_component("VALVE", "V3")};
+    }
+    const auto shown = [](const flumo_component& c) {
+        return std::to_string(c.get_num_elements()) + " " + c.get_hcs_error();
+    };
+    std::vector<std::vector<std::string>> alone(threads);
+    for (int t = 0; t < threads; ++t)
+        for (flumo_component component : owned[t]) {
+            binding().calc_hcs(component, globals());
+            alone[t].push_back(shown(component));
+        }
+    EXPECT_EQ(alone[1], (std::vector<std::string>{"170 ", "7 Inner diameter of pipe not given",
+                                                  "0 Nominal diameter of valve not given"}));
+
+    std::vector<std::vector<std::string>> wrong(threads); // what a calculation showed otherwise, the first few
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            for (int r = 0; r < repeats; ++r)
+                for (std::size_t i = 0; i < owned[t].size(); ++i) {
+                    flumo_component component = owned[t][i];
+                    binding().calc_hcs(component, globals());
+                    if (shown(component) != alone[t][i] && wrong[t].size() < 3)
+                        wrong[t].push_back(shown(component));
+                }
+        });
+    for (std::thread& thread : running)
+        thread.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(wrong[t], std::vector<std::string>{}) << "thread " << t;
 }
 
 TEST(ComponentDll, ResultsReachEveryCalculatedIndexEvenBeyondTheirCount)

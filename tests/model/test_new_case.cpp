@@ -2,10 +2,13 @@
 // leaves of the case the model held.
 #include "model/flumo_model.h"
 #include "model/case_fixture.h"
+#include "support/child_report.h"
 #include "support/exception_text.h"
 #include "support/held_child.h"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <fstream>
 #include <functional>
@@ -55,6 +58,22 @@ TEST_F(NewCase, ReplacesTheCaseAndItsCompanions)
     EXPECT_EQ(access::key_counter(model), 0);
     // Nothing else is left beside the case.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(NewCase, ACasePathNotEndingInHxiLeavesTheCaseFileOfItsCutNameAlone)
+{
+    // The files beside "x.HXI" are named by replacing its last three bytes, so that their case-file name is
+    // "x.hxi": another case's file, which a new case at "x.HXI" must not delete.
+    make_case("x");
+    {
+        flumo_model model(path("x.HXI"), installation());
+        EXPECT_TRUE(access::new_case(model));
+        model.get_property("Density").set_scalar(900.0f);
+        model.save_model_input();
+        model.new_flumo_case(path("x.HXI"));
+    }
+    EXPECT_EQ(stored_density("x.hxi"), 870.0f);
+    EXPECT_EQ(stored_density("x.HXI"), 1000.0f);
 }
 
 TEST_F(NewCase, AWrongProgramDirectoryLeavesTheCaseAlone)
@@ -162,19 +181,33 @@ TEST_F(NewCase, ACasePathWhoseOtherFilesWouldCutACharacterIsRefusedBeforeAnythin
 {
     // The output file, the side file and the others are named by replacing the last three bytes of the case
     // path: a path that does not end in ".hxi" but within three bytes of a character of several bytes would
-    // give names holding part of it.
+    // give names holding part of it, and a file name shorter than that would give them names in the folder
+    // above, made of the folder's own name, where other files are.
     make_case("a");
     flumo_model model(path("a.hxi"), installation());
     add_companions("a");
-    const char* const refused[] = {
-        "Messung-\xe6\x9d\xb1\xe4\xba\xac" "1", // the third byte from the end within a character
-        "x\xc3\xa9" "12",                          // the same, of a character of two bytes
+    const std::string cuts_character = "The case path {} cannot be used: the names of the case's other files replace "
+                                       "its last three bytes, which would cut a character in two; end the case path "
+                                       "in \".hxi\"";
+    const std::string too_short = "The case path {} cannot be used: the names of the case's other files replace its "
+                                  "last three bytes, which would reach into the name of its folder; give the case "
+                                  "file a name of three bytes or more, ending in \".hxi\"";
+    const struct {
+        const char* name;
+        const std::string& message;
+    } refused[] = {
+        {"Messung-\xe6\x9d\xb1\xe4\xba\xac" "1", cuts_character}, // the third byte from the end within a character
+        {"x\xc3\xa9" "12", cuts_character},                          // the same, of a character of two bytes
+        {"ab", too_short},
+        {"a", too_short},
+        {"\xc3\xa9", too_short},
     };
-    for (const char* name : refused) {
+    // What the short names' companions would be named: the folder's name and a suffix, beside the folder.
+    const std::string beside_folder = folder.string() + "hxo";
+    std::ofstream(beside_folder) << "another file";
+    for (const auto& [name, reason] : refused) {
         const std::string case_path = path(name);
-        const std::string message = "The case path " + case_path +
-                                    " cannot be used: the names of the case's other files replace its last three "
-                                    "bytes, which would cut a character in two; end the case path in \".hxi\"";
+        const std::string message = fmt::format(fmt::runtime(reason), case_path);
         struct row {
             const char* what;
             std::function<void()> call;
@@ -199,12 +232,16 @@ TEST_F(NewCase, ACasePathWhoseOtherFilesWouldCutACharacterIsRefusedBeforeAnythin
         fs::remove(case_path);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7); // a.hxi and its six
+    std::ifstream kept(beside_folder);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another file");
+    fs::remove(beside_folder);
 
     // Paths whose last bytes the names cut are whole characters still make cases: every ".hxi" path, and
     // one ending in a character of several bytes that the cut takes whole, and one whose fourth byte from
     // the end lies within a character, which only the copies an upgrade keeps would cut.
+    // A file name of three bytes keeps its other files in its folder.
     for (const char* name : {"Messung-\xe6\x9d\xb1\xe4\xba\xac" "1.hxi", "x\xc3\xa9.hxi", "abc\xe6\x9d\xb1",
-                             "ab\xc3\xa9z", "Messung-\xe6\x9d\xb1\xe4\xba\xac"}) {
+                             "ab\xc3\xa9z", "Messung-\xe6\x9d\xb1\xe4\xba\xac", "abc"}) {
         SCOPED_TRACE(name);
         flumo_model made(path(name), installation());
         EXPECT_EQ(made.get_case_path(), path(name));
@@ -277,6 +314,43 @@ TEST_F(NewCase, ACaseAnotherModelHoldsOpenIsNotReplaced)
     waitpid(child, &status, 0);
     model.new_flumo_case(path("a.hxi"));
     EXPECT_EQ(stored_density("a.hxi"), 1000.0f);
+}
+
+TEST_F(NewCase, AForkedChildThatLetsItsCopyOfAModelGoLeavesTheCaseHeld)
+{
+    // A fork copies the model with its hold on the case, which the parent and the child share: the child's
+    // close, the end of its copy or an opening of another case in it must not take the hold from the parent.
+    make_case("a");
+    auto holder = std::make_unique<flumo_model>(path("a.hxi"), installation());
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"close", [&] { holder->close(); }},
+        {"destruction", [&] { holder.reset(); }},
+        // The copy that opens another case holds that one as its own, and saves it.
+        {"another case",
+         [&] {
+             holder->initialize(path("c.hxi"));
+             holder->get_property("Density").set_scalar(860.0f);
+             holder->save_model_input();
+         }},
+    };
+    for (const auto& [how, end] : endings) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(flumo_test::in_child([&] {
+                      end();
+                      return std::string("ended");
+                  }),
+                  "ended");
+        flumo_model model(path("b.hxi"), installation());
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.new_flumo_case(path("a.hxi")); }),
+                  "The case " + path("a.hxi") +
+                      " is open in another model; close it there before making a new case over it.");
+        EXPECT_EQ(stored_density("a.hxi"), 870.0f);
+    }
+    EXPECT_EQ(stored_density("c.hxi"), 860.0f);
+    // The parent's model goes on with its case.
+    holder->get_property("Density").set_scalar(880.0f);
+    holder->save_model_input();
+    EXPECT_EQ(stored_density("a.hxi"), 880.0f);
 }
 
 TEST_F(NewCase, RefusedWhileASimulationRuns)

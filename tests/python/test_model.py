@@ -533,6 +533,20 @@ def test_a_name_with_a_blank_or_nul_at_either_end_is_refused(model, two_pipes, n
     assert middle.get_name() == before
 
 
+def test_a_refusal_shows_the_nuls_of_the_text_it_names(model, two_pipes):
+    # Python takes an exception's text up to its first NUL: each is shown as \0, so that the text stays whole.
+    a, b, middle = two_pipes
+    a.add_keyword("a\0")
+    a.add_keyword("k" * 47)
+    with pytest.raises(ValueError) as error:
+        model.save_model_input()
+    assert str(error.value) == ('Keywords of P A ""a\\0" "' + "k" * 47 +
+                                '"" is longer than the 50 characters the case file holds')
+    with pytest.raises(ValueError) as error:
+        a.add_keyword('x"\0')
+    assert str(error.value) == 'P A cannot take a keyword that holds a double quote: x"\\0'
+
+
 def test_retyping_puts_a_new_item_in_the_old_ones_place(model, two_pipes):
     a, b, middle = two_pipes
     model.change_comp_type(name="P A", type="Valve")
@@ -1085,6 +1099,76 @@ def test_the_end_of_a_sub_interpreter_closes_only_the_models_it_made(pipeline_pa
         again.close()
         """, FLUMO_STANDIN_UNSTEADY_PACE_MS="20")
     assert printed == "still running: True\n"
+
+
+@pytest.mark.parametrize("ending", [
+    "pass",
+    "sys.exit(0)",
+    "raise RuntimeError('the child fails')",
+    "running.close(); held.close()",
+    "del running, held; gc.collect()",
+])
+def test_a_forked_child_that_ends_leaves_the_parents_run_and_case_alone(pipeline_path, installation, tmp_path,
+                                                                       ending):
+    # A fork copies the models, with the claim of the background run on its case, the hold on the case held
+    # open and the run's handle. The child's end, however it came, let both go under the parent's feet:
+    # another model's run was then accepted and broke the parent's run, a new case could replace the case
+    # held open, and the child printed a terminating error of a run that was not its own.
+    held_path = copy_fixture_case("pipeline", tmp_path / "held.hxi")
+    child = run_child(f"""
+        import gc, os, sys, pyflumo
+        running = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+        running.get_property("Simulation time").set_scalar(4.0)
+        running.run_unsteady(True)
+        held = pyflumo.FlumoModel({held_path!r}, {installation!r})
+        # Waited for by its id: the simulator is a child of this process too.
+        child = os.fork()
+        if child == 0:
+            {ending}
+        else:
+            os.waitpid(child, 0)
+            for refused in (lambda: pyflumo.FlumoModel({pipeline_path!r}, {installation!r}).run_steady(),
+                            lambda: pyflumo.create_new_flumo_case({held_path!r}, {installation!r})):
+                try:
+                    refused()
+                except RuntimeError as error:
+                    print(error)
+            running.finalize_unsteady()
+            print(len(running.get_time_steps()))
+        """, FLUMO_STANDIN_UNSTEADY_PACE_MS="20")
+    assert child.returncode == 0, child.stderr
+    assert child.stdout == ("Simulation is running on this case in another model; cannot run steady-state simulation.\n"
+                            f"The case {held_path} is open in another model; close it there before making a new "
+                            "case over it.\n"
+                            "81\n"), child.stderr
+    assert "terminating error" not in child.stderr
+
+
+def test_a_forked_child_cannot_run_save_or_stop_with_its_parents_model(pipeline_path, installation):
+    printed = assert_child_ok(f"""
+        import os, pyflumo
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+        model.get_property("Simulation time").set_scalar(4.0)
+        model.run_unsteady(True)
+        parent = str(os.getpid())
+        child = os.fork()
+        if child == 0:
+            for call in (model.run_steady, lambda: model.run_unsteady(True), model.save_model_input,
+                         model.stop_simulation):
+                try:
+                    call()
+                except RuntimeError as error:
+                    print(str(error).replace(str(os.getpid()), "<child>").replace(parent, "<parent>"))
+        else:
+            os.waitpid(child, 0)
+            model.finalize_unsteady()
+            print(len(model.get_time_steps()))
+        """, FLUMO_STANDIN_UNSTEADY_PACE_MS="20")
+    assert printed == "".join(
+        f"Process <child> is a fork of process <parent>, which opened this model's case: cannot {what} with the "
+        "copy of the model that the fork made. Open the case in a model of process <child> instead.\n"
+        for what in ("run steady-state simulation", "run transient simulation", "save model input",
+                     "stop the simulation")) + "81\n"
 
 
 def test_a_signal_handler_cannot_save_or_run_while_the_models_own_run_goes_on(pipeline_path, installation):

@@ -4,13 +4,17 @@
 #include "simulation/flumo_interrupt.h"
 #include "simulation/flumo_launcher.h"
 #include "support/exception_text.h"
+#include "support/rewriting_writer.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -94,6 +98,37 @@ protected:
     }
     // The output file's value of a cell far past what the file holds, as a damaged file may name one.
     static constexpr int far_cell = 1 << 30;
+    // Takes the output of a steady run to `steps` output times in one flush, every value of every output group
+    // sign times a whole number from 1 to 977.
+    void write_signed_output(int steps, float sign)
+    {
+        zunto_file file(output_path(), false);
+        file.open();
+        std::vector<float> times(static_cast<std::size_t>(steps));
+        for (int t = 0; t < steps; ++t)
+            times[static_cast<std::size_t>(t)] = 0.01f * static_cast<float>(t);
+        file.write_float_elements("OUTPUT_TIME", "Value", {1, steps, 1}, times);
+        std::vector<std::string> groups{file.get_first_groupname()};
+        for (;;) {
+            try {
+                groups.push_back(file.get_next_groupname());
+            } catch (const zunto_exception&) {
+                break;
+            }
+        }
+        for (const std::string& group : groups) {
+            if (group.rfind("OUTP_", 0) != 0)
+                continue;
+            const int rows = file.get_int_attribute(group, "N_values");
+            std::vector<std::vector<float>> values(1, std::vector<float>(static_cast<std::size_t>(rows) * steps));
+            for (std::size_t i = 0; i < values[0].size(); ++i)
+                values[0][i] = sign * static_cast<float>(1 + i % 977);
+            if (rows > 0)
+                file.write_float_elements(group, "Value", {1, rows, 1}, {1, steps, 1}, values);
+        }
+        file.set_int_attribute("OUTPUT_TIME", "N_timesteps", steps);
+        file.close();
+    }
 };
 
 TEST_F(OutputReading, OpeningLoadsMessagesAndReloadingPointsEveryKindOfOutput)
@@ -198,6 +233,72 @@ TEST_F(OutputReading, OutputTimesAreReadAgainAtEveryReload)
     store_floats(output_path(), "OUTPUT_TIME", "Value", {5.0f});
     model->reload_output();
     EXPECT_EQ(model->get_time_steps(), series{5.0f});
+}
+
+// Another program that copies an output of the same structure over the output file in place leaves every
+// page readable, and the copy's header may hold the very counts of changes and pages that the file's held: a
+// reading of the output that such a copy overlaps fails with the rewrite text instead of giving the items
+// values of both files, whether the copy empties the file first, as cp does, or not. Two outputs of one run,
+// every value positive in the one and negative in the other, are written over the file by turns.
+TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixingTwoFiles)
+{
+    using flumo_test::overwrite;
+    constexpr int steps = 4000;
+    copy_pipeline_with_steady_output();
+    const std::string steady = flumo_test::file_bytes(output_path());
+    std::vector<std::string> outputs;
+    for (float sign : {1.0f, -1.0f}) {
+        ASSERT_TRUE(flumo_test::write_over(output_path(), steady, overwrite::truncating));
+        write_signed_output(steps, sign);
+        outputs.push_back(flumo_test::file_bytes(output_path()));
+    }
+    ASSERT_EQ(outputs[0].size(), outputs[1].size());
+    ASSERT_EQ(outputs[0].substr(24, 16), outputs[1].substr(24, 16));
+    ASSERT_TRUE(flumo_test::write_over(output_path(), outputs[0], overwrite::truncating));
+    flumo_model model(case_path, installation());
+    // The signs of the values the pipes got: 1 positive, -1 negative, 0 of neither output.
+    const auto signs_of = [&] {
+        std::set<int> seen;
+        for (flumo_component* pipe : model.get_all_pipes())
+            for (const char* quantity : {"Head", "Discharge"})
+                for (const series& row : pipe->get_property(quantity).get_series_pipe())
+                    for (float v : row)
+                        seen.insert(v != static_cast<float>(static_cast<int>(v)) || v == 0 ? 0 : v > 0 ? 1 : -1);
+        return seen;
+    };
+    model.reload_output();
+    ASSERT_EQ(signs_of(), std::set<int>{1});
+    const std::string rewritten = "the file is damaged, or another program wrote over it in place while it was read";
+    constexpr int rounds = 12;
+    for (overwrite how : {overwrite::in_place, overwrite::truncating}) {
+        SCOPED_TRACE(flumo_test::overwrite_name(how));
+        int whole = 0, mixed = 0, failed = 0;
+        std::string first_mixed, other_failure;
+        {
+            flumo_test::rewriting_writer writer(output_path(), {outputs[1], outputs[0]}, how,
+                                                std::chrono::microseconds(0), true);
+            for (int round = 0; round < rounds; ++round) {
+                try {
+                    model.reload_output();
+                    const std::set<int> seen = signs_of();
+                    ++(seen.size() == 1 && *seen.begin() != 0 ? whole : mixed);
+                    if (seen.size() != 1 && first_mixed.empty())
+                        first_mixed = fmt::format("{}", fmt::join(seen, ","));
+                } catch (const std::exception& error) {
+                    ++failed;
+                    const std::string text = error.what();
+                    if (text.rfind(output_path() + ", Error:", 0) != 0 || text.find(rewritten) == std::string::npos)
+                        other_failure = text;
+                }
+            }
+            EXPECT_TRUE(writer.stop());
+        }
+        EXPECT_EQ(mixed, 0) << "first of signs " << first_mixed << "; " << whole << " whole, " << failed << " failed";
+        EXPECT_EQ(other_failure, "");
+        // The copies have ended with the first output: it reads whole again.
+        model.reload_output();
+        EXPECT_EQ(signs_of(), std::set<int>{1});
+    }
 }
 
 TEST_F(OutputReading, ReloadRefusesAMissingOrInvalidFileAndKeepsWhatItHad)

@@ -4,9 +4,11 @@
 #include "simulation/run_fixture.h"
 #include "simulation/flumo_interrupt.h"
 #include "simulation/flumo_launcher.h"
+#include "support/child_report.h"
 #include "support/exception_text.h"
 #include "support/killed_writer.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,6 +21,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -493,6 +497,51 @@ TEST_F(Runs, CasePathsReachTheSimulatorsAsTheyAre)
     EXPECT_FALSE(fs::exists("x"));
 }
 
+TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
+{
+    // The simulators build the new output under the output file's name and ".new", which the container
+    // library journals under that name and "-journal": 12 bytes more than the case's name. At the folder's
+    // limit a run goes; a byte beyond it, the simulator could not make that journal and ended with exit code 2.
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 16);
+    const auto bytes_of = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto copy_named = [&](long length) {
+        case_path = path(std::string(static_cast<std::size_t>(length) - 4, 'c') + ".hxi");
+        fs::copy_file(fixture_case("pipeline"), case_path);
+    };
+    copy_named(limit - 12);
+    {
+        flumo_model model(case_path, installation());
+        model.run_unsteady(false);
+        EXPECT_EQ(model.get_time_steps().size(), 21u);
+        EXPECT_EQ(head_at_inlet(model).front(), 100.0f);
+    }
+
+    copy_named(limit - 11);
+    flumo_model model(case_path, installation());
+    model.get_component("P main").get_property("Length").set_scalar(250.0f);
+    const std::string before = bytes_of(case_path);
+    const std::string file = output_path() + ".new-journal";
+    const std::string refused = fmt::format(
+        "Simulation cannot run: the simulator makes the file {}, whose name of {} bytes is longer than the {} bytes "
+        "that a file name in its folder may have; give the case a shorter name",
+        file, limit + 1, limit);
+    for (const auto& run : std::vector<std::function<void()>>{
+             [&] { model.run_steady(); }, [&] { model.run_unsteady(false); },
+             [&] { model.resume_unsteady_until(2.0f); }, [&] { model.run_parameter_script(); }})
+        EXPECT_EQ(message_of<std::runtime_error>(run), refused);
+    // Nothing was saved or started, and the case still saves.
+    EXPECT_TRUE(bytes_of(case_path) == before);
+    EXPECT_FALSE(fs::exists(output_path()));
+    EXPECT_TRUE(model.is_modified());
+    model.save_model_input();
+    flumo_model reopened(case_path, installation());
+    EXPECT_EQ(reopened.get_component("P main").get_property("Length").get_scalar_float(), 250.0f);
+}
+
 TEST_F(Runs, TransientRunReusesTheSteadyStateOnlyWhileItBelongsToTheInput)
 {
     auto model = open_pipeline();
@@ -700,6 +749,70 @@ TEST_F(Runs, ASimulatorThatOutlivesItsModelsProcessKeepsTheCase)
     }
     ASSERT_TRUE(ran);
     EXPECT_EQ(head_at_inlet(other), series{100.0f});
+}
+
+// The text of what the call throws, with the ids of this process and of its parent replaced by "<child>"
+// and "<parent>"; "done" when it throws nothing.
+std::string refusal_in_fork(const std::function<void()>& call)
+{
+    std::string text = "done";
+    try {
+        call();
+    } catch (const std::exception& error) {
+        text = error.what();
+    }
+    for (const auto& [id, name] : {std::pair{getpid(), "<child>"}, {getppid(), "<parent>"}})
+        for (std::size_t at; (at = text.find(std::to_string(id))) != std::string::npos;)
+            text.replace(at, std::to_string(id).size(), name);
+    return text;
+}
+
+TEST_F(Runs, AForkedChildLeavesItsParentsRunAndCaseAlone)
+{
+    // A fork copies the model with the claim on the case, its hold, the background run's handle and the
+    // container files. Whatever the copy does, and however it goes, the claim and the run stay the
+    // parent's: another model's run stays refused until the parent has taken in the run's end, and the run
+    // ends whole.
+    auto running = open_pipeline();
+    set(*running, "Simulation time", 4.0f);
+    {
+        const scoped_hook pace("UNSTEADY_PACE_MS", "20");
+        running->run_unsteady(true);
+    }
+    const std::pair<const char*, std::function<void()>> refused[] = {
+        {"run steady-state simulation", [&] { running->run_steady(); }},
+        {"run transient simulation", [&] { running->run_unsteady(true); }},
+        {"run parameter script", [&] { running->run_parameter_script(); }},
+        {"resume transient simulation", [&] { running->resume_unsteady_until(8.0f); }},
+        {"stop the simulation", [&] { running->stop_simulation(); }},
+        {"finalize the transient simulation", [&] { running->finalize_unsteady(); }},
+        {"reset output pointer", [&] { running->reset_hxo_pointer(); }},
+        {"save model input", [&] { running->save_model_input(); }},
+        {"make a new case", [&] { running->new_flumo_case(case_path); }},
+        {"upgrade the case", [&] { running->upgrade_model(); }},
+    };
+    for (const auto& [what, call] : refused)
+        EXPECT_EQ(in_child([&] { return refusal_in_fork(call); }),
+                  std::string("Process <child> is a fork of process <parent>, which opened this model's case: cannot ") +
+                      what + " with the copy of the model that the fork made. Open the case in a model of process "
+                      "<child> instead.");
+
+    const std::string elsewhere =
+        "Simulation is running on this case in another model; cannot run steady-state simulation.";
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"close", [&] { running->close(); }},
+        {"destruction", [&] { running.reset(); }},
+    };
+    for (const auto& [how, end] : endings) {
+        SCOPED_TRACE(how);
+        // The copy's end stops nothing and reports nothing of a run that is not its own.
+        EXPECT_EQ(in_child([&] { return refusal_in_fork(end); }), "done");
+        EXPECT_EQ(in_another_process([&] { flumo_model(case_path, installation()).run_steady(); }), elsewhere);
+    }
+    running->finalize_unsteady();
+    EXPECT_EQ(running->get_time_steps().size(), 81u);
+    EXPECT_EQ(head_at_inlet(*running).size(), 81u);
+    EXPECT_TRUE(no_child_left());
 }
 
 TEST_F(Runs, AnUpgradeLeavesACaseAloneWhileAnotherModelsRunClaimsIt)

@@ -3,10 +3,12 @@
 #include "model/flumo_model.h"
 #include "items/flumo_property_map.h"
 #include "container/flumo_helper_functions.h"
+#include "container/internal/element_transfer.h"
 #include "model/case_fixture.h"
 #include "storage/record_fixture.h"
 #include "support/exception_text.h"
 #include "support/held_child.h"
+#include "support/rewriting_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -528,7 +530,9 @@ TEST_F(CaseFile, AGroupSizeBeyondWhatTheFileHoldsIsRefusedBeforeRoomIsMadeForIt)
 
 TEST_F(CaseFile, KeywordText)
 {
+    using namespace std::string_literals;
     flumo_model model(path("a.hxi"), installation());
+    flumo_component& pipe = model.add_component("Pipe", {0.0f, 0.0f});
     struct row {
         std::vector<std::string> keywords;
         std::string text;
@@ -542,27 +546,98 @@ TEST_F(CaseFile, KeywordText)
         {{"bb cc", "a\"aa"}, "\"bb cc\" a\"aa"},
         {{"a\"", "main line", " x\"y"}, "a\" \"main line\"  x\"y"},
         {{"x\"y", "z"}, "x\"y z"},
+        // Such a keyword ending in a NUL, last, is followed by an empty quoted keyword, which the reading drops.
+        {{"a\"\0"s}, "a\"\0 \"\""s},
+        {{"b c", "x\"y\0"s}, "\"b c\" x\"y\0 \"\""s},
+        {{"x\"y\0"s, "b"}, "x\"y\0 \"b\""s},
     };
     for (const row& r : rows) {
         EXPECT_EQ(model.keywords2_list(r.keywords), r.text);
-        EXPECT_EQ(flumo_helper_functions::split_keywords(r.text), r.keywords) << r.text;
+        pipe.clear_keywords();
+        pipe.add_stored_keywords(r.text);
+        EXPECT_EQ(pipe.get_keywords(), r.keywords) << r.text;
     }
+}
+
+TEST_F(CaseFile, EveryKeywordListAnItemCanHoldComesBackFromItsStoredText)
+{
+    // The keywords an item can hold: those that the reading gives from any text of up to five bytes drawn
+    // from a letter, a blank, a double quote and a NUL (a case file written elsewhere may hold any), and
+    // those that add_keyword takes. Every list of up to three of them, of up to three bytes each, must come
+    // back from the text that a save stores, as the field gives it back: without its trailing blanks and NULs.
+    const std::string alphabet("a \"\0", 4);
+    const auto texts_up_to = [&](std::size_t length) {
+        std::vector<std::string> texts{""};
+        for (std::size_t first = 0; first < texts.size(); ++first)
+            if (texts[first].size() < length)
+                for (const char c : alphabet)
+                    texts.push_back(texts[first] + c);
+        return texts;
+    };
+    flumo_model model(path("a.hxi"), installation());
+    flumo_component& pipe = model.add_component("Pipe", {0.0f, 0.0f});
+    const auto read = [&](const std::string& stored) {
+        const std::string field = element_transfer::trimmed_slot(stored.data(), stored.size());
+        pipe.clear_keywords();
+        pipe.add_stored_keywords(field);
+        return pipe.get_keywords();
+    };
+    std::set<std::string> held;
+    for (const std::string& text : texts_up_to(5))
+        for (const std::string& keyword : read(text))
+            if (keyword.size() <= 3)
+                held.insert(keyword);
+    for (const std::string& keyword : texts_up_to(3)) {
+        try {
+            pipe.add_keyword(keyword);
+            held.insert(keyword);
+        } catch (const std::invalid_argument&) {
+        }
+    }
+    ASSERT_TRUE(held.count(std::string("a\"\0", 3)) && held.count(" ") && held.count(std::string(1, '\0')));
+
+    const std::vector<std::string> keywords(held.begin(), held.end());
+    std::vector<std::vector<std::string>> lists{{}};
+    for (std::size_t first = 0; first < lists.size(); ++first)
+        if (lists[first].size() < 3)
+            for (const std::string& keyword : keywords) {
+                lists.push_back(lists[first]);
+                lists.back().push_back(keyword);
+            }
+    std::vector<std::string> changed; // the stored texts that read back otherwise, shown
+    for (const auto& list : lists) {
+        const std::string stored = model.keywords2_list(list);
+        if (read(stored) != list && changed.size() < 10)
+            changed.push_back(fmt::format("{:?}", stored));
+    }
+    EXPECT_EQ(changed, std::vector<std::string>{}) << "of " << lists.size() << " lists";
 }
 
 TEST_F(CaseFile, KeywordsHoldingADoubleQuoteThatTheCaseHoldsComeBackFromASave)
 {
     // Texts that a case file written elsewhere may hold, each read into keywords one of which holds a
     // double quote; a save of the item, for any change of it, must write them so that they read the same.
+    using namespace std::string_literals;
     const std::string file = path("case.hxi");
     fs::copy_file(fixture_case("pipeline"), file);
-    const std::vector<std::string> texts = {"\"bb cc\" a\"aa", "a\" \"main line\"", "plain x\"y  z\"", "x\"y"};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        flumo_test::set_cell_texts(file, "H_COMPONENTS", "Keywords", 2, {text});
+    const struct {
+        std::string text;
+        const char* removed; // a keyword that the change removes, or none
+    } rows[] = {
+        {"\"bb cc\" a\"aa", nullptr}, {"a\" \"main line\"", nullptr}, {"plain x\"y  z\"", nullptr},
+        {"x\"y", nullptr},
+        // One ending in a NUL, last as the case holds it and last once the keyword after it is removed.
+        {"a\"\0 \"\""s, nullptr},     {"x\"y\0 z"s, "z"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(fmt::format("{:?}", row.text));
+        flumo_test::set_cell_texts(file, "H_COMPONENTS", "Keywords", 2, {row.text});
         std::vector<std::string> read;
         {
             flumo_model model(file, installation());
             flumo_component& pipe = model.get_component("P main");
+            if (row.removed != nullptr)
+                pipe.remove_keyword(row.removed);
             read = pipe.get_keywords();
             ASSERT_TRUE(std::any_of(read.begin(), read.end(),
                                     [](const std::string& k) { return k.find('"') != std::string::npos; }));
@@ -893,6 +968,81 @@ TEST_F(CaseSharing, OpeningsAndReloadsReadOneSaveWhileAnotherProcessSaves)
     EXPECT_GE(all.opens - all.busy, readers * least_rounds / 2);
     s.~saves();
     munmap(shared, sizeof(saves));
+}
+
+// Another program that copies a case of the same structure over the case in place leaves every page
+// readable, and the copy's header may hold the very counts of changes and pages that the case's held: an
+// opening or a reload that such a copy overlaps fails with the rewrite text instead of giving a model of both
+// files, whether the copy empties the file first, as cp does, or not. The copies are made from one parent by
+// one save each, and another process writes them over the case by turns.
+TEST_F(CaseSharing, AnOpeningOrReloadThatACopyOverTheCaseOverlapsFailsInsteadOfMixingTwoFiles)
+{
+    using flumo_test::overwrite;
+    const std::string parent = chain_case(), a = path("a.hxi"), b = path("b.hxi"), file = path("case.hxi");
+    for (const auto& [at, g] : {std::pair{a, 1}, std::pair{b, 2}}) {
+        fs::copy_file(parent, at);
+        flumo_model model(at, installation());
+        for (flumo_node* node : model.get_all_nodes())
+            node->get_property("Elevation").set_scalar(static_cast<float>(g));
+        for (flumo_component* pipe : model.get_all_pipes())
+            pipe->get_property("Length").set_scalar(100.0f + static_cast<float>(g));
+        model.save_model_input();
+    }
+    const std::string case_a = flumo_test::file_bytes(a), case_b = flumo_test::file_bytes(b);
+    ASSERT_EQ(case_a.size(), case_b.size());
+    ASSERT_EQ(case_a.substr(24, 16), case_b.substr(24, 16));
+    // The copies each value of a model came from: 1 for a, 2 for b.
+    const auto copies_of = [](flumo_model& model) {
+        std::set<int> seen;
+        for (flumo_node* node : model.get_all_nodes())
+            seen.insert(static_cast<int>(node->get_property("Elevation").get_scalar_float()));
+        for (flumo_component* pipe : model.get_all_pipes())
+            seen.insert(static_cast<int>(pipe->get_property("Length").get_scalar_float()) - 100);
+        return seen;
+    };
+    const std::string rewritten = "the file is damaged, or another program wrote over it in place while it was read";
+    constexpr int rounds = 12;
+    for (overwrite how : {overwrite::in_place, overwrite::truncating}) {
+        SCOPED_TRACE(flumo_test::overwrite_name(how));
+        ASSERT_TRUE(flumo_test::write_over(file, case_a, overwrite::truncating));
+        int whole = 0, mixed = 0, failed = 0;
+        std::string first_mixed, other_failure;
+        // An opening that finds the file emptied by the copy, and no further write meanwhile, reads no case.
+        const std::string emptied =
+            file + ", Error:Crezun: " + file + " is not a container file (no such table: zunto_meta) (file " + file + ")";
+        const auto failure = [&](const std::exception& error) {
+            ++failed;
+            const std::string text = error.what();
+            if ((text.rfind(file + ", Error:", 0) != 0 || text.find(rewritten) == std::string::npos) &&
+                (how != overwrite::truncating || text != emptied))
+                other_failure = text;
+        };
+        const auto count = [&](flumo_model& model) {
+            const std::set<int> seen = copies_of(model);
+            ++(seen.size() == 1 ? whole : mixed);
+            if (seen.size() != 1 && first_mixed.empty())
+                first_mixed = fmt::format("{}", fmt::join(seen, ","));
+        };
+        flumo_test::rewriting_writer writer(file, {case_b, case_a}, how, std::chrono::microseconds(0), true);
+        for (int round = 0; round < rounds; ++round) {
+            std::unique_ptr<flumo_model> model;
+            try {
+                model = std::make_unique<flumo_model>(file, installation());
+                count(*model);
+                model->reload_input();
+                count(*model);
+            } catch (const std::exception& error) {
+                failure(error);
+            }
+        }
+        EXPECT_TRUE(writer.stop());
+        EXPECT_EQ(mixed, 0) << "first of copies " << first_mixed << "; " << whole << " whole, " << failed
+                            << " failed";
+        EXPECT_EQ(other_failure, "");
+        // The copies have ended with a: the case reads whole again.
+        flumo_model after(file, installation());
+        EXPECT_EQ(copies_of(after), std::set<int>{1});
+    }
 }
 
 TEST_F(CaseFile, ACaseFileThatCannotBeWrittenRefusesTheSaveBeforeItsOutputGoes)

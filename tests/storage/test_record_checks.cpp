@@ -44,6 +44,14 @@ TEST_F(RecordChecks, WhatARecordCannotHoldRefusesTheSaveBeforeAnyWrite)
         {"keywords",
          [&](flumo_model& m) { access::nodes(m).at("N0000002").add_keyword(long_keyword); },
          "Keywords of N J2 \"" + long_keyword + "\" is longer than the 50 characters the case file holds"},
+        // A message is read up to its first NUL: the keyword's NUL is shown as \0.
+        {"keywords holding a NUL",
+         [&](flumo_model& m) {
+             access::nodes(m).at("N0000002").add_keyword(std::string("a\0", 2));
+             access::nodes(m).at("N0000002").add_keyword(std::string(47, 'k'));
+         },
+         "Keywords of N J2 \"\"a\\0\" \"" + std::string(47, 'k') +
+             "\"\" is longer than the 50 characters the case file holds"},
         {"text column",
          [&](flumo_model& m) { table_of(m, "C0000044", "Event labels").set_string_column("Event label", {long_label}); },
          "Text in Event label of Event labels of SG GEN1 \"" + long_label +

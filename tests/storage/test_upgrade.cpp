@@ -1,8 +1,10 @@
 // Upgrading a case made with older type definitions: the date test, the copies of the old files, everything
 // of the old case in the remade one, and a failure at any step leaving the case as it was.
+#include "model/internal/case_paths.h"
 #include "storage/record_fixture.h"
 #include "support/exception_text.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -402,25 +404,80 @@ TEST_F(Upgrade, ACaseWithChangesNotSavedIsNotUpgraded)
     EXPECT_EQ(reopened.get_component("V VO1").get_type_name(), "Valve");
 }
 
-TEST_F(Upgrade, ACasePathWhoseCopiesWouldCutACharacterIsNotUpgradedAndStillOpens)
+TEST_F(Upgrade, ACasePathThatDoesNotEndInHxiIsNotUpgradedAndKeepsEverything)
 {
-    // The copies an upgrade keeps replace the last four bytes of a path that does not end in ".hxi": here
-    // the last two bytes of a character of three, which would leave the first in the copies' names.
-    const std::string file = path("Messung-\xe6\x9d\xb1\xe4\xba\xac");
-    fs::rename(old_case(), file);
-    flumo_model model(file, installation());
-    const std::map<std::string, std::string> before = folder_files();
-    EXPECT_EQ(message_of<std::runtime_error>([&] { model.upgrade_model(); }),
-              "The case " + file +
-                  " cannot be upgraded: the copies the upgrade keeps of its files replace the last four bytes of "
-                  "its path, which would cut a character in two; end the case path in \".hxi\"");
-    EXPECT_EQ(folder_files(), before);
+    // The case's files are copied by the names that replace the last three bytes of its path, and the copies
+    // named by putting "_old_version." and the suffix in place of the last four: for these paths the first
+    // would miss the case file (or take another case's) and the second cut into the name, or into the
+    // folder's name above it. Each case lies in a folder of its own, with a case of other items at the name
+    // of its case file's companion, so that what the upgrade would make in the folder or beside it shows.
+    const std::string cut_character =
+        "The case {} cannot be upgraded: the copies the upgrade keeps of its files replace the last four bytes of "
+        "its path, which would cut a character in two; end the case path in \".hxi\"";
+    const std::string no_extension =
+        "The case {} cannot be upgraded: the copies the upgrade keeps of its files are named by putting "
+        "\"_old_version.\" and their suffix in place of \".hxi\", which its path does not end in; end the case "
+        "path in \".hxi\"";
+    const struct {
+        const char* name;
+        const std::string& message;
+    } paths[] = {
+        {"case.dat", no_extension}, {"x.HXI", no_extension}, {"x.hx", no_extension},
+        {"case", no_extension},     {"abc", no_extension},
+        {"x.hxi.bak", no_extension},
+        // The fourth byte from the end lies within a character of three bytes.
+        {"Messung-\xe6\x9d\xb1\xe4\xba\xac", cut_character},
+    };
+    const fs::path case_folder = folder / "cases";
+    for (const auto& row : paths) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(case_folder);
+        fs::create_directories(case_folder);
+        const std::string file = (case_folder / row.name).string();
+        fs::rename(old_case(), file);
+        fs::rename(fixture("pipeline"), flumo_companion_path(file, "hxi"));
+        const auto listing = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                files[fs::relative(entry.path(), folder).string()] =
+                    entry.is_regular_file() ? bytes(entry.path().string()) : "a folder";
+            return files;
+        };
+        flumo_model model(file, installation());
+        const auto held = describe_stored(model);
+        const auto before = listing();
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.upgrade_model(); }),
+                  fmt::format(fmt::runtime(row.message), file));
+        EXPECT_TRUE(listing() == before);
+        EXPECT_EQ(model.get_all_components().size(), 9u);
+        flumo_test::expect_same(held, describe_stored(model));
 
-    // The case still takes edits and saves them.
-    model.get_component("P P1").get_property("Length").set_scalar(250.0f);
-    model.save_model_input();
-    flumo_model reopened(file, installation());
-    EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+        // The case still takes edits and saves them.
+        model.get_component("P P1").get_property("Length").set_scalar(250.0f);
+        model.save_model_input();
+        flumo_model reopened(file, installation());
+        EXPECT_EQ(reopened.get_all_components().size(), 9u);
+        EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+    }
+}
+
+TEST_F(Upgrade, AnOldCopyGoneBeforeItIsOpenedFailsTheUpgradeAndMakesNothing)
+{
+    // Opening a path that names nothing makes a new case there: the old copy, removed meanwhile, would then
+    // be an empty case, and the upgrade would carry nothing over into the case it replaces.
+    const std::string file = old_case();
+    const std::string copy = path("old_case_old_version.hxi");
+    const std::string original = bytes(file);
+    flumo_model model(file, installation());
+    const auto held = describe_stored(model);
+    access::upgrade_step_hook(model) = [&](std::string_view step) {
+        if (step == "open the old case")
+            fs::remove(copy);
+    };
+    EXPECT_EQ(message_of<std::exception>([&] { model.upgrade_model(); }), "Error: " + copy + " does not exist");
+    EXPECT_TRUE(bytes(file) == original);
+    EXPECT_FALSE(fs::exists(copy));
+    flumo_test::expect_same(held, describe_stored(model));
 }
 
 TEST_F(Upgrade, AMissingTemplateOrADateThatIsNoneChangesNothing)

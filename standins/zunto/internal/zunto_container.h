@@ -56,6 +56,13 @@ class container {
   mapped_file *mapped() const { return watch_.file(); }
   // Drops what the connection keeps of the file once a call met it rewritten, at the start of a call.
   void renew_if_rewritten();
+  // At the end of a call that succeeded: fails when a read lock that one of its statements let go met
+  // another program's write (zunto_mapping.h).
+  void end_call();
+  // At the end of a call that failed (zunto_mapping.h, fault_watch::failed_call).
+  void end_failed_call() {
+    if (db_) watch_.failed_call();
+  }
 
   // Values
   int64_t read(const std::string &grp, const std::string &elm, const int *table, unsigned char *buffer,
