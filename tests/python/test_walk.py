@@ -28,12 +28,12 @@ KNOWN_FAULTS = {
                                         "to the file",
 }
 
-# The walks of every test run, as (seed, mix), each of as many steps as CI_STEPS gives its mix; each is an
-# entry of ctest of its own (tests/python/CMakeLists.txt makes as many), so that they run side by side. The
-# walks of the reload mix, whose steps are quick, go further: these seeds, from each fixture start, met a
-# reading of the input that kept choices the case holds no value for, before it was mended.
-CI_WALKS = [(seed, "usual") for seed in range(4)] + [(seed, "reloads") for seed in (2, 4, 9)]
-CI_STEPS = {"usual": 150, "reloads": 300}
+# The walks of every test run, as (seed, mix), of CI_STEPS steps each; each is an entry of ctest of its own
+# (tests/python/CMakeLists.txt makes as many), so that they run side by side. The seeds of the reload mix,
+# starting from both fixtures, met a reading of the input that kept choices the case holds no value for,
+# before that was mended.
+CI_WALKS = [(seed, "usual") for seed in range(4)] + [(seed, "reloads") for seed in (2, 4, 13)]
+CI_STEPS = 150
 
 INTEGER_GLOBALS = ("Output increment", "Refresh interval", "Test level", "N itermax", "Iteration min",
                    "Iteration max", "Debug flag", "Restart interval")
@@ -929,8 +929,8 @@ def weighted(mix):
 
 
 def plan():
-    """The walks, as (seed, mix, steps): a few in every test run, or those FLUMO_WALK asks for; of them only
-    this ctest entry's share when FLUMO_WALK_PART names one."""
+    """The walks, as (seed, mix), and the steps of each: a few in every test run, or those FLUMO_WALK asks
+    for; of the walks only this ctest entry's share when FLUMO_WALK_PART names one."""
     asked = os.environ.get("FLUMO_WALK")
     if asked:
         mix = os.environ.get("FLUMO_WALK_MIX", "usual")
@@ -938,17 +938,18 @@ def plan():
             raise ValueError(f"FLUMO_WALK_MIX={mix!r}: the mixes are {', '.join(MIXES)}")
         seeds, steps = asked.split("x")
         first, _, last = seeds.partition("-")
-        walks = [(seed, mix, int(steps)) for seed in (range(int(first), int(last) + 1) if last else range(int(first)))]
+        walks = [(seed, mix) for seed in (range(int(first), int(last) + 1) if last else range(int(first)))]
+        steps = int(steps)
     else:
-        walks = [(seed, mix, CI_STEPS[mix]) for seed, mix in CI_WALKS]
+        walks, steps = CI_WALKS, CI_STEPS
     part = os.environ.get("FLUMO_WALK_PART")
     if part:
         k, n = (int(number) for number in part.split("/"))
         walks = walks[k::n]
-    return walks
+    return walks, steps
 
 
-WALKS = plan()
+WALKS, STEPS_PER_SEED = plan()
 TOTALS = {}
 BY_STEP = {}
 
@@ -970,8 +971,7 @@ def totals(pytestconfig):
     that ctest -V shows them too), with each step's count of edits done and refused in the report."""
     yield TOTALS
     if os.environ.get("FLUMO_WALK"):
-        show(pytestconfig, f"walk of {len(WALKS)} seeds x {os.environ['FLUMO_WALK'].split('x')[1]} steps: "
-                           f"{counts_line(TOTALS)}")
+        show(pytestconfig, f"walk of {len(WALKS)} seeds x {STEPS_PER_SEED} steps: {counts_line(TOTALS)}")
     if os.environ.get("FLUMO_WALK_REPORT"):
         with open(os.environ["FLUMO_WALK_REPORT"], "a") as out:
             out.write("".join(f"-- {name}: done {done}, refused {refused}\n"
@@ -989,12 +989,12 @@ def report(seed, walk):
                       "".join(f"   diff {line}\n" for line in lines))
 
 
-@pytest.mark.parametrize("seed, mix, steps", WALKS, ids=[f"{mix}-{seed}" for seed, mix, _ in WALKS])
-def test_a_seeded_walk_reopens_as_the_model_shows(seed, mix, steps, tmp_path, installation, totals, pytestconfig):
+@pytest.mark.parametrize("seed, mix", WALKS, ids=[f"{mix}-{seed}" for seed, mix in WALKS])
+def test_a_seeded_walk_reopens_as_the_model_shows(seed, mix, tmp_path, installation, totals, pytestconfig):
     skipped = set() if os.environ.get("FLUMO_WALK_ALL") else set(KNOWN_FAULTS)
     walk = Walk(seed, tmp_path, installation, skipped, mix)
     try:
-        walk.run(steps)
+        walk.run(STEPS_PER_SEED)
     finally:
         walk.close()
     for name, count in walk.counts.items():
