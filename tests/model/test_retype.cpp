@@ -180,9 +180,11 @@ TEST_F(Retyping, ASensorOfItsOwnTypeAgainOffersWhatItMeasuresAsTheReopenedCase)
     flumo_component& chosen = m.add_component("Sensor", at(0, 0), "Chosen");
     m.connect(pipe, 2, chosen, 1);
     chosen.get_property("Quantity").set_scalar(std::string("Velocity"));
+    // One that measures nothing offers nothing, and keeps the choice of none it was given.
+    m.add_component("Sensor", at(0, 0), "Idle").get_property("Quantity").set_scalar(0.0f);
     m.save_model_input();
 
-    const std::vector<std::string> names = {"SEN AtNode", "SEN ByLine", "SEN OfPipe", "SEN Chosen"};
+    const std::vector<std::string> names = {"SEN AtNode", "SEN ByLine", "SEN OfPipe", "SEN Chosen", "SEN Idle"};
     for (const std::string& name : names)
         m.change_comp_type(name, "Sensor");
     m.save_model_input();
@@ -190,12 +192,13 @@ TEST_F(Retyping, ASensorOfItsOwnTypeAgainOffersWhatItMeasuresAsTheReopenedCase)
     for (const std::string& name : names) {
         const flumo_property& shown = m.get_component(name).get_property("Quantity");
         const flumo_property& reread = again.get_component(name).get_property("Quantity");
-        EXPECT_FALSE(shown.get_list().empty()) << name;
+        EXPECT_EQ(shown.get_list().empty(), name == "SEN Idle") << name;
         EXPECT_EQ(shown.get_list(), reread.get_list()) << name;
         EXPECT_EQ(shown.get_spec_status(), reread.get_spec_status()) << name;
     }
     EXPECT_EQ(m.get_component("SEN Chosen").get_property("Quantity").get_scalar_str(), "Velocity");
     EXPECT_EQ(again.get_component("SEN Chosen").get_property("Quantity").get_scalar_str(), "Velocity");
+    EXPECT_TRUE(again.get_component("SEN Idle").get_property("Quantity").get_spec_status());
 }
 
 TEST_F(Retyping, ARefusalLeavesTheModelAsItWas)
