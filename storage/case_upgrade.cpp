@@ -3,6 +3,7 @@
 // move of the finished case into place.
 #include "model/flumo_model.h"
 
+#include "container/internal/file_descriptors.h"
 #include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/case_paths.h"
@@ -54,12 +55,12 @@ std::string staging_path(const std::string& case_path)
 // rename of the new one must survive a power loss that follows the upgrade.
 void sync_to_disk(const std::string& path, bool directory)
 {
-    const int fd = ::open(path.c_str(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    const int fd = file_descriptors::open(path, (directory ? O_DIRECTORY : 0) | O_RDONLY);
     if (fd < 0)
         throw fs::filesystem_error("open", path, std::error_code(errno, std::generic_category()));
     const int synced = ::fsync(fd);
     const int error = errno;
-    ::close(fd);
+    file_descriptors::close(fd);
     if (synced != 0)
         throw fs::filesystem_error("fsync", path, std::error_code(error, std::generic_category()));
 }
@@ -96,7 +97,7 @@ void copy_whole(const std::string& source, const std::string& copy, const std::s
 {
     const std::string partial = staged + std::string(layout::upgrade_copy_infix) + std::string(suffix);
     try {
-        fs::copy_file(source, partial, fs::copy_options::overwrite_existing);
+        file_descriptors::copy_file(source, partial);
         sync_to_disk(partial, false);
         fs::rename(partial, copy);
     } catch (...) {
