@@ -708,6 +708,23 @@ private:
     void read_prop_output_with_times(flumo_property& property, bool& times_read);
     void read_component_output_with_times(flumo_component& component, bool& times_read);
     void read_node_output_with_times(flumo_node& node, bool& times_read);
+    // One reading of the output (a reload, a run's results, an item's or a property's output): everything
+    // it reads comes from one state of the file, or it fails. It reads in one read span while that stays
+    // short; a long one lets the span go between two blocks (between_output_blocks), asks the interrupt
+    // check there and takes another span, and then fails with the rewrite text, at the next block or at its
+    // end, when the file changed between two of its spans. A reading that fails so drops the whole loaded
+    // output, which may hold what it read. A reading within a reading is part of it.
+    struct output_pass {
+        std::optional<zunto_read_snapshot> span;      // the read span held, while the reading reads
+        std::chrono::steady_clock::time_point span_began;
+        std::optional<long long> mark;                // the file's read mark once the first span ended
+    };
+    void in_one_output_state(const std::function<void()>& reads);
+    // Between two blocks of a reading: once its span has been held for long, the span is let go, the
+    // interrupt check asked and another span taken.
+    void between_output_blocks();
+    void begin_output_span(output_pass& pass);
+    void end_output_span(output_pass& pass);
     // Opens the output file for reading when it is closed (a run or a failed run leaves it closed), after
     // setting back what a writer killed part-way through a flush left beside it.
     void open_output_file();
@@ -965,6 +982,10 @@ private:
         own_work before;
     };
     std::chrono::milliseconds stop_grace_period{30000}; // how long a stopped transient simulator may take to end
+    output_pass* output_pass_going = nullptr; // the reading of the output going on, which a reading within joins
+    // How long a reading of the output holds one read span before it lets it go between two blocks; none:
+    // simulation_layout's. Tests set a shorter one.
+    std::optional<std::chrono::nanoseconds> output_span_limit;
 
     // Tests make a step of the upgrade fail by throwing from this hook, which the upgrade calls with the
     // step's name before the step runs. Empty unless a test set it.

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -268,6 +270,83 @@ void flumo_model::reload_component_indices()
     output_indices = std::move(columns);
 }
 
+void flumo_model::in_one_output_state(const std::function<void()>& reads)
+{
+    if (output_pass_going != nullptr) {
+        reads();
+        return;
+    }
+    // The check comes before the span: its callback, a script's signal handler, say, must not run while
+    // the span keeps a writer's flush waiting.
+    stop_reading_if_interrupted(output_file);
+    output_pass pass;
+    struct going {
+        output_pass*& pass;
+        ~going() { pass = nullptr; }
+    } going_on{output_pass_going};
+    begin_output_span(pass);
+    output_pass_going = &pass;
+    // As a span's read does: a failure of the reads ends the reading first, and a failure of its end, a
+    // file not read in one state, explains theirs and is thrown instead.
+    try {
+        reads();
+    } catch (...) {
+        end_output_span(pass);
+        throw;
+    }
+    end_output_span(pass);
+}
+
+void flumo_model::between_output_blocks()
+{
+    output_pass* pass = output_pass_going;
+    const auto limit = output_span_limit.value_or(layout::longest_output_span);
+    if (pass == nullptr || !pass->span || std::chrono::steady_clock::now() - pass->span_began < limit)
+        return;
+    end_output_span(*pass);
+    if (!pass->mark)
+        pass->mark = output_file.read_mark();
+    {
+        // A reading that the check's callback starts is a reading of its own.
+        struct aside {
+            output_pass*& going;
+            output_pass* pass;
+            ~aside() { going = pass; }
+        } set_aside{output_pass_going, pass};
+        output_pass_going = nullptr;
+        stop_reading_if_interrupted(output_file);
+    }
+    begin_output_span(*pass);
+}
+
+void flumo_model::begin_output_span(output_pass& pass)
+{
+    open_output_file();
+    pass.span.emplace(output_file);
+    pass.span_began = std::chrono::steady_clock::now();
+}
+
+void flumo_model::end_output_span(output_pass& pass)
+{
+    if (!pass.span)
+        return;
+    // The span is ended once, also when its end fails.
+    struct ended {
+        std::optional<zunto_read_snapshot>& span;
+        ~ended() { span.reset(); }
+    } let_go{pass.span};
+    try {
+        pass.span->finish();
+        if (pass.mark)
+            output_file.check_read_mark(*pass.mark);
+    } catch (...) {
+        // What the reading loaded may be of two states of the file, and the rest of the loaded output of
+        // another state than the file holds now: none of it is shown.
+        clear_output_cache();
+        throw;
+    }
+}
+
 void flumo_model::read_prop_output(flumo_property& property)
 {
     bool times_read = false;
@@ -282,21 +361,15 @@ void flumo_model::read_prop_output_with_times(flumo_property& property, bool& ti
     if (is_input_kind(k))
         return;
     const doing_own_work reading(*this, own_work::output_reading);
-    if (!times_read) {
-        load_simulation_time_steps();
-        times_read = true;
-    }
-    const std::string code = property.get_hxo_postfix();
-    auto entry = output_cache.find(code);
-    if (entry == output_cache.end()) {
-        stop_reading_if_interrupted(output_file);
-        // The row count, the values and the extremes come from one flushed state of the file, in one read
-        // transaction rather than one for each library call. The interrupt check, which may run a script's
-        // signal handler, stays outside it, so no handler runs while a writer's flush waits for it.
-        // Only values of one state of the file are kept: another program that wrote over it in place
-        // meanwhile fails the read at the span's end, and the cache keeps nothing of it.
-        std::optional<flumo_output_data> read;
-        zunto_read_snapshot(output_file).read([&] {
+    in_one_output_state([&] {
+        if (!times_read) {
+            load_simulation_time_steps();
+            times_read = true;
+        }
+        const std::string code = property.get_hxo_postfix();
+        auto entry = output_cache.find(code);
+        if (entry == output_cache.end()) {
+            between_output_blocks();
             const std::string output_group = layout::output_group_prefix + code;
             const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
             if (rows <= 0)
@@ -339,13 +412,10 @@ void flumo_model::read_prop_output_with_times(flumo_property& property, bool& ti
                 output_file.get_float_element(extreme_group, layout::maximum, {1, rows, 1}, data.value_max);
                 output_file.get_float_element(extreme_group, layout::minimum, {1, rows, 1}, data.value_min);
             }
-            read = std::move(data);
-        });
-        if (!read)
-            return;
-        entry = output_cache.emplace(code, std::move(*read)).first;
-    }
-    point_property(property, entry->second);
+            entry = output_cache.emplace(code, std::move(data)).first;
+        }
+        point_property(property, entry->second);
+    });
 }
 
 void flumo_model::point_property(flumo_property& property, flumo_output_data& data)
@@ -397,9 +467,11 @@ void flumo_model::read_component_output_with_times(flumo_component& component, b
     if (own == nullptr)
         throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_model));
     const doing_own_work reading(*this, own_work::output_reading);
-    for (auto& [description, property] : *own)
-        if (property.get_species_number() <= number_of_species)
-            read_prop_output_with_times(property, times_read);
+    in_one_output_state([&] {
+        for (auto& [description, property] : *own)
+            if (property.get_species_number() <= number_of_species)
+                read_prop_output_with_times(property, times_read);
+    });
 }
 
 void flumo_model::read_node_output(flumo_node& node)
@@ -414,8 +486,10 @@ void flumo_model::read_node_output_with_times(flumo_node& node, bool& times_read
     if (own == nullptr)
         throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
     const doing_own_work reading(*this, own_work::output_reading);
-    for (auto& [description, property] : *own)
-        read_prop_output_with_times(property, times_read);
+    in_one_output_state([&] {
+        for (auto& [description, property] : *own)
+            read_prop_output_with_times(property, times_read);
+    });
 }
 
 void flumo_model::reload_output()
@@ -447,33 +521,36 @@ void flumo_model::load_output()
         ~spare_release() { rows.clear(); }
     } release{spare_output_rows};
     clear_output_cache();
-    // The rows of every item are looked up again: the file may have been made since they were (by a
-    // simulator run outside this model, say), and items may have been added since.
-    reload_component_indices();
-    // A new run may have other output times in the same number: they are read again every time.
-    time_steps.clear();
-    load_simulation_time_steps();
-    // The items are listed before any is read: between two reads the interrupt check may run a script's
-    // signal handler, whose deletions and additions would change the maps under a walk of them (a deleted
-    // entry ended the walk, and the items after it got no output). An item deleted meanwhile is passed
-    // over; one added meanwhile has no rows in the index read above.
-    std::vector<flumo_component*> components;
-    for (auto* map : {&phys_components, &ctrl_components})
-        for (auto& [key, component] : *map)
-            if (!component.is_disused())
-                components.push_back(&component);
-    std::vector<flumo_node*> listed_nodes;
-    for (auto& [key, node] : nodes)
-        if (!node.is_disused())
-            listed_nodes.push_back(&node);
-    // Every item's rows take the count of output times just read, as the times themselves do.
-    bool times_read = true;
-    for (flumo_component* component : components)
-        if (own_component(*component) == component)
-            read_component_output_with_times(*component, times_read);
-    for (flumo_node* node : listed_nodes)
-        if (own_node(*node) == node)
-            read_node_output_with_times(*node, times_read);
+    // The indices, the output times and every item's output are one reading, of one state of the file.
+    in_one_output_state([&] {
+        // The rows of every item are looked up again: the file may have been made since they were (by a
+        // simulator run outside this model, say), and items may have been added since.
+        reload_component_indices();
+        // A new run may have other output times in the same number: they are read again every time.
+        time_steps.clear();
+        load_simulation_time_steps();
+        // The items are listed before any is read: between two reads the interrupt check may run a
+        // script's signal handler, whose deletions and additions would change the maps under a walk of them
+        // (a deleted entry ended the walk, and the items after it got no output). An item deleted meanwhile
+        // is passed over; one added meanwhile has no rows in the index read above.
+        std::vector<flumo_component*> components;
+        for (auto* map : {&phys_components, &ctrl_components})
+            for (auto& [key, component] : *map)
+                if (!component.is_disused())
+                    components.push_back(&component);
+        std::vector<flumo_node*> listed_nodes;
+        for (auto& [key, node] : nodes)
+            if (!node.is_disused())
+                listed_nodes.push_back(&node);
+        // Every item's rows take the count of output times just read, as the times themselves do.
+        bool times_read = true;
+        for (flumo_component* component : components)
+            if (own_component(*component) == component)
+                read_component_output_with_times(*component, times_read);
+        for (flumo_node* node : listed_nodes)
+            if (own_node(*node) == node)
+                read_node_output_with_times(*node, times_read);
+    });
 }
 
 void flumo_model::load_steady_messages()
