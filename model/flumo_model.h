@@ -708,16 +708,24 @@ private:
     void read_prop_output_with_times(flumo_property& property, bool& times_read);
     void read_component_output_with_times(flumo_component& component, bool& times_read);
     void read_node_output_with_times(flumo_node& node, bool& times_read);
-    // One reading of the output (a reload, a run's results, an item's or a property's output): everything
-    // it reads comes from one state of the file, or it fails. It reads in one read span while that stays
-    // short; a long one lets the span go between two blocks (between_output_blocks), asks the interrupt
-    // check there and takes another span, and then fails with the rewrite text, at the next block or at its
-    // end, when the file changed between two of its spans. A reading that fails so drops the whole loaded
-    // output, which may hold what it read. A reading within a reading is part of it.
+    // One reading of the output (a reload, a run's results, an item's or a property's output, messages):
+    // everything it reads comes from one state of the file, or it fails. It reads in one read span while
+    // that stays short; a long one lets the span go between two blocks (between_output_blocks), asks the
+    // interrupt check there and takes another span, and then fails with the rewrite text, at the next block
+    // or at its end, when the file changed between two of its spans. A reading that fails so drops the
+    // whole loaded output, which may hold what it read; the messages it read reach their items only once it
+    // ended whole. A reading within a reading is part of it.
+    struct output_message {
+        flumo_item* item;
+        std::string text;
+        char letter;
+        float time;
+    };
     struct output_pass {
         std::optional<zunto_read_snapshot> span;      // the read span held, while the reading reads
         std::chrono::steady_clock::time_point span_began;
         std::optional<long long> mark;                // the file's read mark once the first span ended
+        std::vector<output_message> messages;         // read, for their items at the reading's end
     };
     void in_one_output_state(const std::function<void()>& reads);
     // Between two blocks of a reading: once its span has been held for long, the span is let go, the
@@ -780,7 +788,8 @@ private:
     void finalize_run();
     void stop_run();
     void save_input();
-    void load_output();
+    // The output of every item, and the messages of `message_group` when one is named, in one reading.
+    void load_output(const char* message_group = nullptr);
     // The bodies of run_unsteady and resume_unsteady_until, under the claim on the case.
     void start_unsteady(bool run_async);
     void resume_claimed(float end_time);

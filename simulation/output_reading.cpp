@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -295,6 +296,8 @@ void flumo_model::in_one_output_state(const std::function<void()>& reads)
         throw;
     }
     end_output_span(pass);
+    for (output_message& message : pass.messages)
+        message.item->add_message(std::move(message.text), message.letter, message.time);
 }
 
 void flumo_model::between_output_blocks()
@@ -499,7 +502,7 @@ void flumo_model::reload_output()
     load_output();
 }
 
-void flumo_model::load_output()
+void flumo_model::load_output(const char* message_group)
 {
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::reload_while_running));
@@ -550,6 +553,8 @@ void flumo_model::load_output()
         for (flumo_node* node : listed_nodes)
             if (own_node(*node) == node)
                 read_node_output_with_times(*node, times_read);
+        if (message_group != nullptr)
+            load_message(message_group);
     });
 }
 
@@ -567,46 +572,44 @@ void flumo_model::load_message(std::string group)
 {
     const doing_own_work reading(*this, own_work::output_reading);
     open_output_file();
-    const int count = output_file.get_maxdim_index(group);
-    // The group's size is only its last written cell, which a damaged file can put anywhere.
-    check_file_holds(output_file, count, layout::message_cell_bytes);
-    // Read block by block, so that a long read can be interrupted and never needs room for every message
-    // at once. The messages go to the items only once every block is read, so a read that fails or is
-    // interrupted part way adds none of them.
-    struct found_message {
-        flumo_item* item;
-        std::string text;
-        char letter;
-        float time;
-    };
-    std::vector<found_message> found_messages;
-    for (int done = 0; done < count;) {
-        stop_reading_if_interrupted(output_file);
-        const int n = std::min(count - done, layout::message_block_cells);
-        const zunto_uindex cells{done + 1, done + n, 1};
-        const auto size = static_cast<std::size_t>(n);
-        std::vector<std::string> texts(size), letters(size), keys(size);
-        std::vector<float> times(size, 0.0f);
-        output_file.get_string_element(group, layout::message_text, cells, layout::message_width, texts);
-        output_file.get_string_element(group, layout::message_class, cells, layout::message_class_width, letters);
-        output_file.get_string_element(group, layout::message_key, cells, layout::key_width, keys);
-        output_file.get_float_element(group, layout::message_time, cells, times);
-        for (std::size_t i = 0; i < size; ++i) {
-            const char letter = letters[i].empty() ? ' ' : letters[i][0];
-            flumo_item* item = nullptr;
-            if (auto found = phys_components.find(keys[i]); found != phys_components.end())
-                item = &found->second;
-            else if (auto control = ctrl_components.find(keys[i]); control != ctrl_components.end())
-                item = &control->second;
-            else if (auto node = nodes.find(keys[i]); node != nodes.end())
-                item = &node->second;
-            if (item != nullptr)
-                found_messages.push_back({item, std::move(texts[i]), letter, times[i]});
+    in_one_output_state([&] {
+        const int count = output_file.get_maxdim_index(group);
+        // The group's size is only its last written cell, which a damaged file can put anywhere.
+        check_file_holds(output_file, count, layout::message_cell_bytes);
+        // Read block by block, so that a long read can let its span go between two and never needs room
+        // for every message at once. The messages go to the items only once the reading ended whole, so a
+        // read that fails or is interrupted part way adds none of them.
+        std::vector<output_message> found_messages;
+        for (int done = 0; done < count;) {
+            between_output_blocks();
+            const int n = std::min(count - done, layout::message_block_cells);
+            const zunto_uindex cells{done + 1, done + n, 1};
+            const auto size = static_cast<std::size_t>(n);
+            std::vector<std::string> texts(size), letters(size), keys(size);
+            std::vector<float> times(size, 0.0f);
+            output_file.get_string_element(group, layout::message_text, cells, layout::message_width, texts);
+            output_file.get_string_element(group, layout::message_class, cells, layout::message_class_width,
+                                           letters);
+            output_file.get_string_element(group, layout::message_key, cells, layout::key_width, keys);
+            output_file.get_float_element(group, layout::message_time, cells, times);
+            for (std::size_t i = 0; i < size; ++i) {
+                const char letter = letters[i].empty() ? ' ' : letters[i][0];
+                flumo_item* item = nullptr;
+                if (auto found = phys_components.find(keys[i]); found != phys_components.end())
+                    item = &found->second;
+                else if (auto control = ctrl_components.find(keys[i]); control != ctrl_components.end())
+                    item = &control->second;
+                else if (auto node = nodes.find(keys[i]); node != nodes.end())
+                    item = &node->second;
+                if (item != nullptr)
+                    found_messages.push_back({item, std::move(texts[i]), letter, times[i]});
+            }
+            done += n;
         }
-        done += n;
-    }
-    for (found_message& message : found_messages)
-        message.item->add_message(std::move(message.text), message.letter, message.time);
+        std::vector<output_message>& pending = output_pass_going->messages;
+        pending.insert(pending.end(), std::make_move_iterator(found_messages.begin()),
+                       std::make_move_iterator(found_messages.end()));
+    });
 }
 
 void flumo_model::clear_messages()

@@ -187,6 +187,14 @@ std::string without_handle(const std::string& text)
     return std::regex_replace(text, std::regex(R"( \(handle [0-9]+\)$)"), " (handle)");
 }
 
+// The failure of a reading of the file at the path whose spans did not all read one state of it, without
+// the handle's number.
+std::string changed_between_spans(const std::string& path)
+{
+    return path + ", Error:zun_check_read_mark: the file is damaged, or another program wrote over it in place "
+                  "while it was read (handle)";
+}
+
 TEST_F(OutputReading, OpeningLoadsMessagesAndReloadingPointsEveryKindOfOutput)
 {
     auto model = pipeline_with_steady_output();
@@ -347,9 +355,6 @@ TEST_F(OutputReading, ACopyOverTheOutputBetweenTwoReadSpansFailsTheReadingInstea
 {
     using flumo_test::overwrite;
     const std::vector<std::string> outputs = signed_outputs(10);
-    const std::string rewritten = output_path() +
-                                  ", Error:zun_check_read_mark: the file is damaged, or another program wrote over "
-                                  "it in place while it was read (handle)";
     const std::pair<const char*, std::function<void(flumo_model&)>> readings[] = {
         {"reload_output", [](flumo_model& m) { m.reload_output(); }},
         {"read_component_output", [](flumo_model& m) { m.read_component_output(m.get_component("P main")); }},
@@ -392,11 +397,39 @@ TEST_F(OutputReading, ACopyOverTheOutputBetweenTwoReadSpansFailsTheReadingInstea
                         EXPECT_EQ(signs_of(model), std::set<int>{-1});
                         continue;
                     }
-                    EXPECT_EQ(failure, rewritten);
+                    EXPECT_EQ(failure, changed_between_spans(output_path()));
                     EXPECT_EQ(signs_of(model), std::set<int>{});
                     model.reload_output();
                     EXPECT_EQ(signs_of(model), std::set<int>{-1});
                 }
+}
+
+// The messages a reading reads reach their items only once it ended whole: a long reading of the messages
+// that a copy between two of its spans fails gives none to any item.
+TEST_F(OutputReading, MessagesOfAReadingThatACopyBetweenItsSpansFailsReachNoItem)
+{
+    const std::vector<std::string> outputs = signed_outputs(10);
+    flumo_model model(case_path, installation());
+    flumo_component& upstream = model.get_component("S upstream");
+    const std::vector<std::string> messages = upstream.get_messages();
+    ASSERT_FALSE(messages.empty());
+    model.clear_messages();
+    flumo_model_testing::output_span_limit(model) = std::chrono::nanoseconds(0);
+    {
+        // The first check comes before the first span, the second between the first two.
+        int checks = 0;
+        const interrupt_callback copying([&] {
+            if (++checks == 2) {
+                EXPECT_TRUE(flumo_test::write_over(output_path(), outputs[1], flumo_test::overwrite::in_place));
+            }
+            return false;
+        });
+        EXPECT_EQ(without_handle(message_of<zunto_exception>([&] { model.load_steady_messages(); })),
+                  changed_between_spans(output_path()));
+    }
+    EXPECT_TRUE(upstream.get_messages().empty());
+    model.load_steady_messages();
+    EXPECT_EQ(upstream.get_messages(), messages);
 }
 
 TEST_F(OutputReading, ReloadRefusesAMissingOrInvalidFileAndKeepsWhatItHad)
