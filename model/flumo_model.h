@@ -967,10 +967,10 @@ private:
     // The work of this model going on, during which the interrupt check may run a script's signal handler
     // (or another callback) that calls the model again: a run call, a stop or a finalisation of its run; a
     // save or a write of the output pointer, whose wait for the case's turn asks the check; an upgrade; a
-    // reading of the output, which asks it between blocks. What reenters the model meanwhile refuses to
-    // save, run, finalise, reload the output or replace or close the case: it would delete or replace the
-    // files the simulator works on, let the run's claim go, make the save write another case than the one
-    // it was asked to save, or close the file a reading reads.
+    // reading of the output, which asks it before it reads and between the blocks of a long one. What
+    // reenters the model meanwhile refuses to save, run, finalise, reload the output or replace or close the
+    // case: it would delete or replace the files the simulator works on, let the run's claim go, make the
+    // save write another case than the one it was asked to save, or close the file a reading reads.
     enum class own_work { none, run, save, upgrade, output_reading };
     own_work work_going = own_work::none;
     // Marks `work` as going on for as long as it lives and then puts back what went on before; work within

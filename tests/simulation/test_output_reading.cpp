@@ -358,7 +358,8 @@ TEST_F(OutputReading, ACopyOverTheOutputBetweenTwoReadSpansFailsTheReadingInstea
     const std::pair<const char*, std::function<void(flumo_model&)>> readings[] = {
         {"reload_output", [](flumo_model& m) { m.reload_output(); }},
         {"read_component_output", [](flumo_model& m) { m.read_component_output(m.get_component("P main")); }},
-        {"read_prop_output", [](flumo_model& m) { m.read_prop_output(m.get_component("P main").get_property("Head")); }},
+        {"read_prop_output",
+         [](flumo_model& m) { m.read_prop_output(m.get_component("P main").get_property("Head")); }},
     };
     for (const overwrite how : {overwrite::in_place, overwrite::truncating})
         for (const bool long_reading : {false, true})
