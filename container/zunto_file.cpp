@@ -192,6 +192,26 @@ void zunto_file::end_read() const
         throw zunto_exception(*this);
 }
 
+long long zunto_file::read_mark() const
+{
+    if (!opened)
+        return 0;
+    int copy = handle;
+    long long mark = 0;
+    if (zun_read_mark(&copy, &mark) != 0)
+        throw zunto_exception(*this);
+    return mark;
+}
+
+void zunto_file::check_read_mark(long long mark) const
+{
+    if (!opened)
+        return;
+    int copy = handle;
+    if (zun_check_read_mark(&copy, mark) != 0)
+        throw zunto_exception(*this);
+}
+
 void zunto_read_snapshot::finish()
 {
     finished = true;

@@ -64,6 +64,12 @@ public:
     // The calls nest; on an object that is not open they do nothing.
     void begin_read() const;
     void end_read() const;
+    // For reads of one state in several spans (zun_read_mark in zunto.h): the mark of the changes of the
+    // file that this object's reads have met, taken once a span ended, and its check once a later span
+    // ended, which throws zunto_exception (the rewrite text) when the file changed between. 0, and no
+    // check, on an object that is not open.
+    long long read_mark() const;
+    void check_read_mark(long long mark) const;
     // Before the container file at the path is deleted or replaced: a handle opened for writing and closed
     // again sets back a flush that a writer killed part-way left unfinished, so that nothing of it stays
     // beside the path, where the next writer of the next file there would set it back into that file.

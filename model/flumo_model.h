@@ -708,6 +708,31 @@ private:
     void read_prop_output_with_times(flumo_property& property, bool& times_read);
     void read_component_output_with_times(flumo_component& component, bool& times_read);
     void read_node_output_with_times(flumo_node& node, bool& times_read);
+    // One reading of the output (a reload, a run's results, an item's or a property's output, messages):
+    // everything it reads comes from one state of the file, or it fails. It reads in one read span while
+    // that stays short; a long one lets the span go between two blocks (between_output_blocks), asks the
+    // interrupt check there and takes another span, and then fails with the rewrite text, at the next block
+    // or at its end, when the file changed between two of its spans. A reading that fails so drops the
+    // whole loaded output, which may hold what it read; the messages it read reach their items only once it
+    // ended whole. A reading within a reading is part of it.
+    struct output_message {
+        flumo_item* item;
+        std::string text;
+        char letter;
+        float time;
+    };
+    struct output_pass {
+        std::optional<zunto_read_snapshot> span;      // the read span held, while the reading reads
+        std::chrono::steady_clock::time_point span_began;
+        std::optional<long long> mark;                // the file's read mark once the first span ended
+        std::vector<output_message> messages;         // read, for their items at the reading's end
+    };
+    void in_one_output_state(const std::function<void()>& reads);
+    // Between two blocks of a reading: once its span has been held for long, the span is let go, the
+    // interrupt check asked and another span taken.
+    void between_output_blocks();
+    void begin_output_span(output_pass& pass);
+    void end_output_span(output_pass& pass);
     // Opens the output file for reading when it is closed (a run or a failed run leaves it closed), after
     // setting back what a writer killed part-way through a flush left beside it.
     void open_output_file();
@@ -763,7 +788,8 @@ private:
     void finalize_run();
     void stop_run();
     void save_input();
-    void load_output();
+    // The output of every item, and the messages of `message_group` when one is named, in one reading.
+    void load_output(const char* message_group = nullptr);
     // The bodies of run_unsteady and resume_unsteady_until, under the claim on the case.
     void start_unsteady(bool run_async);
     void resume_claimed(float end_time);
@@ -941,10 +967,10 @@ private:
     // The work of this model going on, during which the interrupt check may run a script's signal handler
     // (or another callback) that calls the model again: a run call, a stop or a finalisation of its run; a
     // save or a write of the output pointer, whose wait for the case's turn asks the check; an upgrade; a
-    // reading of the output, which asks it between blocks. What reenters the model meanwhile refuses to
-    // save, run, finalise, reload the output or replace or close the case: it would delete or replace the
-    // files the simulator works on, let the run's claim go, make the save write another case than the one
-    // it was asked to save, or close the file a reading reads.
+    // reading of the output, which asks it before it reads and between the blocks of a long one. What
+    // reenters the model meanwhile refuses to save, run, finalise, reload the output or replace or close the
+    // case: it would delete or replace the files the simulator works on, let the run's claim go, make the
+    // save write another case than the one it was asked to save, or close the file a reading reads.
     enum class own_work { none, run, save, upgrade, output_reading };
     own_work work_going = own_work::none;
     // Marks `work` as going on for as long as it lives and then puts back what went on before; work within
@@ -965,6 +991,10 @@ private:
         own_work before;
     };
     std::chrono::milliseconds stop_grace_period{30000}; // how long a stopped transient simulator may take to end
+    output_pass* output_pass_going = nullptr; // the reading of the output going on, which a reading within joins
+    // How long a reading of the output holds one read span before it lets it go between two blocks; none:
+    // simulation_layout's. Tests set a shorter one.
+    std::optional<std::chrono::nanoseconds> output_span_limit;
 
     // Tests make a step of the upgrade fail by throwing from this hook, which the upgrade calls with the
     // step's name before the step runs. Empty unless a test set it.

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -268,6 +271,85 @@ void flumo_model::reload_component_indices()
     output_indices = std::move(columns);
 }
 
+void flumo_model::in_one_output_state(const std::function<void()>& reads)
+{
+    if (output_pass_going != nullptr) {
+        reads();
+        return;
+    }
+    // The check comes before the span: its callback, a script's signal handler, say, must not run while
+    // the span keeps a writer's flush waiting.
+    stop_reading_if_interrupted(output_file);
+    output_pass pass;
+    struct going {
+        output_pass*& pass;
+        ~going() { pass = nullptr; }
+    } going_on{output_pass_going};
+    begin_output_span(pass);
+    output_pass_going = &pass;
+    // As a span's read does: a failure of the reads ends the reading first, and a failure of its end, a
+    // file not read in one state, explains theirs and is thrown instead.
+    try {
+        reads();
+    } catch (...) {
+        end_output_span(pass);
+        throw;
+    }
+    end_output_span(pass);
+    for (output_message& message : pass.messages)
+        message.item->add_message(std::move(message.text), message.letter, message.time);
+}
+
+void flumo_model::between_output_blocks()
+{
+    output_pass* pass = output_pass_going;
+    const auto limit = output_span_limit.value_or(layout::longest_output_span);
+    if (pass == nullptr || !pass->span || std::chrono::steady_clock::now() - pass->span_began < limit)
+        return;
+    end_output_span(*pass);
+    if (!pass->mark)
+        pass->mark = output_file.read_mark();
+    {
+        // A reading that the check's callback starts is a reading of its own.
+        struct aside {
+            output_pass*& going;
+            output_pass* pass;
+            ~aside() { going = pass; }
+        } set_aside{output_pass_going, pass};
+        output_pass_going = nullptr;
+        stop_reading_if_interrupted(output_file);
+    }
+    begin_output_span(*pass);
+}
+
+void flumo_model::begin_output_span(output_pass& pass)
+{
+    open_output_file();
+    pass.span.emplace(output_file);
+    pass.span_began = std::chrono::steady_clock::now();
+}
+
+void flumo_model::end_output_span(output_pass& pass)
+{
+    if (!pass.span)
+        return;
+    // The span is ended once, also when its end fails.
+    struct ended {
+        std::optional<zunto_read_snapshot>& span;
+        ~ended() { span.reset(); }
+    } let_go{pass.span};
+    try {
+        pass.span->finish();
+        if (pass.mark)
+            output_file.check_read_mark(*pass.mark);
+    } catch (...) {
+        // What the reading loaded may be of two states of the file, and the rest of the loaded output of
+        // another state than the file holds now: none of it is shown.
+        clear_output_cache();
+        throw;
+    }
+}
+
 void flumo_model::read_prop_output(flumo_property& property)
 {
     bool times_read = false;
@@ -282,21 +364,15 @@ void flumo_model::read_prop_output_with_times(flumo_property& property, bool& ti
     if (is_input_kind(k))
         return;
     const doing_own_work reading(*this, own_work::output_reading);
-    if (!times_read) {
-        load_simulation_time_steps();
-        times_read = true;
-    }
-    const std::string code = property.get_hxo_postfix();
-    auto entry = output_cache.find(code);
-    if (entry == output_cache.end()) {
-        stop_reading_if_interrupted(output_file);
-        // The row count, the values and the extremes come from one flushed state of the file, in one read
-        // transaction rather than one for each library call. The interrupt check, which may run a script's
-        // signal handler, stays outside it, so no handler runs while a writer's flush waits for it.
-        // Only values of one state of the file are kept: another program that wrote over it in place
-        // meanwhile fails the read at the span's end, and the cache keeps nothing of it.
-        std::optional<flumo_output_data> read;
-        zunto_read_snapshot(output_file).read([&] {
+    in_one_output_state([&] {
+        if (!times_read) {
+            load_simulation_time_steps();
+            times_read = true;
+        }
+        const std::string code = property.get_hxo_postfix();
+        auto entry = output_cache.find(code);
+        if (entry == output_cache.end()) {
+            between_output_blocks();
             const std::string output_group = layout::output_group_prefix + code;
             const int rows = output_file.get_int_attribute(output_group, layout::row_count_attribute);
             if (rows <= 0)
@@ -339,13 +415,10 @@ void flumo_model::read_prop_output_with_times(flumo_property& property, bool& ti
                 output_file.get_float_element(extreme_group, layout::maximum, {1, rows, 1}, data.value_max);
                 output_file.get_float_element(extreme_group, layout::minimum, {1, rows, 1}, data.value_min);
             }
-            read = std::move(data);
-        });
-        if (!read)
-            return;
-        entry = output_cache.emplace(code, std::move(*read)).first;
-    }
-    point_property(property, entry->second);
+            entry = output_cache.emplace(code, std::move(data)).first;
+        }
+        point_property(property, entry->second);
+    });
 }
 
 void flumo_model::point_property(flumo_property& property, flumo_output_data& data)
@@ -397,9 +470,11 @@ void flumo_model::read_component_output_with_times(flumo_component& component, b
     if (own == nullptr)
         throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_model));
     const doing_own_work reading(*this, own_work::output_reading);
-    for (auto& [description, property] : *own)
-        if (property.get_species_number() <= number_of_species)
-            read_prop_output_with_times(property, times_read);
+    in_one_output_state([&] {
+        for (auto& [description, property] : *own)
+            if (property.get_species_number() <= number_of_species)
+                read_prop_output_with_times(property, times_read);
+    });
 }
 
 void flumo_model::read_node_output(flumo_node& node)
@@ -414,8 +489,10 @@ void flumo_model::read_node_output_with_times(flumo_node& node, bool& times_read
     if (own == nullptr)
         throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
     const doing_own_work reading(*this, own_work::output_reading);
-    for (auto& [description, property] : *own)
-        read_prop_output_with_times(property, times_read);
+    in_one_output_state([&] {
+        for (auto& [description, property] : *own)
+            read_prop_output_with_times(property, times_read);
+    });
 }
 
 void flumo_model::reload_output()
@@ -425,7 +502,7 @@ void flumo_model::reload_output()
     load_output();
 }
 
-void flumo_model::load_output()
+void flumo_model::load_output(const char* message_group)
 {
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::reload_while_running));
@@ -447,33 +524,38 @@ void flumo_model::load_output()
         ~spare_release() { rows.clear(); }
     } release{spare_output_rows};
     clear_output_cache();
-    // The rows of every item are looked up again: the file may have been made since they were (by a
-    // simulator run outside this model, say), and items may have been added since.
-    reload_component_indices();
-    // A new run may have other output times in the same number: they are read again every time.
-    time_steps.clear();
-    load_simulation_time_steps();
-    // The items are listed before any is read: between two reads the interrupt check may run a script's
-    // signal handler, whose deletions and additions would change the maps under a walk of them (a deleted
-    // entry ended the walk, and the items after it got no output). An item deleted meanwhile is passed
-    // over; one added meanwhile has no rows in the index read above.
-    std::vector<flumo_component*> components;
-    for (auto* map : {&phys_components, &ctrl_components})
-        for (auto& [key, component] : *map)
-            if (!component.is_disused())
-                components.push_back(&component);
-    std::vector<flumo_node*> listed_nodes;
-    for (auto& [key, node] : nodes)
-        if (!node.is_disused())
-            listed_nodes.push_back(&node);
-    // Every item's rows take the count of output times just read, as the times themselves do.
-    bool times_read = true;
-    for (flumo_component* component : components)
-        if (own_component(*component) == component)
-            read_component_output_with_times(*component, times_read);
-    for (flumo_node* node : listed_nodes)
-        if (own_node(*node) == node)
-            read_node_output_with_times(*node, times_read);
+    // The indices, the output times and every item's output are one reading, of one state of the file.
+    in_one_output_state([&] {
+        // The rows of every item are looked up again: the file may have been made since they were (by a
+        // simulator run outside this model, say), and items may have been added since.
+        reload_component_indices();
+        // A new run may have other output times in the same number: they are read again every time.
+        time_steps.clear();
+        load_simulation_time_steps();
+        // The items are listed before any is read: between two reads the interrupt check may run a
+        // script's signal handler, whose deletions and additions would change the maps under a walk of them
+        // (a deleted entry ended the walk, and the items after it got no output). An item deleted meanwhile
+        // is passed over; one added meanwhile has no rows in the index read above.
+        std::vector<flumo_component*> components;
+        for (auto* map : {&phys_components, &ctrl_components})
+            for (auto& [key, component] : *map)
+                if (!component.is_disused())
+                    components.push_back(&component);
+        std::vector<flumo_node*> listed_nodes;
+        for (auto& [key, node] : nodes)
+            if (!node.is_disused())
+                listed_nodes.push_back(&node);
+        // Every item's rows take the count of output times just read, as the times themselves do.
+        bool times_read = true;
+        for (flumo_component* component : components)
+            if (own_component(*component) == component)
+                read_component_output_with_times(*component, times_read);
+        for (flumo_node* node : listed_nodes)
+            if (own_node(*node) == node)
+                read_node_output_with_times(*node, times_read);
+        if (message_group != nullptr)
+            load_message(message_group);
+    });
 }
 
 void flumo_model::load_steady_messages()
@@ -490,46 +572,44 @@ void flumo_model::load_message(std::string group)
 {
     const doing_own_work reading(*this, own_work::output_reading);
     open_output_file();
-    const int count = output_file.get_maxdim_index(group);
-    // The group's size is only its last written cell, which a damaged file can put anywhere.
-    check_file_holds(output_file, count, layout::message_cell_bytes);
-    // Read block by block, so that a long read can be interrupted and never needs room for every message
-    // at once. The messages go to the items only once every block is read, so a read that fails or is
-    // interrupted part way adds none of them.
-    struct found_message {
-        flumo_item* item;
-        std::string text;
-        char letter;
-        float time;
-    };
-    std::vector<found_message> found_messages;
-    for (int done = 0; done < count;) {
-        stop_reading_if_interrupted(output_file);
-        const int n = std::min(count - done, layout::message_block_cells);
-        const zunto_uindex cells{done + 1, done + n, 1};
-        const auto size = static_cast<std::size_t>(n);
-        std::vector<std::string> texts(size), letters(size), keys(size);
-        std::vector<float> times(size, 0.0f);
-        output_file.get_string_element(group, layout::message_text, cells, layout::message_width, texts);
-        output_file.get_string_element(group, layout::message_class, cells, layout::message_class_width, letters);
-        output_file.get_string_element(group, layout::message_key, cells, layout::key_width, keys);
-        output_file.get_float_element(group, layout::message_time, cells, times);
-        for (std::size_t i = 0; i < size; ++i) {
-            const char letter = letters[i].empty() ? ' ' : letters[i][0];
-            flumo_item* item = nullptr;
-            if (auto found = phys_components.find(keys[i]); found != phys_components.end())
-                item = &found->second;
-            else if (auto control = ctrl_components.find(keys[i]); control != ctrl_components.end())
-                item = &control->second;
-            else if (auto node = nodes.find(keys[i]); node != nodes.end())
-                item = &node->second;
-            if (item != nullptr)
-                found_messages.push_back({item, std::move(texts[i]), letter, times[i]});
+    in_one_output_state([&] {
+        const int count = output_file.get_maxdim_index(group);
+        // The group's size is only its last written cell, which a damaged file can put anywhere.
+        check_file_holds(output_file, count, layout::message_cell_bytes);
+        // Read block by block, so that a long read can let its span go between two and never needs room
+        // for every message at once. The messages go to the items only once the reading ended whole, so a
+        // read that fails or is interrupted part way adds none of them.
+        std::vector<output_message> found_messages;
+        for (int done = 0; done < count;) {
+            between_output_blocks();
+            const int n = std::min(count - done, layout::message_block_cells);
+            const zunto_uindex cells{done + 1, done + n, 1};
+            const auto size = static_cast<std::size_t>(n);
+            std::vector<std::string> texts(size), letters(size), keys(size);
+            std::vector<float> times(size, 0.0f);
+            output_file.get_string_element(group, layout::message_text, cells, layout::message_width, texts);
+            output_file.get_string_element(group, layout::message_class, cells, layout::message_class_width,
+                                           letters);
+            output_file.get_string_element(group, layout::message_key, cells, layout::key_width, keys);
+            output_file.get_float_element(group, layout::message_time, cells, times);
+            for (std::size_t i = 0; i < size; ++i) {
+                const char letter = letters[i].empty() ? ' ' : letters[i][0];
+                flumo_item* item = nullptr;
+                if (auto found = phys_components.find(keys[i]); found != phys_components.end())
+                    item = &found->second;
+                else if (auto control = ctrl_components.find(keys[i]); control != ctrl_components.end())
+                    item = &control->second;
+                else if (auto node = nodes.find(keys[i]); node != nodes.end())
+                    item = &node->second;
+                if (item != nullptr)
+                    found_messages.push_back({item, std::move(texts[i]), letter, times[i]});
+            }
+            done += n;
         }
-        done += n;
-    }
-    for (found_message& message : found_messages)
-        message.item->add_message(std::move(message.text), message.letter, message.time);
+        std::vector<output_message>& pending = output_pass_going->messages;
+        pending.insert(pending.end(), std::make_move_iterator(found_messages.begin()),
+                       std::make_move_iterator(found_messages.end()));
+    });
 }
 
 void flumo_model::clear_messages()

@@ -280,8 +280,8 @@ void flumo_model::finalize_run()
     if (!case_file.is_open())
         case_file.open();
     open_output_file();
-    load_output(); // with the rows of every item
-    load_unsteady_messages();
+    // The rows of every item and the run's messages, of one state of the file.
+    load_output(layout::unsteady_message_group);
 }
 
 void flumo_model::stop_simulation()

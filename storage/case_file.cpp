@@ -205,12 +205,16 @@ void flumo_model::open_case(const std::string& case_path)
     // is read: the reading of the messages asks the interrupt check, whose callback (a script's signal
     // handler) may edit items, and those edits stay for the next save.
     if (file_exists(output_path)) {
+        // The indices and the messages, of one state of the output file.
+        const doing_own_work reading(*this, own_work::output_reading);
         open_output_file();
-        if (output_file.get_int_attribute(layout::output_time_group, layout::time_step_count_attribute) >= 1) {
+        in_one_output_state([&] {
+            if (output_file.get_int_attribute(layout::output_time_group, layout::time_step_count_attribute) < 1)
+                return;
             reload_component_indices();
             load_steady_messages();
             load_unsteady_messages();
-        }
+        });
     }
     loaded = true;
 }

@@ -5,6 +5,7 @@
 #include "items/flumo_item_limits.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -133,5 +134,10 @@ inline constexpr std::array<std::pair<const char*, const char*>, 3> control_inde
 // an item added since): the first rows are numbered from 1, so such a property finds no row and stays
 // without output.
 inline constexpr int unplaced_group_index = 0;
+// How long a reading of the output holds one read span at the most before it lets other processes' flushes
+// in between two blocks and asks the interrupt check: a simulator's flush waits for the span (a few seconds
+// at the most before it fails), and a script's Ctrl-C for the check. An output of some hundred megabytes
+// reads within one span.
+inline constexpr std::chrono::milliseconds longest_output_span{250};
 
 } // namespace simulation_layout

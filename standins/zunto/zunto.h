@@ -155,6 +155,16 @@ int zun_discard(int *handle);
  * cannot flush until it ends. The calls nest. */
 int zun_begin_read(int *handle);
 int zun_end_read(int *handle);
+/* For reads of one state of the file that go in several spans, letting other processes flush between
+ * two: zun_read_mark gives a mark of the changes of the file that the handle's reads have met, which moves
+ * whenever a read lock of the handle finds the file changed since the handle's previous lock (another
+ * handle's or process's flush, or another program's write) or changed while it was held.
+ * zun_check_read_mark fails with "the file is damaged, or another program wrote over it in place while it
+ * was read" when the mark is no longer the one given: taken when the first span ended and checked when the
+ * last one did, it tells whether the spans all read one state, as far as the change time and size tell
+ * (see "Another program" above). */
+int zun_read_mark(int *handle, long long *mark);
+int zun_check_read_mark(int *handle, long long mark);
 /* Defines an element. type is "INTEGER", "REAL" (nbytes must be 4) or "CHARACTER" (nbytes is the text
  * width). ndim (1..ZUNTO_MAX_RANGES) own dimensions of sizes >= 1. Texts may be NULL. */
 int zun_define_element(int *handle, const char *name, const char *type, int nbytes, const char *quantity,

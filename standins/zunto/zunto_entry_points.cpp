@@ -308,6 +308,18 @@ int zun_end_read(int *handle) {
   return guarded("zun_end_read", [&] { return in_file(handle); }, [&] { lookup(handle)->end_read(); });
 }
 
+int zun_read_mark(int *handle, long long *mark) {
+  return guarded("zun_read_mark", [&] { return in_file(handle); }, [&] {
+    if (!mark) fail("no mark given");
+    *mark = lookup(handle)->read_mark();
+  });
+}
+
+int zun_check_read_mark(int *handle, long long mark) {
+  return guarded("zun_check_read_mark", [&] { return in_file(handle); },
+                 [&] { lookup(handle)->check_read_mark(mark); });
+}
+
 int zun_define_element(int *handle, const char *name, const char *type, int nbytes, const char *quantity,
                        const char *unit, const char *description, int ndim, const int *dims) {
   return guarded("zun_define_element", [&] { return at(nullptr, name); }, [&] {

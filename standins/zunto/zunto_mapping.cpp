@@ -113,7 +113,10 @@ void lock_begun(mapped_file *f) {
   file_state state;
   f->watching = read_state(f->descriptor, state);
   if (!f->watching) return;
-  if (f->last_known && state != f->last) f->renew_pages = true;
+  if (f->last_known && state != f->last) {
+    f->renew_pages = true;
+    f->changed_between.fetch_add(1, std::memory_order_relaxed);
+  }
   if (!f->for_writing) settle(f, state);
   f->at_lock = state;
 }

@@ -60,6 +60,7 @@ struct flumo_model_testing {
     static auto& process(flumo_model& m) { return m.process; }
     static auto& case_file(flumo_model& m) { return m.case_file; }
     static auto& output_file(flumo_model& m) { return m.output_file; }
+    static auto& output_span_limit(flumo_model& m) { return m.output_span_limit; }
     static bool loaded(const flumo_model& m) { return m.loaded; }
     static bool new_case(const flumo_model& m) { return m.new_case; }
     static flumo_def& definitions(flumo_model& m) { return *m.definitions; }

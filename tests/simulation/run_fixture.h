@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "model/case_fixture.h"
+#include "simulation/flumo_interrupt.h"
 #include "support/installation.h"
 #include "support/simulator_hooks.h"
 
@@ -42,6 +45,31 @@ protected:
     }
 
     std::string case_path;
+};
+
+// While it lives, the interrupt check calls `callback`, which answers whether to stop, as a script's signal
+// handler runs at the check.
+class interrupt_callback {
+public:
+    explicit interrupt_callback(std::function<bool()> callback)
+    {
+        current() = std::move(callback);
+        set_interrupt_check([] { return current()(); });
+    }
+    interrupt_callback(const interrupt_callback&) = delete;
+    interrupt_callback& operator=(const interrupt_callback&) = delete;
+    ~interrupt_callback()
+    {
+        set_interrupt_check(nullptr);
+        current() = nullptr;
+    }
+
+private:
+    static std::function<bool()>& current()
+    {
+        static std::function<bool()> callback;
+        return callback;
+    }
 };
 
 // True when this process has no child left: none running and none ended but not collected.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -129,7 +130,70 @@ protected:
         file.set_int_attribute("OUTPUT_TIME", "N_timesteps", steps);
         file.close();
     }
+    // Two outputs of the pipeline's steady run taken to `steps` output times, every value positive in the
+    // first and negative in the second: of the same size and pages, with the very counts of changes and
+    // pages in their headers. The output file holds the first.
+    std::vector<std::string> signed_outputs(int steps)
+    {
+        using flumo_test::overwrite;
+        copy_pipeline_with_steady_output();
+        const std::string steady = flumo_test::file_bytes(output_path());
+        std::vector<std::string> outputs;
+        for (float sign : {1.0f, -1.0f}) {
+            EXPECT_TRUE(flumo_test::write_over(output_path(), steady, overwrite::truncating));
+            write_signed_output(steps, sign);
+            outputs.push_back(flumo_test::file_bytes(output_path()));
+        }
+        EXPECT_EQ(outputs[0].size(), outputs[1].size());
+        EXPECT_EQ(outputs[0].substr(24, 16), outputs[1].substr(24, 16));
+        EXPECT_TRUE(flumo_test::write_over(output_path(), outputs[0], overwrite::truncating));
+        return outputs;
+    }
+    // The signs of the output values the model's items show, of either output above: 1 positive, -1
+    // negative, 0 of neither.
+    static std::set<int> signs_of(flumo_model& model)
+    {
+        std::set<int> seen;
+        const auto note = [&](const series& values) {
+            for (float v : values)
+                seen.insert(v != static_cast<float>(static_cast<int>(v)) || v == 0 ? 0 : v > 0 ? 1 : -1);
+        };
+        std::vector<flumo_item*> items;
+        for (flumo_component* component : model.get_all_components())
+            items.push_back(component);
+        for (flumo_node* node : model.get_all_nodes())
+            items.push_back(node);
+        for (flumo_item* item : items)
+            for (auto& [description, property] : *item) {
+                if (!property.is_output() || !property.has_series())
+                    continue;
+                try {
+                    if (property.get_number_of_elements() > 0)
+                        for (const series& row : property.get_series_pipe())
+                            note(row);
+                    else
+                        note(property.get_series());
+                } catch (const std::runtime_error&) {
+                    // no output loaded
+                }
+            }
+        return seen;
+    }
 };
+
+// A failure's text with the number of the handle it names left out.
+std::string without_handle(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"( \(handle [0-9]+\)$)"), " (handle)");
+}
+
+// The failure of a reading of the file at the path whose spans did not all read one state of it, without
+// the handle's number.
+std::string changed_between_spans(const std::string& path)
+{
+    return path + ", Error:zun_check_read_mark: the file is damaged, or another program wrote over it in place "
+                  "while it was read (handle)";
+}
 
 TEST_F(OutputReading, OpeningLoadsMessagesAndReloadingPointsEveryKindOfOutput)
 {
@@ -243,31 +307,11 @@ TEST_F(OutputReading, OutputTimesAreReadAgainAtEveryReload)
 TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixingTwoFiles)
 {
     using flumo_test::overwrite;
-    constexpr int steps = 4000;
-    copy_pipeline_with_steady_output();
-    const std::string steady = flumo_test::file_bytes(output_path());
-    std::vector<std::string> outputs;
-    for (float sign : {1.0f, -1.0f}) {
-        ASSERT_TRUE(flumo_test::write_over(output_path(), steady, overwrite::truncating));
-        write_signed_output(steps, sign);
-        outputs.push_back(flumo_test::file_bytes(output_path()));
-    }
-    ASSERT_EQ(outputs[0].size(), outputs[1].size());
-    ASSERT_EQ(outputs[0].substr(24, 16), outputs[1].substr(24, 16));
-    ASSERT_TRUE(flumo_test::write_over(output_path(), outputs[0], overwrite::truncating));
+    const std::vector<std::string> outputs = signed_outputs(4000);
     flumo_model model(case_path, installation());
-    // The signs of the values the pipes got: 1 positive, -1 negative, 0 of neither output.
-    const auto signs_of = [&] {
-        std::set<int> seen;
-        for (flumo_component* pipe : model.get_all_pipes())
-            for (const char* quantity : {"Head", "Discharge"})
-                for (const series& row : pipe->get_property(quantity).get_series_pipe())
-                    for (float v : row)
-                        seen.insert(v != static_cast<float>(static_cast<int>(v)) || v == 0 ? 0 : v > 0 ? 1 : -1);
-        return seen;
-    };
+    const auto signs = [&] { return signs_of(model); };
     model.reload_output();
-    ASSERT_EQ(signs_of(), std::set<int>{1});
+    ASSERT_EQ(signs(), std::set<int>{1});
     const std::string rewritten = "the file is damaged, or another program wrote over it in place while it was read";
     constexpr int rounds = 12;
     for (overwrite how : {overwrite::in_place, overwrite::truncating}) {
@@ -280,7 +324,7 @@ TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixing
             for (int round = 0; round < rounds; ++round) {
                 try {
                     model.reload_output();
-                    const std::set<int> seen = signs_of();
+                    const std::set<int> seen = signs();
                     ++(seen.size() == 1 && *seen.begin() != 0 ? whole : mixed);
                     if (seen.size() != 1 && first_mixed.empty())
                         first_mixed = fmt::format("{}", fmt::join(seen, ","));
@@ -297,8 +341,96 @@ TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixing
         EXPECT_EQ(other_failure, "");
         // The copies have ended with the first output: it reads whole again.
         model.reload_output();
-        EXPECT_EQ(signs_of(), std::set<int>{1});
+        EXPECT_EQ(signs(), std::set<int>{1});
     }
+}
+
+// A read span sees one state of the file, and a copy over it while a span holds its lock fails that span (as
+// above); a copy that falls between two spans, here made by the interrupt check's callback as a script's
+// signal handler may make it, is met by neither. A reading holds one span unless it is long, and then reads
+// one output or the other whole. A long one lets its span go between two blocks, to let writers in and ask
+// the check (here every reading is made long); a copy there fails it with the rewrite text when its next
+// span ends, and the model shows no output, instead of values of both files.
+TEST_F(OutputReading, ACopyOverTheOutputBetweenTwoReadSpansFailsTheReadingInsteadOfMixingTwoFiles)
+{
+    using flumo_test::overwrite;
+    const std::vector<std::string> outputs = signed_outputs(10);
+    const std::pair<const char*, std::function<void(flumo_model&)>> readings[] = {
+        {"reload_output", [](flumo_model& m) { m.reload_output(); }},
+        {"read_component_output", [](flumo_model& m) { m.read_component_output(m.get_component("P main")); }},
+        {"read_prop_output",
+         [](flumo_model& m) { m.read_prop_output(m.get_component("P main").get_property("Head")); }},
+    };
+    for (const overwrite how : {overwrite::in_place, overwrite::truncating})
+        for (const bool long_reading : {false, true})
+            for (const auto& [name, read] : readings)
+                for (int copy_at = 1;; ++copy_at) {
+                    SCOPED_TRACE(fmt::format("{} {}, copy {} at check {}", long_reading ? "long" : "short", name,
+                                             flumo_test::overwrite_name(how), copy_at));
+                    ASSERT_TRUE(flumo_test::write_over(output_path(), outputs[0], overwrite::truncating));
+                    flumo_model model(case_path, installation());
+                    if (long_reading)
+                        flumo_model_testing::output_span_limit(model) = std::chrono::nanoseconds(0);
+                    int checks = 0;
+                    std::string failure;
+                    {
+                        const interrupt_callback copying([&] {
+                            if (++checks == copy_at) {
+                                EXPECT_TRUE(flumo_test::write_over(output_path(), outputs[1], how));
+                            }
+                            return false;
+                        });
+                        try {
+                            read(model);
+                        } catch (const std::runtime_error& error) {
+                            failure = without_handle(error.what());
+                        }
+                    }
+                    if (checks < copy_at) {
+                        // No copy: the first output, whole.
+                        EXPECT_EQ(failure, "");
+                        EXPECT_EQ(signs_of(model), std::set<int>{1});
+                        break;
+                    }
+                    // The first check comes before the reading's first span.
+                    if (!long_reading || copy_at == 1) {
+                        EXPECT_EQ(failure, "");
+                        EXPECT_EQ(signs_of(model), std::set<int>{-1});
+                        continue;
+                    }
+                    EXPECT_EQ(failure, changed_between_spans(output_path()));
+                    EXPECT_EQ(signs_of(model), std::set<int>{});
+                    model.reload_output();
+                    EXPECT_EQ(signs_of(model), std::set<int>{-1});
+                }
+}
+
+// The messages a reading reads reach their items only once it ended whole: a long reading of the messages
+// that a copy between two of its spans fails gives none to any item.
+TEST_F(OutputReading, MessagesOfAReadingThatACopyBetweenItsSpansFailsReachNoItem)
+{
+    const std::vector<std::string> outputs = signed_outputs(10);
+    flumo_model model(case_path, installation());
+    flumo_component& upstream = model.get_component("S upstream");
+    const std::vector<std::string> messages = upstream.get_messages();
+    ASSERT_FALSE(messages.empty());
+    model.clear_messages();
+    flumo_model_testing::output_span_limit(model) = std::chrono::nanoseconds(0);
+    {
+        // The first check comes before the first span, the second between the first two.
+        int checks = 0;
+        const interrupt_callback copying([&] {
+            if (++checks == 2) {
+                EXPECT_TRUE(flumo_test::write_over(output_path(), outputs[1], flumo_test::overwrite::in_place));
+            }
+            return false;
+        });
+        EXPECT_EQ(without_handle(message_of<zunto_exception>([&] { model.load_steady_messages(); })),
+                  changed_between_spans(output_path()));
+    }
+    EXPECT_TRUE(upstream.get_messages().empty());
+    model.load_steady_messages();
+    EXPECT_EQ(upstream.get_messages(), messages);
 }
 
 TEST_F(OutputReading, ReloadRefusesAMissingOrInvalidFileAndKeepsWhatItHad)
@@ -368,13 +500,9 @@ TEST_F(OutputReading, AnInterruptStopsAReadBeforeTheItemsGetAnything)
 {
     auto model = pipeline_with_steady_output();
     model->clear_messages();
-    struct interrupting {
-        interrupting() { set_interrupt_check([] { return true; }); }
-        ~interrupting() { set_interrupt_check(nullptr); }
-    };
     const std::string interrupted = "Interrupted: reading the output file " + output_path() + " was stopped";
     {
-        const interrupting interrupt;
+        const interrupt_callback interrupt([] { return true; });
         EXPECT_EQ(message_of<std::runtime_error>([&] { model->load_steady_messages(); }), interrupted);
         EXPECT_EQ(message_of<std::runtime_error>([&] { model->reload_output(); }), interrupted);
     }

@@ -26,22 +26,16 @@ namespace {
 // What the next turn of the interrupt check calls, once; the check never asks to stop.
 std::function<void()> reenter;
 
-struct checking {
+struct checking : interrupt_callback {
     checking()
+        : interrupt_callback([] {
+              if (reenter)
+                  std::exchange(reenter, nullptr)();
+              return false;
+          })
     {
-        set_interrupt_check([] {
-            if (reenter)
-                std::exchange(reenter, nullptr)();
-            return false;
-        });
     }
-    checking(const checking&) = delete;
-    checking& operator=(const checking&) = delete;
-    ~checking()
-    {
-        set_interrupt_check(nullptr);
-        reenter = nullptr;
-    }
+    ~checking() { reenter = nullptr; }
 };
 
 // The case's turn, held through a descriptor of its own as another process's save holds it, until let go.

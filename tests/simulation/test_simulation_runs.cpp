@@ -1145,6 +1145,30 @@ TEST_F(Runs, ProgressReadWithoutPauseNeverHarmsTheRun)
     }
 }
 
+// Another model's background run writes the output in place, output time after output time, while a model
+// reads it again and again: a reading holds one read span, which the run's flushes wait for, so each reads
+// one state of the file, every series as long as the output times, and none takes the run's flushes for
+// another program's write.
+TEST_F(Runs, ReloadsWhileAnotherModelsRunWritesTheOutputEachReadOneStateOfIt)
+{
+    auto runner = open_pipeline();
+    start_slow_run(*runner, 3);
+    flumo_model reader(case_path, installation());
+    std::size_t times = 0;
+    for (int reload = 0; reload < 40; ++reload) {
+        SCOPED_TRACE(reload);
+        reader.reload_output();
+        EXPECT_GE(reader.get_time_steps().size(), times);
+        times = reader.get_time_steps().size();
+        EXPECT_EQ(head_at_inlet(reader).size(), times);
+        EXPECT_EQ(reader.get_component("P main").get_property("Head").get_series_pipe().back().size(), times);
+        EXPECT_EQ(reader.get_node("N outlet").get_property("Pressure head").get_series().size(), times);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(runner->is_simulation_running());
+    runner->stop_simulation();
+}
+
 TEST_F(Runs, FiftyBackgroundRunsStoppedAtRandomMomentsEndWhole)
 {
     auto model = open_pipeline();

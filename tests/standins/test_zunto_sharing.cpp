@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -544,6 +548,70 @@ TEST_F(ZuntoTest, OfRacingCreatorsExactlyOneWins) {
     }
     ASSERT_EQ(outcomes[0], 1) << "round " << round << ": winners";
     ASSERT_EQ(outcomes[1], kCreators - 1) << "round " << round << ": told a file exists";
+  }
+}
+
+// A read mark taken when a read span ended stays while nothing writes the file, and moves when a lock of the
+// handle finds the file changed since the handle's last one: a change made between two spans, which neither
+// span's lock meets, by another handle's flush or by a copy of another state of the file written over it in
+// place. Its check then fails with the rewrite text.
+TEST_F(ZuntoTest, AReadMarkTellsAChangeOfTheFileBetweenTwoReadSpans) {
+  const auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto write_over = [&](const std::string &contents, int flags) {
+    const int fd = ::open(path.c_str(), O_WRONLY | flags);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, contents.data(), contents.size(), 0), ssize_t(contents.size()));
+    ASSERT_EQ(::close(fd), 0);
+  };
+  const auto flush_count = [&](int count) {
+    int w = 0;
+    auto first = table({{1, 1, 1}});
+    ok(Crezun(&w, path.c_str(), path.c_str(), ' ', 'u'));
+    ok(Putelt(&w, "LIST", "Count", first.data(), kOrder, &count));
+    ok(Clszun(&w));
+  };
+  make_closed_sample();
+  flush_count(1);
+  const std::string first = bytes();
+  flush_count(2);
+  const std::string second = bytes();
+  ASSERT_EQ(first.size(), second.size());
+  struct between_case {
+    const char *what;
+    std::function<void()> change;
+    std::string check;  // what the check of the mark says
+  };
+  const std::string moved = "zun_check_read_mark: the file is damaged, or another program wrote over it in place "
+                            "while it was read";
+  const between_case cases[] = {
+      {"nothing", [] {}, ""},
+      {"another handle's flush", [&] { flush_count(3); }, moved},
+      {"another state copied over it in place", [&] { write_over(second, 0); }, moved},
+  };
+  for (const between_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_over(first, O_TRUNC);
+    int h = 0, value = 0;
+    ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'r'));
+    auto count = [&] {
+      auto cell = table({{1, 1, 1}});
+      int size = 4;
+      ok(zun_begin_read(&h));
+      ok(Getelt(&h, "LIST", "Count", cell.data(), kOrder, &size, &value));
+      ok(zun_end_read(&h));
+    };
+    count();
+    EXPECT_EQ(value, 1);
+    long long mark = -1;
+    ok(zun_read_mark(&h, &mark));
+    c.change();
+    count();
+    const int status = zun_check_read_mark(&h, mark);
+    EXPECT_EQ(status == 0 ? "" : last_error(), c.check.empty() ? "" : c.check + " (handle " + std::to_string(h) + ")");
+    ok(Clszun(&h));
   }
 }
 

@@ -63,6 +63,11 @@ class container {
   void end_failed_call() {
     if (db_) watch_.failed_call();
   }
+  // The mark of the file's changes that the handle's reads met, and its check (zun_read_mark in zunto.h).
+  int64_t read_mark() const { return watch_.read_mark(); }
+  void check_read_mark(int64_t mark) const {
+    if (watch_.read_mark() != mark) fail(kRewrittenText);
+  }
 
   // Values
   int64_t read(const std::string &grp, const std::string &elm, const int *table, unsigned char *buffer,

@@ -36,7 +36,9 @@
 //
 // A file that changed while the connection held no lock may hold the very header counts by which SQLite
 // tells whether to keep the pages it cached (a copy of another state of the file): the connection's next
-// lock then makes SQLite take the file as changed, and drop them.
+// lock then makes SQLite take the file as changed, and drop them. It also counts that change, so that a
+// reader whose reads of one state of the file go in several read spans, with the lock let go between two,
+// can tell that they did not all read one state.
 #ifndef ZUNTO_MAPPING_H
 #define ZUNTO_MAPPING_H
 
@@ -81,6 +83,7 @@ struct mapped_file {
   std::atomic<uintptr_t> read_end{0};
   int outstanding = 0;                        // pages handed out and not given back
   std::atomic<uint64_t> faults{0};            // pages of the map given zeros, ever
+  std::atomic<uint64_t> changed_between{0};   // locks that found the file changed since the connection's last one
   std::atomic<bool> broken{false};            // the map holds zeros of ours until it is made anew
   // The inode's watch, for the main file of a connection only (see above).
   int descriptor = -1;                        // the default VFS's descriptor of the file; -1: not watched
@@ -146,6 +149,13 @@ class fault_watch {
     if (faults == seen_) return;
     seen_ = faults;
     stale_ = true;
+  }
+  // The changes of the file that the connection's locks met, between two of them or while one was held:
+  // two reads between which it stayed the same read one state of the file (zun_read_mark in zunto.h).
+  int64_t read_mark() const {
+    if (!file_) return 0;
+    return int64_t(file_->faults.load(std::memory_order_relaxed) +
+                   file_->changed_between.load(std::memory_order_relaxed));
   }
   // Whether a call met the file rewritten since the connection last dropped what it kept of it.
   bool stale() const { return stale_; }
