@@ -860,6 +860,89 @@ def test_run_refusals(pipeline, prepare, call, message):
     assert str(error.value) == message
 
 
+# Each operation that makes a file beside the case under a longer name than the case file's refuses a case
+# name that leaves less room than that below the longest name the folder takes: the longest file it makes,
+# from the case path and this process's id, and the start of its refusal.
+def longest_made(candidates):
+    """The first of the longest of the paths, which a refusal names."""
+    return max(candidates, key=lambda made: len(os.path.basename(made).encode()))
+
+
+NAME_LIMITS = {
+    "make": (lambda path, pid: longest_made([f"{path}.new-{pid}", f"{path}-journal"]),
+             "A new case cannot be made: it makes the file"),
+    "save": (lambda path, pid: f"{path}-journal",
+             "The case file cannot be written: the write makes its journal"),
+    "run": (lambda path, pid: f"{path[:-3]}hxo.new-journal",
+            "Simulation cannot run: the simulator makes the file"),
+    "upgrade": (lambda path, pid: longest_made([f"{path}.upgrade-{pid}.hxi.new-{pid}",
+                                                f"{path}.upgrade-{pid}.hxi.copy.hxi"]),
+                "The case cannot be upgraded: the upgrade makes the file"),
+}
+
+
+def folder_files(folder):
+    """Every file of the folder by its name, with its bytes."""
+    files = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+@pytest.mark.parametrize("operation", NAME_LIMITS)
+@pytest.mark.parametrize("beyond", [0, 1], ids=["at the limit", "a byte beyond"])
+def test_a_case_name_too_long_for_the_files_an_operation_makes_is_refused_before_anything_changes(
+        tmp_path, installation, operation, beyond):
+    made_of, start = NAME_LIMITS[operation]
+    limit = os.pathconf(tmp_path, "PC_NAME_MAX")
+    sample = str(tmp_path / "c.hxi")
+    room = len(os.path.basename(made_of(sample, os.getpid()))) - len("c.hxi")
+    path = str(tmp_path / ("c" * (limit - room + beyond - 4) + ".hxi"))
+    made = made_of(path, os.getpid())
+    assert len(os.path.basename(made).encode()) == limit + beyond
+    # The upgrade takes an old case; the others a pipeline, and the save one with its output.
+    copy_fixture_case("old_case" if operation == "upgrade" else "pipeline", path)
+    if operation == "save":
+        short = copy_fixture_case("pipeline", tmp_path / "p.hxi")
+        with contextlib.closing(pyflumo.FlumoModel(short, installation)) as runner:
+            runner.run_steady()
+        os.replace(short, path)
+        os.replace(str(tmp_path / "p.hxo"), path[:-3] + "hxo")
+    model = pyflumo.FlumoModel(path, installation)
+    if operation == "save":
+        model.get_component("P main").get_property("Length").set_scalar(1500.0)
+    held = snapshot(model)
+    calls = {"make": lambda: model.new_flumo_case(path), "save": model.save_model_input, "run": model.run_steady,
+             "upgrade": model.upgrade_model}
+    before = folder_files(tmp_path)
+    if beyond:
+        with pytest.raises(RuntimeError) as error:
+            calls[operation]()
+        assert str(error.value) == (f"{start} {made}, whose name of {limit + 1} bytes is longer than the {limit} bytes"
+                                    " that a file name in its folder may have; give the case a shorter name")
+        # Nothing on disk changed, the output of the save among it, and the model holds what it held.
+        assert folder_files(tmp_path) == before
+        assert not differences(held, snapshot(model))
+        model.close()
+        return
+    calls[operation]()
+    shown = snapshot(model)
+    model.close()
+    # What the operation left is what a reopening shows, and the case goes on saving.
+    reopened = pyflumo.FlumoModel(path, installation)
+    assert not differences(shown, snapshot(reopened))
+    assert {"make": 0, "save": 3, "run": 3, "upgrade": 9}[operation] == len(reopened.get_all_components())
+    if operation == "run":
+        reopened.reload_output()
+        assert reopened.get_time_steps() == [0.0]
+    if operation == "upgrade":
+        assert reopened.get_component("V VO1").get_type_name() == "Valve"
+        assert before[os.path.basename(path)] == folder_files(tmp_path)[os.path.basename(path)[:-4] + "_old_version.hxi"]
+    reopened.save_model_input()
+    reopened.close()
+
+
 def test_simulator_failures_reach_the_script(pipeline, monkeypatch):
     monkeypatch.setenv("FLUMO_STANDIN_STEADY_EXIT", "5")
     with pytest.raises(RuntimeError) as error:
