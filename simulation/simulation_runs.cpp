@@ -162,7 +162,7 @@ void flumo_model::report_steady_error()
         for (auto& [key, item] : map)
             for (const flumo_message& message : item.get_all_messages())
                 if (steady_error(message))
-                    throw std::runtime_error(std::string(prefix) + item.get_complete_name_spec() + message.text);
+                    throw std::runtime_error(std::string(prefix) + item.shown_name() + message.text);
     };
     search(phys_components, msg::steady_error_physical);
     search(ctrl_components, msg::steady_error_control);

@@ -547,6 +547,38 @@ def test_a_refusal_shows_the_nuls_of_the_text_it_names(model, two_pipes):
     assert str(error.value) == 'P A cannot take a keyword that holds a double quote: x"\\0'
 
 
+@pytest.mark.parametrize("call, error, message", [
+    (lambda m, a: m.get_component("P \0TAIL"), ValueError, "P \\0TAILdoes not exist in FlumoModel object"),
+    (lambda m, a: m.get_node("N \0TAIL"), ValueError, "N \\0TAILdoes not exist in FlumoModel object"),
+    (lambda m, a: m.get_signal_line("S \0TAIL"), ValueError, "S \\0TAIL not found"),
+    (lambda m, a: a.get_property("Len\0TAIL"), ValueError, "Property doesn't exist: Len\\0TAIL"),
+    (lambda m, a: m.get_property("Den\0TAIL"), ValueError, "Den\\0TAIL does not exist in FlumoModel object"),
+    (lambda m, a: m.add_component("Pi\0TAIL", [0.0, 0.0], "n"), ValueError, "Pi\\0TAIL not know in Flumodef"),
+    (lambda m, a: m.add_node("Hyd\0TAIL", [0.0, 0.0]), ValueError, "Hyd\\0TAIL not know in Flumodef"),
+    (lambda m, a: m.add_component("Pipe", [0.0, 0.0], "a\0" + "x" * 130), ValueError,
+     "String is longer than 128 characters: a\\0" + "x" * 130),
+    (lambda m, a: (m.change_component_name(m.get_component("P B"), "A\0TAIL"), m.change_component_name(a, "A\0TAIL")),
+     ValueError, "Component with name A\\0TAIL already exists in model"),
+    (lambda m, a: m.change_comp_type(name="P A", type="Val\0TAIL"), ValueError, "Val\\0TAIL not know in Flumodef"),
+    (lambda m, a: a.set_comment("a\0" + "x" * 60), ValueError, "Comment is longer than 50 characters: a\\0" + "x" * 60),
+    (lambda m, a: m.get_current_dim("Len\0TAIL"), ValueError, "Len\\0TAIL does not exist"),
+    (lambda m, a: a.get_property("Geometry input").set_scalar("l-h\0TAIL"), RuntimeError,
+     "Value l-h\\0TAILnot in dropdown list"),
+    (lambda m, a: a.get_property("Profile").get_table().set_float_column("X-dis\0TAIL", [0.0]), ValueError,
+     "X-dis\\0TAIL not in table"),
+    (lambda m, a: m.get_route("k\0TAIL"), ValueError, "No components with keyword k\\0TAIL"),
+    (lambda m, a: a.remove_keyword("k\0TAIL"), ValueError, "P A has no keyword k\\0TAIL"),
+    # The name of an item that holds a NUL, in a refusal of what the item cannot do.
+    (lambda m, a: m.add_component("Valve", [0.0, 0.0], "V\0TAIL").set_material_name("m"), RuntimeError,
+     "V V\\0TAIL is not a pipe"),
+])
+def test_every_refusal_shows_the_text_it_names_whole(model, two_pipes, call, error, message):
+    # The texts a call was given, and the names of the items, end at no NUL of theirs in a refusal.
+    with pytest.raises(error) as raised:
+        call(model, two_pipes[0])
+    assert str(raised.value) == message
+
+
 def test_retyping_puts_a_new_item_in_the_old_ones_place(model, two_pipes):
     a, b, middle = two_pipes
     model.change_comp_type(name="P A", type="Valve")
