@@ -547,33 +547,44 @@ def test_a_refusal_shows_the_nuls_of_the_text_it_names(model, two_pipes):
     assert str(error.value) == 'P A cannot take a keyword that holds a double quote: x"\\0'
 
 
-@pytest.mark.parametrize("call, error, message", [
-    (lambda m, a: m.get_component("P \0TAIL"), ValueError, "P \\0TAILdoes not exist in FlumoModel object"),
-    (lambda m, a: m.get_node("N \0TAIL"), ValueError, "N \\0TAILdoes not exist in FlumoModel object"),
-    (lambda m, a: m.get_signal_line("S \0TAIL"), ValueError, "S \\0TAIL not found"),
-    (lambda m, a: a.get_property("Len\0TAIL"), ValueError, "Property doesn't exist: Len\\0TAIL"),
-    (lambda m, a: m.get_property("Den\0TAIL"), ValueError, "Den\\0TAIL does not exist in FlumoModel object"),
-    (lambda m, a: m.add_component("Pi\0TAIL", [0.0, 0.0], "n"), ValueError, "Pi\\0TAIL not know in Flumodef"),
-    (lambda m, a: m.add_node("Hyd\0TAIL", [0.0, 0.0]), ValueError, "Hyd\\0TAIL not know in Flumodef"),
-    (lambda m, a: m.add_component("Pipe", [0.0, 0.0], "a\0" + "x" * 130), ValueError,
-     "String is longer than 128 characters: a\\0" + "x" * 130),
-    (lambda m, a: (m.change_component_name(m.get_component("P B"), "A\0TAIL"), m.change_component_name(a, "A\0TAIL")),
-     ValueError, "Component with name A\\0TAIL already exists in model"),
-    (lambda m, a: m.change_comp_type(name="P A", type="Val\0TAIL"), ValueError, "Val\\0TAIL not know in Flumodef"),
-    (lambda m, a: a.set_comment("a\0" + "x" * 60), ValueError, "Comment is longer than 50 characters: a\\0" + "x" * 60),
-    (lambda m, a: m.get_current_dim("Len\0TAIL"), ValueError, "Len\\0TAIL does not exist"),
-    (lambda m, a: a.get_property("Geometry input").set_scalar("l-h\0TAIL"), RuntimeError,
-     "Value l-h\\0TAILnot in dropdown list"),
-    (lambda m, a: a.get_property("Profile").get_table().set_float_column("X-dis\0TAIL", [0.0]), ValueError,
-     "X-dis\\0TAIL not in table"),
-    (lambda m, a: m.get_route("k\0TAIL"), ValueError, "No components with keyword k\\0TAIL"),
-    (lambda m, a: a.remove_keyword("k\0TAIL"), ValueError, "P A has no keyword k\\0TAIL"),
-    # The name of an item that holds a NUL, in a refusal of what the item cannot do.
-    (lambda m, a: m.add_component("Valve", [0.0, 0.0], "V\0TAIL").set_material_name("m"), RuntimeError,
-     "V V\\0TAIL is not a pipe"),
-])
-def test_every_refusal_shows_the_text_it_names_whole(model, two_pipes, call, error, message):
-    # The texts a call was given, and the names of the items, end at no NUL of theirs in a refusal.
+# Refusals that name a text the call was given, or the name of an item, which holds a NUL: the call, what it
+# raises and the whole text, each NUL as \0.
+NUL_REFUSALS = {
+    "get_component": (lambda m, a: m.get_component("P \0TAIL"), ValueError,
+                      "P \\0TAILdoes not exist in FlumoModel object"),
+    "get_node": (lambda m, a: m.get_node("N \0TAIL"), ValueError, "N \\0TAILdoes not exist in FlumoModel object"),
+    "get_signal_line": (lambda m, a: m.get_signal_line("S \0TAIL"), ValueError, "S \\0TAIL not found"),
+    "item get_property": (lambda m, a: a.get_property("Len\0TAIL"), ValueError,
+                          "Property doesn't exist: Len\\0TAIL"),
+    "model get_property": (lambda m, a: m.get_property("Den\0TAIL"), ValueError,
+                           "Den\\0TAIL does not exist in FlumoModel object"),
+    "add_component type": (lambda m, a: m.add_component("Pi\0TAIL", [0.0, 0.0], "n"), ValueError,
+                           "Pi\\0TAIL not know in Flumodef"),
+    "add_node type": (lambda m, a: m.add_node("Hyd\0TAIL", [0.0, 0.0]), ValueError, "Hyd\\0TAIL not know in Flumodef"),
+    "name too long": (lambda m, a: m.add_component("Pipe", [0.0, 0.0], "a\0" + "x" * 130), ValueError,
+                      "String is longer than 128 characters: a\\0" + "x" * 130),
+    "name taken": (lambda m, a: (m.change_component_name(m.get_component("P B"), "A\0TAIL"),
+                                 m.change_component_name(a, "A\0TAIL")),
+                   ValueError, "Component with name A\\0TAIL already exists in model"),
+    "change_comp_type type": (lambda m, a: m.change_comp_type(name="P A", type="Val\0TAIL"), ValueError,
+                              "Val\\0TAIL not know in Flumodef"),
+    "comment too long": (lambda m, a: a.set_comment("a\0" + "x" * 60), ValueError,
+                         "Comment is longer than 50 characters: a\\0" + "x" * 60),
+    "get_current_dim": (lambda m, a: m.get_current_dim("Len\0TAIL"), ValueError, "Len\\0TAIL does not exist"),
+    "choice text": (lambda m, a: a.get_property("Geometry input").set_scalar("l-h\0TAIL"), RuntimeError,
+                    "Value l-h\\0TAILnot in dropdown list"),
+    "table column": (lambda m, a: a.get_property("Profile").get_table().set_float_column("X-dis\0TAIL", [0.0]),
+                     ValueError, "X-dis\\0TAIL not in table"),
+    "route keyword": (lambda m, a: m.get_route("k\0TAIL"), ValueError, "No components with keyword k\\0TAIL"),
+    "remove_keyword": (lambda m, a: a.remove_keyword("k\0TAIL"), ValueError, "P A has no keyword k\\0TAIL"),
+    "name of an item": (lambda m, a: m.add_component("Valve", [0.0, 0.0], "V\0TAIL").set_material_name("m"),
+                        RuntimeError, "V V\\0TAIL is not a pipe"),
+}
+
+
+@pytest.mark.parametrize("refusal", NUL_REFUSALS)
+def test_every_refusal_shows_the_text_it_names_whole(model, two_pipes, refusal):
+    call, error, message = NUL_REFUSALS[refusal]
     with pytest.raises(error) as raised:
         call(model, two_pipes[0])
     assert str(raised.value) == message
@@ -892,14 +903,14 @@ def test_run_refusals(pipeline, prepare, call, message):
     assert str(error.value) == message
 
 
-# Each operation that makes a file beside the case under a longer name than the case file's refuses a case
-# name that leaves less room than that below the longest name the folder takes: the longest file it makes,
-# from the case path and this process's id, and the start of its refusal.
 def longest_made(candidates):
-    """The first of the longest of the paths, which a refusal names."""
+    """The first of the paths of the longest file name, which a refusal names."""
     return max(candidates, key=lambda made: len(os.path.basename(made).encode()))
 
 
+# Each operation that makes a file beside the case under a longer name than the case file's refuses a case
+# name that leaves less room than that below the longest name the folder takes: the longest file it makes,
+# from the case path and this process's id, and the start of its refusal.
 NAME_LIMITS = {
     "make": (lambda path, pid: longest_made([f"{path}.new-{pid}", f"{path}-journal"]),
              "A new case cannot be made: it makes the file"),
@@ -970,7 +981,8 @@ def test_a_case_name_too_long_for_the_files_an_operation_makes_is_refused_before
         assert reopened.get_time_steps() == [0.0]
     if operation == "upgrade":
         assert reopened.get_component("V VO1").get_type_name() == "Valve"
-        assert before[os.path.basename(path)] == folder_files(tmp_path)[os.path.basename(path)[:-4] + "_old_version.hxi"]
+        old_copy = os.path.basename(path)[:-4] + "_old_version.hxi"
+        assert folder_files(tmp_path)[old_copy] == before[os.path.basename(path)]
     reopened.save_model_input()
     reopened.close()
 

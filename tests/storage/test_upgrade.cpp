@@ -60,6 +60,17 @@ protected:
         return files;
     }
 
+    // The model of the old sample case at the path still takes an edit and saves it, and the case opens with
+    // its 9 components and the edit.
+    static void expect_still_saves(flumo_model& model, const std::string& file)
+    {
+        model.get_component("P P1").get_property("Length").set_scalar(250.0f);
+        model.save_model_input();
+        flumo_model reopened(file, installation());
+        EXPECT_EQ(reopened.get_all_components().size(), 9u);
+        EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+    }
+
     // The case's other files: an output file without time steps, and texts for the rest.
     void add_companions(const std::string& case_path)
     {
@@ -452,12 +463,7 @@ TEST_F(Upgrade, ACasePathThatDoesNotEndInHxiIsNotUpgradedAndKeepsEverything)
         EXPECT_EQ(model.get_all_components().size(), 9u);
         flumo_test::expect_same(held, describe_stored(model));
 
-        // The case still takes edits and saves them.
-        model.get_component("P P1").get_property("Length").set_scalar(250.0f);
-        model.save_model_input();
-        flumo_model reopened(file, installation());
-        EXPECT_EQ(reopened.get_all_components().size(), 9u);
-        EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+        expect_still_saves(model, file);
     }
 }
 
@@ -500,12 +506,7 @@ TEST_F(Upgrade, AnOldCopyReplacedBeforeItIsOpenedFailsTheUpgradeAndTheCaseKeepsI
                   "as it was");
     EXPECT_TRUE(bytes(file) == original);
     flumo_test::expect_same(held, describe_stored(model));
-    // The case still saves and opens as it was.
-    model.get_component("P P1").get_property("Length").set_scalar(250.0f);
-    model.save_model_input();
-    flumo_model reopened(file, installation());
-    EXPECT_EQ(reopened.get_all_components().size(), 9u);
-    EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+    expect_still_saves(model, file);
 }
 
 TEST_F(Upgrade, ACaseAtASymbolicLinkIsUpgradedInTheFileTheLinkNamesAndTheLinkStays)
