@@ -4,6 +4,7 @@
 
 #include "container/internal/container_messages.h"
 #include "container/internal/element_transfer.h"
+#include "container/internal/file_descriptors.h"
 #include "container/internal/text_utilities.h"
 
 #include "zunto.h"
@@ -124,8 +125,12 @@ int zunto_file::open(char mode)
     // No mode creates a missing file: the system only ever works on files the package made.
     if (!file_exists(filename))
         throw zunto_exception(fmt::format(msg::missing_file_format, filename));
+    // Counted before the library opens the file: a descriptor of it that another model closes meanwhile
+    // would drop the locks the opening takes.
+    file_descriptors::handle_opening counted(filename);
     if (Crezun(&handle, filename.c_str(), filename.c_str(), ' ', mode) != 0)
         throw zunto_exception(*this);
+    counted.opened(handle);
     opened = true;
     return 0;
 }
@@ -139,8 +144,10 @@ int zunto_file::close()
 {
     if (!opened)
         return 0;
+    const int closing = handle;
     if (Clszun(&handle) != 0)
         throw zunto_exception(*this);
+    file_descriptors::handle_closed(closing);
     opened = false;
     return 0;
 }
@@ -206,9 +213,17 @@ void zunto_file::settle(const std::string& path) noexcept
     std::error_code unknown;
     if (path.find('\0') != std::string::npos || !std::filesystem::exists(path, unknown))
         return;
-    int settling = 0;
-    if (Crezun(&settling, path.c_str(), path.c_str(), ' ', 'u') == 0)
-        Clszun(&settling);
+    try {
+        file_descriptors::handle_opening counted(path);
+        int settling = 0;
+        if (Crezun(&settling, path.c_str(), path.c_str(), ' ', 'u') != 0)
+            return;
+        counted.opened(settling);
+        const int closing = settling;
+        if (Clszun(&settling) == 0)
+            file_descriptors::handle_closed(closing);
+    } catch (const std::exception&) {
+    }
 }
 
 void zunto_file::set_file(const std::string& name)

@@ -327,8 +327,8 @@ bool flumo_model::is_simulation_running() const
 
 void flumo_model::check_not_claimed(const std::string& path, std::string_view elsewhere)
 {
-    // The model's own case is asked about through the descriptor the claim keeps open: opening and
-    // closing another one would drop the container library's locks on the file in this process.
+    // The model's own case is asked about through the descriptor the claim keeps open, rather than
+    // through one opened for the question alone.
     if (path == case_file.get_filename())
         run_lock.watch(path);
     if (run_lock.taken_elsewhere(path))

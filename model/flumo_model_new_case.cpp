@@ -1,6 +1,7 @@
 // Turning a model into a new, empty case made from the installation's template.
 #include "model/flumo_model.h"
 
+#include "container/internal/file_descriptors.h"
 #include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/case_paths.h"
@@ -26,8 +27,13 @@ bool template_opens_elsewhere(const std::string& template_path, const std::strin
 {
     std::error_code failed;
     const fs::path copy = fs::temp_directory_path(failed) / ("flumo-template-" + std::to_string(::getpid()) + ".hxi");
-    if (failed || !fs::copy_file(template_path, copy, fs::copy_options::overwrite_existing, failed))
+    if (failed)
         return false;
+    try {
+        file_descriptors::copy_file(template_path, copy.string());
+    } catch (const fs::filesystem_error&) {
+        return false;
+    }
     bool opens = true;
     try {
         flumo_model probe(copy.string(), program_dir);
@@ -96,7 +102,7 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     refuse_file_names_too_long(flumo_new_case_files(case_path), msg::new_case_name_too_long);
     const std::string staged = flumo_new_case_staging_path(case_path);
     try {
-        fs::copy_file(template_path, staged, fs::copy_options::overwrite_existing);
+        file_descriptors::copy_file(template_path, staged);
     } catch (...) {
         std::error_code ignored;
         fs::remove(staged, ignored);

@@ -19,6 +19,7 @@ namespace layout = flumo_model_layout;
 namespace msg = flumo_model_messages;
 using flumo_edit_helpers::lines_at;
 using flumo_sensor_quantity::is_sensor;
+using flumo_sensor_quantity::measure_again;
 using flumo_sensor_quantity::measure_with;
 
 namespace {
@@ -223,6 +224,12 @@ void flumo_model::move_control_links(flumo_component& old_comp, flumo_component&
         node.connect(new_comp);
         new_comp.connect(node, 1);
     }
+    // A new sensor offers nothing until it measures, and the values carried over bring a list only with a
+    // choice: its list is made from what it measures now, as reading the case makes it, and a choice it
+    // carried keeps its quantity by name. One that measures nothing keeps what it carried, which is no list
+    // and at most the choice of none, as the case reads it back.
+    if (is_sensor(new_comp))
+        measure_again(new_comp);
 }
 
 void flumo_model::change_comp_type(const std::string& complete_name, const std::string& type_name)

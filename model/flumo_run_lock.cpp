@@ -1,6 +1,8 @@
 // The run claim on a case file: an open-file-description lock on one byte.
 #include "model/flumo_run_lock.h"
 
+#include "container/internal/file_descriptors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,15 +37,6 @@ bool same_file(int fd, const struct stat& other)
     return ::fstat(fd, &own) == 0 && own.st_dev == other.st_dev && own.st_ino == other.st_ino;
 }
 
-int open_retrying(const char* path, int flags)
-{
-    int fd = -1;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 } // namespace
 
 flumo_run_lock::~flumo_run_lock()
@@ -60,6 +53,8 @@ void flumo_run_lock::forget_inherited() noexcept
 {
     if (!inherited())
         return;
+    // Closed, not parked: a copy kept open here would keep the other process's claim and hold after it
+    // ends, and record locks, which a close drops, are each process's own.
     ::close(fd);
     fd = -1;
     opener = 0;
@@ -76,10 +71,10 @@ bool flumo_run_lock::watch(const std::string& path)
     if (fd >= 0 && same_file(fd, target))
         return true;
     drop_descriptor();
-    fd = open_retrying(path.c_str(), O_RDWR);
+    fd = file_descriptors::open(path, O_RDWR);
     // Without write access the claim cannot be laid, but others' claims can still be seen.
     if (fd < 0)
-        fd = open_retrying(path.c_str(), O_RDONLY);
+        fd = file_descriptors::open(path, O_RDONLY);
     opener = ::getpid();
     return fd >= 0;
 }
@@ -116,10 +111,11 @@ void flumo_run_lock::close() noexcept
 
 void flumo_run_lock::drop_descriptor() noexcept
 {
+    // Both are let go explicitly: the descriptor may stay open, parked, while the container library has the
+    // file open in this process, and with it every lock laid through it.
     release();
     let_go();
-    if (fd >= 0)
-        ::close(fd);
+    file_descriptors::close(fd);
     fd = -1;
     opener = 0;
 }
@@ -137,13 +133,13 @@ bool flumo_run_lock::locked_elsewhere(const std::string& path, std::int64_t byte
     // Asked through this object's own descriptor, the question leaves out the locks it holds itself. A copy
     // inherited from another process would leave out that process's locks too: asked afresh instead.
     const bool own = fd >= 0 && !inherited() && same_file(fd, target);
-    const int asking = own ? fd : open_retrying(path.c_str(), O_RDONLY);
+    const int asking = own ? fd : file_descriptors::open(path, O_RDONLY);
     if (asking < 0)
         return false;
     struct flock range = lock_range(F_WRLCK, static_cast<off_t>(byte));
     const bool taken = ::fcntl(asking, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
     if (!own)
-        ::close(asking);
+        file_descriptors::close(asking);
     return taken;
 }
 

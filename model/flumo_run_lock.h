@@ -19,8 +19,10 @@
 // holds the claim while it writes.
 //
 // The descriptor stays open until the case changes or the object goes, and letting the claim go only
-// unlocks: closing a descriptor of a file would drop the record locks the container library holds on
-// that file in this process.
+// unlocks. Closing a descriptor of a file would drop the record locks the container library holds on
+// that file in this process: the descriptor, and any other this object opens, is parked instead while
+// the library has the file open (container/internal/file_descriptors.h), the claim and the hold let go
+// first.
 //
 // A process forked from the one that opened the descriptor holds a copy of it, of the same open file
 // description, and so of the same locks: an unlock there would take the claim and the hold from the

@@ -1,6 +1,7 @@
 // The turn saves and upgrades of one case take, and the interrupt check its wait asks.
 #include "storage/internal/case_turn.h"
 
+#include "container/internal/file_descriptors.h"
 #include "storage/flumo_wait_check.h"
 #include "storage/internal/storage_messages.h"
 
@@ -39,7 +40,7 @@ bool wait_check_asks_to_stop()
 
 namespace flumo_storage {
 
-case_turn::case_turn(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+case_turn::case_turn(const std::string& path) : fd(file_descriptors::open(path, O_RDONLY)), opener(::getpid())
 {
     if (fd < 0)
         return;
@@ -54,11 +55,11 @@ case_turn::case_turn(const std::string& path) : fd(::open(path.c_str(), O_RDONLY
         try {
             stop = wait_check_asks_to_stop();
         } catch (...) {
-            ::close(fd);
+            let_go();
             throw;
         }
         if (stop) {
-            ::close(fd);
+            let_go();
             throw std::runtime_error(fmt::format(fmt::runtime(flumo_storage_messages::turn_wait_interrupted), path));
         }
         std::this_thread::sleep_for(retry_pause);
@@ -67,8 +68,23 @@ case_turn::case_turn(const std::string& path) : fd(::open(path.c_str(), O_RDONLY
 
 case_turn::~case_turn()
 {
-    if (fd >= 0)
+    let_go();
+}
+
+void case_turn::let_go() noexcept
+{
+    if (fd < 0)
+        return;
+    // A process forked during the turn holds a copy of the same open file description: its unlock would
+    // end the turn of the process that took it. Elsewhere the turn goes explicitly, as the descriptor may
+    // stay open, parked, while the container library has the file open in this process.
+    if (opener == ::getpid()) {
+        ::flock(fd, LOCK_UN);
+        file_descriptors::close(fd);
+    } else {
         ::close(fd);
+    }
+    fd = -1;
 }
 
 } // namespace flumo_storage

@@ -3,6 +3,7 @@
 // move of the finished case into place.
 #include "model/flumo_model.h"
 
+#include "container/internal/file_descriptors.h"
 #include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/case_paths.h"
@@ -71,13 +72,13 @@ struct file_identity {
 // synced.
 file_identity sync_to_disk(const std::string& path, bool directory)
 {
-    const int fd = ::open(path.c_str(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    const int fd = file_descriptors::open(path, (directory ? O_DIRECTORY : 0) | O_RDONLY);
     if (fd < 0)
         throw fs::filesystem_error("open", path, std::error_code(errno, std::generic_category()));
     struct stat synced_file {};
     const int synced = ::fsync(fd) != 0 ? -1 : ::fstat(fd, &synced_file);
     const int error = errno;
-    ::close(fd);
+    file_descriptors::close(fd);
     if (synced != 0)
         throw fs::filesystem_error("fsync", path, std::error_code(error, std::generic_category()));
     return {static_cast<std::uint64_t>(synced_file.st_dev), static_cast<std::uint64_t>(synced_file.st_ino)};
@@ -115,7 +116,7 @@ file_identity copy_whole(const std::string& source, const std::string& copy, con
 {
     const std::string partial = partial_copy_path(copying, suffix);
     try {
-        fs::copy_file(source, partial, fs::copy_options::overwrite_existing);
+        file_descriptors::copy_file(source, partial);
         const file_identity copied = sync_to_disk(partial, false);
         fs::rename(partial, copy);
         return copied;

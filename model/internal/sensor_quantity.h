@@ -70,27 +70,34 @@ inline void measure_with(flumo_component& sensor, const list_filler& fill)
         drop_choice(quantity);
 }
 
-// Gives a sensor whose node or measuring line went the list of what it still measures, as reading the case
-// gives it: its node, else the component at the other end of its line. A sensor that measures nothing
-// offers nothing and has chosen nothing: a choice kept with the old list would be a position that the
-// case, read again, could not hold.
-inline void follow_measured(flumo_component& sensor)
+// Gives a sensor the list of what it measures, as reading the case gives it: its node, else the component
+// at the other end of its line, keeping its choice by name. False, and the sensor as it was, when it
+// measures nothing.
+inline bool measure_again(flumo_component& sensor)
 {
-    if (!is_sensor(sensor))
-        return;
     if (sensor.is_node_connected(1)) {
         flumo_node& node = sensor.get_connected_node(1);
         measure_with(sensor, [&](flumo_component& measuring) { measuring.fill_sensor_list(node); });
-        return;
+        return true;
     }
     if (sensor.is_sigline_connected(1, true)) {
         const flumo_sig_line& line = *sensor.get_connected_sigline(1, true).front();
         if (const flumo_component* measured = line.get_output_component()) {
             const int point = measured->get_connect_point(line);
             measure_with(sensor, [&](flumo_component& measuring) { measuring.fill_sensor_list(*measured, point); });
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// Gives a sensor whose node or measuring line went the list of what it still measures. A sensor that
+// measures nothing offers nothing and has chosen nothing: a choice kept with the old list would be a
+// position that the case, read again, could not hold.
+inline void follow_measured(flumo_component& sensor)
+{
+    if (!is_sensor(sensor) || measure_again(sensor))
+        return;
     flumo_property& quantity = sensor.get_property(std::string(flumo_model_layout::sensor_quantity));
     if (quantity.get_list().empty() && !quantity.get_spec_status())
         return;

@@ -2,6 +2,8 @@
 // advisory lock, apart from the container library's locks; a killed process lets it go.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace flumo_storage {
@@ -19,7 +21,11 @@ public:
     ~case_turn();
 
 private:
-    int fd;
+    // Lets the turn go and closes the descriptor.
+    void let_go() noexcept;
+
+    int fd;       // of the case file, holding the turn once taken; -1 when the file could not be opened
+    pid_t opener; // the process that opened fd
 };
 
 } // namespace flumo_storage

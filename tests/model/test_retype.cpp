@@ -11,6 +11,7 @@
 namespace {
 
 using flumo_test::at;
+using flumo_test::installation;
 using flumo_test::members;
 using flumo_test::message_of;
 using access = flumo_model_testing;
@@ -165,6 +166,39 @@ TEST_F(Retyping, SensorsKeepWhatTheyMeasureOrTheChangeIsRefused)
     EXPECT_EQ(message_of<std::invalid_argument>([&] { m.change_node_type("N J", "Heat node"); }),
               "SEN Probe measures Head, which Heat node does not offer");
     EXPECT_EQ(&m.get_node("N J"), &node);
+}
+
+TEST_F(Retyping, ASensorOfItsOwnTypeAgainOffersWhatItMeasuresAsTheReopenedCase)
+{
+    flumo_model& m = *model;
+    flumo_component& pipe = m.add_component("Pipe", at(0, 0), "Main");
+    flumo_node& node = m.add_node("Hydraulic node", at(0, 0), "J");
+    m.connect(pipe, 1, node);
+    m.connect(m.add_component("Sensor", at(0, 0), "AtNode"), 1, node);
+    m.connect(pipe, 2, m.add_component("Sensor", at(0, 0), "ByLine"), 1);
+    m.connect(pipe, 3, m.add_component("Sensor", at(0, 0), "OfPipe"), 1);
+    flumo_component& chosen = m.add_component("Sensor", at(0, 0), "Chosen");
+    m.connect(pipe, 2, chosen, 1);
+    chosen.get_property("Quantity").set_scalar(std::string("Velocity"));
+    // One that measures nothing offers nothing, and keeps the choice of none it was given.
+    m.add_component("Sensor", at(0, 0), "Idle").get_property("Quantity").set_scalar(0.0f);
+    m.save_model_input();
+
+    const std::vector<std::string> names = {"SEN AtNode", "SEN ByLine", "SEN OfPipe", "SEN Chosen", "SEN Idle"};
+    for (const std::string& name : names)
+        m.change_comp_type(name, "Sensor");
+    m.save_model_input();
+    flumo_model again(path("a.hxi"), installation());
+    for (const std::string& name : names) {
+        const flumo_property& shown = m.get_component(name).get_property("Quantity");
+        const flumo_property& reread = again.get_component(name).get_property("Quantity");
+        EXPECT_EQ(shown.get_list().empty(), name == "SEN Idle") << name;
+        EXPECT_EQ(shown.get_list(), reread.get_list()) << name;
+        EXPECT_EQ(shown.get_spec_status(), reread.get_spec_status()) << name;
+    }
+    EXPECT_EQ(m.get_component("SEN Chosen").get_property("Quantity").get_scalar_str(), "Velocity");
+    EXPECT_EQ(again.get_component("SEN Chosen").get_property("Quantity").get_scalar_str(), "Velocity");
+    EXPECT_TRUE(again.get_component("SEN Idle").get_property("Quantity").get_spec_status());
 }
 
 TEST_F(Retyping, ARefusalLeavesTheModelAsItWas)

@@ -1,6 +1,6 @@
 // Models used from several threads at once, one thread each: what one model calculates, saves and reads
 // back does not depend on what the others do meanwhile, though they share the calculation library of the
-// process.
+// process; models of one case share it as models in several processes do.
 #include "model/case_fixture.h"
 #include "model/flumo_model.h"
 
@@ -13,6 +13,9 @@
 #include <functional>
 #include <latch>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +195,88 @@ TEST_F(ModelThreads, ModelsInSeveralThreadsCalculateSaveAndReopenAsEachDoesAlone
             EXPECT_EQ(differences(alone[worker], together[worker]), std::vector<std::string>{}) << "worker " << worker;
     }
     EXPECT_EQ(wrong_failures, std::vector<std::string>{});
+}
+
+// Two models of one case, each in a thread of its own, share it as models in two processes do: one reads
+// the case again and again while others save it, and two that save take turns, the later refusing to save
+// over the earlier's save until it has opened the case again.
+TEST_F(ModelThreads, ModelsOfOneCaseInSeveralThreadsReadItAndSaveItInTurn)
+{
+    const std::string file = path("shared.hxi");
+    fs::copy_file(flumo_test::fixture_case("pipeline"), file);
+    const auto length_in = [](flumo_model& model) {
+        return model.get_component("P main").get_property("Length").get_scalar_float();
+    };
+    std::mutex tally_mutex;
+    std::set<float> written;            // the lengths a save was asked to write, and the first one
+    std::vector<std::string> failures;  // other than a save refused over another's, the first few
+    const auto note = [&](const std::string& text) {
+        const std::lock_guard<std::mutex> lock(tally_mutex);
+        if (failures.size() < 5)
+            failures.push_back(text);
+    };
+    {
+        flumo_model first(file, installation());
+        written.insert(length_in(first));
+    }
+    constexpr int saves = 4;
+    const auto saver = [&](int worker) {
+        std::unique_ptr<flumo_model> model;
+        int saved = 0;
+        for (int attempt = 0; saved < saves && attempt < 50; ++attempt) {
+            try {
+                if (!model)
+                    model = std::make_unique<flumo_model>(file, installation());
+                const float length = static_cast<float>(1000 * (worker + 1) + attempt);
+                {
+                    const std::lock_guard<std::mutex> lock(tally_mutex);
+                    written.insert(length);
+                }
+                model->get_component("P main").get_property("Length").set_scalar(length);
+                model->save_model_input();
+                ++saved;
+            } catch (const std::exception& failure) {
+                if (std::string(failure.what()).find("since this model read it") == std::string::npos)
+                    note(failure.what());
+                model.reset();
+            }
+        }
+        if (saved < saves)
+            note("worker " + std::to_string(worker) + " saved " + std::to_string(saved) + " times");
+    };
+    std::atomic<bool> done{false};
+    std::latch start(3);
+    std::thread reader([&] {
+        start.arrive_and_wait();
+        while (!done.load()) {
+            try {
+                flumo_model model(file, installation());
+                const float opened = length_in(model);
+                model.reload_input();
+                const float reloaded = length_in(model);
+                const std::lock_guard<std::mutex> lock(tally_mutex);
+                for (float length : {opened, reloaded})
+                    if (!written.count(length) && failures.size() < 5)
+                        failures.push_back("read a length no save wrote: " + std::to_string(length));
+            } catch (const std::exception& failure) {
+                note(failure.what());
+            }
+        }
+    });
+    std::vector<std::thread> savers;
+    for (int worker = 0; worker < 2; ++worker)
+        savers.emplace_back([&, worker] {
+            start.arrive_and_wait();
+            saver(worker);
+        });
+    for (std::thread& thread : savers)
+        thread.join();
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    flumo_model reopened(file, installation());
+    EXPECT_EQ(written.count(length_in(reopened)), 1u);
+    EXPECT_GE(length_in(reopened), 1000.0f);
 }
 
 } // namespace

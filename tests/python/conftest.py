@@ -12,6 +12,17 @@ import pytest
 import pyflumo
 
 
+def pytest_collection_modifyitems(config, items):
+    """Keeps this ctest entry's share of a file's tests when FLUMO_TEST_SHARD="<k>/<n>" names one: every n-th
+    test from the k-th (counting from 0), so that the shares of a long file run side by side."""
+    shard = os.environ.get("FLUMO_TEST_SHARD")
+    if not shard:
+        return
+    k, n = (int(number) for number in shard.split("/"))
+    config.hook.pytest_deselected(items=[item for i, item in enumerate(items) if i % n != k])
+    items[:] = [item for i, item in enumerate(items) if i % n == k]
+
+
 @pytest.fixture(scope="session")
 def installation():
     """The sample program directory, ending in '/'."""

@@ -1,8 +1,12 @@
 """What an edit leaves in the model is what the case, saved and opened in a second model, gives back: values
 the case file cannot hold are refused where they are set, a refused edit leaves the model as it was, and
 items show from the start what they are read back with."""
+import os
+
 import pyflumo
 import pytest
+
+from conftest import copy_fixture_case
 
 
 def reopened(model, installation):
@@ -171,3 +175,100 @@ def test_a_sensor_that_measures_again_shows_no_quantity_it_has_not_chosen(model,
     finally:
         reread.close()
 
+
+def sensors_shown(model):
+    """Each sensor's quantities, whether one is given and what it reads as (or the refusal's text)."""
+    shown = {}
+    for sensor in model.get_all_components():
+        if sensor.get_type_name() != "Sensor":
+            continue
+        quantity = sensor.get_property("Quantity")
+        offered = [quantity.get_list_item(i) for i in range(1, 40)]
+        try:
+            chosen = quantity.get_scalar_str()
+        except RuntimeError as error:
+            chosen = str(error)
+        shown[sensor.get_complete_name_spec()] = (offered, quantity.get_spec_status(), chosen)
+    return shown
+
+
+# Sensors of the pipeline case: at a node, by a line at a pipe's point, of the pipe itself and of a
+# supplier itself, without a quantity and with one that every edit below leaves on offer.
+MEASURING = [("AtNode", "N inlet", None), ("PressureAtNode", "N inlet", "Pressure"), ("ByLine", ("P main", 2), None),
+             ("HeadByLine", ("P main", 2), "Head"), ("OfPipe", ("P main", 3), None),
+             ("FrictionOfPipe", ("P main", 3), "Friction loss"), ("OfSupplier", ("S upstream", 2), None)]
+
+
+def sensors(model):
+    return [model.get_component("SEN " + name) for name, _, _ in MEASURING]
+
+
+def split_and_merge(model):
+    first = model.get_component("P main")
+    model.split_pipe(first, 10.0)
+    second = next(c for c in model.get_all_components() if c.get_type_name() == "Pipe" and c != first)
+    model.merge_pipes(first, second)
+
+
+def copy_the_case(model):
+    other = pyflumo.FlumoModel(model.get_case_path(), os.environ["FLUMO_INSTALLATION_DIR"])
+    try:
+        model.copy_all_from_model(other, 0.0, 0.0)
+    finally:
+        other.close()
+
+
+def measure_again(model):
+    """The sensors that measure by a line measure at a node instead."""
+    for name, measured, _ in MEASURING:
+        if not isinstance(measured, str):
+            sensor = model.get_component("SEN " + name)
+            model.disconnect(sensor, 1, True)
+            model.connect(sensor, 1, model.get_node("N outlet"))
+
+
+SENSOR_EDITS = {
+    "retype the sensors to their own type": lambda m: [m.change_comp_type(s.get_complete_name_spec(), "Sensor")
+                                                      for s in sensors(m)],
+    "retype the measured pipe to its own type": lambda m: m.change_comp_type("P main", "Pipe"),
+    "retype the measured supplier to a valve": lambda m: m.change_comp_type("S upstream", "Valve"),
+    "retype the measured node": lambda m: m.change_node_type("N inlet", "Heat node"),
+    "copy the sensors": lambda m: [m.add_component(s, [0.0, 0.0]) for s in sensors(m)],
+    "copy the case into itself": copy_the_case,
+    "split the measured pipe": lambda m: m.split_pipe(m.get_component("P main"), 10.0),
+    "split the measured pipe and merge it again": split_and_merge,
+    "delete the measured node": lambda m: m.delete_node(m.get_node("N inlet")),
+    "delete the measured pipe": lambda m: m.delete_component(m.get_component("P main")),
+    "delete the measuring lines": lambda m: [m.delete_sig_line(line) for line in m.get_all_signal_lines()],
+    "measure at another node": measure_again,
+}
+
+
+@pytest.mark.parametrize("reload", ["none", "after the edit", "after the edit and a save"])
+@pytest.mark.parametrize("edit", SENSOR_EDITS)
+def test_sensors_show_the_quantities_the_reopened_case_gives_after_each_edit(tmp_path, installation, edit,
+                                                                             reload):
+    model = pyflumo.FlumoModel(copy_fixture_case("pipeline", tmp_path / "pipeline.hxi"), installation)
+    try:
+        for name, measured, chosen in MEASURING:
+            sensor = model.add_component("Sensor", [0.0, -400.0], name)
+            if isinstance(measured, str):
+                model.connect(sensor, 1, model.get_node(measured))
+            else:
+                model.connect(model.get_component(measured[0]), measured[1], sensor, 1)
+            if chosen:
+                sensor.get_property("Quantity").set_scalar(chosen)
+        model.save_model_input()
+        SENSOR_EDITS[edit](model)
+        if reload == "after the edit and a save":
+            model.save_model_input()
+        if reload != "none":
+            model.reload_input()
+        shown = sensors_shown(model)
+        second = reopened(model, installation)
+        try:
+            assert shown == sensors_shown(second)
+        finally:
+            second.close()
+    finally:
+        model.close()
