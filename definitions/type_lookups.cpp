@@ -2,6 +2,7 @@
 // masks, counts, channels, the types that may be added, units and the version.
 #include "definitions/flumo_def.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/internal/definitions_layout.h"
 
 #include <fmt/format.h>
@@ -159,7 +160,7 @@ std::string flumo_def::find_class_sort_key(std::string type_name) const {
         auto found = names->find(type_name);
         if (found != names->end()) return found->second;
     }
-    throw std::invalid_argument(type_name + std::string(defs::not_known));
+    throw std::invalid_argument(shown_with_nuls(type_name) + std::string(defs::not_known));
 }
 
 // ---- counts and input fields ----
@@ -185,7 +186,7 @@ std::vector<std::string> flumo_def::get_input_fields(std::string key) const {
         group = node_group(key);
         rows = read_count(group, "N_hydr_inp_specs");
     } else {
-        throw std::invalid_argument(key + std::string(defs::not_control_or_node));
+        throw std::invalid_argument(shown_with_nuls(key) + std::string(defs::not_control_or_node));
     }
     std::vector<std::string> fields = read_rows(group, "Comp_sp_inp_fld", defs::input_field_width, rows);
     // A value cell holds 36 codes; rows beyond them are returned all the same.
@@ -194,7 +195,8 @@ std::vector<std::string> flumo_def::get_input_fields(std::string key) const {
 }
 
 void flumo_def::get_ctrl_input_fields(std::string key, std::vector<std::string>& fields) const {
-    if (!is_control_class(key)) throw std::invalid_argument(key + std::string(defs::not_control_class));
+    if (!is_control_class(key))
+        throw std::invalid_argument(shown_with_nuls(key) + std::string(defs::not_control_class));
     const std::string group = control_group(key);
     // A class without specification rows still has cell 1, whose code is read as its one code.
     const int rows = std::max(read_row_count(group, "N_ctr_specs"), 1);

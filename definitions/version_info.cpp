@@ -1,6 +1,7 @@
 // Reading and printing version texts.
 #include "definitions/version_info.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/internal/definitions_layout.h"
 
 #include <fmt/format.h>
@@ -19,7 +20,8 @@ int read_number(std::string_view text, std::size_t& pos) {
     auto [end, error] = std::from_chars(first, last, value);
     if (end == first || error != std::errc() || *first == '-' || *first == '+')
         throw std::invalid_argument(
-            fmt::format("Invalid version text \"{}\": expected major.minor.patch in decimal digits", text));
+            fmt::format("Invalid version text \"{}\": expected major.minor.patch in decimal digits",
+                        shown_with_nuls(text)));
     pos += std::size_t(end - first);
     return value;
 }
@@ -27,7 +29,8 @@ int read_number(std::string_view text, std::size_t& pos) {
 void expect_dot(std::string_view text, std::size_t& pos) {
     if (pos >= text.size() || text[pos] != '.')
         throw std::invalid_argument(
-            fmt::format("Invalid version text \"{}\": expected major.minor.patch in decimal digits", text));
+            fmt::format("Invalid version text \"{}\": expected major.minor.patch in decimal digits",
+                        shown_with_nuls(text)));
     ++pos;
 }
 

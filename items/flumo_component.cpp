@@ -158,7 +158,7 @@ int flumo_component::get_number_hsc() const
 void flumo_component::check_input_channel(int channel) const
 {
     if (channel < 1 || channel > num_input_channels)
-        throw std::invalid_argument(fmt::format("{}{}{}{}{}", get_complete_name_spec(), msg::invalid_channel, channel,
+        throw std::invalid_argument(fmt::format("{}{}{}{}{}", shown_name(), msg::invalid_channel, channel,
                                                 msg::number_of_inputs, num_input_channels));
 }
 
@@ -166,7 +166,7 @@ int flumo_component::get_max_input_channels(int channel) const
 {
     check_input_channel(channel);
     if (static_cast<std::size_t>(channel) > type->max_input_channels.size())
-        throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
+        throw std::invalid_argument(fmt::format("{}{}{}", shown_name(), msg::channel_types_missing, channel));
     return type->max_input_channels[static_cast<std::size_t>(channel - 1)];
 }
 
@@ -174,28 +174,28 @@ int flumo_component::get_min_input_channels(int channel) const
 {
     check_input_channel(channel);
     if (static_cast<std::size_t>(channel) > type->min_input_channels.size())
-        throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
+        throw std::invalid_argument(fmt::format("{}{}{}", shown_name(), msg::channel_types_missing, channel));
     return type->min_input_channels[static_cast<std::size_t>(channel - 1)];
 }
 
 std::string flumo_component::get_input_channel_type(int channel) const
 {
     if (channel < 1 || channel > num_input_channels)
-        throw std::invalid_argument(fmt::format("{}{}{}{}{}", get_complete_name_spec(), msg::has_only,
+        throw std::invalid_argument(fmt::format("{}{}{}{}{}", shown_name(), msg::has_only,
                                                 num_input_channels, msg::and_not, channel));
     // The model sets the channel types after it builds a control component; until then there are none.
     if (static_cast<std::size_t>(channel) > type->input_channel_type.size())
-        throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
+        throw std::invalid_argument(fmt::format("{}{}{}", shown_name(), msg::channel_types_missing, channel));
     return type->input_channel_type[static_cast<std::size_t>(channel - 1)];
 }
 
 std::string flumo_component::get_output_channel_type(int channel) const
 {
     if (channel < 1 || channel > num_output_channels)
-        throw std::invalid_argument(fmt::format("{}{}{}{}{}", get_complete_name_spec(), msg::has_only,
+        throw std::invalid_argument(fmt::format("{}{}{}{}{}", shown_name(), msg::has_only,
                                                 num_output_channels, msg::and_not, channel));
     if (static_cast<std::size_t>(channel) > type->output_channel_type.size())
-        throw std::invalid_argument(fmt::format("{}{}{}", get_complete_name_spec(), msg::channel_types_missing, channel));
+        throw std::invalid_argument(fmt::format("{}{}{}", shown_name(), msg::channel_types_missing, channel));
     return type->output_channel_type[static_cast<std::size_t>(channel - 1)];
 }
 
@@ -217,7 +217,7 @@ std::string flumo_component::get_core_quants(int point) const
 void flumo_component::set_material_name(std::string value)
 {
     if (!is_pipe())
-        throw std::runtime_error(get_complete_name_spec() + " is not a pipe");
+        throw std::runtime_error(shown_name() + " is not a pipe");
     if (value.size() > flumo_material_name_max_length)
         throw std::length_error(msg::material_too_long);
     set_note(&notes_part::material_name, std::move(value));
@@ -230,7 +230,7 @@ void flumo_component::set_num_elements(int count)
     // predecessors had been resized.
     if (count < 0 || count > flumo_max_pipe_elements)
         throw std::invalid_argument(
-            fmt::format(item_msg::element_count_outside, get_complete_name_spec(), count, flumo_max_pipe_elements));
+            fmt::format(item_msg::element_count_outside, shown_name(), count, flumo_max_pipe_elements));
     // The same count again (every calculation of a pipe sets it) changes nothing a save writes.
     if (count != num_elements)
         note_change();
@@ -240,7 +240,8 @@ void flumo_component::set_num_elements(int count)
 
 float flumo_component::get_area()
 {
-    const std::string name = get_complete_name_spec();
+    // For the refusals, which show the NULs of a name.
+    const std::string name = shown_name();
     auto require = [&](const char* description, const char* label) -> float {
         const flumo_property& property = get_property(description);
         if (!property.get_spec_status())
@@ -281,7 +282,7 @@ void flumo_component::fill_sensor_list(const flumo_component& measured, int poin
             const std::size_t position = first + static_cast<std::size_t>(property.get_hos_index());
             if (property.get_hos_index() < 0 || position >= quantities.size())
                 throw std::runtime_error(fmt::format("Output {} of {} lies outside its output list",
-                                                     slot.description(), measured.get_complete_name_spec()));
+                                                     slot.description(), measured.shown_name()));
             quantities[position] = slot.description();
         });
     } else {

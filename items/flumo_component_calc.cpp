@@ -93,7 +93,7 @@ void flumo_component::his_values_into(std::vector<float>& values) const
     const auto store = [&](flumo_slot_ref property, int slot) {
         if (slot < 0 || slot >= slots)
             throw std::runtime_error(
-                fmt::format("{}{}{}", property.description(), msg::slot_out_of_range, get_complete_name_spec()));
+                fmt::format("{}{}{}", property.description(), msg::slot_out_of_range, shown_name()));
         values[static_cast<std::size_t>(slot)] = property.value_or(flumo_unset_value);
     };
     auto& map = const_cast<flumo_property_map&>(properties);
@@ -158,7 +158,7 @@ void flumo_component::tables_for_calc(table_data& data)
             flumo_table_data* column = table.column_for_calc(column_name);
             const int slot = base + column->index;
             if (slot < 0 || slot >= data.num_slots)
-                throw std::runtime_error(fmt::format("{}{}{}", column_name, msg::slot_out_of_range, get_complete_name_spec()));
+                throw std::runtime_error(fmt::format("{}{}{}", column_name, msg::slot_out_of_range, shown_name()));
             auto& target = (column->table_type == 'T' && column->col_num == 1) ? data.second_column : data.first_column;
             target[static_cast<std::size_t>(slot)] = column->floats.data();
             data.column_lengths[static_cast<std::size_t>(slot)] = static_cast<int>(column->floats.size());
@@ -291,7 +291,7 @@ void flumo_component::store_results(const std::vector<float>& results)
         const int index = property.get_index();
         if (index < 0 || static_cast<std::size_t>(index) >= results.size())
             throw std::invalid_argument(
-                fmt::format("{}{}{}", property.description(), msg::result_out_of_range, get_complete_name_spec()));
+                fmt::format("{}{}{}", property.description(), msg::result_out_of_range, shown_name()));
     });
     std::size_t count_position = 0;
     std::optional<int> count;
@@ -310,7 +310,7 @@ void flumo_component::store_results(const std::vector<float>& results)
         const double whole = std::trunc(static_cast<double>(value));
         if (!(whole >= 0.0 && whole <= flumo_max_pipe_elements))
             throw std::invalid_argument(
-                fmt::format(item_msg::element_count_outside, get_complete_name_spec(), value, flumo_max_pipe_elements));
+                fmt::format(item_msg::element_count_outside, shown_name(), value, flumo_max_pipe_elements));
         count = static_cast<int>(whole);
     }
     // The properties report their changes once for all the results, not once for each.
@@ -364,7 +364,7 @@ void flumo_component::store_length(const std::vector<float>& input_values)
     const flumo_slot_ref length = *found;
     const int slot = slot_of(length.type_property());
     if (slot < 0 || static_cast<std::size_t>(slot) >= input_values.size())
-        throw std::invalid_argument(fmt::format("Length{}{}", msg::slot_out_of_range, get_complete_name_spec()));
+        throw std::invalid_argument(fmt::format("Length{}{}", msg::slot_out_of_range, shown_name()));
     const float value = input_values[static_cast<std::size_t>(slot)];
     // An unset length travels to the library as the unset value; when it comes back unchanged the
     // library derived none, and storing it would turn "not given" into a given -999.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "container/internal/text_utilities.h"
 #include "items/flumo_node.h"
 #include "items/flumo_sig_line.h"
 #include "items/internal/connection_messages.h"
@@ -30,8 +31,8 @@ void flumo_component::connect(flumo_node& node, int point)
     const bool accepted = node.get_item_type() == flumo_type::node &&
                           (item_type == flumo_type::physical || is_sensor());
     if (!accepted)
-        throw std::invalid_argument(msg::invalid_connection + get_complete_name_spec() + msg::and_text +
-                                    node.get_complete_name_spec());
+        throw std::invalid_argument(msg::invalid_connection + shown_name() + msg::and_text +
+                                    node.shown_name());
     // An occupied point keeps its node.
     nodes.emplace(point, &node);
     mark_modified();
@@ -66,7 +67,7 @@ void flumo_component::disconnect(flumo_sig_line& line)
             return;
         }
     }
-    throw std::invalid_argument(msg::signal_line_text + line.get_complete_name_spec() + msg::line_not_connected);
+    throw std::invalid_argument(msg::signal_line_text + line.shown_name() + msg::line_not_connected);
 }
 
 void flumo_component::disconnect(int point)
@@ -92,13 +93,13 @@ int flumo_component::get_connect_point(const flumo_item& item) const
         for (const auto& [point, line] : sig_lines(input_side))
             if (line->get_complete_name_spec() == wanted)
                 return point;
-    throw std::runtime_error(wanted + msg::not_connected_to_component + get_complete_name_spec());
+    throw std::runtime_error(shown_with_nuls(wanted) + msg::not_connected_to_component + shown_name());
 }
 
 flumo_node& flumo_component::get_connected_node(int point) const
 {
     if (point > number_of_connect_points)
-        throw std::invalid_argument(msg::point_above_count + get_complete_name_spec());
+        throw std::invalid_argument(msg::point_above_count + shown_name());
     flumo_node* node = nodes.find(point);
     if (node == nullptr)
         throw std::invalid_argument(msg::no_node_at_point);
@@ -195,7 +196,7 @@ bool flumo_component::has_valid_connections() const
     if (disused)
         return true;
     if (item_type != flumo_type::physical && item_type != flumo_type::control)
-        throw std::runtime_error(get_complete_name_spec() + msg::not_physical_or_control);
+        throw std::runtime_error(shown_name() + msg::not_physical_or_control);
     return item_type == flumo_type::physical ? has_valid_connections_hydraulic_component()
                                               : has_valid_connections_control_component();
 }

@@ -67,7 +67,7 @@ constexpr std::string_view item_object_name = "FlumoItem Object";
 void check_length(const std::string& text, std::size_t limit, const char* message, bool names_text = false)
 {
     if (text.size() > limit)
-        throw std::length_error(names_text ? message + text : std::string(message));
+        throw std::length_error(names_text ? message + shown_with_nuls(text) : std::string(message));
 }
 
 flumo_shared_record<flumo_type_texts> type_texts_of(std::string class_sort_key, std::string name_prefix,
@@ -173,7 +173,7 @@ bool flumo_item::has_keyword(const std::string& keyword) const
 void flumo_item::remove_keyword(const std::string& keyword)
 {
     if (!has_keyword(keyword))
-        throw std::invalid_argument(get_complete_name_spec() + msg::has_no_keyword + keyword);
+        throw std::invalid_argument(shown_name() + msg::has_no_keyword + shown_with_nuls(keyword));
     std::vector<std::string>& keywords = notes_of().keywords;
     keywords.erase(std::find(keywords.begin(), keywords.end(), keyword));
     mark_modified();
@@ -220,9 +220,9 @@ void flumo_item::add_keyword(std::string keyword)
     // holds a blank or a NUL: an empty one would be lost in it, and the reading takes a double quote for the
     // beginning or end of a quoted keyword, so that a keyword holding one would come back changed.
     if (keyword.empty())
-        throw std::invalid_argument(get_complete_name_spec() + msg::empty_keyword);
+        throw std::invalid_argument(shown_name() + msg::empty_keyword);
     if (keyword.find('"') != std::string::npos)
-        throw std::invalid_argument(get_complete_name_spec() + msg::quote_in_keyword + shown_with_nuls(keyword));
+        throw std::invalid_argument(shown_name() + msg::quote_in_keyword + shown_with_nuls(keyword));
     take_keyword(std::move(keyword));
 }
 
@@ -313,7 +313,7 @@ void flumo_item::set_ref_id(std::string value)
 // Only pipes have a material; the component class accepts it for them.
 void flumo_item::set_material_name(std::string)
 {
-    throw std::runtime_error(get_complete_name_spec() + msg::not_a_pipe);
+    throw std::runtime_error(shown_name() + msg::not_a_pipe);
 }
 
 void flumo_item::set_sequence_number(int value)
@@ -378,6 +378,8 @@ std::string flumo_item::get_complete_name_spec() const
     complete.append(type->name_prefix).append(1, ' ').append(name);
     return complete;
 }
+
+std::string flumo_item::shown_name() const { return shown_with_nuls(get_complete_name_spec()); }
 std::string flumo_item::get_class_sort_key() const { return type->class_sort_key; }
 std::string flumo_item::get_comp_type() const { return type->comp_type; }
 std::string flumo_item::get_comment() const { return note(&notes_part::comment); }
@@ -435,12 +437,12 @@ flumo_slot_ref flumo_item::get_property_slot(std::size_t layout_slot, std::strin
     auto& map = const_cast<property_map&>(properties);
     std::size_t position = 0;
     if (!map.find_slot(layout_slot, description, position))
-        throw std::invalid_argument(msg::property_missing + std::string(description));
+        throw std::invalid_argument(msg::property_missing + shown_with_nuls(description));
     const flumo_slot_ref property = map.slot_at(position);
     // A species quantity beyond the case's species count exists in the type but not in this case.
     if (number_of_species != nullptr && property.type_property().get_species_number() > *number_of_species)
         throw std::invalid_argument(fmt::format("Flumo case only has {} {} is not existing in this case",
-                                                *number_of_species, description));
+                                                *number_of_species, shown_with_nuls(description)));
     return property;
 }
 
@@ -519,7 +521,7 @@ std::uint64_t flumo_item::flm_get_hash_item() const { return flumo_object_tag(it
 int flumo_item::get_number_of_species() const
 {
     if (number_of_species == nullptr)
-        throw std::runtime_error(get_complete_name_spec() + msg::no_species_count);
+        throw std::runtime_error(shown_name() + msg::no_species_count);
     return *number_of_species;
 }
 

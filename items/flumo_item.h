@@ -90,6 +90,9 @@ public:
     virtual std::string get_name() const;
     virtual std::string get_name_prefix() const;
     virtual std::string get_complete_name_spec() const;
+    // The complete name as a refusal names the item: each NUL written as \0, since a message is read up to
+    // its first NUL.
+    std::string shown_name() const;
     virtual std::string get_class_sort_key() const;
     virtual std::string get_comp_type() const;
     virtual std::string get_comment() const;

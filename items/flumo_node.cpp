@@ -57,7 +57,7 @@ std::string flumo_node::get_core_quants() const
 {
     // A node made without a type has no core quantity to answer with.
     if (type->core_quants.empty())
-        throw std::runtime_error(get_complete_name_spec() + msg::node_has_no_core_quant);
+        throw std::runtime_error(shown_name() + msg::node_has_no_core_quant);
     return type->core_quants.front();
 }
 

@@ -114,7 +114,7 @@ void flumo_component::fill_profile_table()
 void flumo_component::change_profile_tab(std::string geometry_input, std::vector<float> /*global_values*/)
 {
     if (!is_pipe())
-        throw std::runtime_error(get_complete_name_spec() + " is not a pipe");
+        throw std::runtime_error(shown_name() + " is not a pipe");
     flumo_property& geometry = get_property("Geometry input");
     const std::string current = geometry.get_scalar_str();
     if (current == geometry_input)

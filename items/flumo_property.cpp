@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "container/internal/text_utilities.h"
 #include "items/flumo_object_tag.h"
 #include "items/internal/item_messages.h"
 
@@ -308,7 +309,7 @@ void flumo_property::set_scalar(std::string text)
             }
         }
         // The value stays as it was: a failed store must not pick the first choice behind the caller's back.
-        throw std::runtime_error("Value " + text + msg::not_in_dropdown);
+        throw std::runtime_error("Value " + shown_with_nuls(text) + msg::not_in_dropdown);
     }
     if (fixed->inp_fld == 'S') {
         rare_of().string_value = std::move(text);

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "container/internal/text_utilities.h"
 #include "items/internal/item_messages.h"
 #include "items/internal/text_to_float.h"
 
@@ -84,11 +85,13 @@ void flumo_property::set_table_from_template(const std::vector<std::vector<std::
                 numbers.push_back(number);
                 break;
             case flumo_items_internal::float_conversion::invalid:
-                throw std::runtime_error("Error converting value '" + text + "' for property '" + fixed->description +
-                                         "' in table column '" + column_name + "': " + msg::stof_invalid);
+                throw std::runtime_error("Error converting value '" + shown_with_nuls(text) + "' for property '" +
+                                         fixed->description + "' in table column '" + shown_with_nuls(column_name) +
+                                         "': " + msg::stof_invalid);
             case flumo_items_internal::float_conversion::out_of_range:
-                throw std::runtime_error("Value '" + text + "' out of range for property '" + fixed->description +
-                                         "' in table column '" + column_name + "': " + msg::stof_out_of_range);
+                throw std::runtime_error("Value '" + shown_with_nuls(text) + "' out of range for property '" +
+                                         fixed->description + "' in table column '" + shown_with_nuls(column_name) +
+                                         "': " + msg::stof_out_of_range);
             }
         }
         table.set_float_column(column_name, std::move(numbers));
@@ -109,8 +112,8 @@ void flumo_property::set_scalar_from_template(const std::string& text)
         set_scalar(number);
         return;
     case flumo_items_internal::float_conversion::invalid:
-        throw std::runtime_error(" Error in conversion of " + text + msg::stof_invalid);
+        throw std::runtime_error(" Error in conversion of " + shown_with_nuls(text) + msg::stof_invalid);
     case flumo_items_internal::float_conversion::out_of_range:
-        throw std::runtime_error(" Value " + text + " out of range " + msg::stof_out_of_range);
+        throw std::runtime_error(" Value " + shown_with_nuls(text) + " out of range " + msg::stof_out_of_range);
     }
 }

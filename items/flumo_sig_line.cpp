@@ -55,7 +55,7 @@ void flumo_sig_line::connect_output(flumo_component& component, int point)
         if (signal_line_type != channel_type)
             throw std::invalid_argument(msg::cannot_connect_type(signal_line_type, channel_type));
     } else if (signal_line_type != sensor_signal) {
-        throw std::invalid_argument(msg::only_sensor_at_hydraulic_point(component.get_complete_name_spec(), point));
+        throw std::invalid_argument(msg::only_sensor_at_hydraulic_point(component.shown_name(), point));
     }
     output_component = &component;
     output_connection_point = point;

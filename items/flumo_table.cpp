@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "container/internal/text_utilities.h"
 #include "items/flumo_object_tag.h"
 #include "items/flumo_property.h"
 #include "items/internal/item_messages.h"
@@ -24,7 +25,7 @@ auto& column_of(Columns& columns, const std::string& description)
 {
     const auto found = columns.find(description);
     if (found == columns.end())
-        throw std::invalid_argument(description + msg::not_in_table);
+        throw std::invalid_argument(shown_with_nuls(description) + msg::not_in_table);
     return found->second;
 }
 
@@ -360,7 +361,7 @@ std::vector<float> flumo_table::get_float_column(const std::string& description)
 {
     const auto& record = column(description);
     if (record.is_string_column())
-        throw std::runtime_error(description + msg::not_float_collumn);
+        throw std::runtime_error(shown_with_nuls(description) + msg::not_float_collumn);
     return record.floats;
 }
 
@@ -368,9 +369,9 @@ float* flumo_table::get_float_column_pnt(const std::string& description)
 {
     auto& record = column(description);
     if (record.is_string_column())
-        throw std::runtime_error(description + msg::not_float_column);
+        throw std::runtime_error(shown_with_nuls(description) + msg::not_float_column);
     if (record.floats.empty())
-        throw std::runtime_error(description + msg::column_has_no_data);
+        throw std::runtime_error(shown_with_nuls(description) + msg::column_has_no_data);
     edit.note_handout(); // the column may be written through the pointer, now or later
     return record.floats.data();
 }
@@ -379,7 +380,7 @@ void flumo_table::set_float_column(const std::string& description, std::vector<f
 {
     auto& record = column(description);
     if (record.is_string_column())
-        throw std::runtime_error(description + msg::not_float_column);
+        throw std::runtime_error(shown_with_nuls(description) + msg::not_float_column);
     record.floats = std::move(values);
     set_modified(true);
 }
@@ -388,7 +389,7 @@ std::vector<std::string> flumo_table::get_string_column(const std::string& descr
 {
     const auto& record = column(description);
     if (!record.is_string_column())
-        throw std::runtime_error(description + msg::not_string_collumn);
+        throw std::runtime_error(shown_with_nuls(description) + msg::not_string_collumn);
     return record.strings;
 }
 
@@ -396,7 +397,7 @@ void flumo_table::set_string_column(const std::string& description, std::vector<
 {
     auto& record = column(description);
     if (!record.is_string_column())
-        throw std::runtime_error(description + msg::not_string_collumn);
+        throw std::runtime_error(shown_with_nuls(description) + msg::not_string_collumn);
     record.strings = std::move(values);
     set_modified(true);
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "definitions/internal/definitions_layout.h"
 #include "definitions/internal/specification_layout.h"
@@ -341,5 +342,5 @@ flumo_property_set flumo_def::get_type_properties(std::string key)
         merge_without_replacing(merged, load_node_output_specs(key));
         return cached_sets.emplace(key, std::move(merged)).first->second;
     }
-    throw std::invalid_argument(key + " does not exist in Flumodef");
+    throw std::invalid_argument(shown_with_nuls(key) + " does not exist in Flumodef");
 }

@@ -685,8 +685,9 @@ private:
     // and places, the signal lines' names, the diagram, the global variables, modes, options and units.
     void carry_over_items(flumo_model& old);
     void carry_over_case_values(flumo_model& old);
-    // Puts the saved upgrade at the case path and this model back on it.
-    void move_upgraded_case(const std::string& staged, const std::string& case_path);
+    // Puts the saved upgrade in place of the case file it replaces (`replaced`, the file that a symbolic link
+    // at the case path names) and this model back on the case path.
+    void move_upgraded_case(const std::string& staged, const std::string& case_path, const std::string& replaced);
     // After a failed upgrade: the staged files go, and the model takes the untouched case back, reading it
     // again only when the new case had begun to replace its items (`items_replaced`).
     void abandon_upgrade(const std::string& staged, const std::string& case_path, bool items_replaced);

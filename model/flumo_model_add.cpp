@@ -2,6 +2,7 @@
 // another model's (or this model's) items.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -82,7 +83,7 @@ flumo_model::build_component(const std::string& type_name, std::vector<float> po
         // The prototype is kept by the definitions: its mask and prefix cost no reading of the file.
         const flumo_component& prototype = definitions->get_component_prototype(sort_key);
         if (is_obsolete_mask(prototype.get_default_mask()))
-            throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
+            throw std::invalid_argument(shown_with_nuls(type_name) + std::string(msg::obsolete_type));
         const std::string key = draw_item_key(phys_components, layout::physical_letter);
         const int number = key_counter;
         if (type_name == layout::species_tank && number_of_species >= max_species)
@@ -107,7 +108,7 @@ flumo_model::build_component(const std::string& type_name, std::vector<float> po
     }
     if (definitions->is_control_class(sort_key)) {
         if (definitions->is_obsolete(sort_key))
-            throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
+            throw std::invalid_argument(shown_with_nuls(type_name) + std::string(msg::obsolete_type));
         const std::string key = draw_item_key(ctrl_components, layout::control_letter);
         const int number = key_counter;
         // Made from its type's prototype, as reading the case makes it, so that it answers what it answers
@@ -131,8 +132,8 @@ flumo_model::build_component(const std::string& type_name, std::vector<float> po
         return placed;
     }
     if (definitions->is_obsolete(sort_key))
-        throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
-    throw std::invalid_argument(type_name + std::string(msg::not_a_component));
+        throw std::invalid_argument(shown_with_nuls(type_name) + std::string(msg::obsolete_type));
+    throw std::invalid_argument(shown_with_nuls(type_name) + std::string(msg::not_a_component));
 }
 
 std::array<flumo_model::mode_state, 4> flumo_model::control_modes()
@@ -192,7 +193,7 @@ void flumo_model::give_requested_name(flumo_item& item, const std::string& key, 
     if (item.get_name() == name)
         return;
     if (check_name(item.get_name_prefix() + " " + name, key))
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_taken), name));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::name_taken), shown_with_nuls(name)));
     item.set_name(name);
 }
 
@@ -260,12 +261,12 @@ flumo_model::placed_item<flumo_model::node_map> flumo_model::build_node(const st
     const std::string sort_key = definitions->find_class_sort_key(type_name);
     if (!definitions->is_node_class(sort_key)) {
         if (definitions->is_obsolete(sort_key))
-            throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
-        throw std::invalid_argument(type_name + std::string(msg::not_a_node));
+            throw std::invalid_argument(shown_with_nuls(type_name) + std::string(msg::obsolete_type));
+        throw std::invalid_argument(shown_with_nuls(type_name) + std::string(msg::not_a_node));
     }
     const flumo_node& prototype = definitions->get_node_prototype(sort_key);
     if (is_obsolete_mask(prototype.get_default_mask()))
-        throw std::invalid_argument(type_name + std::string(msg::obsolete_type));
+        throw std::invalid_argument(shown_with_nuls(type_name) + std::string(msg::obsolete_type));
     const std::string key = draw_item_key(nodes, layout::node_letter);
     auto placed = placed_item<node_map>::make(nodes, key, prototype);
     flumo_node& node = placed.item();

@@ -1,6 +1,7 @@
 // Joining the items of one model through nodes and signal lines, and separating them again.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -34,7 +35,7 @@ void check_hydraulic_point(const flumo_component& component, int point, bool wit
     const int last = component.get_number_of_connnect_points() + (with_self ? 1 : 0);
     if (point < 1 || point > last)
         throw std::invalid_argument(
-            fmt::format(fmt::runtime(msg::no_such_connection_point), component.get_complete_name_spec(), point));
+            fmt::format(fmt::runtime(msg::no_such_connection_point), component.shown_name(), point));
 }
 
 // A component joins a node at one point only: at two it would short-circuit itself, and releasing one
@@ -44,7 +45,7 @@ void check_not_joined(const flumo_component& component, const flumo_node& node)
     for (const flumo_node* held : component.get_connected_nodes())
         if (held == &node)
             throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_already_on_component),
-                                                    node.get_complete_name_spec(), component.get_complete_name_spec()));
+                                                    node.shown_name(), component.shown_name()));
 }
 
 } // namespace
@@ -90,7 +91,7 @@ flumo_node& flumo_model::connect_phys_comps(flumo_component& comp1, int con_poin
     check_hydraulic_point(comp2, con_point2);
     if (comp1.get_core_quants(con_point1) != comp2.get_core_quants(con_point2))
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::points_not_same_type),
-                                                comp1.get_complete_name_spec(), comp2.get_complete_name_spec()));
+                                                comp1.shown_name(), comp2.shown_name()));
 
     flumo_node* node1 = comp1.is_node_connected(con_point1) ? &comp1.get_connected_node(con_point1) : nullptr;
     flumo_node* node2 = comp2.is_node_connected(con_point2) ? &comp2.get_connected_node(con_point2) : nullptr;
@@ -148,7 +149,7 @@ flumo_sig_line& flumo_model::connect_ctrl_comps(flumo_component& comp1, int con_
                 return *line;
 
     if (!held.empty() && static_cast<long long>(held.size()) >= comp2.get_max_input_channels(con_point2))
-        throw std::runtime_error(fmt::format(fmt::runtime(msg::input_channel_full), comp2.get_complete_name_spec(),
+        throw std::runtime_error(fmt::format(fmt::runtime(msg::input_channel_full), comp2.shown_name(),
                                              con_point2));
 
     return add_linked_sig_line(output_type, comp1, con_point1, comp2, con_point2);
@@ -164,7 +165,7 @@ flumo_sig_line& flumo_model::connect_ctrl2phys_comps(flumo_component& comp1, int
     if (con_point2 != comp2.get_number_of_connnect_points() + 1)
         throw std::invalid_argument(std::string(msg::only_control_point));
     if (!comp2.is_controlable())
-        throw std::invalid_argument(comp2.get_complete_name_spec() + std::string(msg::not_controllable));
+        throw std::invalid_argument(comp2.shown_name() + std::string(msg::not_controllable));
 
     return add_linked_sig_line(output_type, comp1, con_point1, comp2, con_point2);
 }
@@ -181,7 +182,7 @@ flumo_item& flumo_model::connect_sensor(flumo_component& comp1, int con_point1, 
                                                 channel_type));
     // A sensor measures one thing: through its line, or at its node.
     if (comp2.is_sigline_connected(con_point2, true) || comp2.is_node_connected(1))
-        throw std::runtime_error(comp2.get_complete_name_spec() + std::string(msg::sensor_already_connected));
+        throw std::runtime_error(comp2.shown_name() + std::string(msg::sensor_already_connected));
 
     measure_with(comp2, [&](flumo_component& sensor) { sensor.fill_sensor_list(comp1, con_point1); });
     return add_linked_sig_line(std::string(layout::sensor_signal), comp1, con_point1, comp2, con_point2);
@@ -190,7 +191,7 @@ flumo_item& flumo_model::connect_sensor(flumo_component& comp1, int con_point1, 
 void flumo_model::connect_sensor(flumo_node& node, flumo_component& sensor)
 {
     if (sensor.is_node_connected(1) || sensor.is_sigline_connected(1, true))
-        throw std::runtime_error(sensor.get_complete_name_spec() + std::string(msg::sensor_already_connected));
+        throw std::runtime_error(sensor.shown_name() + std::string(msg::sensor_already_connected));
     measure_with(sensor, [&](flumo_component& measuring) { measuring.fill_sensor_list(node); });
     node.connect(sensor);
     sensor.connect(node, 1);
@@ -204,11 +205,11 @@ void flumo_model::connect(flumo_component& component, int con_point, flumo_node&
     flumo_component* sensor = own != nullptr && is_sensor(*own) ? own : nullptr;
     if (target == nullptr && sensor == nullptr)
         throw std::invalid_argument(
-            fmt::format(fmt::runtime(msg::not_physical_in_model), component.get_complete_name_spec()));
+            fmt::format(fmt::runtime(msg::not_physical_in_model), component.shown_name()));
     // The node is checked before a sensor is touched: a sensor must not measure another model's node.
     flumo_node* joint = own_node(node);
     if (joint == nullptr)
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_not_in_model), node.get_complete_name_spec()));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_not_in_model), node.shown_name()));
     if (sensor != nullptr) {
         // A sensor always measures with its point 1; the point given is not used.
         connect_sensor(*joint, *sensor);
@@ -218,7 +219,7 @@ void flumo_model::connect(flumo_component& component, int con_point, flumo_node&
     check_hydraulic_point(*target, con_point);
     if (target->get_core_quants(con_point) != joint->get_node_type())
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::points_not_same_type),
-                                                target->get_complete_name_spec(), joint->get_complete_name_spec()));
+                                                target->shown_name(), joint->shown_name()));
     // This also refuses the node at the point that already holds it.
     check_not_joined(*target, *joint);
 
@@ -238,7 +239,7 @@ void flumo_model::disconnect(flumo_component& component, int con_point)
     flumo_component* target = of_kind(own_component(component), flumo_type::physical);
     if (target == nullptr)
         throw std::invalid_argument(
-            fmt::format(fmt::runtime(msg::component_not_in_model), component.get_complete_name_spec()));
+            fmt::format(fmt::runtime(msg::component_not_in_model), component.shown_name()));
     if (con_point > target->get_number_of_connnect_points()) {
         // Above the hydraulic points only the control connection point holds lines: its control lines go.
         delete_lines_at(*target, con_point, true);
@@ -257,7 +258,7 @@ void flumo_model::disconnect(flumo_component& component, int con_point, bool inp
     flumo_component* target = of_kind(own_component(component), flumo_type::control);
     if (target == nullptr)
         throw std::invalid_argument(
-            fmt::format(fmt::runtime(msg::not_a_control_in_model), component.get_complete_name_spec()));
+            fmt::format(fmt::runtime(msg::not_a_control_in_model), component.shown_name()));
     // Each line also leaves the component at its other end.
     delete_lines_at(*target, con_point, input);
 }
@@ -268,9 +269,9 @@ flumo_item& flumo_model::connect(flumo_component& comp1, int con_point1, flumo_c
     refuse_padded_name(name);
     for (std::string_view prefix : layout::named_connection_node_prefixes)
         if (node_names.count(std::string(prefix) + " " + name))
-            throw std::invalid_argument(name + std::string(msg::already_in_the_model));
+            throw std::invalid_argument(shown_with_nuls(name) + std::string(msg::already_in_the_model));
     if (sig_line_names.count(std::string(layout::signal_line_prefix) + " " + name))
-        throw std::invalid_argument(name + std::string(msg::already_in_the_model));
+        throw std::invalid_argument(shown_with_nuls(name) + std::string(msg::already_in_the_model));
 
     // What the connection changes, so that a refused name can take it back.
     const std::size_t nodes_before = nodes.size();

@@ -2,6 +2,7 @@
 // drawn lines go with it, and its memory is parked in the model rather than freed.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -38,7 +39,7 @@ void flumo_model::check_drawn_lines(const flumo_item& owner) const
 {
     for (const std::string& line_key : owner.get_all_line_info())
         if (diagram_lines.count(line_key) == 0)
-            throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_line_with_key), line_key));
+            throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_line_with_key), shown_with_nuls(line_key)));
 }
 
 void flumo_model::delete_drawn_lines(flumo_item& owner)

@@ -1,6 +1,7 @@
 // Adding, deleting and listing the drawn lines and text boxes of the case's diagram.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 
@@ -26,7 +27,7 @@ flumo_diagram_lines& flumo_model::add_diagram_line(const std::string& name, std:
     // the save could not store.
     flumo_item* owner = find_line_owner(name);
     if (owner == nullptr)
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::line_owner_missing), name));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::line_owner_missing), shown_with_nuls(name)));
     if (x_values.size() != y_values.size())
         throw std::invalid_argument(
             fmt::format(fmt::runtime(msg::line_points_unequal), x_values.size(), y_values.size()));
@@ -69,7 +70,7 @@ void flumo_model::delete_diagram_line(flumo_diagram_lines& line)
 {
     const auto found = diagram_lines.find(line.key);
     if (found == diagram_lines.end() || &found->second != &line)
-        throw std::invalid_argument(line.key + std::string(msg::not_in_flumo_model));
+        throw std::invalid_argument(shown_with_nuls(line.key) + std::string(msg::not_in_flumo_model));
     const std::string key = line.key;
     remove_diagram_line(key);
 }
@@ -77,7 +78,7 @@ void flumo_model::delete_diagram_line(flumo_diagram_lines& line)
 void flumo_model::delete_diagram_line(const std::string& key)
 {
     if (diagram_lines.count(key) == 0)
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_line_with_key), key));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_line_with_key), shown_with_nuls(key)));
     remove_diagram_line(key);
 }
 
@@ -85,7 +86,7 @@ void flumo_model::delete_text_box(const std::string& key)
 {
     auto entry = text_boxes.extract(key);
     if (entry.empty())
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_text_box_with_key), key));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_text_box_with_key), shown_with_nuls(key)));
     parked_text_boxes.push_back(std::move(entry));
     modified = true;
 }

@@ -2,6 +2,7 @@
 // two checks made before a simulation: connectivity and missing input.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -44,14 +45,14 @@ flumo_component& flumo_model::get_component(const std::string& complete_name)
         for (auto& [key, component] : *map)
             if (component.get_complete_name_spec() == complete_name)
                 return component;
-    throw std::invalid_argument(complete_name + std::string(msg::item_not_in_model));
+    throw std::invalid_argument(shown_with_nuls(complete_name) + std::string(msg::item_not_in_model));
 }
 
 flumo_node& flumo_model::get_node(const std::string& complete_name)
 {
     const auto indexed = node_names.find(complete_name);
     if (indexed == node_names.end())
-        throw std::invalid_argument(complete_name + std::string(msg::item_not_in_model));
+        throw std::invalid_argument(shown_with_nuls(complete_name) + std::string(msg::item_not_in_model));
     return *indexed->second;
 }
 
@@ -69,7 +70,7 @@ flumo_sig_line& flumo_model::get_signal_line(const std::string& complete_name)
 {
     flumo_sig_line* line = find_sig_line(complete_name);
     if (line == nullptr)
-        throw std::invalid_argument(complete_name + std::string(msg::signal_line_not_found));
+        throw std::invalid_argument(shown_with_nuls(complete_name) + std::string(msg::signal_line_not_found));
     return *line;
 }
 
@@ -80,7 +81,7 @@ flumo_property& flumo_model::get_property(std::string name)
         if (found != map->end())
             return found->second;
     }
-    throw std::invalid_argument(name + std::string(msg::property_not_in_model));
+    throw std::invalid_argument(shown_with_nuls(name) + std::string(msg::property_not_in_model));
 }
 
 bool flumo_model::has_property(const std::string& name) const
@@ -92,7 +93,7 @@ flumo_diagram_lines& flumo_model::get_diagram_line(const std::string& key)
 {
     const auto found = diagram_lines.find(key);
     if (found == diagram_lines.end())
-        throw std::invalid_argument("No line with key: " + key + " exists in model");
+        throw std::invalid_argument("No line with key: " + shown_with_nuls(key) + " exists in model");
     return found->second;
 }
 

@@ -22,13 +22,6 @@ namespace msg = flumo_model_messages;
 
 namespace {
 
-// A file beside the case that nothing else uses: the template's copy waits there until the old case's
-// files are gone.
-std::string staging_path(const std::string& case_path)
-{
-    return case_path + ".new-" + std::to_string(::getpid());
-}
-
 // True when a copy of the template in the temporary folder opens as a case.
 bool template_opens_elsewhere(const std::string& template_path, const std::string& program_dir)
 {
@@ -97,11 +90,17 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     const std::string template_path = definitions->get_def_dir() + std::string(layout::case_template);
     if (!file_exists(template_path))
         throw std::invalid_argument(std::string(msg::template_missing) + template_path);
+    // The file the new case replaces: a symbolic link at the path stays, and the file it names becomes the
+    // new case. The case's other files are named from the path as given, as the simulators name them.
+    const std::string replaced = linked_file(case_path);
     // A bare file name lies in the working directory.
-    std::string directory = fs::path(case_path).parent_path().string();
+    std::string directory = fs::path(replaced).parent_path().string();
     if (!file_exists(directory.empty() ? std::string(".") : directory))
         throw std::invalid_argument(std::string(msg::case_directory_missing) + case_path);
-    const std::string staged = staging_path(case_path);
+    // A file the folder cannot name would fail the copy of the template, or the case's first write after the
+    // old case's files are gone.
+    refuse_file_names_too_long(flumo_new_case_files(case_path), msg::new_case_name_too_long);
+    const std::string staged = flumo_new_case_staging_path(case_path);
     try {
         file_descriptors::copy_file(template_path, staged);
     } catch (...) {
@@ -130,15 +129,17 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     for (std::string_view suffix : layout::companion_suffixes) {
         // For a path that does not end in "hxi", that name is another case's file (x.hxi beside x.HXI).
         const std::string companion = flumo_companion_path(case_path, suffix);
-        if (suffix != layout::case_suffix || companion == case_path)
+        if (suffix != layout::case_suffix)
             std::remove(companion.c_str());
+        else if (companion == case_path)
+            std::remove(replaced.c_str());
     }
     std::error_code renamed;
-    fs::rename(staged, case_path, renamed);
+    fs::rename(staged, replaced, renamed);
     if (renamed) {
         std::error_code ignored;
         fs::remove(staged, ignored);
-        throw fs::filesystem_error("rename", staged, case_path, renamed);
+        throw fs::filesystem_error("rename", staged, replaced, renamed);
     }
 
     clear_case_state(keep_text_boxes);

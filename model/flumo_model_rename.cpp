@@ -2,6 +2,7 @@
 // lines of the item kept in step.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "model/internal/model_messages.h"
 
 #include <fmt/format.h>
@@ -23,11 +24,11 @@ void flumo_model::change_component_name(flumo_component& component, std::string 
 {
     flumo_component* own = own_component(component);
     if (own == nullptr)
-        throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_model));
+        throw std::invalid_argument(component.shown_name() + std::string(msg::not_in_model));
     refuse_padded_name(new_name);
     // A component's name is unique among the components of its kind; its own name counts as taken.
     if (names_of(*own).count(complete_name(*own, new_name)) != 0)
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::component_name_exists), new_name));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::component_name_exists), shown_with_nuls(new_name)));
 
     give_name(*own, std::move(new_name));
     route_graph_stale = true; // routes name components by their complete names
@@ -37,11 +38,11 @@ void flumo_model::change_node_name(flumo_node& node, std::string new_name)
 {
     flumo_node* own = own_node(node);
     if (own == nullptr)
-        throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
+        throw std::invalid_argument(node.shown_name() + std::string(msg::not_in_model));
     refuse_padded_name(new_name);
     const std::string new_complete = complete_name(*own, new_name);
     if (node_names.count(new_complete))
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_name_exists), new_complete));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_name_exists), shown_with_nuls(new_complete)));
 
     give_name(*own, std::move(new_name));
     rename_diagram_lines(*own);
@@ -52,10 +53,10 @@ void flumo_model::change_signal_line_name(flumo_sig_line& line, const std::strin
 {
     flumo_sig_line* own = own_sig_line(line);
     if (own == nullptr)
-        throw std::invalid_argument(line.get_complete_name_spec() + std::string(msg::not_in_model));
+        throw std::invalid_argument(line.shown_name() + std::string(msg::not_in_model));
     refuse_padded_name(new_name);
     if (sig_line_names.count(complete_name(*own, new_name)))
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::signal_line_name_exists), new_name));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::signal_line_name_exists), shown_with_nuls(new_name)));
 
     give_name(*own, new_name);
     rename_diagram_lines(*own);

@@ -2,6 +2,7 @@
 // values and its connections carried over.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
@@ -66,7 +67,7 @@ void check_measurable(const flumo_component& sensor, const flumo_item& replaceme
     const std::string lost = flumo_sensor_quantity::lost_quantity(sensor, fill);
     if (!lost.empty())
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::quantity_not_offered),
-                                                sensor.get_complete_name_spec(), lost, replacement.get_type_name()));
+                                                sensor.shown_name(), lost, replacement.get_type_name()));
 }
 
 // Where a sensor line at a point of the replaced component measures the replacement: the same hydraulic
@@ -91,7 +92,8 @@ void flumo_model::check_component_retype(const flumo_component& old_comp, const 
     const std::string final_name = new_comp.get_name_prefix() + " " + old_comp.get_name();
     if (final_name != old_comp.get_complete_name_spec() && final_name != new_comp.get_complete_name_spec() &&
         check_name(final_name, new_comp.get_key_as_string()))
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::component_name_exists), old_comp.get_name()));
+        throw std::invalid_argument(
+            fmt::format(fmt::runtime(msg::component_name_exists), shown_with_nuls(old_comp.get_name())));
 
     if (both_physical) {
         const int old_points = old_comp.get_number_of_connnect_points();
@@ -101,8 +103,8 @@ void flumo_model::check_component_retype(const flumo_component& old_comp, const 
                 const flumo_node& node = old_comp.get_connected_node(point);
                 if (new_comp.get_core_quants(point) != node.get_node_type())
                     throw std::invalid_argument(fmt::format(fmt::runtime(msg::points_not_same_type),
-                                                            new_comp.get_complete_name_spec(),
-                                                            node.get_complete_name_spec()));
+                                                            new_comp.shown_name(),
+                                                            node.shown_name()));
             }
         }
         // Control lines move only to a controllable point that takes the same signal; they must fit it.
@@ -119,7 +121,7 @@ void flumo_model::check_component_retype(const flumo_component& old_comp, const 
             for (const flumo_sig_line* line : lines_at(old_comp, point, false)) {
                 if (line->get_signal_line_type() != layout::sensor_signal)
                     throw std::invalid_argument(fmt::format(fmt::runtime(msg::only_sensor_at_point),
-                                                            new_comp.get_complete_name_spec(), point));
+                                                            new_comp.shown_name(), point));
                 if (point > new_points && point <= old_points)
                     continue; // the line goes with the point
                 const int measured = measured_point(point, old_points, new_points);
@@ -275,10 +277,10 @@ void flumo_model::change_node_type(const std::string& complete_name, const std::
         const std::string final_name = new_node.get_name_prefix() + " " + old_node.get_name();
         if (final_name != old_node.get_complete_name_spec() && final_name != new_node.get_complete_name_spec() &&
             check_name(final_name, new_node.get_key_as_string()))
-            throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_name_exists), final_name));
+            throw std::invalid_argument(fmt::format(fmt::runtime(msg::node_name_exists), shown_with_nuls(final_name)));
         for (const std::string& key : old_node.get_all_line_info())
             if (!diagram_lines.count(key))
-                throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_line_with_key), key));
+                throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_line_with_key), shown_with_nuls(key)));
         for (const flumo_component* component : old_node.get_connected_components())
             if (is_sensor(*component))
                 check_measurable(*component, new_node,

@@ -3,6 +3,7 @@
 #include "model/flumo_model.h"
 #include "model/flumo_routes.h"
 
+#include "container/internal/text_utilities.h"
 #include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -230,7 +231,7 @@ std::vector<flumo_route_item> flumo_model::get_route(const std::string& keyword)
 {
     const std::vector<flumo_component*> members = get_components_with_keyword(keyword);
     if (members.empty())
-        throw std::invalid_argument(msg::no_keyword_components + keyword);
+        throw std::invalid_argument(msg::no_keyword_components + shown_with_nuls(keyword));
 
     // Registration: which keyword components meet at each node, and each component's nodes in point order.
     // A chain has two free ends; a supplier counts as an end by its type.
@@ -266,7 +267,7 @@ std::vector<flumo_route_item> flumo_model::get_route(const std::string& keyword)
         }
     }
     if (ends != 0 && ends != 2)
-        throw std::runtime_error(msg::no_keyword_route + keyword);
+        throw std::runtime_error(msg::no_keyword_route + shown_with_nuls(keyword));
 
     std::vector<flumo_route_item> route;
     std::unordered_set<std::string> visited_components, visited_nodes;
@@ -295,7 +296,7 @@ std::vector<flumo_route_item> flumo_model::get_route(const std::string& keyword)
             });
             // Two ends but neither a free one nor a supplier: there is nowhere to start.
             if (supplier == nodes_of.entries().end() || supplier->second.empty())
-                throw std::runtime_error(msg::no_keyword_route + keyword);
+                throw std::runtime_error(msg::no_keyword_route + shown_with_nuls(keyword));
             visit(supplier->first, 1);
             visit_node(supplier->second.front());
         }

@@ -8,6 +8,7 @@
 // pipes an edit leaves behind.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "model/flumo_component_dll.h"
 #include "model/internal/edit_helpers.h"
 #include "model/internal/model_layout.h"
@@ -79,7 +80,7 @@ void check_sensor_lines(const std::vector<flumo_sig_line*>& lines, const flumo_c
     for (const flumo_sig_line* line : lines)
         if (line->get_signal_line_type() != layout::sensor_signal)
             throw std::invalid_argument(
-                fmt::format(fmt::runtime(msg::only_sensor_at_point), to.get_complete_name_spec(), to_point));
+                fmt::format(fmt::runtime(msg::only_sensor_at_point), to.shown_name(), to_point));
 }
 
 // ---- profiles --------------------------------------------------------------------------------------------
@@ -104,7 +105,7 @@ const flumo_table& profile_of(const flumo_component& pipe)
 // Columns of a pipe's profile, each with a value in every row and every one as long as the first.
 profile_columns read_columns(const flumo_component& pipe, const std::vector<std::string_view>& names)
 {
-    const std::string pipe_name = pipe.get_complete_name_spec();
+    const std::string pipe_name = pipe.shown_name();
     const flumo_table& table = profile_of(pipe);
     profile_columns columns;
     for (std::string_view name : names) {
@@ -214,7 +215,7 @@ split_geometry plan_split(const flumo_component& pipe, const std::string& mode, 
     names.push_back(layout::profile_s_distance);
     if (increments)
         names.push_back(layout::profile_height);
-    const std::string pipe_name = pipe.get_complete_name_spec();
+    const std::string pipe_name = pipe.shown_name();
     const profile_columns read = read_columns(pipe, names);
     const column& s = read[given].second; // the S-distance follows the given columns
     const std::size_t k = locate_split(pipe_name, s, location);
@@ -318,7 +319,7 @@ void check_finite(const std::string& pipe, const profile_columns& columns)
 flumo_node& flumo_model::split_pipe(flumo_component& pipe, float location)
 {
     flumo_component* old_pipe = owned(own_component(pipe), pipe);
-    const std::string name = old_pipe->get_complete_name_spec();
+    const std::string name = old_pipe->shown_name();
     const float length = old_pipe->get_property(text(layout::pipe_length)).get_scalar_float();
     if (!(location < length))
         throw std::invalid_argument(std::string(msg::split_beyond_length));
@@ -415,17 +416,18 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
 {
     flumo_component* first = owned(own_component(pipe1), pipe1);
     flumo_component* second = owned(own_component(pipe2), pipe2);
-    const std::string name1 = first->get_complete_name_spec();
-    const std::string name2 = second->get_complete_name_spec();
+    // The names are for the refusals, which show the NULs of a name.
+    const std::string name1 = first->shown_name();
+    const std::string name2 = second->shown_name();
     if (first == second)
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::merge_with_itself), name1));
     const int view_mask = get_view_mask();
     for (const flumo_component* pipe : {first, second})
         if (!pipe->validate_input(view_mask).empty())
-            throw std::runtime_error(pipe->get_complete_name_spec() + std::string(msg::not_all_inputs));
+            throw std::runtime_error(pipe->shown_name() + std::string(msg::not_all_inputs));
     for (const flumo_component* pipe : {first, second})
         if (!pipe->is_pipe())
-            throw std::invalid_argument(pipe->get_complete_name_spec() + std::string(msg::not_a_pipe));
+            throw std::invalid_argument(pipe->shown_name() + std::string(msg::not_a_pipe));
 
     // The shared node: p is pipe1's point there, q pipe2's; a later match overrides an earlier one.
     int p = 0;
@@ -446,7 +448,7 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
             continue;
         if (component->get_item_type() == flumo_type::physical)
             throw std::invalid_argument(fmt::format(fmt::runtime(msg::shared_node_has_others),
-                                                    shared.get_complete_name_spec(), name1, name2));
+                                                    shared.shown_name(), name1, name2));
         node_sensors.push_back(component);
     }
     // The joint must be described: a shared node without an elevation refuses the merge.
@@ -460,10 +462,10 @@ void flumo_model::merge_pipes(flumo_component& pipe1, flumo_component& pipe2, in
     if (&far_node == &shared || other_end == &shared || other_end == &far_node)
         throw std::invalid_argument(
             fmt::format(fmt::runtime(msg::merge_would_close_loop), name1, name2,
-                        (other_end == &far_node ? far_node : shared).get_complete_name_spec()));
+                        (other_end == &far_node ? far_node : shared).shown_name()));
     if (first->get_core_quants(p) != far_node.get_node_type())
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::points_not_same_type), name1,
-                                                far_node.get_complete_name_spec()));
+                                                far_node.shown_name()));
     // The option is looked at once the pipes are known to merge, and still before anything changes.
     if (option != 0 && option != 1)
         throw std::invalid_argument(fmt::format(fmt::runtime(msg::invalid_merge_option), option));
@@ -616,7 +618,7 @@ void flumo_model::merge_nodes(flumo_node& node1, flumo_node& node2)
     flumo_node* gone = owned(own_node(node2), node2);
     flumo_node* kept = owned(own_node(node1), node1);
     if (kept == gone)
-        throw std::invalid_argument(fmt::format(fmt::runtime(msg::merge_with_itself), kept->get_complete_name_spec()));
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::merge_with_itself), kept->shown_name()));
     check_drawn_lines(*gone);
 
     // Every component moves at the point where it holds node2; what connecting it to node1 would refuse is
@@ -634,13 +636,13 @@ void flumo_model::merge_nodes(flumo_node& node1, flumo_node& node2)
             continue; // listed without holding the node: it goes from the list with the node
         if (points.size() > 1 || holds_kept)
             throw std::invalid_argument(fmt::format(fmt::runtime(msg::merge_nodes_two_points),
-                                                    gone->get_complete_name_spec(), kept->get_complete_name_spec(),
-                                                    component->get_complete_name_spec()));
+                                                    gone->shown_name(), kept->shown_name(),
+                                                    component->shown_name()));
         if (component->get_item_type() == flumo_type::physical &&
             component->get_core_quants(points.front()) != kept->get_node_type())
             throw std::invalid_argument(fmt::format(fmt::runtime(msg::points_not_same_type),
-                                                    component->get_complete_name_spec(),
-                                                    kept->get_complete_name_spec()));
+                                                    component->shown_name(),
+                                                    kept->shown_name()));
         moves.emplace_back(component, points.front());
     }
 

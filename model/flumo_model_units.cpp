@@ -2,6 +2,7 @@
 // groups, the user's own units, unit factors and the unit queries.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -98,7 +99,8 @@ void flumo_model::set_unit(std::string dimension, std::string unit)
 {
     const std::vector<std::string> offered = get_possible_dimensions(dimension);
     if (std::find(offered.begin(), offered.end(), unit) == offered.end())
-        throw std::invalid_argument(unit + std::string(msg::unit_unknown) + dimension);
+        throw std::invalid_argument(shown_with_nuls(unit) + std::string(msg::unit_unknown) +
+                                    shown_with_nuls(dimension));
     current_units[dimension] = unit;
     // The user group starts from the units in use, changed in this one dimension.
     unit_group = std::string(layout::unit_group_user);
@@ -129,7 +131,7 @@ std::vector<std::vector<std::string>> flumo_model::get_case_units()
 std::string flumo_model::get_current_dim(std::string dimension)
 {
     if (!unit_table.count(dimension))
-        throw std::invalid_argument(dimension + std::string(msg::dimension_unknown));
+        throw std::invalid_argument(shown_with_nuls(dimension) + std::string(msg::dimension_unknown));
     // A question never adds a dimension: an empty unit would reach the unit factors and the next save.
     const auto found = current_units.find(dimension);
     return found == current_units.end() ? std::string() : found->second;
@@ -139,7 +141,7 @@ std::vector<std::string> flumo_model::get_possible_dimensions(std::string dimens
 {
     const auto found = unit_table.find(dimension);
     if (found == unit_table.end())
-        throw std::invalid_argument(dimension + std::string(msg::dimension_unknown));
+        throw std::invalid_argument(shown_with_nuls(dimension) + std::string(msg::dimension_unknown));
     std::vector<std::string> units;
     units.reserve(found->second.size());
     for (const auto& [unit, factor] : found->second)

@@ -73,6 +73,12 @@ public:
     // False when the file at the path is no longer the one the model read its case from (another model
     // made a new case there or upgraded it, or the file was removed); true also when that is not known.
     bool still_read_from(const std::string& path) const;
+    // Whether the model read its case from the file of that device and inode number; false when the file it
+    // read is not known.
+    bool read_from_file(std::uint64_t device, std::uint64_t inode) const
+    {
+        return read_from_known && device == read_from_device && inode == read_from_inode;
+    }
 
 private:
     // Lets the claim and the hold go and closes the descriptor; the file read from stays known.

@@ -283,11 +283,11 @@ std::int32_t flumo_engine::get_comp_handle(const std::string& name_spec)
     std::string name = blank == std::string::npos ? name_spec : name_spec.substr(blank + 1);
     const std::int32_t handle = get_component_handle(prefix.data(), name.data(), prefix.size(), name.size());
     if (handle == -1)
-        throw std::runtime_error(name_spec + messages::does_not_exist);
+        throw std::runtime_error(shown_with_nuls(name_spec) + messages::does_not_exist);
     // No handle is negative: caching one would turn every later call for this name into a wrong call.
     if (handle < 0)
         throw std::runtime_error(
-            fmt::format(messages::component_handle_failed_format, name_spec, handle));
+            fmt::format(messages::component_handle_failed_format, shown_with_nuls(name_spec), handle));
     return handle;
 }
 
@@ -296,12 +296,12 @@ std::int32_t flumo_engine::get_prop_handle(std::int32_t component_handle, const 
     std::string name = property;
     const std::int32_t handle = get_property_handle(&component_handle, name.data(), name.size());
     if (handle == -1)
-        throw std::runtime_error(property + messages::does_not_exist);
+        throw std::runtime_error(shown_with_nuls(property) + messages::does_not_exist);
     if (handle == -3)
-        throw std::runtime_error(fmt::format(messages::property_bad_component_format, property));
+        throw std::runtime_error(fmt::format(messages::property_bad_component_format, shown_with_nuls(property)));
     if (handle < 0)
         throw std::runtime_error(
-            fmt::format(messages::property_handle_failed_format, property, handle));
+            fmt::format(messages::property_handle_failed_format, shown_with_nuls(property), handle));
     return handle;
 }
 
@@ -328,9 +328,9 @@ namespace {
                                 const char* suffix)
 {
     if (result == -1)
-        throw std::runtime_error(name_spec + suffix);
+        throw std::runtime_error(shown_with_nuls(name_spec) + suffix);
     if (result == -2)
-        throw std::runtime_error(property + suffix);
+        throw std::runtime_error(shown_with_nuls(property) + suffix);
     throw std::runtime_error(messages::unknown_error);
 }
 
@@ -377,7 +377,7 @@ std::vector<double> flumo_engine::get_vector(const std::string& name_spec, const
     const double elements = get_value(name_spec, layout::pipe_element_count);
     if (!std::isfinite(elements) || elements < 0.0 || elements + 1.0 > layout::max_vector_points)
         throw std::runtime_error(
-            fmt::format(messages::bad_element_count_format, name_spec, elements));
+            fmt::format(messages::bad_element_count_format, shown_with_nuls(name_spec), elements));
     std::int32_t count = static_cast<std::int32_t>(elements + 1.0);
     std::vector<double> values(static_cast<std::size_t>(count), 0.0);
     const std::int32_t result = get_vector_call(&component, &handle, values.data(), &count);

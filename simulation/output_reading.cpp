@@ -468,7 +468,7 @@ void flumo_model::read_component_output_with_times(flumo_component& component, b
     // into them after the model let them go.
     flumo_component* own = own_component(component);
     if (own == nullptr)
-        throw std::invalid_argument(component.get_complete_name_spec() + std::string(msg::not_in_model));
+        throw std::invalid_argument(component.shown_name() + std::string(msg::not_in_model));
     const doing_own_work reading(*this, own_work::output_reading);
     in_one_output_state([&] {
         for (auto& [description, property] : *own)
@@ -487,7 +487,7 @@ void flumo_model::read_node_output_with_times(flumo_node& node, bool& times_read
 {
     flumo_node* own = own_node(node);
     if (own == nullptr)
-        throw std::invalid_argument(node.get_complete_name_spec() + std::string(msg::not_in_model));
+        throw std::invalid_argument(node.shown_name() + std::string(msg::not_in_model));
     const doing_own_work reading(*this, own_work::output_reading);
     in_one_output_state([&] {
         for (auto& [description, property] : *own)

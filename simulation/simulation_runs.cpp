@@ -49,19 +49,12 @@ std::string simulator_arguments(const std::string& case_path)
 }
 
 // A simulator that cannot make its files beside the case ends with no more than an exit code: a name longer
-// than the folder takes is refused before the run saves or deletes anything. A folder that states no limit,
-// or cannot be asked, leaves it to the run.
+// than the folder takes is refused before the run saves or deletes anything. The longest name a run makes is
+// the journal of the new output that the simulator builds beside the output file.
 void refuse_output_name_too_long(const std::string& output_path)
 {
-    const std::filesystem::path output(output_path);
-    const std::string folder = output.has_parent_path() ? output.parent_path().string() : std::string(".");
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::string made = output.filename().string() + std::string(layout::output_building_suffix) +
-                             std::string(layout::journal_suffix);
-    if (limit < 0 || made.size() <= static_cast<std::size_t>(limit))
-        return;
-    throw std::runtime_error(fmt::format(fmt::runtime(msg::output_name_too_long),
-                                         (output.parent_path() / made).string(), made.size(), limit));
+    refuse_file_names_too_long({container_journal_path(output_path + std::string(layout::output_building_suffix))},
+                               msg::output_name_too_long);
 }
 
 bool steady_error(const flumo_message& message)
@@ -169,7 +162,7 @@ void flumo_model::report_steady_error()
         for (auto& [key, item] : map)
             for (const flumo_message& message : item.get_all_messages())
                 if (steady_error(message))
-                    throw std::runtime_error(std::string(prefix) + item.get_complete_name_spec() + message.text);
+                    throw std::runtime_error(std::string(prefix) + item.shown_name() + message.text);
     };
     search(phys_components, msg::steady_error_physical);
     search(ctrl_components, msg::steady_error_control);

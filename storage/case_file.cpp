@@ -111,15 +111,24 @@ int next_save_mark(int mark)
     return static_cast<int>(static_cast<unsigned>(mark) + 1u);
 }
 
+// A write of the case file journals itself beside the file, under a name longer than the file's: one the
+// folder cannot name would fail the write only at its flush, after a save had deleted the output.
+void refuse_journal_name_too_long(const std::string& case_path)
+{
+    refuse_file_names_too_long({container_journal_path(case_path)}, msg::case_journal_name_too_long);
+}
+
 // A case file that cannot be written, or whose folder cannot take the journal a save writes beside it,
 // would refuse the save only at its flush, after the output had gone.
 void refuse_unwritable(const std::string& case_path)
 {
     if (::access(case_path.c_str(), W_OK) != 0)
         throw std::runtime_error(fmt::format(fmt::runtime(msg::case_not_writable), case_path, std::strerror(errno)));
-    std::string folder = fs::path(case_path).parent_path().string();
+    // The journal lies beside the file that a symbolic link at the path names.
+    std::string folder = fs::path(linked_file(case_path)).parent_path().string();
     if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
         throw std::runtime_error(fmt::format(fmt::runtime(msg::case_folder_not_writable), case_path, std::strerror(errno)));
+    refuse_journal_name_too_long(case_path);
 }
 
 // Keeps a value in its slot for as long as it lives.
@@ -487,6 +496,7 @@ void flumo_model::write_outside_save(std::string_view elsewhere, std::string_vie
     check_not_claimed(path, elsewhere);
     if (loaded && case_saved_since_read())
         refuse(saved_elsewhere);
+    refuse_journal_name_too_long(path);
     // Raised from the file's mark: the same as this model's after the test above.
     const int mark = next_save_mark(read_save_mark(case_file));
     try {

@@ -17,8 +17,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -43,26 +46,42 @@ std::string old_version_path(const std::string& case_path, std::string_view suff
            std::string(layout::old_version_infix) + std::string(suffix);
 }
 
-// Beside the case, named after it and this process, so that neither a case nor another process's upgrade
-// can hold the name.
-std::string staging_path(const std::string& case_path)
+// Beside the file, named after it and this process, so that neither a case nor another process's upgrade
+// can hold the name. The new case waits so beside the case file, and the copies of the case's files while
+// they are made so beside the case path (the two differ when the path is a symbolic link).
+std::string staging_path(const std::string& file)
 {
-    return case_path + std::string(layout::upgrade_staging_infix) + std::to_string(::getpid()) + "." +
+    return file + std::string(layout::upgrade_staging_infix) + std::to_string(::getpid()) + "." +
            std::string(flumo_model_layout::case_suffix);
 }
 
+// Where the copy of one of the case's files is made, before it takes the copy's name.
+std::string partial_copy_path(const std::string& copying, std::string_view suffix)
+{
+    return copying + std::string(layout::upgrade_copy_infix) + std::string(suffix);
+}
+
+// A file as the system knows it, whatever names it: the device and inode numbers that stat gives.
+struct file_identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
 // Waits until the file, or the entries of the directory, are on disk: the copies of the old case and the
-// rename of the new one must survive a power loss that follows the upgrade.
-void sync_to_disk(const std::string& path, bool directory)
+// rename of the new one must survive a power loss that follows the upgrade. Gives the identity of what it
+// synced.
+file_identity sync_to_disk(const std::string& path, bool directory)
 {
     const int fd = file_descriptors::open(path, (directory ? O_DIRECTORY : 0) | O_RDONLY);
     if (fd < 0)
         throw fs::filesystem_error("open", path, std::error_code(errno, std::generic_category()));
-    const int synced = ::fsync(fd);
+    struct stat synced_file {};
+    const int synced = ::fsync(fd) != 0 ? -1 : ::fstat(fd, &synced_file);
     const int error = errno;
     file_descriptors::close(fd);
     if (synced != 0)
         throw fs::filesystem_error("fsync", path, std::error_code(error, std::generic_category()));
+    return {static_cast<std::uint64_t>(synced_file.st_dev), static_cast<std::uint64_t>(synced_file.st_ino)};
 }
 
 std::string directory_of(const std::string& path)
@@ -71,14 +90,14 @@ std::string directory_of(const std::string& path)
     return directory.empty() ? std::string(".") : directory;
 }
 
-// Removes what an upgrade of the case that was killed left beside it: the case's name, the staging text, a
-// process id and a dot. Only the upgrade holding the case's turn calls this, so no other upgrade of the
-// case is making such files now.
-void remove_leftovers(const std::string& case_path)
+// Removes what an upgrade of the case that was killed left beside the file (the case path, or the file a
+// link at it names): the file's name, the staging text, a process id and a dot. Only the upgrade holding the
+// case's turn calls this, so no other upgrade of the case is making such files now.
+void remove_leftovers(const std::string& file)
 {
-    const std::string prefix = fs::path(case_path).filename().string() + std::string(layout::upgrade_staging_infix);
+    const std::string prefix = fs::path(file).filename().string() + std::string(layout::upgrade_staging_infix);
     std::error_code failed;
-    for (const auto& entry : fs::directory_iterator(directory_of(case_path), failed)) {
+    for (const auto& entry : fs::directory_iterator(directory_of(file), failed)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(prefix))
             continue;
@@ -91,20 +110,36 @@ void remove_leftovers(const std::string& case_path)
 }
 
 // The copy is made under a name of its own and then takes the copy's name, so that a copy that fails
-// half-way (a full disk) leaves no damaged copy and replaces no earlier one.
-void copy_whole(const std::string& source, const std::string& copy, const std::string& staged,
-                std::string_view suffix)
+// half-way (a full disk) leaves no damaged copy and replaces no earlier one. Gives the identity of the copy.
+file_identity copy_whole(const std::string& source, const std::string& copy, const std::string& copying,
+                         std::string_view suffix)
 {
-    const std::string partial = staged + std::string(layout::upgrade_copy_infix) + std::string(suffix);
+    const std::string partial = partial_copy_path(copying, suffix);
     try {
         file_descriptors::copy_file(source, partial);
-        sync_to_disk(partial, false);
+        const file_identity copied = sync_to_disk(partial, false);
         fs::rename(partial, copy);
+        return copied;
     } catch (...) {
         std::error_code ignored;
         fs::remove(partial, ignored);
         throw;
     }
+}
+
+// The files an upgrade makes whose names are longer than the case file's: the copies of the case's files,
+// while they are made and once made, beside the case path; the new case beside the case file, what making
+// it makes and its journal.
+std::vector<std::string> upgrade_files(const std::string& case_path, const std::string& copying,
+                                       const std::string& staged)
+{
+    std::vector<std::string> files = flumo_new_case_files(staged);
+    files.push_back(staged);
+    for (std::string_view suffix : flumo_model_layout::companion_suffixes) {
+        files.push_back(partial_copy_path(copying, suffix));
+        files.push_back(old_version_path(case_path, suffix));
+    }
+    return files;
 }
 
 } // namespace
@@ -187,6 +222,14 @@ bool flumo_model::upgrade_hxi()
     // case's, and the copies would be made under names cut from what is not ".hxi".
     if (!case_path.ends_with(layout::case_extension))
         throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_needs_case_extension), case_path));
+    // The new case replaces the case file, which is the file that a symbolic link at the case path names:
+    // the link stays. The copies of the case's files are named from the path as given, as its other files
+    // are.
+    const std::string replaced = linked_file(case_path);
+    const std::string staged = staging_path(replaced);
+    const std::string copying = staging_path(case_path);
+    // A file the folder cannot name would fail the upgrade after it had replaced earlier copies.
+    refuse_file_names_too_long(upgrade_files(case_path, copying, staged), msg::upgrade_name_too_long);
     // The old case is read from its file: changes only this model holds would not reach the upgrade.
     const auto refuse_unsaved = [&] {
         if (is_modified() || general_items_changed())
@@ -200,17 +243,21 @@ bool flumo_model::upgrade_hxi()
     // paths the new files take.
     for (std::string_view suffix : {flumo_model_layout::case_suffix, flumo_model_layout::output_suffix})
         zunto_file::settle(flumo_companion_path(case_path, suffix));
-    const std::string staged = staging_path(case_path);
     remove_leftovers(case_path);
+    if (replaced != case_path)
+        remove_leftovers(replaced);
     bool items_replaced = false; // the new case is being made in this model's place
     try {
         // Copies of every file of the case that exists, each replacing an older copy.
+        file_identity case_copy;
         for (std::string_view suffix : flumo_model_layout::companion_suffixes) {
             const std::string source = flumo_companion_path(case_path, suffix);
             if (!file_exists(source))
                 continue;
             upgrade_step(fmt::format("copy the {} file", suffix));
-            copy_whole(source, old_version_path(case_path, suffix), staged, suffix);
+            const file_identity copied = copy_whole(source, old_version_path(case_path, suffix), copying, suffix);
+            if (suffix == flumo_model_layout::case_suffix)
+                case_copy = copied;
         }
         sync_to_disk(directory_of(case_path), true);
 
@@ -218,8 +265,12 @@ bool flumo_model::upgrade_hxi()
             upgrade_step("open the old case");
             // The copy just made, or nothing: a copy gone meanwhile fails the upgrade rather than give it an
             // empty new case to carry over.
-            flumo_model old(flumo_model::case_opening::existing_only,
-                            old_version_path(case_path, flumo_model_layout::case_suffix), flumobin);
+            const std::string old_copy = old_version_path(case_path, flumo_model_layout::case_suffix);
+            flumo_model old(flumo_model::case_opening::existing_only, old_copy, flumobin);
+            // Another file put at the copy's name meanwhile would give the new case its items, and the case's
+            // own would be in no file once the new case replaced it.
+            if (!old.run_lock.read_from_file(case_copy.device, case_copy.inode))
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_copy_replaced), case_path, old_copy));
             upgrade_step("make the new case");
             // Ending a background run of this model and reading the old case's messages ask the interrupt
             // check, whose callback (a script's signal handler, or a finalizer that the interpreter runs
@@ -242,7 +293,7 @@ bool flumo_model::upgrade_hxi()
         upgrade_step("save the new case");
         save_input();
         upgrade_step("move the new case into place");
-        move_upgraded_case(staged, case_path);
+        move_upgraded_case(staged, case_path, replaced);
     } catch (...) {
         abandon_upgrade(staged, case_path, items_replaced);
         throw;
@@ -256,17 +307,18 @@ bool flumo_model::upgrade_hxi()
     return true;
 }
 
-void flumo_model::move_upgraded_case(const std::string& staged, const std::string& case_path)
+void flumo_model::move_upgraded_case(const std::string& staged, const std::string& case_path,
+                                     const std::string& replaced)
 {
     case_file.close();
     output_file.close();
     // One rename: the case path names either the whole old case or the whole new one.
-    fs::rename(staged, case_path);
+    fs::rename(staged, replaced);
     // The model holds the case under its own path from now on; the file is the one just saved.
     case_file.set_file(case_path);
     output_file = zunto_file(flumo_companion_path(case_path, flumo_model_layout::output_suffix), true);
     try {
-        sync_to_disk(directory_of(case_path), true);
+        sync_to_disk(directory_of(replaced), true);
     } catch (const std::exception&) {
         // The rename is done; only its durability against a power loss is not confirmed.
     }

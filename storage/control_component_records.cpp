@@ -155,7 +155,7 @@ void flumo_model::read_ctrl_component_input()
         // A node added since the save under the key of a deleted one is not the node the record names.
         if (const auto node = nodes.find(links[at]); node != nodes.end() && !node->second.is_new()) {
             if (!is_sensor(*component))
-                throw std::invalid_argument(std::string(msg::component_text) + component->get_complete_name_spec() +
+                throw std::invalid_argument(std::string(msg::component_text) + component->shown_name() +
                                             std::string(msg::not_physical_component));
             // As for physical components: a sensor moved since the last save keeps its node.
             component->connect(node->second, 1);
@@ -252,7 +252,7 @@ void flumo_model::save_ctrl_comp_input(flumo_component& component)
         const auto found = std::find(keys.begin(), keys.end(), key);
         if (found == keys.end())
             throw std::runtime_error(
-                fmt::format(fmt::runtime(msg::component_without_cell), component.get_complete_name_spec()));
+                fmt::format(fmt::runtime(msg::component_without_cell), component.shown_name()));
         c = static_cast<int>(found - keys.begin()) + 1;
     }
 

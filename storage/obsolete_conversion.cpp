@@ -3,6 +3,7 @@
 // under a current type.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "definitions/flumo_def.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
@@ -157,7 +158,7 @@ void flumo_model::convert_obsolete_component(const std::string& complete_name)
     const std::string final_name = fresh.get_name_prefix() + " " + name;
     if (check_name(final_name, fresh.get_key_as_string()))
         throw std::invalid_argument(
-            fmt::format(fmt::runtime(flumo_model_messages::component_name_exists), name));
+            fmt::format(fmt::runtime(flumo_model_messages::component_name_exists), shown_with_nuls(name)));
     give_name(fresh, name);
     // The old component left its key free.
     hold_item(fresh, take_key(physical ? phys_components : ctrl_components, fresh, key));

@@ -52,7 +52,7 @@ int calculated_element_count(const flumo_component& component, float value)
     const double count = std::trunc(static_cast<double>(value));
     if (!(count >= 0.0 && count <= flumo_max_pipe_elements))
         throw std::invalid_argument(fmt::format(fmt::runtime(flumo_item_messages::element_count_outside),
-                                                component.get_complete_name_spec(), value, flumo_max_pipe_elements));
+                                                component.shown_name(), value, flumo_max_pipe_elements));
     return static_cast<int>(count);
 }
 
@@ -182,7 +182,7 @@ void flumo_model::read_phys_component_input()
                                    std::string_view key, const char* group, std::string_view type) {
         if (type != own_type)
             throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_of_other_type),
-                                                 component.get_complete_name_spec(), which, key, group,
+                                                 component.shown_name(), which, key, group,
                                                  case_file.get_filename(), type, own_type));
     };
 
@@ -274,7 +274,7 @@ void flumo_model::read_phys_component_input()
                 oper_of = cell_lookup(oper_own_keys);
             const int* found = oper_of->find(oper_key);
             if (found == nullptr)
-                throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "operational",
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::value_cell_missing), component->shown_name(), "operational",
                                                      oper_key, oper_cells));
             o = *found + 1;
         }
@@ -289,7 +289,7 @@ void flumo_model::read_phys_component_input()
             const int* found = common_of->find(common_key);
             if (found == nullptr)
                 throw std::runtime_error(
-                    fmt::format(fmt::runtime(msg::value_cell_missing), component->get_complete_name_spec(), "common",
+                    fmt::format(fmt::runtime(msg::value_cell_missing), component->shown_name(), "common",
                                                      common_key, common_cells));
             c = *found + 1;
         }
@@ -311,11 +311,11 @@ void flumo_model::read_phys_component_input()
             if (node == nullptr && deleted_nodes.count(std::string(node_key)))
                 continue;
             if (node == nullptr)
-                throw std::runtime_error(fmt::format(fmt::runtime(msg::node_not_in_case), component->get_complete_name_spec(), j,
+                throw std::runtime_error(fmt::format(fmt::runtime(msg::node_not_in_case), component->shown_name(), j,
                                                      node_key));
             if (j > points)
                 throw std::runtime_error(fmt::format(fmt::runtime(msg::point_beyond_component),
-                                                     component->get_complete_name_spec(), j, points));
+                                                     component->shown_name(), j, points));
             // Read again, a point the model has since connected elsewhere keeps its node; the file's node
             // then must not list the component.
             component->connect(**node, j);

@@ -86,7 +86,7 @@ void check_table(text_checks& texts, const flumo_item& item, const flumo_slot_re
                 const std::size_t y = table.get_float_column(column).size();
                 if (x != y)
                     throw std::runtime_error(fmt::format(fmt::runtime(msg::unequal_columns), property.description(),
-                                                         item.get_complete_name_spec(), related.front(), x, column, y));
+                                                         item.shown_name(), related.front(), x, column, y));
             }
         } else {
             texts.check("Column of " + owner, column, layout::column_descr_element, layout::column_descr_width);

@@ -141,7 +141,7 @@ void flumo_model::save_sig_line_input(flumo_sig_line& line)
         const auto keys = read_texts(case_file, records, layout::signal_line_key_element, 1, n, layout::key_width);
         const auto found = std::find(keys.begin(), keys.end(), key);
         if (found == keys.end())
-            throw std::runtime_error(fmt::format(fmt::runtime(msg::line_without_cell), line.get_complete_name_spec()));
+            throw std::runtime_error(fmt::format(fmt::runtime(msg::line_without_cell), line.shown_name()));
         cell = static_cast<int>(found - keys.begin()) + 1;
     }
     const flumo_component* output = line.get_output_component();

@@ -4,6 +4,7 @@
 // naming the column: nothing is read past the cells the file holds.
 #include "model/flumo_model.h"
 
+#include "container/internal/text_utilities.h"
 #include "storage/internal/cell_io.h"
 #include "storage/internal/storage_layout.h"
 #include "storage/internal/storage_messages.h"
@@ -384,7 +385,7 @@ std::vector<std::string> flumo_model::get_table_description(const std::string& k
     load_table();
     const auto found = table_index.find(key);
     if (found == table_index.end())
-        throw std::invalid_argument(key + std::string(msg::not_a_table_key));
+        throw std::invalid_argument(shown_with_nuls(key) + std::string(msg::not_a_table_key));
     const int cell = found->second.cell + 1;
     // The index keeps no group: a key's letter is its column's table type, and columns of one value list
     // keep a single description.

@@ -19,7 +19,7 @@ int checked(const flumo_item& item, const std::string& what, int slot)
 {
     if (slot < 0 || slot >= layout::value_slots)
         throw std::runtime_error(fmt::format(fmt::runtime(msg::slot_outside_cell), what,
-                                             item.get_complete_name_spec(), slot, layout::value_slots));
+                                             item.shown_name(), slot, layout::value_slots));
     return slot;
 }
 
@@ -100,8 +100,8 @@ std::string measured_quantity(flumo_component& sensor, const flumo_slot_ref& qua
     const auto short_name = [&](flumo_item& measured, const std::string& name) {
         if (!measured.contains_property(name))
             throw std::runtime_error(fmt::format(fmt::runtime(msg::quantity_not_given), quantity.description(),
-                                                 sensor.get_complete_name_spec(), chosen,
-                                                 measured.get_complete_name_spec()));
+                                                 sensor.shown_name(), chosen,
+                                                 measured.shown_name()));
         return measured.get_property(name).get_short_quant_name();
     };
     if (auto [line, measured] = measuring_line(sensor); measured != nullptr)

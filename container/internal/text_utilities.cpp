@@ -1,11 +1,15 @@
-// File existence and size tests, the refusal of paths holding a NUL, right trim and split on one character,
-// shared by the subsystems.
+// File existence and size tests, the file a symbolic link names, the refusals of paths holding a NUL and of
+// file names longer than their folders take, right trim and split on one character, shared by the subsystems.
 #include "container/internal/text_utilities.h"
 
+#include "container/internal/container_layout.h"
 #include "container/internal/container_messages.h"
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -43,6 +47,43 @@ void refuse_nul_in_path(std::string_view path, std::string_view what)
         return;
     throw std::invalid_argument(
         fmt::format(fmt::runtime(container_messages::nul_in_path_format), what, shown_with_nuls(path)));
+}
+
+std::string linked_file(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path file(path);
+    std::error_code failed;
+    for (int followed = 0; followed < container_layout::links_followed_at_most && fs::is_symlink(file, failed);
+         ++followed) {
+        const fs::path target = fs::read_symlink(file, failed);
+        if (failed)
+            break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file.string();
+}
+
+std::string container_journal_path(const std::string& path)
+{
+    return linked_file(path) + std::string(container_layout::journal_suffix);
+}
+
+void refuse_file_names_too_long(std::vector<std::string> files, std::string_view format)
+{
+    const auto name_length = [](const std::string& file) {
+        return std::filesystem::path(file).filename().string().size();
+    };
+    std::stable_sort(files.begin(), files.end(),
+                     [&](const std::string& a, const std::string& b) { return name_length(a) > name_length(b); });
+    for (const std::string& file : files) {
+        const std::filesystem::path path(file);
+        const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+        const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        const std::size_t length = name_length(file);
+        if (limit >= 0 && length > static_cast<std::size_t>(limit))
+            throw std::runtime_error(fmt::format(fmt::runtime(format), file, length, limit));
+    }
 }
 
 std::string shown_with_nuls(std::string_view text)

@@ -1,13 +1,17 @@
-// The files of one case, named from the case path by what replaces its last three characters, and the refusal
-// of a case path whose names would cut a character in two.
+// The files of one case, named from the case path by what replaces its last three characters, the files a
+// new case makes, and the refusal of a case path whose names would cut a character in two.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include "container/internal/text_utilities.h"
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 
@@ -19,6 +23,22 @@ inline std::string flumo_companion_path(const std::string& case_path, std::strin
                                  ? case_path.size() - flumo_model_layout::suffix_length
                                  : case_path.size();
     return case_path.substr(0, keep) + std::string(suffix);
+}
+
+// Where a new case at the path waits as a copy of the template: beside the file it replaces, which is the
+// file that a symbolic link at the path names (so that the link stays and the rename into place stays within
+// one folder), under that file's name and this process's id, so that nothing else uses the name.
+inline std::string flumo_new_case_staging_path(const std::string& case_path)
+{
+    return linked_file(case_path) + std::string(flumo_model_layout::new_case_staging_infix) +
+           std::to_string(::getpid());
+}
+
+// The files that making a case at the path makes beside it, or beside the file a link at it names, whose
+// names are longer than the case file's: the template's copy and the journal of the case's first write.
+inline std::vector<std::string> flumo_new_case_files(const std::string& case_path)
+{
+    return {flumo_new_case_staging_path(case_path), container_journal_path(case_path)};
 }
 
 // Whether cutting that many bytes off the end of the path leaves its characters whole: the first byte cut

@@ -21,7 +21,7 @@ template <class Item>
 Item* owned(Item* own, const Item& given)
 {
     if (own == nullptr)
-        throw std::invalid_argument(given.get_complete_name_spec() +
+        throw std::invalid_argument(given.shown_name() +
                                     std::string(flumo_model_messages::not_in_flumo_model));
     return own;
 }

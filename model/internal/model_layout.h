@@ -33,6 +33,9 @@ inline constexpr std::string_view side_suffix = "hxx";
 inline constexpr std::array<std::string_view, 9> companion_suffixes{"hxi", "hxo", "hxx", "hxd", "wmf",
                                                                     "_um", "_sm", "__I", "__R"};
 inline constexpr std::size_t suffix_length = 3;
+// A new case waits, as a copy of the template, beside the file it replaces, under that file's name, this text
+// and the process id, until the old case's files are gone.
+inline constexpr std::string_view new_case_staging_infix = ".new-";
 
 // Unit groups of the definitions; the user group holds the units the user chose.
 inline constexpr std::string_view unit_group_si = "UNIT_GROUP_SI";

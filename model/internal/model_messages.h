@@ -41,6 +41,12 @@ inline constexpr std::string_view case_path_name_too_short =
     "The case path {} cannot be used: the names of the case's other files replace its last three bytes, which "
     "would reach into the name of its folder; give the case file a name of three bytes or more, ending in "
     "\".hxi\"";
+// {0} a file that making the case makes beside the case path, or beside the file a link at the path names
+// (the template's copy, the journal of the case's first write), {1} the length of its name, {2} the longest
+// name that the folder takes (NAME_MAX), both in bytes.
+inline constexpr std::string_view new_case_name_too_long =
+    "A new case cannot be made: it makes the file {0}, whose name of {1} bytes is longer than the {2} bytes that a "
+    "file name in its folder may have; give the case a shorter name";
 // An empty case path would name the working directory's files with nothing but a suffix.
 inline constexpr std::string_view empty_case_path = "No case path given: name the case file to open or to make.";
 inline constexpr std::string_view new_case_while_running =

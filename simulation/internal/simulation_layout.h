@@ -61,10 +61,8 @@ inline constexpr const char* steady_executable = "steady.exe";
 inline constexpr const char* unsteady_executable = "unsteady.exe";
 inline constexpr const char* script_executable = "ua.exe";
 // Every simulator builds a new output file beside the output file, under its name and this text, and renames
-// it into place; the container library keeps the journal of a file it writes beside it, under its name and
-// the second text. The longest name that a run makes is the output file's name and both.
+// it into place.
 inline constexpr std::string_view output_building_suffix = ".new";
-inline constexpr std::string_view journal_suffix = "-journal";
 
 // The status handshake: one integer each in cell 1 of the case file's "STATUS" group.
 inline constexpr const char* status_group = "STATUS";

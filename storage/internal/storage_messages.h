@@ -43,6 +43,12 @@ inline constexpr std::string_view case_saved_elsewhere_before_reset =
 inline constexpr std::string_view case_not_writable = "The case file {} cannot be written ({}); cannot save model input.";
 inline constexpr std::string_view case_folder_not_writable =
     "The folder of the case file {} cannot be written ({}); cannot save model input.";
+// {0} the journal that a write of the case file makes beside it, {1} the length of its name, {2} the longest
+// name that the folder takes (NAME_MAX), both in bytes. Saves and the writes of the case file outside a save
+// refuse so.
+inline constexpr std::string_view case_journal_name_too_long =
+    "The case file cannot be written: the write makes its journal {0}, whose name of {1} bytes is longer than "
+    "the {2} bytes that a file name in its folder may have; give the case a shorter name";
 // The line on the standard error stream and the exception text spell the code's name differently.
 inline constexpr std::string_view delete_failed_line = "Error deleting file: {}. Return code={}";
 inline constexpr std::string_view delete_failed = "Error deleting file: {}. Returncode={}";
@@ -135,6 +141,17 @@ inline constexpr std::string_view upgrade_needs_case_extension =
     "The case {} cannot be upgraded: the copies the upgrade keeps of its files are named by putting "
     "\"_old_version.\" and their suffix in place of \".hxi\", which its path does not end in; end the case path "
     "in \".hxi\"";
+// {0} a file that the upgrade would make beside the case or beside the file a link at its path names (its
+// copies, the new case and its journal), {1} the length of its name, {2} the longest name that the folder
+// takes (NAME_MAX), both in bytes.
+inline constexpr std::string_view upgrade_name_too_long =
+    "The case cannot be upgraded: the upgrade makes the file {0}, whose name of {1} bytes is longer than the {2} "
+    "bytes that a file name in its folder may have; give the case a shorter name";
+// {0} the case path, {1} the copy of the case file that the upgrade made, which another program replaced or
+// removed before the upgrade read it.
+inline constexpr std::string_view upgrade_copy_replaced =
+    "The case {0} cannot be upgraded: the copy {1} that the upgrade made of it was replaced by another file before "
+    "the upgrade read it; the case is as it was";
 // {} the date text, the file, then what reading it found.
 // {0} the sensor's choice, {1} the sensor, {2} the quantity chosen, {3} the item it measures. A copied input
 // brings another sensor's list, whose choice what this sensor measures may lack: the file keeps the measured

@@ -1,4 +1,4 @@
-// Tests of the internal file and text helpers: existence test, right trim and split.
+// Tests of the internal file and text helpers: existence test, the file a link names, right trim and split.
 #include "container/internal/text_utilities.h"
 
 #include "container_fixture.h"
@@ -45,6 +45,41 @@ TEST_F(ContainerFileExistsTest, OtherFailuresRaiseTheStandardError)
     fs::create_symlink(dir / "b", dir / "a");
     fs::create_symlink(dir / "a", dir / "b");
     EXPECT_THROW(file_exists((dir / "a").string()), fs::filesystem_error);
+}
+
+TEST_F(ContainerFileExistsTest, TheFileALinkNamesAndItsJournal)
+{
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "sub" / "case.hxi") << "x";
+    fs::create_symlink("sub/case.hxi", dir / "relative.hxi");
+    fs::create_symlink(dir / "relative.hxi", dir / "chain.hxi");
+    fs::create_symlink("later.hxi", dir / "sub" / "dangling.hxi");
+    fs::create_symlink("sub", dir / "folder");
+    fs::create_symlink("loop_b", dir / "loop_a");
+    fs::create_symlink("loop_a", dir / "loop_b");
+    const std::string target = (dir / "sub" / "case.hxi").string();
+    struct link_case {
+        const char* what;
+        std::string path;
+        std::string expected;
+    };
+    const std::vector<link_case> cases = {
+        {"a file", target, target},
+        {"a missing file", (dir / "none.hxi").string(), (dir / "none.hxi").string()},
+        {"a bare file name", "case.hxi", "case.hxi"},
+        {"a link relative to its folder", (dir / "relative.hxi").string(), target},
+        {"a link to a link", (dir / "chain.hxi").string(), target},
+        {"a link to nothing yet", (dir / "sub" / "dangling.hxi").string(), (dir / "sub" / "later.hxi").string()},
+        // Only the end of the path is followed: the folder keeps its name.
+        {"a file in a linked folder", (dir / "folder" / "case.hxi").string(), (dir / "folder" / "case.hxi").string()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linked_file(c.path), c.expected) << c.what;
+        EXPECT_EQ(container_journal_path(c.path), c.expected + "-journal") << c.what;
+    }
+    // A loop of links ends, at one of its links.
+    const std::string looped = linked_file((dir / "loop_a").string());
+    EXPECT_TRUE(looped.ends_with("loop_a") || looped.ends_with("loop_b")) << looped;
 }
 
 TEST(ContainerRtrim, RemovesTrailingWhiteSpaceOnly)

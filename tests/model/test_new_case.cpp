@@ -76,6 +76,33 @@ TEST_F(NewCase, ACasePathNotEndingInHxiLeavesTheCaseFileOfItsCutNameAlone)
     EXPECT_EQ(stored_density("x.HXI"), 1000.0f);
 }
 
+TEST_F(NewCase, ACaseAtASymbolicLinkIsMadeInTheFileTheLinkNamesAndTheLinkStays)
+{
+    // The link lies in a folder of its own and names its file relative to itself. The case's other files are
+    // named from the link, as the simulators name them; the file the link names is the case file.
+    make_case("a");
+    fs::create_directories(folder / "links");
+    const std::string link = (folder / "links" / "link.hxi").string();
+    fs::create_symlink("../a.hxi", link);
+    flumo_model model(link, installation());
+    std::ofstream((folder / "links" / "link.hxo").string()) << "companion";
+    add_companions("a");
+    model.new_flumo_case(link);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../a.hxi");
+    EXPECT_EQ(stored_density("a.hxi"), 1000.0f);
+    EXPECT_FALSE(fs::exists(folder / "links" / "link.hxo"));
+    EXPECT_TRUE(fs::exists(path("a.hxo")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "links"), fs::directory_iterator()), 1);
+
+    // A link whose file is not there yet gets the case made there.
+    const std::string dangling = (folder / "links" / "later.hxi").string();
+    fs::create_symlink("../b.hxi", dangling);
+    std::unique_ptr<flumo_model>(create_new_flumo_case(dangling, installation()));
+    ASSERT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(stored_density("b.hxi"), 1000.0f);
+}
+
 TEST_F(NewCase, AWrongProgramDirectoryLeavesTheCaseAlone)
 {
     make_case("a");

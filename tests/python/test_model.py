@@ -547,6 +547,49 @@ def test_a_refusal_shows_the_nuls_of_the_text_it_names(model, two_pipes):
     assert str(error.value) == 'P A cannot take a keyword that holds a double quote: x"\\0'
 
 
+# Refusals that name a text the call was given, or the name of an item, which holds a NUL: the call, what it
+# raises and the whole text, each NUL as \0.
+NUL_REFUSALS = {
+    "get_component": (lambda m, a: m.get_component("P \0TAIL"), ValueError,
+                      "P \\0TAILdoes not exist in FlumoModel object"),
+    "get_node": (lambda m, a: m.get_node("N \0TAIL"), ValueError, "N \\0TAILdoes not exist in FlumoModel object"),
+    "get_signal_line": (lambda m, a: m.get_signal_line("S \0TAIL"), ValueError, "S \\0TAIL not found"),
+    "item get_property": (lambda m, a: a.get_property("Len\0TAIL"), ValueError,
+                          "Property doesn't exist: Len\\0TAIL"),
+    "model get_property": (lambda m, a: m.get_property("Den\0TAIL"), ValueError,
+                           "Den\\0TAIL does not exist in FlumoModel object"),
+    "add_component type": (lambda m, a: m.add_component("Pi\0TAIL", [0.0, 0.0], "n"), ValueError,
+                           "Pi\\0TAIL not know in Flumodef"),
+    "add_node type": (lambda m, a: m.add_node("Hyd\0TAIL", [0.0, 0.0]), ValueError, "Hyd\\0TAIL not know in Flumodef"),
+    "name too long": (lambda m, a: m.add_component("Pipe", [0.0, 0.0], "a\0" + "x" * 130), ValueError,
+                      "String is longer than 128 characters: a\\0" + "x" * 130),
+    "name taken": (lambda m, a: (m.change_component_name(m.get_component("P B"), "A\0TAIL"),
+                                 m.change_component_name(a, "A\0TAIL")),
+                   ValueError, "Component with name A\\0TAIL already exists in model"),
+    "change_comp_type type": (lambda m, a: m.change_comp_type(name="P A", type="Val\0TAIL"), ValueError,
+                              "Val\\0TAIL not know in Flumodef"),
+    "comment too long": (lambda m, a: a.set_comment("a\0" + "x" * 60), ValueError,
+                         "Comment is longer than 50 characters: a\\0" + "x" * 60),
+    "get_current_dim": (lambda m, a: m.get_current_dim("Len\0TAIL"), ValueError, "Len\\0TAIL does not exist"),
+    "choice text": (lambda m, a: a.get_property("Geometry input").set_scalar("l-h\0TAIL"), RuntimeError,
+                    "Value l-h\\0TAILnot in dropdown list"),
+    "table column": (lambda m, a: a.get_property("Profile").get_table().set_float_column("X-dis\0TAIL", [0.0]),
+                     ValueError, "X-dis\\0TAIL not in table"),
+    "route keyword": (lambda m, a: m.get_route("k\0TAIL"), ValueError, "No components with keyword k\\0TAIL"),
+    "remove_keyword": (lambda m, a: a.remove_keyword("k\0TAIL"), ValueError, "P A has no keyword k\\0TAIL"),
+    "name of an item": (lambda m, a: m.add_component("Valve", [0.0, 0.0], "V\0TAIL").set_material_name("m"),
+                        RuntimeError, "V V\\0TAIL is not a pipe"),
+}
+
+
+@pytest.mark.parametrize("refusal", NUL_REFUSALS)
+def test_every_refusal_shows_the_text_it_names_whole(model, two_pipes, refusal):
+    call, error, message = NUL_REFUSALS[refusal]
+    with pytest.raises(error) as raised:
+        call(model, two_pipes[0])
+    assert str(raised.value) == message
+
+
 def test_retyping_puts_a_new_item_in_the_old_ones_place(model, two_pipes):
     a, b, middle = two_pipes
     model.change_comp_type(name="P A", type="Valve")
@@ -858,6 +901,90 @@ def test_run_refusals(pipeline, prepare, call, message):
     with pytest.raises(RuntimeError) as error:
         call(pipeline)
     assert str(error.value) == message
+
+
+def longest_made(candidates):
+    """The first of the paths of the longest file name, which a refusal names."""
+    return max(candidates, key=lambda made: len(os.path.basename(made).encode()))
+
+
+# Each operation that makes a file beside the case under a longer name than the case file's refuses a case
+# name that leaves less room than that below the longest name the folder takes: the longest file it makes,
+# from the case path and this process's id, and the start of its refusal.
+NAME_LIMITS = {
+    "make": (lambda path, pid: longest_made([f"{path}.new-{pid}", f"{path}-journal"]),
+             "A new case cannot be made: it makes the file"),
+    "save": (lambda path, pid: f"{path}-journal",
+             "The case file cannot be written: the write makes its journal"),
+    "run": (lambda path, pid: f"{path[:-3]}hxo.new-journal",
+            "Simulation cannot run: the simulator makes the file"),
+    "upgrade": (lambda path, pid: longest_made([f"{path}.upgrade-{pid}.hxi.new-{pid}",
+                                                f"{path}.upgrade-{pid}.hxi.copy.hxi"]),
+                "The case cannot be upgraded: the upgrade makes the file"),
+}
+
+
+def folder_files(folder):
+    """Every file of the folder by its name, with its bytes."""
+    files = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+@pytest.mark.parametrize("operation", NAME_LIMITS)
+@pytest.mark.parametrize("beyond", [0, 1], ids=["at the limit", "a byte beyond"])
+def test_a_case_name_too_long_for_the_files_an_operation_makes_is_refused_before_anything_changes(
+        tmp_path, installation, operation, beyond):
+    made_of, start = NAME_LIMITS[operation]
+    limit = os.pathconf(tmp_path, "PC_NAME_MAX")
+    sample = str(tmp_path / "c.hxi")
+    room = len(os.path.basename(made_of(sample, os.getpid()))) - len("c.hxi")
+    path = str(tmp_path / ("c" * (limit - room + beyond - 4) + ".hxi"))
+    made = made_of(path, os.getpid())
+    assert len(os.path.basename(made).encode()) == limit + beyond
+    # The upgrade takes an old case; the others a pipeline, and the save one with its output.
+    copy_fixture_case("old_case" if operation == "upgrade" else "pipeline", path)
+    if operation == "save":
+        short = copy_fixture_case("pipeline", tmp_path / "p.hxi")
+        with contextlib.closing(pyflumo.FlumoModel(short, installation)) as runner:
+            runner.run_steady()
+        os.replace(short, path)
+        os.replace(str(tmp_path / "p.hxo"), path[:-3] + "hxo")
+    model = pyflumo.FlumoModel(path, installation)
+    if operation == "save":
+        model.get_component("P main").get_property("Length").set_scalar(1500.0)
+    held = snapshot(model)
+    calls = {"make": lambda: model.new_flumo_case(path), "save": model.save_model_input, "run": model.run_steady,
+             "upgrade": model.upgrade_model}
+    before = folder_files(tmp_path)
+    if beyond:
+        with pytest.raises(RuntimeError) as error:
+            calls[operation]()
+        assert str(error.value) == (f"{start} {made}, whose name of {limit + 1} bytes is longer than the {limit} bytes"
+                                    " that a file name in its folder may have; give the case a shorter name")
+        # Nothing on disk changed, the output of the save among it, and the model holds what it held.
+        assert folder_files(tmp_path) == before
+        assert not differences(held, snapshot(model))
+        model.close()
+        return
+    calls[operation]()
+    shown = snapshot(model)
+    model.close()
+    # What the operation left is what a reopening shows, and the case goes on saving.
+    reopened = pyflumo.FlumoModel(path, installation)
+    assert not differences(shown, snapshot(reopened))
+    assert {"make": 0, "save": 3, "run": 3, "upgrade": 9}[operation] == len(reopened.get_all_components())
+    if operation == "run":
+        reopened.reload_output()
+        assert reopened.get_time_steps() == [0.0]
+    if operation == "upgrade":
+        assert reopened.get_component("V VO1").get_type_name() == "Valve"
+        old_copy = os.path.basename(path)[:-4] + "_old_version.hxi"
+        assert folder_files(tmp_path)[old_copy] == before[os.path.basename(path)]
+    reopened.save_model_input()
+    reopened.close()
 
 
 def test_simulator_failures_reach_the_script(pipeline, monkeypatch):

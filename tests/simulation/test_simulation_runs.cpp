@@ -542,6 +542,33 @@ TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(reopened.get_component("P main").get_property("Length").get_scalar_float(), 250.0f);
 }
 
+TEST_F(Runs, AResetOfTheOutputPointerWhoseJournalTheFolderCannotNameIsRefused)
+{
+    // The reset writes into the case file as a save does, which the container library journals under the
+    // file's name and "-journal".
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 16);
+    for (const long length : {limit - 8, limit - 7}) {
+        SCOPED_TRACE(length);
+        case_path = path(std::string(static_cast<std::size_t>(length) - 4, 'c') + ".hxi");
+        fs::copy_file(fixture_case("pipeline"), case_path);
+        flumo_model model(case_path, installation());
+        if (length == limit - 8) {
+            model.reset_hxo_pointer();
+            EXPECT_EQ(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), std::vector<int>{-10});
+            continue;
+        }
+        const std::vector<int> before = stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1);
+        EXPECT_EQ(message_of<std::runtime_error>([&] { model.reset_hxo_pointer(); }),
+                  fmt::format("The case file cannot be written: the write makes its journal {}-journal, whose name of "
+                              "{} bytes is longer than the {} bytes that a file name in its folder may have; give the "
+                              "case a shorter name",
+                              case_path, limit + 1, limit));
+        EXPECT_EQ(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), before);
+        EXPECT_NE(model.get_property("Refresh interval").get_scalar_float(), -10.0f);
+    }
+}
+
 TEST_F(Runs, TransientRunReusesTheSteadyStateOnlyWhileItBelongsToTheInput)
 {
     auto model = open_pipeline();

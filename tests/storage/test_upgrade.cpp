@@ -60,6 +60,17 @@ protected:
         return files;
     }
 
+    // The model of the old sample case at the path still takes an edit and saves it, and the case opens with
+    // its 9 components and the edit.
+    static void expect_still_saves(flumo_model& model, const std::string& file)
+    {
+        model.get_component("P P1").get_property("Length").set_scalar(250.0f);
+        model.save_model_input();
+        flumo_model reopened(file, installation());
+        EXPECT_EQ(reopened.get_all_components().size(), 9u);
+        EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+    }
+
     // The case's other files: an output file without time steps, and texts for the rest.
     void add_companions(const std::string& case_path)
     {
@@ -452,12 +463,7 @@ TEST_F(Upgrade, ACasePathThatDoesNotEndInHxiIsNotUpgradedAndKeepsEverything)
         EXPECT_EQ(model.get_all_components().size(), 9u);
         flumo_test::expect_same(held, describe_stored(model));
 
-        // The case still takes edits and saves them.
-        model.get_component("P P1").get_property("Length").set_scalar(250.0f);
-        model.save_model_input();
-        flumo_model reopened(file, installation());
-        EXPECT_EQ(reopened.get_all_components().size(), 9u);
-        EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
+        expect_still_saves(model, file);
     }
 }
 
@@ -478,6 +484,67 @@ TEST_F(Upgrade, AnOldCopyGoneBeforeItIsOpenedFailsTheUpgradeAndMakesNothing)
     EXPECT_TRUE(bytes(file) == original);
     EXPECT_FALSE(fs::exists(copy));
     flumo_test::expect_same(held, describe_stored(model));
+}
+
+TEST_F(Upgrade, AnOldCopyReplacedBeforeItIsOpenedFailsTheUpgradeAndTheCaseKeepsItsItems)
+{
+    // Another program that puts another case at the copy's name: the upgrade would carry that case's items
+    // into the case it replaces, and the case's own would be in no file.
+    const std::string file = old_case();
+    const std::string copy = path("old_case_old_version.hxi");
+    const std::string other = fixture("every_type");
+    const std::string original = bytes(file);
+    flumo_model model(file, installation());
+    const auto held = describe_stored(model);
+    access::upgrade_step_hook(model) = [&](std::string_view step) {
+        if (step == "open the old case")
+            fs::rename(other, copy);
+    };
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.upgrade_model(); }),
+              "The case " + file + " cannot be upgraded: the copy " + copy +
+                  " that the upgrade made of it was replaced by another file before the upgrade read it; the case is "
+                  "as it was");
+    EXPECT_TRUE(bytes(file) == original);
+    flumo_test::expect_same(held, describe_stored(model));
+    expect_still_saves(model, file);
+}
+
+TEST_F(Upgrade, ACaseAtASymbolicLinkIsUpgradedInTheFileTheLinkNamesAndTheLinkStays)
+{
+    // The link lies in a folder of its own and names its file relative to itself; the case's other files, and
+    // so the copies, are named from the link.
+    fs::create_directories(folder / "real");
+    fs::create_directories(folder / "links");
+    const std::string target = (folder / "real" / "x.hxi").string();
+    fs::rename(old_case(), target);
+    const std::string link = (folder / "links" / "link.hxi").string();
+    fs::create_symlink("../real/x.hxi", link);
+    const std::string original = bytes(target);
+
+    flumo_model model(link, installation());
+    std::ofstream((folder / "links" / "link.hxx").string()) << "the side file of the case";
+    model.upgrade_model();
+    EXPECT_EQ(model.get_component("V VO1").get_type_name(), "Valve");
+    EXPECT_EQ(model.get_case_path(), link);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../real/x.hxi");
+    const auto names_in = [&](const char* sub) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder / sub))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(names_in("real"), std::set<std::string>{"x.hxi"});
+    EXPECT_EQ(names_in("links"), (std::set<std::string>{"link.hxi", "link_old_version.hxi", "link_old_version.hxx"}));
+    EXPECT_TRUE(bytes((folder / "links" / "link_old_version.hxi").string()) == original);
+    EXPECT_EQ(stored_text(target, "FLUMO", "Date_time_hxf"), "2026 JAN 15 10:30");
+
+    // The model goes on with the upgraded case through the link.
+    model.get_component("P P1").get_property("Length").set_scalar(250.0f);
+    model.save_model_input();
+    flumo_model reopened(target, installation());
+    EXPECT_EQ(reopened.get_component("V VO1").get_type_name(), "Valve");
+    EXPECT_EQ(reopened.get_component("P P1").get_property("Length").get_scalar_float(), 250.0f);
 }
 
 TEST_F(Upgrade, AMissingTemplateOrADateThatIsNoneChangesNothing)
