@@ -60,14 +60,16 @@
  * the first open installs a SIGBUS handler that gives such a page zeros, and hands every other SIGBUS to the
  * handler that was there before, or to the default action. A rewrite that leaves every page readable (a copy
  * that does not empty the file first, or another state of the file with the very same header) is told by
- * the file's change time and size: the read lock of a call, or of a read span from zun_begin_read on, fails
+ * the file's modification time and size (a rename over its name, a link or a change of mode leaves its
+ * bytes, and is no fault): the read lock of a call, or of a read span from zun_begin_read on, fails
  * its call, or zun_end_read, with the same text when the file changed while the lock was held, which only a
  * program that ignores the file's locks can do. So a read span whose reads are not all of one state ends
  * with that text. What this cannot see: a program that writes through a shared writable map of the file
- * into pages it had already written (their change leaves the times as they were), and a single write call
+ * into pages it had already written (their change leaves the times as they were), one that sets the
+ * modification time back to what it was, and a single write call
  * that had been under way for more than a clock tick when the lock began. A lock's start waits, holding the
  * lock, while the file changed within the last tick or two of the coarse clock by another process, so
- * that a later write takes a later change time also where the kernel keeps change times to a tick only.
+ * that a later write takes a later modification time also where the kernel keeps file times to a tick only.
  * Once the file is whole again, the handle reads it again, as it is then: a change of the file between two
  * calls makes the handle drop what it cached of it, also when the new header holds the old counts.
  */
@@ -161,7 +163,7 @@ int zun_end_read(int *handle);
  * handle's or process's flush, or another program's write) or changed while it was held.
  * zun_check_read_mark fails with "the file is damaged, or another program wrote over it in place while it
  * was read" when the mark is no longer the one given: taken when the first span ended and checked when the
- * last one did, it tells whether the spans all read one state, as far as the change time and size tell
+ * last one did, it tells whether the spans all read one state, as far as the modification time and size tell
  * (see "Another program" above). */
 int zun_read_mark(int *handle, long long *mark);
 int zun_check_read_mark(int *handle, long long mark);

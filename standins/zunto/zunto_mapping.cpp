@@ -49,7 +49,7 @@ int learning_fstat(int descriptor, struct stat *status) {
   return default_fstat(descriptor, status);
 }
 
-// Rounds of the coarse clock, the clock a kernel without fine-grained timestamps takes a change time from.
+// Rounds of the coarse clock, the clock a kernel without fine-grained timestamps takes a file's times from.
 int64_t coarse_tick_ns = 4000000;
 
 int64_t nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -60,7 +60,7 @@ bool read_state(int descriptor, file_state &state) {
   state.device = status.st_dev;
   state.inode = status.st_ino;
   state.size = status.st_size;
-  state.changed = status.st_ctim;
+  state.changed = status.st_mtim;
   return true;
 }
 
@@ -82,8 +82,8 @@ bool is_own(const file_state &state) {
 }
 
 // The lock's start found the file changed within the last tick or so: waits, holding the lock, until the
-// coarse clock has passed the change time by a whole tick, so that every write from then on takes a later
-// change time, and a write call that began before the lock has had a tick to end. A change time far ahead
+// coarse clock has passed the modification time by a whole tick, so that every write from then on takes a
+// later one, and a write call that began before the lock has had a tick to end. A modification time far ahead
 // of the clock (a clock set back, a file of another machine) needs no wait: every write takes an earlier
 // one. A change meanwhile can only be another program's write over the file: it is a fault.
 void settle(mapped_file *f, file_state &state) {

@@ -616,3 +616,78 @@ TEST_F(ZuntoTest, AReadMarkTellsAChangeOfTheFileBetweenTwoReadSpans) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zunto_test;
+
+// What changes only the names or the mode of a file leaves its bytes: a read span that meets it reads one
+// state and ends cleanly (a simulator puts its new output in place of the file that a model reads by a
+// rename over its name, which takes the read file's last link). A write of the very bytes the file holds
+// still changes it, and ends the span with the rewrite text.
+TEST_F(ZuntoTest, ARenameOrLinkOverTheFileUnderAReadSpanIsNoRewrite) {
+  const std::string beside = (dir / "beside.dat").string(), link = (dir / "link.dat").string();
+  const auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct name_case {
+    const char *what;
+    std::function<void()> change;
+    std::string end;  // what the span's end says
+  };
+  const std::string rewritten = "zun_end_read: the file is damaged, or another program wrote over it in place "
+                                "while it was read";
+  std::string held;  // the file's bytes before the change
+  const name_case cases[] = {
+      {"another file renamed over its name", [&] { ASSERT_EQ(::rename(beside.c_str(), path.c_str()), 0); }, ""},
+      {"a link made and removed",
+       [&] {
+         ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+         ASSERT_EQ(::unlink(link.c_str()), 0);
+       },
+       ""},
+      {"renamed away", [&] { ASSERT_EQ(::rename(path.c_str(), link.c_str()), 0); }, ""},
+      {"its mode changed", [&] { ASSERT_EQ(::chmod(path.c_str(), 0400), 0); }, ""},
+      {"its own bytes written over it",
+       [&] {
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(pwrite(fd, held.data(), held.size(), 0), ssize_t(held.size()));
+         ASSERT_EQ(::close(fd), 0);
+       },
+       rewritten},
+  };
+  for (const name_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    fs::remove(link);
+    fs::remove(beside);
+    make_closed_sample();
+    make_closed_sample(beside);
+    int w = 0, count = 7;
+    auto first = table({{1, 1, 1}});
+    ok(Crezun(&w, path.c_str(), path.c_str(), ' ', 'u'));
+    ok(Putelt(&w, "LIST", "Count", first.data(), kOrder, &count));
+    ok(Clszun(&w));
+    held = bytes();
+    int h = 0, value = 0;
+    ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'r'));
+    auto read_count = [&] {
+      auto cell = table({{1, 1, 1}});
+      int size = 4;
+      ok(Getelt(&h, "LIST", "Count", cell.data(), kOrder, &size, &value));
+    };
+    ok(zun_begin_read(&h));
+    read_count();
+    c.change();
+    read_count();
+    EXPECT_EQ(value, 7);
+    const int status = zun_end_read(&h);
+    EXPECT_EQ(status == 0 ? "" : last_error(), c.end.empty() ? "" : c.end + " (handle " + std::to_string(h) + ")");
+    ok(Clszun(&h));
+    if (fs::exists(path)) fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+}  // namespace

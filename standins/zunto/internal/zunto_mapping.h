@@ -14,20 +14,23 @@
 //
 // A rewrite can also leave every page readable: a program that writes over the file in place without
 // truncating it first, or one whose copy has already put the pages back. Pages whose reads do not fault are
-// told by the file's inode instead: no program can write the file without changing its change time (or its
-// size), and nobody can set a change time back. While a connection holds its read lock, no writer that
-// keeps SQLite's locks can write the file, so any change of the inode between the lock's start and its end
+// told by the file's inode instead: no program can write the file without changing its modification time
+// (or its size). The inode's change time is no sign of a write: a rename over the file's name, a link made
+// or removed (a simulator putting its new output in place of the file) or a change of its mode moves it and
+// leaves every byte as it was. While a connection holds its read lock, no writer that keeps SQLite's locks
+// can write the file, so a change of the size or modification time between the lock's start and its end
 // is another program writing over the file in place, and the call that ends the lock fails (a read span's
-// end, or the call whose statement let the lock go). The change time has the granularity of the clock the
-// kernel takes it from: without fine-grained timestamps (kernels before 6.13, and file systems that lack
-// them), a write within the same tick of the coarse clock as the stat at the lock's start leaves it as it
-// was. So the lock's start waits, holding the lock, until the coarse clock has moved a whole tick past the
-// file's change time: every write after that takes a later time. With fine-grained timestamps the stat
+// end, or the call whose statement let the lock go). The modification time has the granularity of the clock
+// the kernel takes it from: without fine-grained timestamps (kernels before 6.13, and file systems that
+// lack them), a write within the same tick of the coarse clock as the stat at the lock's start leaves it as
+// it was. So the lock's start waits, holding the lock, until the coarse clock has moved a whole tick past the
+// file's modification time: every write after that takes a later time. With fine-grained timestamps the stat
 // alone makes the next change visible; the wait then only keeps a write call that began shortly before the
 // lock, and is still copying its bytes, from being taken as done. A change by this process's own flush is
 // known and needs no wait. The wait costs at most two ticks, only for a file changed within them.
 //
-// What this cannot see: a program that writes through a shared writable map of the file changes the
+// What this cannot see: a program that writes the file and then sets its modification time back to the
+// very nanosecond it had; a program that writes through a shared writable map of the file changes the
 // inode's times only when it first writes a page after the page was written back to the disk, so its
 // further writes into pages it dirtied before leave no trace; and a single write call (one call for a whole
 // file) that had been under way for more than a tick when the lock began may go on copying bytes into
@@ -58,12 +61,12 @@ namespace zunto_internal __attribute__((visibility("hidden"))) {
 // the first call.
 const char *mapped_vfs_name();
 
-// What the inode of a file says of the state of its bytes: a write changes the change time or the size.
+// What the inode of a file says of the state of its bytes: a write changes the modification time or the size.
 struct file_state {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
-  timespec changed{};  // the change time, to the nanosecond the file system keeps
+  timespec changed{};  // the modification time, to the nanosecond the file system keeps
   bool operator==(const file_state &o) const {
     return device == o.device && inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec &&
            changed.tv_nsec == o.changed.tv_nsec;
@@ -96,7 +99,7 @@ struct mapped_file {
   bool renew_pages = false;                   // SQLite must take the file as changed at its next check
 };
 
-// A file that this process has just made (its descriptor): its change time is this process's own, as a
+// A file that this process has just made (its descriptor): its modification time is this process's own, as a
 // flush's is, and the first lock on it needs no wait.
 void remember_own_file(int descriptor);
 
