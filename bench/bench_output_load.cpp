@@ -7,6 +7,7 @@
 #include "simulation/flumo_launcher.h"
 #include "zunto.h"
 
+#include "bench_pipe_line.h"
 #include "bench_timing.h"
 
 #include <fmt/format.h>
@@ -32,36 +33,6 @@ void check(int status)
 {
     if (status != 0)
         throw std::runtime_error(zunto_file::get_last_error());
-}
-
-// The line of pipes as a readable case source.
-void write_case_source(const std::string& path)
-{
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr)
-        throw std::runtime_error("cannot write " + path);
-    std::fputs("{\"nodes\": [\n", out);
-    for (int n = 0; n <= kPipes; ++n)
-        fmt::print(out, "{}{{\"key\": \"N{:0>7}\", \"type\": \"HNODE\", \"name\": \"J{}\", \"position\": [{}, 0], "
-                        "\"values\": {{\"Elevation\": 0.0}}}}\n",
-                   n == 0 ? "" : ",", n + 1, n, n * 10);
-    std::fputs("], \"physical\": [\n", out);
-    fmt::print(out, "{{\"key\": \"H0000100\", \"type\": \"SUPPLIER\", \"name\": \"up\", \"position\": [-5, 0], "
-                    "\"nodes\": [\"N0000001\"], \"values\": {{\"Boundary type\": \"Head\", \"Head\": 100.0}}}}\n");
-    for (int p = 0; p < kPipes; ++p)
-        fmt::print(out,
-                   ",{{\"key\": \"H{:0>7}\", \"type\": \"PIPE\", \"name\": \"P{}\", \"position\": [{}, 0], "
-                   "\"nodes\": [\"N{:0>7}\", \"N{:0>7}\"], \"elements\": {}, \"values\": {{\"Geometry input\": "
-                   "\"Length\", \"Length\": 220.0, \"Cross section\": \"Circular\", \"Inner diameter\": 0.3, "
-                   "\"Wall thickness\": 0.01, \"Wave speed mode\": \"Specified\", \"Specified wave speed\": 1000.0, "
-                   "\"Wall roughness\": 0.0001, \"Initial discharge\": 0.0}}}}\n",
-                   101 + p, p, p * 10 + 5, p + 1, p + 2, kElements);
-    fmt::print(out, ",{{\"key\": \"H0000200\", \"type\": \"SUPPLIER\", \"name\": \"down\", \"position\": [{}, 0], "
-                    "\"nodes\": [\"N{:0>7}\"], \"values\": {{\"Boundary type\": \"Discharge\", \"Discharge\": 0.1}}}}\n",
-                    kPipes * 10 + 5, kPipes + 1);
-    std::fputs("], \"set\": {\"CASE_INFORMATION\": {\"View_mask\": [120029708]}, "
-               "\"CALC_CONTR_DATA\": {\"Time_step\": [0.01, 0.01, 0.01, 0.01]}}}\n", out);
-    std::fclose(out);
 }
 
 // Extends the steady output to kSteps output times, as a long run leaves it; returns the bytes of values,
@@ -106,11 +77,10 @@ int main()
     fs::create_directories(dir);
     const std::string source = (dir / "line.json").string(), case_path = (dir / "line.hxi").string();
     const std::string output_path = (dir / "line.hxo").string(), plain = (dir / "line.raw").string();
-    write_case_source(source);
-    const std::string build = fmt::format("\"{}\" \"{}\" \"{}\" \"{}\" \"{}\"", FLUMO_CASE_BUILDER,
-                                          FLUMO_DEFINITIONS_SOURCES, FLUMO_CASE_TEMPLATE, source, case_path);
-    if (std::system(build.c_str()) != 0)
-        throw std::runtime_error("case_build failed");
+    bench_pipe_line::build_case({kPipes, 101, 220.0f, kElements,
+                                 "{\"CASE_INFORMATION\": {\"View_mask\": [120029708]}, "
+                                 "\"CALC_CONTR_DATA\": {\"Time_step\": [0.01, 0.01, 0.01, 0.01]}}"},
+                                source, case_path);
     start_process(std::string(FLUMO_INSTALLATION_DIR) + "steady.exe", " \"" + case_path + "\" \"", false);
     const std::size_t bytes = extend_output(output_path);
     {

@@ -18,6 +18,8 @@
 
 #include "support/rewriting_writer.h"
 
+#include "bench_pipe_line.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -50,35 +52,6 @@ void check(int status)
 {
     if (status != 0)
         throw std::runtime_error(zunto_file::get_last_error());
-}
-
-// The chain as a readable case source: a supplier of head at its start, one of discharge at its end.
-void write_case_source(const std::string& path, int pairs)
-{
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr)
-        throw std::runtime_error("cannot write " + path);
-    std::fputs("{\"nodes\": [\n", out);
-    for (int n = 0; n <= pairs; ++n)
-        fmt::print(out, "{}{{\"key\": \"N{:0>7}\", \"type\": \"HNODE\", \"name\": \"J{}\", \"position\": [{}, 0], "
-                        "\"values\": {{\"Elevation\": 0.0}}}}\n",
-                   n == 0 ? "" : ",", n + 1, n, n * 10);
-    std::fputs("], \"physical\": [\n", out);
-    fmt::print(out, "{{\"key\": \"H0000001\", \"type\": \"SUPPLIER\", \"name\": \"up\", \"position\": [-5, 0], "
-                    "\"nodes\": [\"N0000001\"], \"values\": {{\"Boundary type\": \"Head\", \"Head\": 100.0}}}}\n");
-    for (int p = 0; p < pairs; ++p)
-        fmt::print(out,
-                   ",{{\"key\": \"H{:0>7}\", \"type\": \"PIPE\", \"name\": \"P{}\", \"position\": [{}, 0], "
-                   "\"nodes\": [\"N{:0>7}\", \"N{:0>7}\"], \"values\": {{\"Geometry input\": \"Length\", "
-                   "\"Length\": 100.0, \"Cross section\": \"Circular\", \"Inner diameter\": 0.3, "
-                   "\"Wall thickness\": 0.01, \"Wave speed mode\": \"Specified\", \"Specified wave speed\": 1000.0, "
-                   "\"Wall roughness\": 0.0001, \"Initial discharge\": 0.0}}}}\n",
-                   p + 2, p, p * 10 + 5, p + 1, p + 2);
-    fmt::print(out, ",{{\"key\": \"H{:0>7}\", \"type\": \"SUPPLIER\", \"name\": \"down\", \"position\": [{}, 0], "
-                    "\"nodes\": [\"N{:0>7}\"], \"values\": {{\"Boundary type\": \"Discharge\", \"Discharge\": 0.1}}}}\n",
-               pairs + 2, pairs * 10 + 5, pairs + 1);
-    std::fputs("]}\n", out);
-    std::fclose(out);
 }
 
 // Makes the case the parent holds into generation g by one save.
@@ -207,11 +180,7 @@ int main(int argc, char** argv)
     const fs::path dir = fs::temp_directory_path() / fmt::format("flumo_rewrite_stress_{}", getpid());
     fs::create_directories(dir);
     const std::string source = (dir / "chain.json").string(), parent = (dir / "parent.hxi").string();
-    write_case_source(source, pairs);
-    const std::string build = fmt::format("\"{}\" \"{}\" \"{}\" \"{}\" \"{}\"", FLUMO_CASE_BUILDER,
-                                          FLUMO_DEFINITIONS_SOURCES, FLUMO_CASE_TEMPLATE, source, parent);
-    if (std::system(build.c_str()) != 0)
-        throw std::runtime_error("case_build failed");
+    bench_pipe_line::build_case({pairs, 2, 100.0f, 0, ""}, source, parent);
     const std::string a = (dir / "a.hxi").string(), b = (dir / "b.hxi").string(), file = (dir / "case.hxi").string();
     fs::copy_file(parent, a);
     fs::copy_file(parent, b);
