@@ -29,46 +29,6 @@ constexpr int kElements = 22;  // 220 m at 1000 m/s and a time step of 0.01 s
 constexpr int kSteps = 10000;  // output times of a long transient run
 constexpr int kRepeats = 5;    // the median of these many runs is reported
 
-void check(int status)
-{
-    if (status != 0)
-        throw std::runtime_error(zunto_file::get_last_error());
-}
-
-// Extends the steady output to kSteps output times, as a long run leaves it; returns the bytes of values,
-// extremes and output times the file then holds.
-std::size_t extend_output(const std::string& path)
-{
-    int h = 0;
-    check(Crezun(&h, path.c_str(), path.c_str(), 'A', 'u'));
-    const int order[ZUNTO_MAX_RANGES] = {1, 2, 3, 4, 5};
-    std::size_t floats = kSteps;
-    std::vector<float> times(kSteps);
-    for (int t = 0; t < kSteps; ++t)
-        times[static_cast<std::size_t>(t)] = 0.01f * static_cast<float>(t);
-    int table[ZUNTO_MAX_RANGES * 3] = {1, kSteps, 1};
-    check(Putelt(&h, "OUTPUT_TIME", "Value", table, order, times.data()));
-    char group[ZUNTO_NAME_BUF] = {}, cell[ZUNTO_NAME_BUF] = {};
-    for (int status = Inqfst(&h, group, cell); status == 0; status = Inqnxt(&h, group, cell)) {
-        if (std::string(group).rfind("OUTP_", 0) != 0)
-            continue;
-        int rows = 0;
-        check(Getiat(&h, group, "N_values", &rows));
-        if (rows == 0)
-            continue;
-        std::vector<float> values(static_cast<std::size_t>(rows) * kSteps);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = static_cast<float>(i % 977);
-        int range[ZUNTO_MAX_RANGES * 3] = {1, rows, 1, 1, kSteps, 1};
-        check(Putelt(&h, group, "Value", range, order, values.data()));
-        floats += values.size() + 4 * static_cast<std::size_t>(rows);
-    }
-    int count = kSteps;
-    check(Putiat(&h, "OUTPUT_TIME", "N_timesteps", &count));
-    check(Clszun(&h));
-    return floats * sizeof(float);
-}
-
 } // namespace
 
 int main()
@@ -82,7 +42,7 @@ int main()
                                  "\"CALC_CONTR_DATA\": {\"Time_step\": [0.01, 0.01, 0.01, 0.01]}}"},
                                 source, case_path);
     start_process(std::string(FLUMO_INSTALLATION_DIR) + "steady.exe", " \"" + case_path + "\" \"", false);
-    const std::size_t bytes = extend_output(output_path);
+    const std::size_t bytes = bench_pipe_line::write_output_times(output_path, kSteps, 0.0f, 1.0f);
     {
         std::vector<char> plain_bytes(bytes, 1);
         std::FILE* f = std::fopen(plain.c_str(), "wb");

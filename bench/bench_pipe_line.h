@@ -1,8 +1,11 @@
-// The line of pipes between two suppliers that the output and rewrite benchmarks build as a case: nodes
+// The line of pipes between two suppliers that the output and rewrite benchmarks build as a case, and the
+// output times they write into its output: nodes
 // keyed from 1, a supplier of head at the line's start, the pipes, and a supplier of discharge at its end,
 // written as a readable case source and built by case_build (the program, definitions sources and template
 // named by the FLUMO_CASE_BUILDER, FLUMO_DEFINITIONS_SOURCES and FLUMO_CASE_TEMPLATE definitions of the build).
 #pragma once
+
+#include "zunto.h"
 
 #include <fmt/format.h>
 
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace bench_pipe_line {
 
@@ -59,6 +63,44 @@ inline void build_case(const line_shape& line, const std::string& source_path, c
                                           FLUMO_DEFINITIONS_SOURCES, FLUMO_CASE_TEMPLATE, source_path, case_path);
     if (std::system(build.c_str()) != 0)
         throw std::runtime_error("case_build failed");
+}
+
+// Writes steps output times into the output of a run of the line, as a long transient run leaves it: the
+// times 0.01 s apart, and at the i-th value of each group's rows and times sign * (first + i % 977). Gives
+// the bytes of values, extremes and output times the file then holds.
+inline std::size_t write_output_times(const std::string& path, int steps, float first, float sign)
+{
+    const auto check = [](int status) {
+        if (status != 0)
+            throw std::runtime_error(zunto_file::get_last_error());
+    };
+    int h = 0;
+    check(Crezun(&h, path.c_str(), path.c_str(), 'A', 'u'));
+    const int order[ZUNTO_MAX_RANGES] = {1, 2, 3, 4, 5};
+    std::size_t floats = static_cast<std::size_t>(steps);
+    std::vector<float> times(static_cast<std::size_t>(steps));
+    for (int t = 0; t < steps; ++t)
+        times[static_cast<std::size_t>(t)] = 0.01f * static_cast<float>(t);
+    int table[ZUNTO_MAX_RANGES * 3] = {1, steps, 1};
+    check(Putelt(&h, "OUTPUT_TIME", "Value", table, order, times.data()));
+    char group[ZUNTO_NAME_BUF] = {}, cell[ZUNTO_NAME_BUF] = {};
+    for (int status = Inqfst(&h, group, cell); status == 0; status = Inqnxt(&h, group, cell)) {
+        if (std::string(group).rfind("OUTP_", 0) != 0)
+            continue;
+        int rows = 0;
+        check(Getiat(&h, group, "N_values", &rows));
+        if (rows == 0)
+            continue;
+        std::vector<float> values(static_cast<std::size_t>(rows) * static_cast<std::size_t>(steps));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = sign * (first + static_cast<float>(i % 977));
+        int range[ZUNTO_MAX_RANGES * 3] = {1, rows, 1, 1, steps, 1};
+        check(Putelt(&h, group, "Value", range, order, values.data()));
+        floats += values.size() + 4 * static_cast<std::size_t>(rows);
+    }
+    check(Putiat(&h, "OUTPUT_TIME", "N_timesteps", &steps));
+    check(Clszun(&h));
+    return floats * sizeof(float);
 }
 
 } // namespace bench_pipe_line

@@ -48,12 +48,6 @@ namespace {
 constexpr const char* kRewritten = "another program wrote over it in place while it was read";
 constexpr int kSteps = 40; // output times of the output files
 
-void check(int status)
-{
-    if (status != 0)
-        throw std::runtime_error(zunto_file::get_last_error());
-}
-
 // Makes the case the parent holds into generation g by one save.
 void save_generation(const std::string& path, int g)
 {
@@ -64,37 +58,6 @@ void save_generation(const std::string& path, int g)
         pipe->get_property("Length").set_scalar(100.0f + static_cast<float>(g));
     model.save_model_input();
     model.close();
-}
-
-// Extends the output of the steady run to kSteps output times, each value of every output group from its
-// position: sign 1 gives every value positive, -1 negative. One flush.
-void write_output_values(const std::string& path, float sign)
-{
-    int h = 0;
-    check(Crezun(&h, path.c_str(), path.c_str(), 'A', 'u'));
-    const int order[ZUNTO_MAX_RANGES] = {1, 2, 3, 4, 5};
-    std::vector<float> times(kSteps);
-    for (int t = 0; t < kSteps; ++t)
-        times[static_cast<std::size_t>(t)] = 0.01f * static_cast<float>(t);
-    int table[ZUNTO_MAX_RANGES * 3] = {1, kSteps, 1};
-    check(Putelt(&h, "OUTPUT_TIME", "Value", table, order, times.data()));
-    char group[ZUNTO_NAME_BUF] = {}, cell[ZUNTO_NAME_BUF] = {};
-    for (int status = Inqfst(&h, group, cell); status == 0; status = Inqnxt(&h, group, cell)) {
-        if (std::string(group).rfind("OUTP_", 0) != 0)
-            continue;
-        int rows = 0;
-        check(Getiat(&h, group, "N_values", &rows));
-        if (rows == 0)
-            continue;
-        std::vector<float> values(static_cast<std::size_t>(rows) * kSteps);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = sign * static_cast<float>(1 + i % 977);
-        int range[ZUNTO_MAX_RANGES * 3] = {1, rows, 1, 1, kSteps, 1};
-        check(Putelt(&h, group, "Value", range, order, values.data()));
-    }
-    int count = kSteps;
-    check(Putiat(&h, "OUTPUT_TIME", "N_timesteps", &count));
-    check(Clszun(&h));
 }
 
 enum outcome { from_a, from_b, mixed, rewritten, other_failure, outcome_count };
@@ -200,7 +163,7 @@ int main(int argc, char** argv)
     std::string output_a, output_b;
     for (auto [bytes, sign] : {std::pair{&output_a, 1.0f}, std::pair{&output_b, -1.0f}}) {
         std::ofstream(run_output, std::ios::binary | std::ios::trunc) << steady;
-        write_output_values(run_output, sign);
+        bench_pipe_line::write_output_times(run_output, kSteps, 1.0f, sign);
         *bytes = flumo_test::file_bytes(run_output);
     }
     fmt::print("outputs: {} and {} bytes, headers {} the same\n", output_a.size(), output_b.size(),
