@@ -35,7 +35,18 @@ void set_wait_check(flumo_wait_check check)
 bool wait_check_asks_to_stop()
 {
     const flumo_wait_check check = wait_check.load();
-    return check != nullptr && check();
+    if (check == nullptr)
+        return false;
+    // The check may run a script's code (a signal handler), which may fork. The child would go on with the
+    // call that waits, as a copy of the model that is not its own: a save would write into the parent's
+    // case under the parent's save, a run would wait for a simulator it did not start. Its copy of the call
+    // ends here instead, before it has changed anything; the parent's goes on.
+    const pid_t asking = ::getpid();
+    const bool stop = check();
+    if (::getpid() != asking)
+        throw std::runtime_error(
+            fmt::format(fmt::runtime(flumo_storage_messages::forked_within_wait), asking, ::getpid()));
+    return stop;
 }
 
 namespace flumo_storage {

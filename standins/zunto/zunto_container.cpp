@@ -188,6 +188,9 @@ void container::exec(const char *sql_text) {
     sqlite3_free(msg);
     if (is_busy(rc) || sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK) fail_sqlite(db_, rc);
     watch_.fail_if_lost(db_, rc);
+    // Pages that do not fit together (damage, or a copy over the file half-way) are named as a statement's
+    // failure names them.
+    if ((sqlite3_extended_errcode(db_) & 0xff) == SQLITE_CORRUPT) fail_sqlite(db_, rc);
     fail(text);
   }
 }

@@ -16,6 +16,10 @@ inline constexpr std::string_view upgrade_elsewhere =
 inline constexpr std::string_view save_within_work = "save model input";
 inline constexpr std::string_view open_within_work = "open a case";
 inline constexpr std::string_view upgrade_within_work = "upgrade the case";
+// {0} the process that waited, {1} the process that its interrupt check forked.
+inline constexpr std::string_view forked_within_wait =
+    "Process {1} is a fork that process {0} made from within a wait of one of its calls: the call goes on in "
+    "process {0} alone.";
 // {} the case path.
 inline constexpr std::string_view turn_wait_interrupted =
     "Interrupted: waiting for another save of the case file {} was stopped";

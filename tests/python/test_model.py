@@ -1298,6 +1298,62 @@ def test_a_forked_child_cannot_run_save_or_stop_with_its_parents_model(pipeline_
                      "stop the simulation")) + "81\n"
 
 
+@pytest.mark.parametrize("call, blocked", [
+    # The save waits for the case's turn, which another process holds for a second.
+    ("save_model_input", True),
+    # The run waits for the simulator.
+    ("run_unsteady", False),
+])
+def test_a_fork_made_from_within_a_wait_does_not_go_on_with_the_call(pipeline_path, installation, call, blocked):
+    # The alarm's handler forks while the call waits, and the child's copy of the model is edited there. The
+    # child went on with the parent's call: its save wrote its own edits into the case under the parent's
+    # save, and its run waited for a simulator it had not started and failed with a made-up exit code.
+    # It ends with a refusal instead; the parent's call ends as it would without the fork.
+    holder = ""
+    if blocked:
+        holder = f"""
+        holder = subprocess.Popen([sys.executable, "-c", "import fcntl, sys, time; held = open(sys.argv[1]); "
+                                   "fcntl.flock(held, fcntl.LOCK_EX); print(flush=True); time.sleep(1)",
+                                   {pipeline_path!r}], stdout=subprocess.PIPE)
+        holder.stdout.readline()
+        """
+    printed = assert_child_ok(f"""
+        import os, signal, subprocess, sys, pyflumo
+        {holder}
+        model = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+        model.get_component("P main").get_property("Length").set_scalar(900.0)
+        model.get_property("Simulation time").set_scalar(2.0)
+        if not {blocked}:
+            model.save_model_input()
+        parent = str(os.getpid())
+        children = []
+        def handler(signum, frame):
+            child = os.fork()
+            if child == 0:
+                model.get_component("P main").get_property("Length").set_scalar(1.0)
+            else:
+                children.append(child)
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        try:
+            model.{call}()
+        except RuntimeError as error:
+            print(str(error).replace(str(os.getpid()), "<child>").replace(parent, "<parent>"), flush=True)
+        if str(os.getpid()) != parent:
+            os._exit(0)
+        os.waitpid(children[0], 0)
+        print(model.get_component("P main").get_property("Length").get_scalar_float(), model.is_modified())
+        model.close()
+        reopened = pyflumo.FlumoModel({pipeline_path!r}, {installation!r})
+        print(reopened.get_component("P main").get_property("Length").get_scalar_float())
+        reopened.close()
+        """, FLUMO_STANDIN_UNSTEADY_PACE_MS="20")
+    assert printed == ("Process <child> is a fork that process <parent> made from within a wait of one of its "
+                       "calls: the call goes on in process <parent> alone.\n"
+                       "900.0 False\n"
+                       "900.0\n")
+
+
 def test_a_signal_handler_cannot_save_or_run_while_the_models_own_run_goes_on(pipeline_path, installation):
     # The alarm goes off while the run waited for works: the handler's save would delete the output the
     # simulator writes, its run would start a second simulator on the case. Both are refused, and the run

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -242,6 +244,40 @@ TEST_F(ZuntoTest, DamagedDefinitionsAreRefusedAtOpenWithoutLeaks) {
       ASSERT_EQ(last_error(), "Crezun: " + path + " holds damaged definitions (" + c.what + ") (file " + path + ")");
     }
     EXPECT_EQ(descriptors(), before);
+  }
+}
+
+// A file whose pages do not fit together, as a copy over it leaves it while it is half-way (its first
+// blocks written, the rest not yet), is refused at open with the rewrite text also when the schema, which
+// the open's first settings read, shows it, as it is when the tables read after them show it.
+TEST_F(ZuntoTest, AnOpenThatMeetsPagesThatDoNotFitTogetherFailsWithTheRewriteText) {
+  const std::string pristine = (dir / "pristine.dat").string();
+  make_closed_sample(pristine);
+  const std::string refused = "Crezun: " + path +
+                              " is not a container file (the file is damaged, or another program wrote over it in "
+                              "place while it was read) (file " +
+                              path + ")";
+  struct damage {
+    const char *what;
+    std::function<void(int fd)> make;
+  };
+  const std::vector<damage> cases = {
+      {"cut within its first page", [](int fd) { ASSERT_EQ(ftruncate(fd, 32768), 0); }},
+      {"the header of the schema's page overwritten",
+       [](int fd) { ASSERT_EQ(pwrite(fd, "\xff\xff\xff\xff\xff\xff\xff\xff", 8, 100), 8); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    c.make(fd);
+    ::close(fd);
+    for (char mode : {'r', 'u'}) {
+      int h = 0;
+      ASSERT_NE(Crezun(&h, path.c_str(), path.c_str(), ' ', mode), 0);
+      EXPECT_EQ(last_error(), refused);
+    }
   }
 }
 
