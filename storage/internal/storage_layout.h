@@ -274,7 +274,6 @@ inline constexpr int unknown_month = 13;
 // upgraded: for any other, the names of its files would not hold the case file itself.
 inline constexpr std::string_view old_version_infix = "_old_version.";
 inline constexpr std::string_view case_extension = ".hxi";
-inline constexpr std::size_t case_extension_length = case_extension.size();
 // The upgraded case is built beside the case under its path, this text, the process id and ".hxi", and
 // renamed into place once it is saved. Every file an upgrade makes for a while begins so; a file of that
 // form that the case's upgrade finds was left by an upgrade that was killed.
