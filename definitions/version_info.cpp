@@ -12,6 +12,12 @@
 
 namespace {
 
+// The refusal of a text that is not major.minor.patch; each NUL of the text shows as \0.
+std::invalid_argument not_a_version(std::string_view text) {
+    return std::invalid_argument(fmt::format(
+        "Invalid version text \"{}\": expected major.minor.patch in decimal digits", shown_with_nuls(text)));
+}
+
 // Reads the decimal number that starts at pos and moves pos past it; refuses a missing or oversized number.
 int read_number(std::string_view text, std::size_t& pos) {
     int value = 0;
@@ -19,18 +25,14 @@ int read_number(std::string_view text, std::size_t& pos) {
     const char* last = text.data() + text.size();
     auto [end, error] = std::from_chars(first, last, value);
     if (end == first || error != std::errc() || *first == '-' || *first == '+')
-        throw std::invalid_argument(
-            fmt::format("Invalid version text \"{}\": expected major.minor.patch in decimal digits",
-                        shown_with_nuls(text)));
+        throw not_a_version(text);
     pos += std::size_t(end - first);
     return value;
 }
 
 void expect_dot(std::string_view text, std::size_t& pos) {
     if (pos >= text.size() || text[pos] != '.')
-        throw std::invalid_argument(
-            fmt::format("Invalid version text \"{}\": expected major.minor.patch in decimal digits",
-                        shown_with_nuls(text)));
+        throw not_a_version(text);
     ++pos;
 }
 

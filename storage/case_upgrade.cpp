@@ -215,7 +215,7 @@ bool flumo_model::upgrade_hxi()
     check_not_claimed(case_path, msg::upgrade_elsewhere);
     // The copies would be named by no UTF-8, and no message could name them. Asked before anything is
     // copied, and after the date: a case that is current opens as it is.
-    if (!flumo_cut_keeps_characters(case_path, layout::case_extension_length))
+    if (!flumo_cut_keeps_characters(case_path, layout::case_extension.size()))
         throw std::runtime_error(fmt::format(fmt::runtime(msg::upgrade_copies_split_character), case_path));
     // The files of the case are copied by the names of its companions, which replace the end of the path:
     // for a path without ".hxi" (case.dat, x.HXI) they would not name the case file, or name another

@@ -388,8 +388,10 @@ void flumo_model::read_phys_component_input()
         });
 
         if (pipe && !component->is_disused()) {
-            // The library is loaded and the global values are read once, for the first pipe: no
-            // calculation changes them.
+            // The global values are read once, for the first pipe: no calculation changes them. The library
+            // is loaded before them, so that one that cannot be loaded is reported before a missing global
+            // value, as one calculation reports it; each calculation loads it again should another thread
+            // have loaded another directory's since.
             if (!globals) {
                 flumo_component_dll::get_instance(flumobin);
                 globals = get_globvar_hcs();

@@ -274,13 +274,13 @@ inline constexpr int unknown_month = 13;
 // upgraded: for any other, the names of its files would not hold the case file itself.
 inline constexpr std::string_view old_version_infix = "_old_version.";
 inline constexpr std::string_view case_extension = ".hxi";
-inline constexpr std::size_t case_extension_length = case_extension.size();
-// The upgraded case is built beside the case under its path, this text, the process id and ".hxi", and
-// renamed into place once it is saved. Every file an upgrade makes for a while begins so; a file of that
-// form that the case's upgrade finds was left by an upgrade that was killed.
+// The upgraded case is built beside the case file (the file that a symbolic link at the case path names)
+// under that file's path, this text, the process id and ".hxi", and renamed into place once it is saved.
+// Every file an upgrade makes for a while begins so; a file of that form that the case's upgrade finds was
+// left by an upgrade that was killed.
 inline constexpr std::string_view upgrade_staging_infix = ".upgrade-";
-// A copy of a file of the case is made under the staging name, this text and the file's suffix, and then
-// renamed to the copy's name, so that a copy that fails half-way replaces no earlier copy.
+// A copy of a file of the case is made under the staging name of the case path, this text and the file's
+// suffix, and then renamed to the copy's name, so that a copy that fails half-way replaces no earlier copy.
 inline constexpr std::string_view upgrade_copy_infix = ".copy.";
 
 } // namespace flumo_storage_layout
