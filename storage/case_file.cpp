@@ -282,7 +282,7 @@ void flumo_model::reload_input()
 
 std::runtime_error flumo_model::record_gone(const flumo_item& item) const
 {
-    return std::runtime_error(fmt::format(fmt::runtime(msg::record_gone), item.get_complete_name_spec(),
+    return std::runtime_error(fmt::format(fmt::runtime(msg::record_gone), item.shown_name(),
                                           case_file.get_filename()));
 }
 

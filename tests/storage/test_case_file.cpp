@@ -212,7 +212,8 @@ TEST_F(CaseFile, AReadingAgainThatFindsAnItemsRecordGoneChangesNothing)
     struct row {
         const char* name;
         std::function<void(flumo_model&)> elsewhere; // what the other model saves
-        const char* item; // that the refusal names
+        std::string item; // that the refusal names
+        std::function<void(flumo_model&)> first = {}; // what this model saves before the other opens the case
     };
     const std::vector<row> rows{
         {"a pipe deleted", [](flumo_model& m) { m.delete_component(m.get_component("P P1")); }, "P P1"},
@@ -228,12 +229,20 @@ TEST_F(CaseFile, AReadingAgainThatFindsAnItemsRecordGoneChangesNothing)
              m.add_component("PID controller", {0.0f, 0.0f}, "PID9").get_property("Gain").set_scalar(9.0f);
          },
          "PID PID1"},
+        // A refusal is read up to its first NUL: the name shows it as \0.
+        {"a pipe whose name holds a NUL deleted",
+         [](flumo_model& m) { m.delete_component(m.get_component(std::string("P P\0x", 5))); }, "P P\\0x",
+         [](flumo_model& m) { m.change_component_name(m.get_component("P P1"), std::string("P\0x", 3)); }},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string file = path("every_type.hxi");
         fs::copy_file(fixture_case("every_type"), file, fs::copy_options::overwrite_existing);
         flumo_model model(file, installation());
+        if (r.first) {
+            r.first(model);
+            model.save_model_input();
+        }
         model.get_property("Density").set_scalar(870.0f);
         model.get_node("N J2").get_property("Elevation").set_scalar(4.5f);
         model.get_component("P P2").get_property("Inner diameter").set_scalar(0.7f);
@@ -244,7 +253,7 @@ TEST_F(CaseFile, AReadingAgainThatFindsAnItemsRecordGoneChangesNothing)
             other.save_model_input();
         }
         EXPECT_EQ(message_of<std::runtime_error>([&] { model.reload_input(); }),
-                  std::string(r.item) + ": the case file " + file +
+                  r.item + ": the case file " + file +
                       " no longer holds its record; another model or program saved the case since this model read "
                       "it: open the case again");
         EXPECT_EQ(model.get_property("Density").get_scalar_float(), 870.0f);
