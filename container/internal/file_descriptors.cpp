@@ -62,6 +62,15 @@ std::optional<file_identity> identity_at(const std::string& path)
     return identity_of(status);
 }
 
+// Under the registry's lock: one handle of the file more, noted among the counted ones to be given back; when
+// memory runs out, neither.
+void count(registry& files, std::vector<file_identity>& counted, const file_identity& file)
+{
+    counted.reserve(counted.size() + 1);
+    ++files.files[file].handles;
+    counted.push_back(file);
+}
+
 // Under the registry's lock: one handle of the file fewer, and what was parked for it closes with the last.
 void uncount(registry& files, const file_identity& file)
 {
@@ -210,8 +219,7 @@ handle_opening::handle_opening(const std::string& path) : path(path)
         return;
     registry& files = the_registry();
     const std::lock_guard<std::mutex> lock(files.mutex);
-    ++files.files[*file].handles;
-    counted.push_back(*file);
+    count(files, counted, *file);
 }
 
 handle_opening::~handle_opening()
@@ -232,10 +240,8 @@ void handle_opening::opened(int handle) noexcept
     registry& files = the_registry();
     const std::lock_guard<std::mutex> lock(files.mutex);
     try {
-        if (now && std::find(counted.begin(), counted.end(), *now) == counted.end()) {
-            counted.push_back(*now);
-            ++files.files[*now].handles;
-        }
+        if (now && std::find(counted.begin(), counted.end(), *now) == counted.end())
+            count(files, counted, *now);
         std::vector<file_identity>& of_handle = files.handles[handle];
         of_handle.insert(of_handle.end(), counted.begin(), counted.end());
         counted.clear();
