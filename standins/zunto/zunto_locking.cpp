@@ -41,15 +41,9 @@ void container::flush() {
   if (!has_pending()) return;
   require_no_read();
   watch_.writing(true);
-  try {
-    run(sql::begin_write);
-  } catch (...) {
-    watch_.writing(false);
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
   flushing_ = true;
   try {
+    run(sql::begin_write);
     const int64_t version = data_version();
     for (auto &name : pending_elements_) {
       const element_def &e = elements_.at(name);
