@@ -464,13 +464,11 @@ int zunto_file::get_maxdim_index(std::string_view group) const
 
 int zunto_file::get_int_attribute(std::string_view group, std::string_view attribute) const
 {
-    int h = handle;
-    const std::string group_name(group);
-    const std::string attribute_name(attribute);
-    int value = 0;
-    if (Getiat(&h, group_name.c_str(), attribute_name.c_str(), &value) != 0)
+    // A missing attribute leaves the library's last error as its failure set it.
+    const std::optional<int> value = find_int_attribute(group, attribute);
+    if (!value)
         throw zunto_exception(*this);
-    return value;
+    return *value;
 }
 
 std::optional<int> zunto_file::find_int_attribute(std::string_view group, std::string_view attribute) const

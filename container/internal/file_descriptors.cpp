@@ -62,6 +62,15 @@ std::optional<file_identity> identity_at(const std::string& path)
     return identity_of(status);
 }
 
+// Under the registry's lock: one handle of the file more, noted among the counted ones to be given back; when
+// memory runs out, neither.
+void count(registry& files, std::vector<file_identity>& counted, const file_identity& file)
+{
+    counted.reserve(counted.size() + 1);
+    ++files.files[file].handles;
+    counted.push_back(file);
+}
+
 // Under the registry's lock: one handle of the file fewer, and what was parked for it closes with the last.
 void uncount(registry& files, const file_identity& file)
 {
@@ -82,10 +91,52 @@ int open_retrying(const char* path, int flags, mode_t mode = 0)
     return descriptor;
 }
 
+// A descriptor of the file at the path that this process parked with the access mode, taken out of parking;
+// -1 when there is none.
+int take_parked(const std::string& path, int access)
+{
+    const std::optional<file_identity> file = identity_at(path);
+    if (!file)
+        return -1;
+    registry& files = the_registry();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    const auto found = files.files.find(*file);
+    if (found == files.files.end())
+        return -1;
+    std::vector<parked_descriptor>& parked = found->second.parked;
+    const pid_t self = ::getpid();
+    const auto fits = std::find_if(parked.begin(), parked.end(), [&](const parked_descriptor& p) {
+        return p.access == access && p.parker == self;
+    });
+    if (fits == parked.end())
+        return -1;
+    const int descriptor = fits->descriptor;
+    parked.erase(fits);
+    return descriptor;
+}
+
+// Under the registry's lock: parks the descriptor when a handle has its file open; false when it must close.
+bool park(registry& files, int descriptor) noexcept
+{
+    struct stat status {};
+    const int access = ::fcntl(descriptor, F_GETFL);
+    if (access < 0 || ::fstat(descriptor, &status) != 0)
+        return false;
+    const auto found = files.files.find(identity_of(status));
+    if (found == files.files.end())
+        return false;
+    try {
+        found->second.parked.push_back({descriptor, access & O_ACCMODE, ::getpid()});
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // Closes through close() when the object goes.
 struct closing {
     int descriptor;
-    ~closing() { close(descriptor); }
+    ~closing() { file_descriptors::close(descriptor); }
 };
 
 } // namespace
@@ -94,23 +145,9 @@ int open(const std::string& path, int flags)
 {
     // Only a plain opening can take a parked descriptor: one that creates or truncates must do so.
     if ((flags & ~(O_ACCMODE | O_CLOEXEC)) == 0) {
-        if (const std::optional<file_identity> file = identity_at(path)) {
-            registry& files = the_registry();
-            const std::lock_guard<std::mutex> lock(files.mutex);
-            const auto found = files.files.find(*file);
-            if (found != files.files.end()) {
-                std::vector<parked_descriptor>& parked = found->second.parked;
-                const pid_t self = ::getpid();
-                const auto fits = std::find_if(parked.begin(), parked.end(), [&](const parked_descriptor& p) {
-                    return p.access == (flags & O_ACCMODE) && p.parker == self;
-                });
-                if (fits != parked.end()) {
-                    const int descriptor = fits->descriptor;
-                    parked.erase(fits);
-                    return descriptor;
-                }
-            }
-        }
+        const int parked = take_parked(path, flags & O_ACCMODE);
+        if (parked >= 0)
+            return parked;
     }
     return open_retrying(path.c_str(), flags);
 }
@@ -122,19 +159,8 @@ void close(int descriptor) noexcept
     registry& files = the_registry();
     // Asked and closed under the lock: a handle that begins to open the file meanwhile is counted first.
     const std::lock_guard<std::mutex> lock(files.mutex);
-    struct stat status {};
-    const int access = ::fcntl(descriptor, F_GETFL);
-    if (access >= 0 && ::fstat(descriptor, &status) == 0) {
-        const auto found = files.files.find(identity_of(status));
-        if (found != files.files.end()) {
-            try {
-                found->second.parked.push_back({descriptor, access & O_ACCMODE, ::getpid()});
-                return;
-            } catch (const std::bad_alloc&) {
-            }
-        }
-    }
-    ::close(descriptor);
+    if (!park(files, descriptor))
+        ::close(descriptor);
 }
 
 void copy_file(const std::string& source, const std::string& target)
@@ -193,8 +219,7 @@ handle_opening::handle_opening(const std::string& path) : path(path)
         return;
     registry& files = the_registry();
     const std::lock_guard<std::mutex> lock(files.mutex);
-    ++files.files[*file].handles;
-    counted.push_back(*file);
+    count(files, counted, *file);
 }
 
 handle_opening::~handle_opening()
@@ -215,10 +240,8 @@ void handle_opening::opened(int handle) noexcept
     registry& files = the_registry();
     const std::lock_guard<std::mutex> lock(files.mutex);
     try {
-        if (now && std::find(counted.begin(), counted.end(), *now) == counted.end()) {
-            counted.push_back(*now);
-            ++files.files[*now].handles;
-        }
+        if (now && std::find(counted.begin(), counted.end(), *now) == counted.end())
+            count(files, counted, *now);
         std::vector<file_identity>& of_handle = files.handles[handle];
         of_handle.insert(of_handle.end(), counted.begin(), counted.end());
         counted.clear();

@@ -109,7 +109,7 @@ void container::open_database(char mode, bool create_new) {
         }
         run(sql::commit);
       } catch (...) {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        roll_back();
         throw;
       }
     }
@@ -156,7 +156,7 @@ void container::close_database() {
   close_blob();
   statements_.clear();
   if (db_) {
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    roll_back();
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }

@@ -41,15 +41,9 @@ void container::flush() {
   if (!has_pending()) return;
   require_no_read();
   watch_.writing(true);
-  try {
-    run(sql::begin_write);
-  } catch (...) {
-    watch_.writing(false);
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
   flushing_ = true;
   try {
+    run(sql::begin_write);
     const int64_t version = data_version();
     for (auto &name : pending_elements_) {
       const element_def &e = elements_.at(name);
@@ -85,7 +79,7 @@ void container::flush() {
     watch_.writing(false);
     close_blob();
     // SQLite may have rolled back already (disk full, I/O error) or kept the transaction (busy).
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    roll_back();
     throw;
   }
   forget_unflushed();
@@ -154,7 +148,7 @@ void container::begin_read_transaction() {
     run(sql::begin_read);
   } catch (...) {
     // A transaction begun by a statement whose check then failed must not stay open without a span.
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    roll_back();
     throw;
   }
 }
@@ -165,8 +159,13 @@ void container::end_read_transaction(bool failed) {
   close_blob();
   if (!failed)
     run(sql::commit);
-  else if (!sqlite3_get_autocommit(db_))
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  else
+    roll_back();
+}
+
+// Only a transaction still open is rolled back: an error of the database may have rolled it back already.
+void container::roll_back() {
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void container::require_no_read() const {

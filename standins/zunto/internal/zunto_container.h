@@ -101,6 +101,8 @@ class container {
   void require_no_read() const;
   void begin_read_transaction();
   void end_read_transaction(bool failed);
+  // Rolls back the transaction open on the connection, if any.
+  void roll_back();
   int64_t data_version();
   bool has_pending() const;
 

@@ -71,7 +71,6 @@ struct file_state {
     return device == o.device && inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec &&
            changed.tv_nsec == o.changed.tv_nsec;
   }
-  bool operator!=(const file_state &o) const { return !(*this == o); }
 };
 
 // One file opened through the VFS; the default VFS's own file follows it in the same allocation. The
