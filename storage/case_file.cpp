@@ -125,8 +125,7 @@ void refuse_unwritable(const std::string& case_path)
     if (::access(case_path.c_str(), W_OK) != 0)
         throw std::runtime_error(fmt::format(fmt::runtime(msg::case_not_writable), case_path, std::strerror(errno)));
     // The journal lies beside the file that a symbolic link at the path names.
-    std::string folder = fs::path(linked_file(case_path)).parent_path().string();
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+    if (::access(folder_of(linked_file(case_path)).c_str(), W_OK) != 0)
         throw std::runtime_error(fmt::format(fmt::runtime(msg::case_folder_not_writable), case_path, std::strerror(errno)));
     refuse_journal_name_too_long(case_path);
 }

@@ -33,6 +33,8 @@ namespace msg = flumo_storage_messages;
 
 namespace {
 
+using file_descriptors::file_identity;
+
 std::string field(const std::string& text, layout::date_field at)
 {
     return text.substr(at.at, at.length);
@@ -61,12 +63,6 @@ std::string partial_copy_path(const std::string& copying, std::string_view suffi
     return copying + std::string(layout::upgrade_copy_infix) + std::string(suffix);
 }
 
-// A file as the system knows it, whatever names it: the device and inode numbers that stat gives.
-struct file_identity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-};
-
 // Waits until the file, or the entries of the directory, are on disk: the copies of the old case and the
 // rename of the new one must survive a power loss that follows the upgrade. Gives the identity of what it
 // synced.
@@ -81,13 +77,7 @@ file_identity sync_to_disk(const std::string& path, bool directory)
     file_descriptors::close(fd);
     if (synced != 0)
         throw fs::filesystem_error("fsync", path, std::error_code(error, std::generic_category()));
-    return {static_cast<std::uint64_t>(synced_file.st_dev), static_cast<std::uint64_t>(synced_file.st_ino)};
-}
-
-std::string directory_of(const std::string& path)
-{
-    const std::string directory = fs::path(path).parent_path().string();
-    return directory.empty() ? std::string(".") : directory;
+    return file_descriptors::identity_of(synced_file);
 }
 
 // Removes what an upgrade of the case that was killed left beside the file (the case path, or the file a
@@ -97,7 +87,7 @@ void remove_leftovers(const std::string& file)
 {
     const std::string prefix = fs::path(file).filename().string() + std::string(layout::upgrade_staging_infix);
     std::error_code failed;
-    for (const auto& entry : fs::directory_iterator(directory_of(file), failed)) {
+    for (const auto& entry : fs::directory_iterator(folder_of(file), failed)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(prefix))
             continue;
@@ -249,7 +239,7 @@ bool flumo_model::upgrade_hxi()
     bool items_replaced = false; // the new case is being made in this model's place
     try {
         // Copies of every file of the case that exists, each replacing an older copy.
-        file_identity case_copy;
+        file_identity case_copy{};
         for (std::string_view suffix : flumo_model_layout::companion_suffixes) {
             const std::string source = flumo_companion_path(case_path, suffix);
             if (!file_exists(source))
@@ -259,7 +249,7 @@ bool flumo_model::upgrade_hxi()
             if (suffix == flumo_model_layout::case_suffix)
                 case_copy = copied;
         }
-        sync_to_disk(directory_of(case_path), true);
+        sync_to_disk(folder_of(case_path), true);
 
         {
             upgrade_step("open the old case");
@@ -318,7 +308,7 @@ void flumo_model::move_upgraded_case(const std::string& staged, const std::strin
     case_file.set_file(case_path);
     output_file = zunto_file(flumo_companion_path(case_path, flumo_model_layout::output_suffix), true);
     try {
-        sync_to_disk(directory_of(replaced), true);
+        sync_to_disk(folder_of(replaced), true);
     } catch (const std::exception&) {
         // The rename is done; only its durability against a power loss is not confirmed.
     }

@@ -49,11 +49,6 @@ registry& the_registry()
     return *instance;
 }
 
-file_identity identity_of(const struct stat& status)
-{
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 std::optional<file_identity> identity_at(const std::string& path)
 {
     struct stat status {};
@@ -140,6 +135,11 @@ struct closing {
 };
 
 } // namespace
+
+file_identity identity_of(const struct stat& status)
+{
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
 
 int open(const std::string& path, int flags)
 {

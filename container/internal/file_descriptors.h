@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace file_descriptors {
 
 // Opens the file at the path with the flags, close-on-exec, again when a signal interrupts the opening.
@@ -40,6 +42,9 @@ struct file_identity {
     std::uint64_t inode;
     auto operator<=>(const file_identity&) const = default;
 };
+
+// The identity of the file that stat or fstat gave the status of.
+file_identity identity_of(const struct stat& status);
 
 // Counts the file at the path as open by a container handle from construction, so that no descriptor of
 // it closes while the handle opens, until the handle closes (handle_closed) or, when it never opened,

@@ -69,6 +69,12 @@ std::string container_journal_path(const std::string& path)
     return linked_file(path) + std::string(container_layout::journal_suffix);
 }
 
+std::string folder_of(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
 void refuse_file_names_too_long(std::vector<std::string> files, std::string_view format)
 {
     const auto name_length = [](const std::string& file) {
@@ -77,9 +83,7 @@ void refuse_file_names_too_long(std::vector<std::string> files, std::string_view
     std::stable_sort(files.begin(), files.end(),
                      [&](const std::string& a, const std::string& b) { return name_length(a) > name_length(b); });
     for (const std::string& file : files) {
-        const std::filesystem::path path(file);
-        const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
-        const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        const long limit = ::pathconf(folder_of(file).c_str(), _PC_NAME_MAX);
         const std::size_t length = name_length(file);
         if (limit >= 0 && length > static_cast<std::size_t>(limit))
             throw std::runtime_error(fmt::format(fmt::runtime(format), file, length, limit));

@@ -30,6 +30,9 @@ std::string linked_file(const std::string& path);
 // library names it after the file that a symbolic link at the path names.
 std::string container_journal_path(const std::string& path);
 
+// The folder that holds the file at the path: "." for a bare file name.
+std::string folder_of(const std::string& path);
+
 // Refuses, with std::runtime_error, files whose names are longer than their folders take (pathconf's
 // _PC_NAME_MAX): a step that would make such a file fails only when it gets there, after the steps before it
 // changed what is on disk. The message names the file of the longest name that its folder refuses, and is
