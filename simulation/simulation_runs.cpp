@@ -11,10 +11,7 @@
 
 #include <fmt/format.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 
 namespace layout = simulation_layout;
