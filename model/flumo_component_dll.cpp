@@ -193,14 +193,6 @@ void flumo_component_dll::calc_component(flumo_component& component, const std::
     component.keep_calc_inputs(status == 0, handed.handed, handed.inputs, handed.handed_heights);
 }
 
-bool flumo_component_dll::calc_hcs_when_changed(flumo_component& component, const std::vector<float>& globals)
-{
-    if (component.calc_inputs_unchanged(globals))
-        return false;
-    calc_hcs(component, globals);
-    return true;
-}
-
 bool flumo_component_dll::is_calc_current(const flumo_component& component, const std::vector<float>& globals)
 {
     return component.calc_inputs_unchanged(globals);

@@ -62,16 +62,13 @@ public:
     // the component refuses (an element count that is not finite or out of range), and then nothing of
     // the calculation is stored. Without a loaded library: std::bad_function_call.
     void calc_hcs(flumo_component& component, const std::vector<float>& globals);
-    // calc_hcs, unless the component's last calculation was handed exactly these global values and the
-    // inputs and tables the component holds now, and nothing that calculation stored has changed since:
-    // the library would store the same results again. True when it calculated.
-    bool calc_hcs_when_changed(flumo_component& component, const std::vector<float>& globals);
     // calc_hcs with the library of this program directory, loaded first when another is, as get_instance
     // loads it (and failing as it fails), in one turn at the lock: no other thread's load comes between.
     static void calc_hcs_in(const std::string& directory, flumo_component& component,
                             const std::vector<float>& globals);
-    // Whether calc_hcs_when_changed would leave the component as it is: its last calculation ran, succeeded,
-    // changed none of its inputs and was handed what it would be handed now.
+    // Whether calc_hcs with these global values would leave the component as it is: its last calculation
+    // ran, succeeded, changed none of its inputs and was handed exactly these global values and the inputs
+    // and tables the component holds now, so that the library would store the same results again.
     static bool is_calc_current(const flumo_component& component, const std::vector<float>& globals);
 
     // The text of the library's last error, without trailing white space: of the last call that failed, in
@@ -84,8 +81,9 @@ private:
 
     // The binding of the process.
     static flumo_component_dll& the_binding();
-    // What the public members of the same names do, called with the lock held.
-    void use_directory(const std::string& directory); // get_instance's load
+    // What get_instance (its load), load, unload, calc_hcs and get_error_message do, called with the lock
+    // held.
+    void use_directory(const std::string& directory);
     void load_library();
     void unload_library() noexcept;
     void calc_component(flumo_component& component, const std::vector<float>& globals);

@@ -764,7 +764,8 @@ private:
     void claim_case(std::string_view elsewhere);
     // Runs `body` under the claim on the case: claims it first unless a run call of this model already
     // does (the steady run before a transient one), and lets it go afterwards unless a background run
-    // started that has not been taken in.
+    // started that has not been taken in. Before it claims, it refuses an output file whose name leaves the
+    // simulator no room in its folder for the files it makes beside it.
     void run_claimed(std::string_view elsewhere, const std::function<void()>& body);
     // Refuses with `elsewhere` when another model's run claims the case file at the path.
     void check_not_claimed(const std::string& path, std::string_view elsewhere);

@@ -7,6 +7,8 @@
 #include "model/internal/model_layout.h"
 #include "model/internal/model_messages.h"
 
+#include <fmt/format.h>
+
 #include <stdexcept>
 
 namespace layout = flumo_model_layout;
@@ -93,7 +95,7 @@ flumo_diagram_lines& flumo_model::get_diagram_line(const std::string& key)
 {
     const auto found = diagram_lines.find(key);
     if (found == diagram_lines.end())
-        throw std::invalid_argument("No line with key: " + shown_with_nuls(key) + " exists in model");
+        throw std::invalid_argument(fmt::format(fmt::runtime(msg::no_line_with_key), shown_with_nuls(key)));
     return found->second;
 }
 

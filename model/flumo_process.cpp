@@ -87,19 +87,14 @@ void flumo_process::collect(bool blocking) const
         exit_code = 128 + WTERMSIG(status);
 }
 
-bool flumo_process::has_ended() const
-{
-    if (child <= 0 || ended)
-        return true;
-    if (!started_here())
-        return !runs_elsewhere(child);
-    collect(false);
-    return ended;
-}
-
 bool flumo_process::is_running() const
 {
-    return !has_ended();
+    if (child <= 0 || ended)
+        return false;
+    if (!started_here())
+        return runs_elsewhere(child);
+    collect(false);
+    return !ended;
 }
 
 int flumo_process::wait() const
@@ -119,10 +114,10 @@ bool flumo_process::wait_for(std::chrono::milliseconds timeout) const
 {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + timeout;
-    if (has_ended())
+    if (!is_running())
         return true;
     const int descriptor = open_process_descriptor(child);
-    bool over = false;
+    bool running = true;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (descriptor >= 0) {
@@ -133,13 +128,13 @@ bool flumo_process::wait_for(std::chrono::milliseconds timeout) const
             // Without a process descriptor: look again every few milliseconds.
             std::this_thread::sleep_for(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(5)));
         }
-        over = has_ended();
-        if (over || clock::now() >= deadline)
+        running = is_running();
+        if (!running || clock::now() >= deadline)
             break;
     }
     if (descriptor >= 0)
         close(descriptor);
-    return over;
+    return !running;
 }
 
 void flumo_process::release()

@@ -54,8 +54,6 @@ private:
     // Collects the child's status when it has ended; blocking waits for it. Does nothing in a process that
     // did not start the child.
     void collect(bool blocking) const;
-    // No child runs any more: collected, or, in a process that did not start it, seen to have ended.
-    bool has_ended() const;
 
     pid_t child = 0;                // process id; 0: none
     pid_t starter = 0;              // the process that started the child (getpid() there); 0: none

@@ -190,6 +190,6 @@ bool flumo_run_lock::still_read_from(const std::string& path) const
     if (!read_from_known)
         return true;
     struct stat target {};
-    return ::stat(path.c_str(), &target) == 0 && static_cast<std::uint64_t>(target.st_dev) == read_from_device &&
-           static_cast<std::uint64_t>(target.st_ino) == read_from_inode;
+    return ::stat(path.c_str(), &target) == 0 &&
+           read_from_file(static_cast<std::uint64_t>(target.st_dev), static_cast<std::uint64_t>(target.st_ino));
 }

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -579,7 +578,7 @@ void flumo_model::load_message(std::string group)
         // Read block by block, so that a long read can let its span go between two and never needs room
         // for every message at once. The messages go to the items only once the reading ended whole, so a
         // read that fails or is interrupted part way adds none of them.
-        std::vector<output_message> found_messages;
+        std::vector<output_message>& found_messages = output_pass_going->messages;
         for (int done = 0; done < count;) {
             between_output_blocks();
             const int n = std::min(count - done, layout::message_block_cells);
@@ -606,9 +605,6 @@ void flumo_model::load_message(std::string group)
             }
             done += n;
         }
-        std::vector<output_message>& pending = output_pass_going->messages;
-        pending.insert(pending.end(), std::make_move_iterator(found_messages.begin()),
-                       std::make_move_iterator(found_messages.end()));
     });
 }
 

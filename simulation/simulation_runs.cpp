@@ -11,10 +11,7 @@
 
 #include <fmt/format.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 
 namespace layout = simulation_layout;
@@ -129,6 +126,7 @@ void flumo_model::run_claimed(std::string_view elsewhere, const std::function<vo
         body();
         return;
     }
+    refuse_output_name_too_long(output_file.get_filename());
     claim_case(elsewhere);
     struct end_of_call {
         flumo_model& model;
@@ -185,7 +183,6 @@ void flumo_model::steady_run()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::steady_while_running));
     validate_for_run(msg::steady_not_connected, msg::steady_input_missing);
-    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::steady_elsewhere, [this] {
         prepare_run();
         start_simulator(layout::steady_executable, false);
@@ -214,7 +211,6 @@ void flumo_model::unsteady_run(bool run_async)
         throw std::runtime_error(std::string(msg::transient_already_running));
     if (get_property(layout::transient_mode).get_scalar_float() != 1.0f)
         throw std::runtime_error(std::string(msg::not_transient_mode));
-    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::transient_elsewhere, [this, run_async] { start_unsteady(run_async); });
 }
 
@@ -386,8 +382,6 @@ void flumo_model::resume_unsteady_until(float end_time)
     const doing_own_work run(*this, own_work::run);
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::resume_while_running));
-    // Before the new times are written.
-    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::resume_elsewhere, [this, end_time] { resume_claimed(end_time); });
 }
 
@@ -442,7 +436,6 @@ void flumo_model::run_parameter_script()
     if (is_simulation_running())
         throw std::runtime_error(std::string(msg::script_while_running));
     validate_for_run(msg::script_not_connected, msg::script_input_missing);
-    refuse_output_name_too_long(output_file.get_filename());
     run_claimed(msg::script_elsewhere, [this] {
         prepare_run();
         // The launcher's failures reach the caller as they are.
