@@ -16,6 +16,7 @@
 #include "simulation/flumo_launcher.h"
 #include "zunto.h"
 
+#include "support/file_bytes.h"
 #include "support/rewriting_writer.h"
 
 #include "bench_pipe_line.h"

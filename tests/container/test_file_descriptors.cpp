@@ -4,6 +4,7 @@
 #include "container/internal/file_descriptors.h"
 #include "container_fixture.h"
 #include "support/child_report.h"
+#include "support/file_bytes.h"
 #include "support/record_locks.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 namespace {
+using flumo_test::file_bytes;
 
 using container_test::ContainerTest;
 using flumo_test::message_of;
@@ -33,12 +35,6 @@ bool is_open(int descriptor)
 std::size_t open_descriptors()
 {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
-std::string bytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class FileDescriptors : public ContainerTest {
@@ -134,7 +130,7 @@ TEST_F(FileDescriptors, ACopyLeavesTheLocksOnItsSourceAndTargetAndTakesTheSource
     file_descriptors::copy_file(sample, target);
     EXPECT_EQ(record_lock_on(sample), "held");
     end_span();
-    EXPECT_EQ(bytes(target), bytes(sample));
+    EXPECT_EQ(file_bytes(target), file_bytes(sample));
     EXPECT_EQ(fs::status(target).permissions(), fs::status(sample).permissions());
 }
 

@@ -5,6 +5,7 @@
 #include "simulation/flumo_launcher.h"
 #include "support/exception_text.h"
 #include "support/rewriting_writer.h"
+#include "support/file_bytes.h"
 
 #include <gtest/gtest.h>
 #include <fmt/format.h>

@@ -6,6 +6,7 @@
 #include "simulation/flumo_launcher.h"
 #include "support/child_report.h"
 #include "support/exception_text.h"
+#include "support/file_bytes.h"
 #include "support/killed_writer.h"
 
 #include <fmt/format.h>
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -504,10 +504,6 @@ TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
     // limit a run goes; a byte beyond it, the simulator could not make that journal and ended with exit code 2.
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     ASSERT_GT(limit, 16);
-    const auto bytes_of = [](const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     const auto copy_named = [&](long length) {
         case_path = path(std::string(static_cast<std::size_t>(length) - 4, 'c') + ".hxi");
         fs::copy_file(fixture_case("pipeline"), case_path);
@@ -523,7 +519,7 @@ TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
     copy_named(limit - 11);
     flumo_model model(case_path, installation());
     model.get_component("P main").get_property("Length").set_scalar(250.0f);
-    const std::string before = bytes_of(case_path);
+    const std::string before = flumo_test::file_bytes(case_path);
     const std::string file = output_path() + ".new-journal";
     const std::string refused = fmt::format(
         "Simulation cannot run: the simulator makes the file {}, whose name of {} bytes is longer than the {} bytes "
@@ -534,7 +530,7 @@ TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
              [&] { model.resume_unsteady_until(2.0f); }, [&] { model.run_parameter_script(); }})
         EXPECT_EQ(message_of<std::runtime_error>(run), refused);
     // Nothing was saved or started, and the case still saves.
-    EXPECT_TRUE(bytes_of(case_path) == before);
+    EXPECT_TRUE(flumo_test::file_bytes(case_path) == before);
     EXPECT_FALSE(fs::exists(output_path()));
     EXPECT_TRUE(model.is_modified());
     model.save_model_input();

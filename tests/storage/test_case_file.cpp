@@ -8,6 +8,7 @@
 #include "storage/record_fixture.h"
 #include "support/exception_text.h"
 #include "support/held_child.h"
+#include "support/file_bytes.h"
 #include "support/rewriting_writer.h"
 
 #include <gtest/gtest.h>
