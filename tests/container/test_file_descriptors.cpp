@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,9 +18,9 @@
 #include <vector>
 
 namespace {
-using flumo_test::file_bytes;
 
 using container_test::ContainerTest;
+using flumo_test::file_bytes;
 using flumo_test::message_of;
 using flumo_test::record_lock_on;
 namespace fs = std::filesystem;
@@ -95,9 +93,9 @@ TEST_F(FileDescriptors, DescriptorsOpenedAndClosedAgainAndAgainWhileAHandleStays
     read_in_span();
     const std::size_t reading = open_descriptors();
     for (int round = 0; round < 200; ++round) {
-        const int reading = file_descriptors::open(sample, O_RDONLY);
+        const int first = file_descriptors::open(sample, O_RDONLY);
         const int second = file_descriptors::open(sample, O_RDONLY);
-        file_descriptors::close(reading);
+        file_descriptors::close(first);
         file_descriptors::close(second);
     }
     EXPECT_LE(open_descriptors(), reading + 2);
