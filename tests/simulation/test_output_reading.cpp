@@ -6,6 +6,7 @@
 #include "support/exception_text.h"
 #include "support/rewriting_writer.h"
 #include "support/file_bytes.h"
+#include "support/rewriting_writer.h"
 
 #include <gtest/gtest.h>
 #include <fmt/format.h>
@@ -310,9 +311,8 @@ TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixing
     using flumo_test::overwrite;
     const std::vector<std::string> outputs = signed_outputs(4000);
     flumo_model model(case_path, installation());
-    const auto signs = [&] { return signs_of(model); };
     model.reload_output();
-    ASSERT_EQ(signs(), std::set<int>{1});
+    ASSERT_EQ(signs_of(model), std::set<int>{1});
     const std::string rewritten = "the file is damaged, or another program wrote over it in place while it was read";
     constexpr int rounds = 12;
     for (overwrite how : {overwrite::in_place, overwrite::truncating}) {
@@ -325,7 +325,7 @@ TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixing
             for (int round = 0; round < rounds; ++round) {
                 try {
                     model.reload_output();
-                    const std::set<int> seen = signs();
+                    const std::set<int> seen = signs_of(model);
                     ++(seen.size() == 1 && *seen.begin() != 0 ? whole : mixed);
                     if (seen.size() != 1 && first_mixed.empty())
                         first_mixed = fmt::format("{}", fmt::join(seen, ","));
