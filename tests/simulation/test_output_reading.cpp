@@ -1,10 +1,10 @@
 // Reading the output file into the items: indices, the output of every kind of property, messages, the
-// output times, refusals, and what a row outside the output or a deleted item leaves behind.
+// output times, refusals, another output copied over the file while it is read, and what a row outside the
+// output or a deleted item leaves behind.
 #include "simulation/run_fixture.h"
 #include "simulation/flumo_interrupt.h"
 #include "simulation/flumo_launcher.h"
 #include "support/exception_text.h"
-#include "support/rewriting_writer.h"
 #include "support/file_bytes.h"
 #include "support/rewriting_writer.h"
 
@@ -342,7 +342,7 @@ TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixing
         EXPECT_EQ(other_failure, "");
         // The copies have ended with the first output: it reads whole again.
         model.reload_output();
-        EXPECT_EQ(signs(), std::set<int>{1});
+        EXPECT_EQ(signs_of(model), std::set<int>{1});
     }
 }
 
