@@ -5,7 +5,6 @@
 // extremes and output times.
 #include "model/flumo_model.h"
 #include "simulation/flumo_launcher.h"
-#include "zunto.h"
 
 #include "bench_pipe_line.h"
 #include "bench_timing.h"
@@ -14,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>

@@ -1,8 +1,8 @@
-// The line of pipes between two suppliers that the output and rewrite benchmarks build as a case, and the
-// output times they write into its output: nodes
-// keyed from 1, a supplier of head at the line's start, the pipes, and a supplier of discharge at its end,
-// written as a readable case source and built by case_build (the program, definitions sources and template
-// named by the FLUMO_CASE_BUILDER, FLUMO_DEFINITIONS_SOURCES and FLUMO_CASE_TEMPLATE definitions of the build).
+// The line of pipes between two suppliers that the output benchmark and the rewrite stress build as a case,
+// and the output times they write into its output: nodes keyed from 1, a supplier of head at the line's
+// start, the pipes, and a supplier of discharge at its end, written as a readable case source and built by
+// case_build (the program, definitions sources and template named by the FLUMO_CASE_BUILDER,
+// FLUMO_DEFINITIONS_SOURCES and FLUMO_CASE_TEMPLATE definitions of the build).
 #pragma once
 
 #include "zunto.h"

@@ -16,6 +16,7 @@
 #include "simulation/flumo_launcher.h"
 #include "zunto.h"
 
+#include "support/file_bytes.h"
 #include "support/rewriting_writer.h"
 
 #include "bench_pipe_line.h"
@@ -23,7 +24,6 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,6 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -134,6 +133,17 @@ struct scenario {
     bool repeat;
 };
 
+// The writer of a scenario over the file at the path: repeated, one that copies b and a over it by turns, 2 ms
+// apart, until it is stopped; single, one that copies b over it once, `delay` after it starts.
+std::unique_ptr<rewriting_writer> start_writer(const scenario& s, const std::string& path, const std::string& a,
+                                               const std::string& b, microseconds delay = microseconds(0))
+{
+    if (s.repeat)
+        return std::make_unique<rewriting_writer>(path, std::vector{b, a}, s.how, microseconds(0), true,
+                                                  milliseconds(2));
+    return std::make_unique<rewriting_writer>(path, std::vector{b}, s.how, delay, false);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -185,13 +195,11 @@ int main(int argc, char** argv)
         {
             std::unique_ptr<rewriting_writer> writer;
             if (s.repeat)
-                writer = std::make_unique<rewriting_writer>(file, std::vector{case_b, case_a}, s.how,
-                                                            microseconds(0), true, milliseconds(2));
+                writer = start_writer(s, file, case_a, case_b);
             for (int round = 0; round < rounds; ++round) {
                 if (!s.repeat) {
                     flumo_test::write_over(file, case_a, overwrite::truncating);
-                    writer = std::make_unique<rewriting_writer>(file, std::vector{case_b}, s.how,
-                                                                microseconds(moment(random)), false);
+                    writer = start_writer(s, file, case_a, case_b, microseconds(moment(random)));
                 }
                 std::unique_ptr<flumo_model> model;
                 try {
@@ -207,11 +215,10 @@ int main(int argc, char** argv)
                     flumo_test::write_over(file, case_a, overwrite::truncating);
                     try {
                         model = std::make_unique<flumo_model>(file, FLUMO_INSTALLATION_DIR);
-                    } catch (const std::exception& e) {
+                    } catch (const std::exception&) {
                         continue;
                     }
-                    writer = std::make_unique<rewriting_writer>(file, std::vector{case_b}, s.how,
-                                                                microseconds(moment(random)), false);
+                    writer = start_writer(s, file, case_a, case_b, microseconds(moment(random)));
                 }
                 if (!model)
                     continue;
@@ -236,13 +243,11 @@ int main(int argc, char** argv)
         {
             std::unique_ptr<rewriting_writer> writer;
             if (s.repeat)
-                writer = std::make_unique<rewriting_writer>(run_output, std::vector{output_b, output_a}, s.how,
-                                                            microseconds(0), true, milliseconds(2));
+                writer = start_writer(s, run_output, output_a, output_b);
             for (int round = 0; round < rounds; ++round) {
                 if (!s.repeat) {
                     flumo_test::write_over(run_output, output_a, overwrite::truncating);
-                    writer = std::make_unique<rewriting_writer>(run_output, std::vector{output_b}, s.how,
-                                                                microseconds(load_moment(random)), false);
+                    writer = start_writer(s, run_output, output_a, output_b, microseconds(load_moment(random)));
                 }
                 try {
                     model.reload_output();

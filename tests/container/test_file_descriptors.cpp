@@ -4,13 +4,12 @@
 #include "container/internal/file_descriptors.h"
 #include "container_fixture.h"
 #include "support/child_report.h"
+#include "support/file_bytes.h"
 #include "support/record_locks.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 namespace {
 
 using container_test::ContainerTest;
+using flumo_test::file_bytes;
 using flumo_test::message_of;
 using flumo_test::record_lock_on;
 namespace fs = std::filesystem;
@@ -33,12 +33,6 @@ bool is_open(int descriptor)
 std::size_t open_descriptors()
 {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
-std::string bytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class FileDescriptors : public ContainerTest {
@@ -99,9 +93,9 @@ TEST_F(FileDescriptors, DescriptorsOpenedAndClosedAgainAndAgainWhileAHandleStays
     read_in_span();
     const std::size_t reading = open_descriptors();
     for (int round = 0; round < 200; ++round) {
-        const int reading = file_descriptors::open(sample, O_RDONLY);
+        const int first = file_descriptors::open(sample, O_RDONLY);
         const int second = file_descriptors::open(sample, O_RDONLY);
-        file_descriptors::close(reading);
+        file_descriptors::close(first);
         file_descriptors::close(second);
     }
     EXPECT_LE(open_descriptors(), reading + 2);
@@ -134,7 +128,7 @@ TEST_F(FileDescriptors, ACopyLeavesTheLocksOnItsSourceAndTargetAndTakesTheSource
     file_descriptors::copy_file(sample, target);
     EXPECT_EQ(record_lock_on(sample), "held");
     end_span();
-    EXPECT_EQ(bytes(target), bytes(sample));
+    EXPECT_EQ(file_bytes(target), file_bytes(sample));
     EXPECT_EQ(fs::status(target).permissions(), fs::status(sample).permissions());
 }
 

@@ -1,5 +1,6 @@
 // The component-calculation library binding: loading, rebinding and recovering from failed loads, what
-// one calculation hands the library, and how its results, errors and refused results reach the component.
+// one calculation hands the library, how its results, errors and refused results reach the component, and
+// threads that calculate at once.
 #include "model/flumo_component_dll.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "model/case_fixture.h"
 #include "support/child_report.h"
 #include "support/exception_text.h"
+#include "support/file_bytes.h"
 #include "support/held_child.h"
 
 #include <gtest/gtest.h>
@@ -259,8 +260,7 @@ TEST_F(NewCase, ACasePathWhoseOtherFilesWouldCutACharacterIsRefusedBeforeAnythin
         fs::remove(case_path);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7); // a.hxi and its six
-    std::ifstream kept(beside_folder);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another file");
+    EXPECT_EQ(flumo_test::file_bytes(beside_folder), "another file");
     fs::remove(beside_folder);
 
     // Paths whose last bytes the names cut are whole characters still make cases: every ".hxi" path, and

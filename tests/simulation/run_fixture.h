@@ -22,10 +22,11 @@ namespace flumo_test {
 
 class RunTest : public CaseTest {
 protected:
-    // The sample pipeline (see standins/cases/pipeline.json) copied into the test's folder as case_path.
-    void copy_pipeline()
+    // The sample pipeline (see standins/cases/pipeline.json) copied into the test's folder as case_path,
+    // under the file name given.
+    void copy_pipeline(const std::string& name = "pipeline.hxi")
     {
-        case_path = path("pipeline.hxi");
+        case_path = path(name);
         std::filesystem::copy_file(fixture_case("pipeline"), case_path);
     }
     // That copy, and its model.

@@ -1,9 +1,11 @@
 // Reading the output file into the items: indices, the output of every kind of property, messages, the
-// output times, refusals, and what a row outside the output or a deleted item leaves behind.
+// output times, refusals, another output copied over the file while it is read, and what a row outside the
+// output or a deleted item leaves behind.
 #include "simulation/run_fixture.h"
 #include "simulation/flumo_interrupt.h"
 #include "simulation/flumo_launcher.h"
 #include "support/exception_text.h"
+#include "support/file_bytes.h"
 #include "support/rewriting_writer.h"
 
 #include <gtest/gtest.h>
@@ -309,9 +311,8 @@ TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixing
     using flumo_test::overwrite;
     const std::vector<std::string> outputs = signed_outputs(4000);
     flumo_model model(case_path, installation());
-    const auto signs = [&] { return signs_of(model); };
     model.reload_output();
-    ASSERT_EQ(signs(), std::set<int>{1});
+    ASSERT_EQ(signs_of(model), std::set<int>{1});
     const std::string rewritten = "the file is damaged, or another program wrote over it in place while it was read";
     constexpr int rounds = 12;
     for (overwrite how : {overwrite::in_place, overwrite::truncating}) {
@@ -324,7 +325,7 @@ TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixing
             for (int round = 0; round < rounds; ++round) {
                 try {
                     model.reload_output();
-                    const std::set<int> seen = signs();
+                    const std::set<int> seen = signs_of(model);
                     ++(seen.size() == 1 && *seen.begin() != 0 ? whole : mixed);
                     if (seen.size() != 1 && first_mixed.empty())
                         first_mixed = fmt::format("{}", fmt::join(seen, ","));
@@ -341,7 +342,7 @@ TEST_F(OutputReading, AReadingThatACopyOverTheOutputOverlapsFailsInsteadOfMixing
         EXPECT_EQ(other_failure, "");
         // The copies have ended with the first output: it reads whole again.
         model.reload_output();
-        EXPECT_EQ(signs(), std::set<int>{1});
+        EXPECT_EQ(signs_of(model), std::set<int>{1});
     }
 }
 

@@ -6,6 +6,7 @@
 #include "simulation/flumo_launcher.h"
 #include "support/child_report.h"
 #include "support/exception_text.h"
+#include "support/file_bytes.h"
 #include "support/killed_writer.h"
 
 #include <fmt/format.h>
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -497,6 +497,12 @@ TEST_F(Runs, CasePathsReachTheSimulatorsAsTheyAre)
     EXPECT_FALSE(fs::exists("x"));
 }
 
+// A case file name of `length` bytes, ending in ".hxi".
+std::string case_name_of(long length)
+{
+    return std::string(static_cast<std::size_t>(length) - 4, 'c') + ".hxi";
+}
+
 TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
 {
     // The simulators build the new output under the output file's name and ".new", which the container
@@ -504,15 +510,7 @@ TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
     // limit a run goes; a byte beyond it, the simulator could not make that journal and ended with exit code 2.
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     ASSERT_GT(limit, 16);
-    const auto bytes_of = [](const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const auto copy_named = [&](long length) {
-        case_path = path(std::string(static_cast<std::size_t>(length) - 4, 'c') + ".hxi");
-        fs::copy_file(fixture_case("pipeline"), case_path);
-    };
-    copy_named(limit - 12);
+    copy_pipeline(case_name_of(limit - 12));
     {
         flumo_model model(case_path, installation());
         model.run_unsteady(false);
@@ -520,10 +518,10 @@ TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
         EXPECT_EQ(head_at_inlet(model).front(), 100.0f);
     }
 
-    copy_named(limit - 11);
+    copy_pipeline(case_name_of(limit - 11));
     flumo_model model(case_path, installation());
     model.get_component("P main").get_property("Length").set_scalar(250.0f);
-    const std::string before = bytes_of(case_path);
+    const std::string before = flumo_test::file_bytes(case_path);
     const std::string file = output_path() + ".new-journal";
     const std::string refused = fmt::format(
         "Simulation cannot run: the simulator makes the file {}, whose name of {} bytes is longer than the {} bytes "
@@ -534,7 +532,7 @@ TEST_F(Runs, ARunWhoseFileTheFolderCannotNameIsRefusedBeforeAnythingChanges)
              [&] { model.resume_unsteady_until(2.0f); }, [&] { model.run_parameter_script(); }})
         EXPECT_EQ(message_of<std::runtime_error>(run), refused);
     // Nothing was saved or started, and the case still saves.
-    EXPECT_TRUE(bytes_of(case_path) == before);
+    EXPECT_TRUE(flumo_test::file_bytes(case_path) == before);
     EXPECT_FALSE(fs::exists(output_path()));
     EXPECT_TRUE(model.is_modified());
     model.save_model_input();
@@ -548,25 +546,24 @@ TEST_F(Runs, AResetOfTheOutputPointerWhoseJournalTheFolderCannotNameIsRefused)
     // file's name and "-journal".
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     ASSERT_GT(limit, 16);
-    for (const long length : {limit - 8, limit - 7}) {
-        SCOPED_TRACE(length);
-        case_path = path(std::string(static_cast<std::size_t>(length) - 4, 'c') + ".hxi");
-        fs::copy_file(fixture_case("pipeline"), case_path);
+    // At the folder's limit the reset goes; a byte beyond it, it is refused and the case stays as it was.
+    copy_pipeline(case_name_of(limit - 8));
+    {
         flumo_model model(case_path, installation());
-        if (length == limit - 8) {
-            model.reset_hxo_pointer();
-            EXPECT_EQ(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), std::vector<int>{-10});
-            continue;
-        }
-        const std::vector<int> before = stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1);
-        EXPECT_EQ(message_of<std::runtime_error>([&] { model.reset_hxo_pointer(); }),
-                  fmt::format("The case file cannot be written: the write makes its journal {}-journal, whose name of "
-                              "{} bytes is longer than the {} bytes that a file name in its folder may have; give the "
-                              "case a shorter name",
-                              case_path, limit + 1, limit));
-        EXPECT_EQ(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), before);
-        EXPECT_NE(model.get_property("Refresh interval").get_scalar_float(), -10.0f);
+        model.reset_hxo_pointer();
+        EXPECT_EQ(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), std::vector<int>{-10});
     }
+
+    copy_pipeline(case_name_of(limit - 7));
+    flumo_model model(case_path, installation());
+    const std::vector<int> before = stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1);
+    EXPECT_EQ(message_of<std::runtime_error>([&] { model.reset_hxo_pointer(); }),
+              fmt::format("The case file cannot be written: the write makes its journal {}-journal, whose name of "
+                          "{} bytes is longer than the {} bytes that a file name in its folder may have; give the "
+                          "case a shorter name",
+                          case_path, limit + 1, limit));
+    EXPECT_EQ(stored_ints(case_path, "CALC_CONTR_DATA", "Refresh_interval", 1), before);
+    EXPECT_NE(model.get_property("Refresh interval").get_scalar_float(), -10.0f);
 }
 
 TEST_F(Runs, TransientRunReusesTheSteadyStateOnlyWhileItBelongsToTheInput)

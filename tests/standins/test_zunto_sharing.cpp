@@ -1,19 +1,19 @@
 // Tests of the container library with several handles and processes on one file: definitions that change
-// under a handle, writes to one chunk, locks held by another process and creators that race.
+// under a handle, writes to one chunk, locks held by another process, creators that race, and changes of
+// the file between two read spans or under one.
 #include "zunto_fixture.h"
+#include "support/file_bytes.h"
+#include "support/rewriting_writer.h"
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -68,6 +68,18 @@ extern "C" int sqlite3_step(sqlite3_stmt *statement) {
 namespace {
 
 using namespace zunto_test;
+using flumo_test::file_bytes;
+using flumo_test::overwrite;
+using flumo_test::write_over;
+
+// Writes the count into cell 1 of "LIST" of the file through a handle of its own, which it then closes.
+void flush_count(const std::string &file, int count) {
+  int w = 0;
+  auto cell = table({{1, 1, 1}});
+  ok(Crezun(&w, file.c_str(), file.c_str(), ' ', 'u'));
+  ok(Putelt(&w, "LIST", "Count", cell.data(), kOrder, &count));
+  ok(Clszun(&w));
+}
 
 // Another handle defines elements and flushes while this handle holds what it loaded: every call that
 // then reloads the definitions must still answer from live definitions (the sanitizers watch).
@@ -556,28 +568,11 @@ TEST_F(ZuntoTest, OfRacingCreatorsExactlyOneWins) {
 // span's lock meets, by another handle's flush or by a copy of another state of the file written over it in
 // place. Its check then fails with the rewrite text.
 TEST_F(ZuntoTest, AReadMarkTellsAChangeOfTheFileBetweenTwoReadSpans) {
-  const auto bytes = [&] {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const auto write_over = [&](const std::string &contents, int flags) {
-    const int fd = ::open(path.c_str(), O_WRONLY | flags);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, contents.data(), contents.size(), 0), ssize_t(contents.size()));
-    ASSERT_EQ(::close(fd), 0);
-  };
-  const auto flush_count = [&](int count) {
-    int w = 0;
-    auto first = table({{1, 1, 1}});
-    ok(Crezun(&w, path.c_str(), path.c_str(), ' ', 'u'));
-    ok(Putelt(&w, "LIST", "Count", first.data(), kOrder, &count));
-    ok(Clszun(&w));
-  };
   make_closed_sample();
-  flush_count(1);
-  const std::string first = bytes();
-  flush_count(2);
-  const std::string second = bytes();
+  flush_count(path, 1);
+  const std::string first = file_bytes(path);
+  flush_count(path, 2);
+  const std::string second = file_bytes(path);
   ASSERT_EQ(first.size(), second.size());
   struct between_case {
     const char *what;
@@ -588,12 +583,13 @@ TEST_F(ZuntoTest, AReadMarkTellsAChangeOfTheFileBetweenTwoReadSpans) {
                             "while it was read";
   const between_case cases[] = {
       {"nothing", [] {}, ""},
-      {"another handle's flush", [&] { flush_count(3); }, moved},
-      {"another state copied over it in place", [&] { write_over(second, 0); }, moved},
+      {"another handle's flush", [&] { flush_count(path, 3); }, moved},
+      {"another state copied over it in place", [&] { ASSERT_TRUE(write_over(path, second, overwrite::one_call)); },
+       moved},
   };
   for (const between_case &c : cases) {
     SCOPED_TRACE(c.what);
-    write_over(first, O_TRUNC);
+    ASSERT_TRUE(write_over(path, first, overwrite::truncating));
     int h = 0, value = 0;
     ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'r'));
     auto count = [&] {
@@ -615,22 +611,12 @@ TEST_F(ZuntoTest, AReadMarkTellsAChangeOfTheFileBetweenTwoReadSpans) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-using namespace zunto_test;
-
 // What changes only the names or the mode of a file leaves its bytes: a read span that meets it reads one
 // state and ends cleanly (a simulator puts its new output in place of the file that a model reads by a
 // rename over its name, which takes the read file's last link). A write of the very bytes the file holds
 // still changes it, and ends the span with the rewrite text.
 TEST_F(ZuntoTest, ARenameOrLinkOverTheFileUnderAReadSpanIsNoRewrite) {
   const std::string beside = (dir / "beside.dat").string(), link = (dir / "link.dat").string();
-  const auto bytes = [&] {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   struct name_case {
     const char *what;
     std::function<void()> change;
@@ -649,13 +635,7 @@ TEST_F(ZuntoTest, ARenameOrLinkOverTheFileUnderAReadSpanIsNoRewrite) {
        ""},
       {"renamed away", [&] { ASSERT_EQ(::rename(path.c_str(), link.c_str()), 0); }, ""},
       {"its mode changed", [&] { ASSERT_EQ(::chmod(path.c_str(), 0400), 0); }, ""},
-      {"its own bytes written over it",
-       [&] {
-         const int fd = ::open(path.c_str(), O_WRONLY);
-         ASSERT_GE(fd, 0);
-         ASSERT_EQ(pwrite(fd, held.data(), held.size(), 0), ssize_t(held.size()));
-         ASSERT_EQ(::close(fd), 0);
-       },
+      {"its own bytes written over it", [&] { ASSERT_TRUE(write_over(path, held, overwrite::one_call)); },
        rewritten},
   };
   for (const name_case &c : cases) {
@@ -665,12 +645,8 @@ TEST_F(ZuntoTest, ARenameOrLinkOverTheFileUnderAReadSpanIsNoRewrite) {
     fs::remove(beside);
     make_closed_sample();
     make_closed_sample(beside);
-    int w = 0, count = 7;
-    auto first = table({{1, 1, 1}});
-    ok(Crezun(&w, path.c_str(), path.c_str(), ' ', 'u'));
-    ok(Putelt(&w, "LIST", "Count", first.data(), kOrder, &count));
-    ok(Clszun(&w));
-    held = bytes();
+    flush_count(path, 7);
+    held = file_bytes(path);
     int h = 0, value = 0;
     ok(Crezun(&h, path.c_str(), path.c_str(), ' ', 'r'));
     auto read_count = [&] {

@@ -1,5 +1,6 @@
 // Opening and saving a case: the key counter, the save and version stamps, the guards before a save, the
-// stale output, group sizes beyond what the file holds, and the keyword text.
+// stale output, reading the case again, saves of other models and processes and copies over the case while
+// it is read, group sizes beyond what the file holds, and the keyword text.
 #include "model/flumo_model.h"
 #include "items/flumo_property_map.h"
 #include "container/flumo_helper_functions.h"
@@ -7,6 +8,7 @@
 #include "model/case_fixture.h"
 #include "storage/record_fixture.h"
 #include "support/exception_text.h"
+#include "support/file_bytes.h"
 #include "support/held_child.h"
 #include "support/rewriting_writer.h"
 

@@ -439,6 +439,14 @@ TEST_F(Upgrade, ACasePathThatDoesNotEndInHxiIsNotUpgradedAndKeepsEverything)
         // The fourth byte from the end lies within a character of three bytes.
         {"Messung-\xe6\x9d\xb1\xe4\xba\xac", cut_character},
     };
+    // Every file and folder under the test's folder, each file with its bytes.
+    const auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            files[fs::relative(entry.path(), folder).string()] =
+                entry.is_regular_file() ? bytes(entry.path().string()) : "a folder";
+        return files;
+    };
     const fs::path case_folder = folder / "cases";
     for (const auto& row : paths) {
         SCOPED_TRACE(row.name);
@@ -447,13 +455,6 @@ TEST_F(Upgrade, ACasePathThatDoesNotEndInHxiIsNotUpgradedAndKeepsEverything)
         const std::string file = (case_folder / row.name).string();
         fs::rename(old_case(), file);
         fs::rename(fixture("pipeline"), flumo_companion_path(file, "hxi"));
-        const auto listing = [&] {
-            std::map<std::string, std::string> files;
-            for (const auto& entry : fs::recursive_directory_iterator(folder))
-                files[fs::relative(entry.path(), folder).string()] =
-                    entry.is_regular_file() ? bytes(entry.path().string()) : "a folder";
-            return files;
-        };
         flumo_model model(file, installation());
         const auto held = describe_stored(model);
         const auto before = listing();

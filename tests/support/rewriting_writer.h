@@ -4,18 +4,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace flumo_test {
@@ -30,12 +26,6 @@ enum class overwrite {
 inline const char* overwrite_name(overwrite how)
 {
     return how == overwrite::in_place ? "in place" : how == overwrite::truncating ? "truncating" : "in one call";
-}
-
-inline std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Writes bytes over the file at path as `how` says; true when every byte went.
