@@ -33,7 +33,7 @@ flumo_model::flumo_model(case_opening opening, const std::string& case_path, con
 {
     // Both paths are refused whole before anything is read, made or deleted.
     refuse_nul_in_path(case_path, "case path");
-    flumo_refuse_splitting_case_path(case_path);
+    flumo_refuse_uncuttable_case_path(case_path);
     refuse_nul_in_path(program_dir, "program directory");
     // The directory is joined with the file name as given, so a directory without its separator fails here.
     if (!file_exists(program_dir + std::string(layout::definitions_file)))

@@ -59,7 +59,7 @@ void flumo_model::new_flumo_case(std::string case_path, bool keep_text_boxes)
     // Everything that can fail is checked, and the template copied, before the case's files are touched:
     // a wrong program directory or a missing folder must not cost the user the case that is there.
     refuse_nul_in_path(case_path, "case path");
-    flumo_refuse_splitting_case_path(case_path);
+    flumo_refuse_uncuttable_case_path(case_path);
     if (case_path.empty())
         throw std::invalid_argument(std::string(msg::empty_case_path));
     if (is_simulation_running())

@@ -161,7 +161,7 @@ void flumo_model::initialize(std::string case_path, bool upgrade)
 void flumo_model::open_or_make_case(std::string case_path)
 {
     refuse_nul_in_path(case_path, "case path");
-    flumo_refuse_splitting_case_path(case_path);
+    flumo_refuse_uncuttable_case_path(case_path);
     if (!file_exists(case_path)) {
         new_flumo_case(std::move(case_path), true);
         return;

@@ -1,5 +1,6 @@
 // The files of one case, named from the case path by what replaces its last three characters, the files a
-// new case makes, and the refusal of a case path whose names would cut a character in two.
+// new case makes, and the refusal of a case path from which those names cannot be cut: one whose names would
+// cut a character in two or reach out of its folder.
 #pragma once
 
 #include <stdexcept>
@@ -60,15 +61,15 @@ inline bool flumo_cut_stays_in_file_name(std::string_view path)
     return slash == std::string_view::npos || path.size() - slash - 1 >= flumo_model_layout::suffix_length;
 }
 
-// Refuses a case path whose companion names would cut a character of several bytes in two: a path that
-// does not end in ".hxi" but in such a character, or in one and a digit or two. The names would be no
-// UTF-8, so that no message naming them could be shown as text; and the simulators name the output file
-// from the case path themselves, by the same bytes, so that the names cannot be made otherwise here alone.
-// The copies an upgrade keeps cut one byte more: the upgrade refuses the paths that cut a character so
-// (flumo_cut_keeps_characters), which still open and run.
-// A file name shorter than the cut is refused too, as its companion names would lie outside its folder.
-// An empty path is left to the callers, which name it as such.
-inline void flumo_refuse_splitting_case_path(const std::string& case_path)
+// Refuses a case path from which the companion names cannot be cut. A file name shorter than the cut: its
+// companion names would lie outside its folder. A path that does not end in ".hxi" but in a character of
+// several bytes, or in one and a digit or two: the names would cut it in two and be no UTF-8, so that no
+// message naming them could be shown as text; and the simulators name the output file from the case path
+// themselves, by the same bytes, so that the names cannot be made otherwise here alone. The copies an
+// upgrade keeps cut one byte more: the upgrade refuses the paths that cut a character so
+// (flumo_cut_keeps_characters), which still open and run. An empty path is left to the callers, which name
+// it as such.
+inline void flumo_refuse_uncuttable_case_path(const std::string& case_path)
 {
     if (!case_path.empty() && !flumo_cut_stays_in_file_name(case_path))
         throw std::invalid_argument(
